@@ -108,10 +108,15 @@ public:
     double getDouble(int32_t key) const;
 
     /// Converts the first `count` 32-bit elements in place from big-endian to host order and
-    /// returns their position. The count is bounded by the array's own element count. Doing it
-    /// twice restores the wire order, so convert each array once.
-    int32_t* getIntArray(int32_t key, int32_t count);
-    int16_t* getShortArray(int32_t key, int32_t count);
+    /// returns their position (null when absent). The count is bounded by the array's own
+    /// element count and by the buffer. Doing it twice restores the wire order, so convert
+    /// each array once. The position need not be aligned: read elements with hostInt.
+    uint8_t* getIntArray(int32_t key, int32_t count);
+    /// The same for 16-bit elements; read them with hostShort.
+    uint8_t* getShortArray(int32_t key, int32_t count);
+    /// Element `i` of an array converted in place.
+    static int32_t hostInt(const uint8_t* pos, int32_t i);
+    static int16_t hostShort(const uint8_t* pos, int32_t i);
 
     // Readers of a raw position (an element of an array, a cell); null gives the absent value.
     static int32_t getByte(const uint8_t* pos) { return pos ? pos[0] : 255; }

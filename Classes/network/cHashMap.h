@@ -13,7 +13,6 @@ public:
         int32_t length = 0;      ///< the stored length, 0 when none
         uint8_t tag = 0;         ///< entry tag (0 when not recorded)
         uint8_t elementType = 0; ///< element type of an array entry
-        int32_t extent = 0;      ///< bytes from value to the end of the buffer (bounds of getters)
     };
 
     /// Inserts only when the key is absent; returns whether it inserted.

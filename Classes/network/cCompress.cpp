@@ -1,0 +1,74 @@
+// gzip out, zlib-or-gzip in with an output bound, through zlib.
+#include "network/cCompress.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace cCompress {
+
+bool gzip(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
+{
+    out.clear();
+    z_stream zs{};
+    // Window bits 15 + 16 asks zlib for the gzip wrapper.
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out.resize(deflateBound(&zs, uLong(length)) + 32);
+    zs.next_in = const_cast<Bytef*>(bytes);
+    zs.avail_in = uInt(length);
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    const std::size_t written = zs.total_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        out.clear();
+        return false;
+    }
+    out.resize(written);
+    return true;
+}
+
+bool inflate(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out, std::size_t maxOutput)
+{
+    out.clear();
+    if (!bytes || length == 0)
+        return false;
+    z_stream zs{};
+    // Window bits 15 + 32: zlib detects the zlib or the gzip wrapper itself.
+    if (inflateInit2(&zs, 15 + 32) != Z_OK)
+        return false;
+    zs.next_in = const_cast<Bytef*>(bytes);
+    zs.avail_in = uInt(length);
+
+    // Grow in steps, never past the bound plus one byte (that byte tells an over-long stream).
+    const std::size_t limit = maxOutput + 1;
+    std::size_t size = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (size == out.size()) {
+            if (out.size() >= limit)
+                break;
+            std::size_t next = out.empty() ? std::max<std::size_t>(length * 4, 1024) : out.size() * 2;
+            out.resize(std::min(next, limit));
+        }
+        zs.next_out = out.data() + size;
+        zs.avail_out = uInt(out.size() - size);
+        rc = ::inflate(&zs, Z_NO_FLUSH);
+        size = zs.total_out;
+        if (rc == Z_BUF_ERROR && zs.avail_out > 0)
+            break; // input ended before the stream did
+        if (rc == Z_BUF_ERROR)
+            rc = Z_OK;
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END || size > maxOutput) {
+        out.clear();
+        return false;
+    }
+    out.resize(size);
+    return true;
+}
+
+} // namespace cCompress

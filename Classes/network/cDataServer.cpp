@@ -1,0 +1,144 @@
+// The data-sheet store.
+#include "network/cDataServer.h"
+
+#include "network/cEncrypt.h"
+
+#include "engine/core/Log.h"
+
+namespace {
+
+std::unique_ptr<cDataServer>& instanceSlot()
+{
+    static std::unique_ptr<cDataServer> instance;
+    return instance;
+}
+
+} // namespace
+
+cDataServer* cDataServer::getInstance()
+{
+    auto& slot = instanceSlot();
+    if (!slot)
+        slot = std::make_unique<cDataServer>();
+    return slot.get();
+}
+
+void cDataServer::destroyInstance()
+{
+    auto& slot = instanceSlot();
+    if (slot)
+        slot->clear();
+    slot.reset();
+}
+
+std::string cDataServer::rowKey(int32_t sheet) { return std::to_string(sheet) + "_row_num"; }
+std::string cDataServer::colKey(int32_t sheet) { return std::to_string(sheet) + "_col_num"; }
+std::string cDataServer::cellKey(int32_t sheet, int32_t row, int32_t col)
+{
+    return std::to_string(sheet) + "_" + std::to_string(row) + "_" + std::to_string(col);
+}
+
+void cDataServer::clear()
+{
+    m_map.clear();
+    m_rows.fill(0);
+    m_cols.fill(0);
+    m_data.clear();
+    m_data.shrink_to_fit();
+}
+
+void cDataServer::dataMapping(const uint8_t* bytes, int32_t length)
+{
+    m_data.assign(bytes && length > 0 ? bytes : nullptr, bytes && length > 0 ? bytes + length : nullptr);
+    cEncrypt frame(m_data.data(), int32_t(m_data.size()));
+
+    for (int32_t s = 0; s < SHEET_COUNT; ++s) {
+        const int32_t key = SHEET_KEY_BASE + s;
+        if (!frame.hasKey(key))
+            continue;
+        cEncrypt sheet(frame.getBinary(key), frame.getLength(key));
+        const int32_t rows = sheet.getShort(9000);
+        const int32_t cols = sheet.getShort(9001);
+        m_rows[std::size_t(s)] = rows;
+        m_cols[std::size_t(s)] = cols;
+        put(rowKey(s), &m_rows[std::size_t(s)]);
+        put(colKey(s), &m_cols[std::size_t(s)]);
+
+        for (int32_t c = 0; c < cols; ++c) {
+            const int32_t type = sheet.getByte(10000 + c);
+            const cHashMap::Entry* column = sheet.index().entry(c);
+            if (type != COLUMN_INT && type != COLUMN_TEXT && type != COLUMN_FLOAT)
+                continue;
+            const uint8_t wanted = type == COLUMN_INT ? TYPE_INT : type == COLUMN_FLOAT ? TYPE_FLOAT : TYPE_STRING;
+            if (!column || column->tag != TYPE_ARRAY || column->elementType != wanted || !column->value) {
+                eng::logOnce("data-sheet-column", eng::LogLevel::Warn,
+                             "data sheet " + std::to_string(s) + ": column " + std::to_string(c) +
+                                 " does not hold the array its type names; left out");
+                continue;
+            }
+            const auto* pos = static_cast<const uint8_t*>(column->value);
+            if (type == COLUMN_TEXT) {
+                // Walk the elements within the array's recorded size; a sheet announcing more
+                // rows than the column holds gets only the cells that exist.
+                const uint8_t* end = pos + column->length;
+                for (int32_t r = 0; r < rows && end - pos >= 2; ++r) {
+                    const uint16_t n = wire::readU16(pos);
+                    put(cellKey(s, r, c), pos + 2);
+                    pos += 2 + n;
+                }
+            } else {
+                for (int32_t r = 0; r < rows && r < column->length; ++r)
+                    put(cellKey(s, r, c), pos + std::size_t(r) * 4);
+            }
+        }
+    }
+}
+
+const void* cDataServer::get(const std::string& key) const
+{
+    auto it = m_map.find(key);
+    return it == m_map.end() ? nullptr : it->second;
+}
+
+bool cDataServer::set(const std::string& key, const void* value)
+{
+    auto it = m_map.find(key);
+    if (it == m_map.end())
+        return false;
+    it->second = value;
+    return true;
+}
+
+int32_t cDataServer::getSheetRow(int32_t sheet) const
+{
+    const void* v = get(rowKey(sheet));
+    return v ? *static_cast<const int32_t*>(v) : 0;
+}
+
+int32_t cDataServer::getSheetCol(int32_t sheet) const
+{
+    const void* v = get(colKey(sheet));
+    return v ? *static_cast<const int32_t*>(v) : 0;
+}
+
+int32_t cDataServer::getInt(int32_t sheet, int32_t row, int32_t col) const
+{
+    const void* v = get(cellKey(sheet, row, col));
+    return v ? wire::readI32(static_cast<const uint8_t*>(v)) : -1;
+}
+
+float cDataServer::getFloat(int32_t sheet, int32_t row, int32_t col) const
+{
+    const void* v = get(cellKey(sheet, row, col));
+    return v ? wire::readF32(static_cast<const uint8_t*>(v)) : -1.0f;
+}
+
+std::optional<std::string> cDataServer::getString(int32_t sheet, int32_t row, int32_t col) const
+{
+    const void* v = get(cellKey(sheet, row, col));
+    if (!v)
+        return std::nullopt;
+    const auto* text = static_cast<const uint8_t*>(v);
+    const uint16_t n = wire::readU16(text - 2);
+    return std::string(reinterpret_cast<const char*>(text), n);
+}

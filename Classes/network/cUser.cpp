@@ -1,0 +1,77 @@
+// Decoding of the user, room and leaderboard records.
+#include "network/cUser.h"
+
+#include "network/cEncrypt.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<uint8_t> copyOf(const uint8_t* bytes, int32_t length)
+{
+    if (!bytes || length <= 0)
+        return {};
+    return std::vector<uint8_t>(bytes, bytes + length);
+}
+
+} // namespace
+
+std::unique_ptr<cUser> cUser::create(const uint8_t* bytes, int32_t length)
+{
+    auto user = std::make_unique<cUser>();
+    user->m_pData = copyOf(bytes, length);
+    cEncrypt msg(user->m_pData.data(), int32_t(user->m_pData.size()));
+    user->m_iId = msg.getInt(0);
+    if (auto name = msg.getStringView(1))
+        user->m_strName = std::string(*name);
+    user->m_iEngaged = msg.getInt(2);
+    return user;
+}
+
+std::unique_ptr<cRoom> cRoom::create(const uint8_t* bytes, int32_t length)
+{
+    auto room = std::make_unique<cRoom>();
+    room->m_pData = copyOf(bytes, length);
+    cEncrypt msg(room->m_pData.data(), int32_t(room->m_pData.size()));
+    room->m_iId = msg.getShort(0);
+    room->m_iHostId = msg.getInt(4);
+    // A record with fewer seat ids than seats leaves the rest empty instead of reading past it.
+    const cHashMap::Entry* seats = msg.index().entry(6);
+    if (seats && seats->tag == TYPE_ARRAY && seats->elementType == TYPE_INT) {
+        const int32_t n = std::min(seats->length, m_iSeatCount);
+        const uint8_t* pos = msg.getIntArray(6, n);
+        for (int32_t i = 0; i < n; ++i)
+            room->m_pSeats[std::size_t(i)] = cEncrypt::hostInt(pos, i);
+    }
+    room->m_bEnded = msg.getBoolean(10);
+    return room;
+}
+
+bool cRoom::isFull() const
+{
+    return std::all_of(m_pSeats.begin(), m_pSeats.end(), [](int32_t id) { return id > 0; });
+}
+
+bool cRoom::isInRoom(int32_t id) const
+{
+    return std::find(m_pSeats.begin(), m_pSeats.end(), id) != m_pSeats.end();
+}
+
+std::unique_ptr<cUserList> cUserList::create(const uint8_t* bytes, int32_t length)
+{
+    auto list = std::make_unique<cUserList>();
+    std::vector<uint8_t> copy = copyOf(bytes, length);
+    cEncrypt msg(copy.data(), int32_t(copy.size()));
+    for (std::string_view name : msg.getStringList(1))
+        list->m_arrNames.emplace_back(name);
+    const cHashMap::Entry* scores = msg.index().entry(2);
+    const int32_t scoreCount =
+        scores && scores->tag == TYPE_ARRAY && scores->elementType == TYPE_INT ? scores->length : 0;
+    const uint8_t* pos = msg.getValue(2);
+    list->m_arrScores.resize(list->m_arrNames.size(), 0);
+    for (std::size_t i = 0; i < list->m_arrScores.size() && int32_t(i) < scoreCount; ++i)
+        list->m_arrScores[i] = cEncrypt::getInt(pos + i * 4);
+    list->m_iMyRank = msg.getInt(8);
+    list->m_iMyScore = msg.getInt(9);
+    return list;
+}

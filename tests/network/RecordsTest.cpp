@@ -1,0 +1,186 @@
+// Records decoded from messages (user, room, leaderboard list) and the data-sheet store.
+#include "network/cDataServer.h"
+#include "network/cEncrypt.h"
+#include "network/cUser.h"
+#include "WireHelpers.h"
+
+#include <gtest/gtest.h>
+
+using wiretest::bytesOf;
+using wiretest::hex;
+
+TEST(Records, UserCopiesItsBytes)
+{
+    cEncrypt m;
+    m.addInt(0, 77);
+    m.addString(1, "Lan");
+    m.addInt(2, 1);
+    m.addInt(3, 99); // ignored
+    std::vector<uint8_t> bytes = bytesOf(m);
+    auto user = cUser::create(bytes.data(), int32_t(bytes.size()));
+    std::fill(bytes.begin(), bytes.end(), 0); // the frame goes away
+    EXPECT_EQ(user->m_iId, 77);
+    EXPECT_EQ(user->m_strName, "Lan");
+    EXPECT_EQ(user->m_iEngaged, 1);
+
+    auto empty = cUser::create(nullptr, 0);
+    EXPECT_EQ(empty->m_iId, -1);
+    EXPECT_EQ(empty->m_strName, "");
+    EXPECT_EQ(empty->m_iEngaged, -1);
+}
+
+TEST(Records, RoomSeats)
+{
+    struct Case {
+        std::vector<int32_t> seats;
+        bool full;
+    };
+    const Case cases[] = {{{5, 9}, true}, {{5, 0}, false}, {{5, -1}, false}, {{5}, false}, {{5, 9, 11}, true}, {{}, false}};
+    for (const Case& c : cases) {
+        cEncrypt m;
+        m.addShort(0, 12);
+        m.addInt(4, 5);
+        if (!c.seats.empty())
+            m.addArray(6, c.seats.data(), TYPE_INT, int32_t(c.seats.size()));
+        m.addBoolean(10, true);
+        std::vector<uint8_t> bytes = bytesOf(m);
+        auto room = cRoom::create(bytes.data(), int32_t(bytes.size()));
+        SCOPED_TRACE(c.seats.size());
+        EXPECT_EQ(room->m_iId, 12);
+        EXPECT_EQ(room->m_iHostId, 5);
+        EXPECT_TRUE(room->m_bEnded);
+        EXPECT_EQ(room->isFull(), c.full);
+        EXPECT_EQ(room->isInRoom(5), !c.seats.empty());
+        EXPECT_EQ(room->isInRoom(9), c.seats.size() >= 2 && c.seats[1] == 9);
+    }
+}
+
+TEST(Records, LeaderboardList)
+{
+    const char* names[] = {"An", "Binh", "Chi"};
+    const int32_t scores[] = {900, 800}; // one short: the last name scores 0
+    cEncrypt m;
+    m.addArray(1, names, TYPE_STRING, 3);
+    m.addArray(2, scores, TYPE_INT, 2);
+    m.addInt(8, 4);
+    m.addInt(9, 650);
+    std::vector<uint8_t> bytes = bytesOf(m);
+    auto list = cUserList::create(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(list->m_arrNames, (std::vector<std::string>{"An", "Binh", "Chi"}));
+    EXPECT_EQ(list->m_arrScores, (std::vector<int32_t>{900, 800, 0}));
+    EXPECT_EQ(list->m_iMyRank, 4);
+    EXPECT_EQ(list->m_iMyScore, 650);
+}
+
+namespace {
+
+/// A login reply carrying `sheet` under key -31000 + number.
+std::vector<uint8_t> replyWithSheet(int number, const cEncrypt& sheet)
+{
+    cEncrypt reply;
+    reply.addInt(7, 1);
+    reply.addBinary(cDataServer::SHEET_KEY_BASE + number, sheet.data(), sheet.dataOutputLen());
+    return bytesOf(reply);
+}
+
+} // namespace
+
+TEST(DataSheets, IntegerAndTextColumns)
+{
+    const int32_t ints[] = {300, -5, 0};
+    const char* texts[] = {"one", "", "three"};
+    cEncrypt sheet;
+    sheet.addShort(9000, 3);
+    sheet.addShort(9001, 2);
+    sheet.addByte(10000, 1);
+    sheet.addByte(10001, 0);
+    sheet.addArray(0, ints, TYPE_INT, 3);
+    sheet.addArray(1, texts, TYPE_STRING, 3);
+    std::vector<uint8_t> reply = replyWithSheet(0, sheet);
+
+    cDataServer store;
+    store.dataMapping(reply.data(), int32_t(reply.size()));
+    std::fill(reply.begin(), reply.end(), 0); // the store keeps its own copy
+
+    EXPECT_EQ(store.size(), 2 + 6);
+    for (const char* key : {"0_row_num", "0_col_num", "0_0_0", "0_1_0", "0_2_0", "0_0_1", "0_1_1", "0_2_1"})
+        EXPECT_TRUE(store.containsKey(key)) << key;
+    EXPECT_EQ(store.getSheetRow(0), 3);
+    EXPECT_EQ(store.getSheetCol(0), 2);
+    EXPECT_EQ(store.getInt(0, 0, 0), 300);
+    EXPECT_EQ(store.getInt(0, 1, 0), -5);
+    EXPECT_EQ(store.getString(0, 0, 1), "one");
+    EXPECT_EQ(store.getString(0, 1, 1), "");
+    EXPECT_EQ(store.getString(0, 2, 1), "three");
+    // No such cell, or a sheet that never came.
+    EXPECT_EQ(store.getInt(0, 3, 0), -1);
+    EXPECT_EQ(store.getFloat(0, 0, 5), -1.0f);
+    EXPECT_EQ(store.getString(0, 3, 1), std::nullopt);
+    EXPECT_EQ(store.getSheetRow(1), 0);
+    EXPECT_EQ(store.getSheetCol(4), 0);
+
+    store.clear();
+    EXPECT_TRUE(store.isEmpty());
+    EXPECT_EQ(store.getSheetRow(0), 0);
+}
+
+TEST(DataSheets, ColumnTypesAndMismatchedColumns)
+{
+    const float floats[] = {2.5f, -1.25f};
+    const int32_t ints[] = {1, 2};
+    const char* texts[] = {"a", "b"};
+    cEncrypt sheet;
+    sheet.addShort(9000, 4); // announces more rows than the columns hold
+    sheet.addShort(9001, 5);
+    sheet.addByte(10000, 2);
+    sheet.addArray(0, floats, TYPE_FLOAT, 2);
+    sheet.addByte(10001, 3); // unknown type: left out
+    sheet.addArray(1, ints, TYPE_INT, 2);
+    sheet.addArray(2, ints, TYPE_INT, 2); // no type key: left out
+    sheet.addByte(10003, 1);
+    sheet.addArray(3, texts, TYPE_STRING, 2); // says integers, holds texts: left out
+    sheet.addByte(10004, 0);
+    sheet.addArray(4, texts, TYPE_STRING, 2);
+    std::vector<uint8_t> reply = replyWithSheet(3, sheet);
+
+    cDataServer store;
+    store.dataMapping(reply.data(), int32_t(reply.size()));
+    EXPECT_EQ(store.getSheetRow(3), 4);
+    EXPECT_EQ(store.getFloat(3, 0, 0), 2.5f);
+    EXPECT_EQ(store.getFloat(3, 1, 0), -1.25f);
+    EXPECT_FALSE(store.containsKey("3_2_0"));
+    for (int col : {1, 2, 3})
+        EXPECT_FALSE(store.containsKey(cDataServer::cellKey(3, 0, col))) << col;
+    EXPECT_EQ(store.getString(3, 1, 4), "b");
+    EXPECT_FALSE(store.containsKey("3_2_4"));
+}
+
+TEST(DataSheets, RawCellBytesAndRefill)
+{
+    // An integer cell holding 00 00 01 2C reads 300.
+    std::vector<uint8_t> sheetBytes = hex("00002328 03 0001  00002329 03 0001  00002710 02 01  00000000 09 04 0001 0000012C");
+    cEncrypt reply;
+    reply.addBinary(-31000, sheetBytes.data(), int32_t(sheetBytes.size()));
+    std::vector<uint8_t> bytes = bytesOf(reply);
+    cDataServer store;
+    store.dataMapping(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(store.getInt(0, 0, 0), 300);
+
+    // A reply without sheets, after the clear, leaves the store empty.
+    cEncrypt bare;
+    bare.addInt(1, 1);
+    std::vector<uint8_t> bareBytes = bytesOf(bare);
+    store.clear();
+    store.dataMapping(bareBytes.data(), int32_t(bareBytes.size()));
+    EXPECT_TRUE(store.isEmpty());
+    EXPECT_EQ(store.getInt(0, 0, 0), -1);
+
+    // The map's own operations.
+    int v = 0;
+    EXPECT_TRUE(store.put("k", &v));
+    EXPECT_FALSE(store.put("k", nullptr));
+    EXPECT_EQ(store.get("k"), &v);
+    EXPECT_FALSE(store.set("other", &v));
+    EXPECT_TRUE(store.remove("k"));
+    EXPECT_EQ(store.get("k"), nullptr);
+}

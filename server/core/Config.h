@@ -1,0 +1,51 @@
+// The server's settings: defaults, then a configuration file, then the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace srv {
+
+struct Config {
+    std::string bind = "0.0.0.0";     ///< address both listeners bind to
+    int port = 50001;                 ///< WebSocket port; 0 lets the kernel choose
+    int httpPort = 50002;             ///< web service port; 0 lets the kernel choose, -1 turns it off
+    std::string database = "kovalo.db";
+    std::string sheets;               ///< data sheets file (JSON); empty: no sheets in the login reply
+    std::string latestVersion = "0.0.0.1"; ///< older clients get the store link (key 4)
+    std::string minVersion = "0.0.0.0";    ///< older clients get frame 7 (update required)
+    std::string storeLink;            ///< the link sent with key 4
+    std::string servers;              ///< announced server entries, "host:port;host:port"
+    std::string defaultCountry = "US";
+    std::string countryDb;            ///< MaxMind-format country database; empty: always the default
+    int idleTimeoutMs = 60'000;       ///< a connection silent for longer is closed
+    int scoreCeiling = 1'000'000;     ///< campaign scores above it are refused
+    int maxConnections = 20'000;      ///< further connections are refused at accept
+    std::string portFile;             ///< when set, "<ws port> <http port>" is written there once listening
+    std::string logLevel = "info";
+};
+
+/// What parsing decided: run with the settings, print the help and stop, or stop on an error.
+struct ConfigResult {
+    enum class Action { Run, Help, Error } action = Action::Run;
+    Config config;
+    std::string error; ///< for Action::Error: what was wrong, for the user
+};
+
+/// Applies "key = value" lines (with '#' comments) to `config`. Relative paths in the file
+/// are taken relative to `baseDir`. Returns false and sets `error` on an unknown key or a bad value.
+bool applyConfigText(Config& config, const std::string& text, const std::string& baseDir, std::string& error);
+
+/// Parses the command line: --config FILE first (read before the other options, whatever their
+/// order), then --key=value or --key value for every key of the file, and --help.
+ConfigResult parseCommandLine(const std::vector<std::string>& args);
+
+/// The text printed by --help.
+std::string helpText();
+
+/// Compares dotted version texts numerically ("0.0.0.10" is newer than "0.0.0.9"); missing parts
+/// count as 0 and a part that is not a number counts as 0. Negative when a < b.
+int compareVersions(const std::string& a, const std::string& b);
+
+} // namespace srv

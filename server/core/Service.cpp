@@ -1,0 +1,434 @@
+// The game service: login and sessions, names, campaign results and the leaderboards.
+#include "server/core/Service.h"
+
+#include "server/core/Secret.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "network/cCompress.h"
+#include "network/cEncrypt.h"
+
+namespace srv {
+
+namespace {
+
+/// Decodes one UTF-8 sequence at `s[i]`; returns the code point and moves `i`, or -1 for an
+/// invalid, overlong or surrogate sequence.
+int32_t nextCodePoint(std::string_view s, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    int length;
+    int32_t cp;
+    if (b0 < 0x80) { length = 1; cp = b0; }
+    else if (b0 >= 0xC2 && b0 <= 0xDF) { length = 2; cp = b0 & 0x1F; }
+    else if (b0 >= 0xE0 && b0 <= 0xEF) { length = 3; cp = b0 & 0x0F; }
+    else if (b0 >= 0xF0 && b0 <= 0xF4) { length = 4; cp = b0 & 0x07; }
+    else return -1;
+    if (i + std::size_t(length) > s.size())
+        return -1;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char b = byte(i + std::size_t(k));
+        if ((b & 0xC0) != 0x80)
+            return -1;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
+    i += std::size_t(length);
+    return cp;
+}
+
+/// Characters that draw nothing or change how the rest is drawn.
+bool printable(int32_t cp)
+{
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+        return false;                                   // C0, DEL, C1 controls
+    if (cp == 0xAD || cp == 0x061C || cp == 0x180E)
+        return false;                                   // soft hyphen, Arabic letter mark, Mongolian separator
+    if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F))
+        return false;                                   // zero-width, separators, bidi controls
+    if (cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp & 0xFFFE) == 0xFFFE)
+        return false;                                   // BOM, annotation marks, noncharacters
+    if (cp >= 0xFDD0 && cp <= 0xFDEF)
+        return false;
+    if (cp >= 0xE0000 && cp <= 0xE007F)
+        return false;                                   // tags
+    return true;
+}
+
+bool isTrimmable(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+} // namespace
+
+std::optional<std::string> normalizeName(std::string_view raw)
+{
+    while (!raw.empty() && isTrimmable(raw.front()))
+        raw.remove_prefix(1);
+    while (!raw.empty() && isTrimmable(raw.back()))
+        raw.remove_suffix(1);
+    if (raw.empty())
+        return std::nullopt;
+    int count = 0;
+    for (std::size_t i = 0; i < raw.size();) {
+        const int32_t cp = nextCodePoint(raw, i);
+        if (cp < 0 || !printable(cp) || ++count > 9)
+            return std::nullopt;
+    }
+    return std::string(raw);
+}
+
+/// What the service keeps for one connection.
+struct Service::Conn {
+    ConnId id = 0;
+    Link* link = nullptr;
+    int32_t claimedId = -1;  ///< -998 of the device's last header (echoed until a login is confirmed)
+    int32_t pendingId = 0;   ///< the id given in the reply to 1, awaiting 2
+    int32_t userId = 0;      ///< the confirmed user; 0 before a confirmed login
+    int32_t sequence = 0;    ///< -993 of the last frame sent
+    bool warned = false;
+};
+
+Service::Service(const Config& config, Store& store, std::vector<EncodedSheet> sheets)
+    : m_config(config), m_store(store), m_sheets(std::move(sheets))
+{
+}
+
+Service::~Service() = default;
+
+int64_t Service::now() const { return eng::clock().wallSeconds(); }
+
+Service::ConnId Service::opened(Link& link)
+{
+    auto c = std::make_unique<Conn>();
+    c->id = m_nextId++;
+    c->link = &link;
+    ++m_stats.connections;
+    ++m_stats.open;
+    eng::logInfo("connection " + std::to_string(c->id) + " from " + link.peerAddress());
+    const ConnId id = c->id;
+    m_conns.emplace(id, std::move(c));
+    return id;
+}
+
+void Service::closed(ConnId id)
+{
+    const auto it = m_conns.find(id);
+    if (it == m_conns.end())
+        return;
+    Conn& c = *it->second;
+    if (c.userId > 0) {
+        const auto online = m_online.find(c.userId);
+        if (online != m_online.end() && online->second == id)
+            m_online.erase(online);
+    }
+    eng::logInfo("connection " + std::to_string(id) + " closed");
+    --m_stats.open;
+    m_conns.erase(it);
+}
+
+void Service::warnOnce(Conn& c, const char* what)
+{
+    if (c.warned)
+        return;
+    c.warned = true;
+    eng::logWarn("connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + "): " + what +
+                 " dropped (further bad frames of this connection are only counted)");
+}
+
+void Service::textFrame(ConnId id)
+{
+    ++m_stats.textFrames;
+    if (const auto it = m_conns.find(id); it != m_conns.end())
+        warnOnce(*it->second, "text frame");
+}
+
+void Service::oversizedFrame(ConnId id)
+{
+    ++m_stats.oversized;
+    if (const auto it = m_conns.find(id); it != m_conns.end())
+        warnOnce(*it->second, "oversized frame");
+}
+
+void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
+{
+    const auto it = m_conns.find(id);
+    if (it == m_conns.end())
+        return;
+    Conn& c = *it->second;
+    if (!cCompress::inflate(bytes, length, m_inflated)) {
+        ++m_stats.badCompression;
+        warnOnce(c, "frame that does not inflate within the limit");
+        return;
+    }
+    // The body and its header must decode completely; anything less is not from a client of ours.
+    cEncrypt body;
+    if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(-1000) ||
+        body.getLength(-1000) <= 0 || !body.getBinary(-1000)) {
+        ++m_stats.badMessage;
+        warnOnce(c, "frame without a valid message and header");
+        return;
+    }
+    cEncrypt header;
+    if (!header.decode(body.getBinary(-1000), body.getLength(-1000)) || !header.hasKey(-999)) {
+        ++m_stats.badMessage;
+        warnOnce(c, "frame with a damaged header");
+        return;
+    }
+    ++m_stats.framesIn;
+    c.claimedId = header.getInt(-998);
+    handle(c, int16_t(header.getShort(-999)), body, header);
+}
+
+void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
+{
+    switch (command) {
+    case 0: sendEmpty(c, 0, STATUS_OK); return;
+    case 1: login(c, body, header); return;
+    case 2: confirmLogin(c); return;
+    default: break;
+    }
+    if (c.userId <= 0) {
+        ++m_stats.refusals;
+        eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command) +
+                      " before a confirmed login");
+        sendEmpty(c, command, STATUS_NOT_LOGGED_IN);
+        return;
+    }
+    switch (command) {
+    case 13: rename(c, body); return;
+    case 26: battleBoard(c); return;
+    case 27: campaignBoard(c, body); return;
+    case 28: campaignResult(c, body); return;
+    default:
+        sendEmpty(c, command, STATUS_UNKNOWN_COMMAND);
+        return;
+    }
+}
+
+void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
+{
+    // A new login on this connection starts over: until 2 confirms it, nobody is logged in here.
+    if (c.userId > 0) {
+        const auto online = m_online.find(c.userId);
+        if (online != m_online.end() && online->second == c.id)
+            m_online.erase(online);
+        c.userId = 0;
+    }
+    c.pendingId = 0;
+
+    const int32_t claimed = header.getInt(-998);
+    const auto session = header.getStringView(-994);
+    std::optional<UserRecord> user;
+    bool returning = false;
+    if (claimed > 0 && session && !session->empty() && *session != "-1") {
+        user = m_store.findUser(claimed);
+        returning = user && !user->sessionHash.empty() && sameSecret(sessionHash(*session), user->sessionHash);
+        if (!returning)
+            user.reset();
+    }
+    if (!user) {
+        const int32_t device = header.getInt(-997);
+        user = m_store.createUser(device > 0 ? device : 0, now());
+        if (!user) {
+            sendEmpty(c, 1, STATUS_SERVER_ERROR);
+            return;
+        }
+        ++m_stats.newUsers;
+    }
+    c.pendingId = user->id;
+
+    const auto version = body.getStringView(2);
+    const std::string clientVersion = version ? std::string(*version) : std::string();
+    eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user " +
+                 std::to_string(user->id) + (returning ? " returning" : " new") +
+                 (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "") +
+                 ", version " + (clientVersion.empty() ? "?" : clientVersion));
+
+    cEncrypt reply;
+    addOwnRecord(reply, *user, 0);
+    for (const auto& sheet : m_sheets)
+        reply.addBinary(-31000 + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
+    if (!m_config.servers.empty())
+        reply.addString(-987, m_config.servers);
+    const bool older = compareVersions(clientVersion, m_config.latestVersion) < 0;
+    if (older && !m_config.storeLink.empty())
+        reply.addString(4, m_config.storeLink);
+    send(c, 1, STATUS_OK, reply);
+    if (compareVersions(clientVersion, m_config.minVersion) < 0)
+        sendEmpty(c, 7, STATUS_OK);
+}
+
+void Service::confirmLogin(Conn& c)
+{
+    if (c.pendingId <= 0) {
+        // Nothing to confirm: the status makes the device start over with 1.
+        ++m_stats.refusals;
+        sendEmpty(c, 2, STATUS_NOT_LOGGED_IN);
+        return;
+    }
+    const auto user = m_store.findUser(c.pendingId);
+    const auto session = newSessionText();
+    if (!user || !session || !m_store.setSessionHash(user->id, sessionHash(*session), now())) {
+        eng::logError("login: cannot issue a session for user " + std::to_string(c.pendingId));
+        sendEmpty(c, 2, STATUS_SERVER_ERROR);
+        return;
+    }
+    c.userId = user->id;
+    c.pendingId = 0;
+    ++m_stats.logins;
+    // One connection per player: an older one of the same player is closed.
+    if (const auto online = m_online.find(c.userId); online != m_online.end() && online->second != c.id) {
+        if (const auto old = m_conns.find(online->second); old != m_conns.end()) {
+            eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection " +
+                         std::to_string(old->first));
+            old->second->userId = 0;
+            old->second->link->closeLink();
+        }
+    }
+    m_online[c.userId] = c.id;
+    eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
+    cEncrypt reply;
+    addOwnRecord(reply, *user, 0);
+    send(c, 2, STATUS_OK, reply, &*session);
+}
+
+void Service::rename(Conn& c, cEncrypt& body)
+{
+    auto user = m_store.findUser(c.userId);
+    if (!user) {
+        sendEmpty(c, 13, STATUS_SERVER_ERROR);
+        return;
+    }
+    const auto raw = body.getStringView(1);
+    const auto name = raw ? normalizeName(*raw) : std::nullopt;
+    bool accepted = false;
+    if (!name) {
+        ++m_stats.refusals;
+        eng::logInfo("rename refused: user " + std::to_string(c.userId));
+    } else if (m_store.setName(c.userId, *name)) {
+        user->name = *name;
+        accepted = true;
+        eng::logInfo("rename: user " + std::to_string(c.userId));
+    } else {
+        sendEmpty(c, 13, STATUS_SERVER_ERROR);
+        return;
+    }
+    cEncrypt reply;
+    addOwnRecord(reply, *user, 0);
+    reply.addBoolean(1, accepted);
+    send(c, 13, STATUS_OK, reply);
+}
+
+void Service::campaignResult(Conn& c, cEncrypt& body)
+{
+    const int32_t score = body.hasKey(1000) ? body.getInt(1000) : -1;
+    bool accepted = false;
+    if (score <= 0 || score > m_config.scoreCeiling) {
+        ++m_stats.refusals;
+        eng::logInfo("campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
+    } else if (m_store.addCampaignScore(c.userId, score, now())) {
+        accepted = true;
+    } else {
+        sendEmpty(c, 28, STATUS_SERVER_ERROR);
+        return;
+    }
+    cEncrypt reply;
+    reply.addBoolean(1, accepted);
+    send(c, 28, STATUS_OK, reply);
+}
+
+void Service::campaignBoard(Conn& c, cEncrypt& body)
+{
+    const int32_t period = body.getByte(12);
+    if (period < 0 || period > 3) {
+        ++m_stats.refusals;
+        sendEmpty(c, 27, STATUS_REFUSED);
+        return;
+    }
+    const auto board = m_store.campaignBoard(Period(period), now(), c.userId, LEADERBOARD_SIZE);
+    if (!board) {
+        sendEmpty(c, 27, STATUS_SERVER_ERROR);
+        return;
+    }
+    cEncrypt reply;
+    addBoard(reply, *board);
+    reply.addByte(12, period);
+    send(c, 27, STATUS_OK, reply);
+}
+
+void Service::battleBoard(Conn& c)
+{
+    const auto board = m_store.battleBoard(c.userId, LEADERBOARD_SIZE);
+    if (!board) {
+        sendEmpty(c, 26, STATUS_SERVER_ERROR);
+        return;
+    }
+    cEncrypt reply;
+    addBoard(reply, *board);
+    send(c, 26, STATUS_OK, reply);
+}
+
+void Service::addOwnRecord(cEncrypt& body, const UserRecord& user, int32_t engaged)
+{
+    cEncrypt record;
+    record.addInt(0, user.id);
+    record.addString(1, user.name);
+    record.addInt(2, engaged);
+    body.addBinary(-3000, record.data(), record.dataOutputLen());
+}
+
+void Service::addBoard(cEncrypt& body, const BoardResult& board)
+{
+    // Always 100 lines: the client reads a full list; lines past the last player stay empty.
+    std::vector<std::string> names(LEADERBOARD_SIZE);
+    std::vector<int32_t> scores(LEADERBOARD_SIZE, 0);
+    for (std::size_t i = 0; i < board.top.size() && i < names.size(); ++i) {
+        const auto& line = board.top[i];
+        names[i] = line.name.empty() ? "#" + std::to_string(line.userId) : line.name;
+        scores[i] = line.score;
+    }
+    cEncrypt list;
+    list.addStringArray(1, names);
+    list.addArray(2, scores.data(), TYPE_INT, int32_t(scores.size()));
+    list.addInt(8, board.ownRank);
+    list.addInt(9, board.ownScore);
+    body.addBinary(-9000, list.data(), list.dataOutputLen());
+}
+
+void Service::sendEmpty(Conn& c, int16_t command, int16_t status)
+{
+    cEncrypt body;
+    send(c, command, status, body);
+}
+
+void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, const std::string* session)
+{
+    // Until a login is confirmed the device hears its own claim back, or the id that the reply
+    // to 1 gave it, so that no frame makes it forget who it is.
+    const int32_t userId = c.userId > 0 ? c.userId : c.pendingId > 0 ? c.pendingId : c.claimedId;
+    cEncrypt header;
+    header.addShort(-992, status);
+    header.addShort(-999, command);
+    header.addInt(-993, ++c.sequence);
+    header.addInt(-998, userId);
+    if (session)
+        header.addString(-994, *session);
+    body.addBinary(-1000, header.data(), header.dataOutputLen());
+    std::vector<uint8_t> payload;
+    if (!cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), payload)) {
+        eng::logError("cannot compress a frame");
+        return;
+    }
+    ++m_stats.framesOut;
+    c.link->sendFrame(std::move(payload));
+}
+
+void Service::flush()
+{
+    if (!m_store.flush())
+        eng::logWarn("store: flush failed");
+}
+
+} // namespace srv

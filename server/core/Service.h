@@ -1,0 +1,123 @@
+// The game service: everything the server does with a frame once the network layer has read it.
+// No sockets here: the network layer reports connections and frames, and sends what the service
+// hands to each connection's Link. One thread runs it (the network layer's), so it takes no locks.
+#pragma once
+
+#include "server/core/Config.h"
+#include "server/core/Sheets.h"
+#include "server/core/Store.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class cEncrypt;
+
+namespace srv {
+
+/// Statuses of the header key -992. The client acts on 0 and 11 and ignores the others.
+enum Status : int16_t {
+    STATUS_OK = 0,
+    STATUS_UNKNOWN_COMMAND = 10,
+    STATUS_NOT_LOGGED_IN = 11,
+    STATUS_REFUSED = 12,
+    STATUS_SERVER_ERROR = 13,
+};
+
+/// One connection as the service sees it; the network layer implements it.
+class Link {
+public:
+    virtual ~Link() = default;
+    /// Queues one binary frame (already compressed).
+    virtual void sendFrame(std::vector<uint8_t> payload) = 0;
+    /// Closes the connection after the frames queued so far; the network layer then calls
+    /// Service::closed.
+    virtual void closeLink() = 0;
+    /// The peer's address, for the log.
+    virtual std::string peerAddress() const = 0;
+};
+
+/// Counters, readable from any thread.
+struct Stats {
+    std::atomic<uint64_t> connections{0};   ///< accepted so far
+    std::atomic<uint64_t> open{0};          ///< open now
+    std::atomic<uint64_t> framesIn{0};      ///< binary frames that were decoded and handled
+    std::atomic<uint64_t> framesOut{0};
+    std::atomic<uint64_t> badCompression{0}; ///< did not inflate, or inflated beyond the limit
+    std::atomic<uint64_t> badMessage{0};    ///< inflated but not a valid typed message with a header
+    std::atomic<uint64_t> textFrames{0};
+    std::atomic<uint64_t> oversized{0};     ///< frames larger than the read limit (connection closed)
+    std::atomic<uint64_t> logins{0};        ///< confirmed logins
+    std::atomic<uint64_t> newUsers{0};
+    std::atomic<uint64_t> refusals{0};      ///< commands answered with 11 or refused values
+};
+
+/// A display name after trimming, or none when it is not acceptable: 1 to 9 characters of
+/// printable UTF-8 (no control, format or separator characters, no invalid sequences).
+std::optional<std::string> normalizeName(std::string_view raw);
+
+class Service {
+public:
+    using ConnId = uint64_t;
+
+    static constexpr int LEADERBOARD_SIZE = 100;
+
+    Service(const Config& config, Store& store, std::vector<EncodedSheet> sheets);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    /// A connection opened; `link` must outlive the call of `closed` for it.
+    ConnId opened(Link& link);
+    void closed(ConnId id);
+    /// One binary frame as received (compressed).
+    void binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length);
+    /// A text frame: counted and dropped.
+    void textFrame(ConnId id);
+    /// A frame above the read limit: counted (the network layer closes the connection).
+    void oversizedFrame(ConnId id);
+
+    /// Writes the store to disk (shutdown).
+    void flush();
+
+    Stats& stats() { return m_stats; }
+    std::size_t openConnections() const { return m_conns.size(); }
+
+private:
+    struct Conn;
+
+    void handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header);
+    void login(Conn& c, cEncrypt& body, cEncrypt& header);
+    void confirmLogin(Conn& c);
+    void rename(Conn& c, cEncrypt& body);
+    void campaignResult(Conn& c, cEncrypt& body);
+    void campaignBoard(Conn& c, cEncrypt& body);
+    void battleBoard(Conn& c);
+
+    /// Appends the header to `body`, compresses it and queues it on the connection.
+    void send(Conn& c, int16_t command, int16_t status, cEncrypt& body, const std::string* session = nullptr);
+    void sendEmpty(Conn& c, int16_t command, int16_t status);
+    void addOwnRecord(cEncrypt& body, const UserRecord& user, int32_t engaged);
+    void addBoard(cEncrypt& body, const BoardResult& board);
+    /// Marks the first bad frame of a connection in the log (later ones are only counted).
+    void warnOnce(Conn& c, const char* what);
+    int64_t now() const;
+
+    Config m_config;
+    Store& m_store;
+    std::vector<EncodedSheet> m_sheets;
+    Stats m_stats;
+    ConnId m_nextId = 1;
+    std::unordered_map<ConnId, std::unique_ptr<Conn>> m_conns;
+    /// Confirmed user id -> its connection (a second login of the same user replaces the first).
+    std::unordered_map<int32_t, ConnId> m_online;
+    /// Reused for every inflated frame, so a busy server does not allocate per frame.
+    std::vector<uint8_t> m_inflated;
+};
+
+} // namespace srv

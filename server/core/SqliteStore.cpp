@@ -1,0 +1,409 @@
+// The SQLite store: WAL journal, prepared statements only, one transaction per write.
+// synchronous=NORMAL in WAL mode keeps every committed transaction across a crash of the
+// server process (kill -9); only a power loss may take back the last ones.
+#include "server/core/Store.h"
+
+#include "engine/core/Log.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <climits>
+
+namespace srv {
+
+int64_t periodStart(Period period, int64_t wallSeconds)
+{
+    using namespace std::chrono;
+    const int64_t day = wallSeconds >= 0 ? wallSeconds / 86400 : (wallSeconds - 86399) / 86400;
+    switch (period) {
+    case Period::Day: return day * 86400;
+    case Period::Week: {
+        // Day 0 (1970-01-01) was a Thursday: (day + 3) mod 7 is 0 on Mondays.
+        const int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
+        return (day - sinceMonday) * 86400;
+    }
+    case Period::Month: {
+        const year_month_day ymd{sys_days{days{day}}};
+        const sys_days first{ymd.year() / ymd.month() / 1};
+        return int64_t(first.time_since_epoch().count()) * 86400;
+    }
+    case Period::All: return 0;
+    }
+    return 0;
+}
+
+namespace {
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+struct DbDeleter {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+/// A prepared statement in use: binds, steps, and resets itself when it leaves scope.
+class Use {
+public:
+    explicit Use(sqlite3_stmt* s) : m_s(s) {}
+    ~Use()
+    {
+        sqlite3_reset(m_s);
+        sqlite3_clear_bindings(m_s);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    Use& bind(int64_t v)
+    {
+        sqlite3_bind_int64(m_s, ++m_index, v);
+        return *this;
+    }
+    Use& bind(const std::string& v)
+    {
+        sqlite3_bind_text(m_s, ++m_index, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    /// SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return sqlite3_step(m_s); }
+    int64_t integer(int col) const { return sqlite3_column_int64(m_s, col); }
+    std::string text(int col) const
+    {
+        const auto* p = sqlite3_column_text(m_s, col);
+        return p ? std::string(reinterpret_cast<const char*>(p), std::size_t(sqlite3_column_bytes(m_s, col)))
+                 : std::string();
+    }
+
+private:
+    sqlite3_stmt* m_s;
+    int m_index = 0;
+};
+
+const char* SCHEMA = R"(
+CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL DEFAULT '',
+    session_hash TEXT NOT NULL DEFAULT '',
+    device INTEGER NOT NULL DEFAULT 0,
+    created INTEGER NOT NULL,
+    last_login INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS campaign_results (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS campaign_best (
+    period INTEGER NOT NULL,
+    start INTEGER NOT NULL,
+    user_id INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    at INTEGER NOT NULL,
+    PRIMARY KEY (period, start, user_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS campaign_best_rank ON campaign_best (period, start, score DESC, at, user_id);
+CREATE TABLE IF NOT EXISTS battle_points (
+    user_id INTEGER PRIMARY KEY,
+    points INTEGER NOT NULL,
+    at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS battle_points_rank ON battle_points (points DESC, at, user_id);
+)";
+
+class SqliteStore final : public Store {
+public:
+    bool open(const std::string& path, std::string& error)
+    {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        m_db.reset(raw);
+        if (rc != SQLITE_OK) {
+            error = "cannot open the database " + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+            return false;
+        }
+        sqlite3_busy_timeout(raw, 5000);
+        // The schema and pragmas are constant texts, never built from outside input.
+        if (!exec("PRAGMA journal_mode=WAL", error) || !exec("PRAGMA synchronous=NORMAL", error) ||
+            !exec(SCHEMA, error))
+            return false;
+        return prepare(m_insertUser, "INSERT INTO users (device, created) VALUES (?, ?)", error) &&
+               prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error) &&
+               prepare(m_setSession, "UPDATE users SET session_hash = ?, last_login = ? WHERE id = ?", error) &&
+               prepare(m_setName, "UPDATE users SET name = ? WHERE id = ?", error) &&
+               prepare(m_begin, "BEGIN IMMEDIATE", error) && prepare(m_commit, "COMMIT", error) &&
+               prepare(m_rollback, "ROLLBACK", error) &&
+               prepare(m_logResult, "INSERT INTO campaign_results (user_id, score, at) VALUES (?, ?, ?)", error) &&
+               prepare(m_upsertBest,
+                       "INSERT INTO campaign_best (period, start, user_id, score, at) VALUES (?, ?, ?, ?, ?) "
+                       "ON CONFLICT (period, start, user_id) DO UPDATE SET score = excluded.score, at = excluded.at "
+                       "WHERE excluded.score > campaign_best.score",
+                       error) &&
+               prepare(m_campaignTop,
+                       "SELECT b.user_id, u.name, b.score FROM campaign_best b JOIN users u ON u.id = b.user_id "
+                       "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.at, b.user_id LIMIT ?",
+                       error) &&
+               prepare(m_campaignOwn,
+                       "SELECT score, at FROM campaign_best WHERE period = ? AND start = ? AND user_id = ?", error) &&
+               prepare(m_campaignAhead,
+                       "SELECT COUNT(*) FROM campaign_best WHERE period = ?1 AND start = ?2 AND "
+                       "(score > ?3 OR (score = ?3 AND (at < ?4 OR (at = ?4 AND user_id < ?5))))",
+                       error) &&
+               prepare(m_addPoints,
+                       "INSERT INTO battle_points (user_id, points, at) VALUES (?, ?, ?) "
+                       "ON CONFLICT (user_id) DO UPDATE SET points = points + excluded.points, at = excluded.at",
+                       error) &&
+               prepare(m_battleTop,
+                       "SELECT b.user_id, u.name, b.points FROM battle_points b JOIN users u ON u.id = b.user_id "
+                       "WHERE b.points > 0 ORDER BY b.points DESC, b.at, b.user_id LIMIT ?",
+                       error) &&
+               prepare(m_battleOwn, "SELECT points, at FROM battle_points WHERE user_id = ? AND points > 0", error) &&
+               prepare(m_battleAhead,
+                       "SELECT COUNT(*) FROM battle_points WHERE points > 0 AND "
+                       "(points > ?1 OR (points = ?1 AND (at < ?2 OR (at = ?2 AND user_id < ?3))))",
+                       error);
+    }
+
+    ~SqliteStore() override
+    {
+        flush();
+        // Statements go before the connection.
+        for (auto* s : {&m_insertUser, &m_findUser, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
+                        &m_logResult, &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints,
+                        &m_battleTop, &m_battleOwn, &m_battleAhead})
+            s->reset();
+    }
+
+    std::optional<UserRecord> createUser(int32_t deviceId, int64_t wallSeconds) override
+    {
+        Use u(m_insertUser.get());
+        u.bind(deviceId).bind(wallSeconds);
+        if (!done(u.step(), "create a user"))
+            return std::nullopt;
+        const int64_t id = sqlite3_last_insert_rowid(m_db.get());
+        if (id <= 0 || id > INT32_MAX) {
+            eng::logError("store: user ids are exhausted");
+            return std::nullopt;
+        }
+        UserRecord r;
+        r.id = int32_t(id);
+        return r;
+    }
+
+    std::optional<UserRecord> findUser(int32_t id) override
+    {
+        Use u(m_findUser.get());
+        u.bind(id);
+        const int rc = u.step();
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE)
+                report(rc, "find a user");
+            return std::nullopt;
+        }
+        UserRecord r;
+        r.id = int32_t(u.integer(0));
+        r.name = u.text(1);
+        r.sessionHash = u.text(2);
+        return r;
+    }
+
+    bool setSessionHash(int32_t id, const std::string& hash, int64_t wallSeconds) override
+    {
+        Use u(m_setSession.get());
+        u.bind(hash).bind(wallSeconds).bind(id);
+        return done(u.step(), "store a session") && sqlite3_changes(m_db.get()) == 1;
+    }
+
+    bool setName(int32_t id, const std::string& name) override
+    {
+        Use u(m_setName.get());
+        u.bind(name).bind(id);
+        return done(u.step(), "store a name") && sqlite3_changes(m_db.get()) == 1;
+    }
+
+    bool addCampaignScore(int32_t id, int32_t score, int64_t wallSeconds) override
+    {
+        if (!begin())
+            return false;
+        bool ok;
+        {
+            Use u(m_logResult.get());
+            u.bind(id).bind(score).bind(wallSeconds);
+            ok = done(u.step(), "record a result");
+        }
+        for (Period p : {Period::Day, Period::Week, Period::Month, Period::All}) {
+            if (!ok)
+                break;
+            Use u(m_upsertBest.get());
+            u.bind(int(p)).bind(periodStart(p, wallSeconds)).bind(id).bind(score).bind(wallSeconds);
+            ok = done(u.step(), "record a best score");
+        }
+        return finish(ok);
+    }
+
+    std::optional<BoardResult> campaignBoard(Period period, int64_t wallSeconds, int32_t self, int limit) override
+    {
+        const int64_t start = periodStart(period, wallSeconds);
+        BoardResult result;
+        {
+            Use u(m_campaignTop.get());
+            u.bind(int(period)).bind(start).bind(limit);
+            if (!readLines(u, result.top))
+                return std::nullopt;
+        }
+        int64_t ownScore = 0, ownAt = 0;
+        {
+            Use u(m_campaignOwn.get());
+            u.bind(int(period)).bind(start).bind(self);
+            const int rc = u.step();
+            if (rc == SQLITE_DONE)
+                return result;
+            if (rc != SQLITE_ROW) {
+                report(rc, "read an own score");
+                return std::nullopt;
+            }
+            ownScore = u.integer(0);
+            ownAt = u.integer(1);
+        }
+        Use u(m_campaignAhead.get());
+        u.bind(int(period)).bind(start).bind(ownScore).bind(ownAt).bind(self);
+        if (u.step() != SQLITE_ROW)
+            return std::nullopt;
+        result.ownRank = int32_t(u.integer(0) + 1);
+        result.ownScore = int32_t(ownScore);
+        return result;
+    }
+
+    bool addBattlePoints(int32_t id, int32_t points, int64_t wallSeconds) override
+    {
+        Use u(m_addPoints.get());
+        u.bind(id).bind(points).bind(wallSeconds);
+        return done(u.step(), "add reward points");
+    }
+
+    std::optional<BoardResult> battleBoard(int32_t self, int limit) override
+    {
+        BoardResult result;
+        {
+            Use u(m_battleTop.get());
+            u.bind(limit);
+            if (!readLines(u, result.top))
+                return std::nullopt;
+        }
+        int64_t own = 0, ownAt = 0;
+        {
+            Use u(m_battleOwn.get());
+            u.bind(self);
+            const int rc = u.step();
+            if (rc == SQLITE_DONE)
+                return result;
+            if (rc != SQLITE_ROW)
+                return std::nullopt;
+            own = u.integer(0);
+            ownAt = u.integer(1);
+        }
+        Use u(m_battleAhead.get());
+        u.bind(own).bind(ownAt).bind(self);
+        if (u.step() != SQLITE_ROW)
+            return std::nullopt;
+        result.ownRank = int32_t(u.integer(0) + 1);
+        result.ownScore = int32_t(own);
+        return result;
+    }
+
+    bool flush() override
+    {
+        if (!m_db)
+            return false;
+        return sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    bool exec(const char* sql, std::string& error)
+    {
+        char* message = nullptr;
+        if (sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            error = std::string("database set-up failed: ") + (message ? message : "?");
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+
+    bool prepare(StmtPtr& stmt, const char* sql, std::string& error)
+    {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(m_db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+            error = std::string("cannot prepare a statement: ") + sqlite3_errmsg(m_db.get());
+            return false;
+        }
+        stmt.reset(raw);
+        return true;
+    }
+
+    void report(int rc, const char* what) const
+    {
+        eng::logError(std::string("store: cannot ") + what + ": " + sqlite3_errstr(rc));
+    }
+
+    bool done(int rc, const char* what) const
+    {
+        if (rc == SQLITE_DONE)
+            return true;
+        report(rc, what);
+        return false;
+    }
+
+    bool readLines(Use& u, std::vector<BoardLine>& out)
+    {
+        for (;;) {
+            const int rc = u.step();
+            if (rc == SQLITE_DONE)
+                return true;
+            if (rc != SQLITE_ROW) {
+                report(rc, "read a board");
+                return false;
+            }
+            out.push_back({int32_t(u.integer(0)), u.text(1), int32_t(u.integer(2))});
+        }
+    }
+
+    bool begin()
+    {
+        Use u(m_begin.get());
+        return done(u.step(), "begin a transaction");
+    }
+
+    /// Commits when `ok`, else rolls back; true only for a commit that went through.
+    bool finish(bool ok)
+    {
+        if (ok) {
+            Use u(m_commit.get());
+            if (done(u.step(), "commit"))
+                return true;
+        }
+        Use u(m_rollback.get());
+        u.step();
+        return false;
+    }
+
+    std::unique_ptr<sqlite3, DbDeleter> m_db;
+    StmtPtr m_insertUser, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
+    StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;
+    StmtPtr m_addPoints, m_battleTop, m_battleOwn, m_battleAhead;
+};
+
+} // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error)
+{
+    auto store = std::make_unique<SqliteStore>();
+    if (!store->open(path, error))
+        return nullptr;
+    return store;
+}
+
+} // namespace srv

@@ -1,0 +1,69 @@
+// The server's storage interface, and the periods of the campaign board. The SQLite store is
+// the embedded default; a shared network database can implement the same interface later.
+// Every write is committed before it returns, so what a reply acknowledges survives a crash.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace srv {
+
+struct UserRecord {
+    int32_t id = 0;
+    std::string name;        ///< display name, empty until the player chose one
+    std::string sessionHash; ///< hex SHA-256 of the session text of the last confirmed login; empty: none
+};
+
+/// One line of a leaderboard.
+struct BoardLine {
+    int32_t userId = 0;
+    std::string name;
+    int32_t score = 0;
+};
+
+struct BoardResult {
+    std::vector<BoardLine> top; ///< best first, at most the limit asked for
+    int32_t ownRank = 0;        ///< 1-based rank of the asking player; 0 when not ranked
+    int32_t ownScore = 0;       ///< the asking player's score; 0 when not ranked
+};
+
+/// Campaign board periods, numbered as the client's key 12.
+enum class Period : int { Day = 0, Week = 1, Month = 2, All = 3 };
+
+/// First second (UTC, Unix time) of the period that holds `wallSeconds`: the day from 00:00,
+/// the week from Monday 00:00, the month from its first day 00:00; 0 for all time.
+int64_t periodStart(Period period, int64_t wallSeconds);
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    /// A new player with a new positive id and an empty name.
+    virtual std::optional<UserRecord> createUser(int32_t deviceId, int64_t wallSeconds) = 0;
+    virtual std::optional<UserRecord> findUser(int32_t id) = 0;
+    /// Replaces the session hash of a confirmed login.
+    virtual bool setSessionHash(int32_t id, const std::string& hash, int64_t wallSeconds) = 0;
+    virtual bool setName(int32_t id, const std::string& name) = 0;
+
+    /// Records a campaign result; the player's best of each period containing `wallSeconds` rises
+    /// to it when it is higher.
+    virtual bool addCampaignScore(int32_t id, int32_t score, int64_t wallSeconds) = 0;
+    /// The campaign board of the period that holds `wallSeconds`: best score per player.
+    virtual std::optional<BoardResult> campaignBoard(Period period, int64_t wallSeconds, int32_t self,
+                                                     int limit) = 0;
+
+    /// Adds reward points to the battle board.
+    virtual bool addBattlePoints(int32_t id, int32_t points, int64_t wallSeconds) = 0;
+    virtual std::optional<BoardResult> battleBoard(int32_t self, int limit) = 0;
+
+    /// Writes everything to the main database file (the store stays usable).
+    virtual bool flush() = 0;
+};
+
+/// Opens (creating when missing) the SQLite store at `path`; none with `error` set on failure.
+std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error);
+
+} // namespace srv

@@ -1,0 +1,37 @@
+// kovalo-server: reads the settings, raises the descriptor limit, serves until SIGINT/SIGTERM.
+#include "server/net/Server.h"
+
+#include "engine/core/Log.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const auto parsed = srv::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.action == srv::ConfigResult::Action::Help) {
+        std::fputs(srv::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.action == srv::ConfigResult::Action::Error) {
+        std::fprintf(stderr, "kovalo-server: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    // Every connection is a descriptor: take all that the system allows this process.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    srv::Server server(parsed.config);
+    std::string error;
+    if (!server.start(error)) {
+        eng::logError("kovalo-server: " + error);
+        return 1;
+    }
+    server.run(true);
+    return 0;
+}

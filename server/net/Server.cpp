@@ -1,0 +1,537 @@
+// The network layer: a Beast WebSocket listener and sessions (binary frames only, a write queue
+// per connection, an idle limit), the country web service over HTTP, and the clean stop.
+// Everything runs on one io_context thread, so the game service needs no locks.
+#include "server/net/Server.h"
+
+#include "server/core/WebService.h"
+
+#include "engine/core/Log.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <thread>
+#include <unordered_set>
+
+namespace srv {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+/// Largest compressed frame read; a frame that inflates to the message limit fits with room to
+/// spare, anything larger closes the connection (a WebSocket message cannot be skipped).
+constexpr std::size_t READ_LIMIT = 1'100'000;
+/// A client that lets this much pile up unread is dropped instead of growing the queue.
+constexpr std::size_t WRITE_QUEUE_LIMIT = 8 * 1024 * 1024;
+/// Time allowed for the opening and closing handshakes and for one HTTP request.
+constexpr auto HANDSHAKE_TIME = std::chrono::seconds(10);
+constexpr auto HTTP_TIME = std::chrono::seconds(10);
+/// Time a stop waits for connections to close before cutting them.
+constexpr auto STOP_GRACE = std::chrono::seconds(2);
+
+std::string addressOf(const tcp::endpoint& ep)
+{
+    auto address = ep.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    return address.to_string();
+}
+
+} // namespace
+
+class WsSession;
+class HttpSession;
+
+struct ServerState {
+    explicit ServerState(Config c) : config(std::move(c)) {}
+
+    void acceptWs();
+    void acceptHttp();
+    void retryAccept(tcp::acceptor& acceptor, bool ws);
+    void shutdown();
+    void sessionEnded();
+    bool listen(tcp::acceptor& acceptor, int port, int& bound, std::string& error);
+
+    Config config;
+    net::io_context ioc{1};
+    std::unique_ptr<Store> store;
+    std::unique_ptr<Service> service;
+    CountryLookup countries;
+    tcp::acceptor wsAcceptor{ioc};
+    tcp::acceptor httpAcceptor{ioc};
+    net::steady_timer retryTimer{ioc};
+    net::steady_timer stopTimer{ioc};
+    std::optional<net::signal_set> signals;
+    int wsPort = 0;
+    int httpPort = -1;
+    std::unordered_set<std::shared_ptr<WsSession>> sessions;
+    std::unordered_set<std::shared_ptr<HttpSession>> httpSessions;
+    bool started = false;
+    bool stopping = false;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+    Stats emptyStats;
+};
+
+class WsSession final : public std::enable_shared_from_this<WsSession>, public Link {
+public:
+    WsSession(tcp::socket&& socket, ServerState& server) : m_ws(std::move(socket)), m_server(server)
+    {
+        beast::error_code ec;
+        const auto ep = beast::get_lowest_layer(m_ws).socket().remote_endpoint(ec);
+        m_peer = ec ? std::string("?") : addressOf(ep);
+    }
+
+    void start()
+    {
+        websocket::stream_base::timeout timeout;
+        timeout.handshake_timeout = HANDSHAKE_TIME;
+        timeout.idle_timeout = std::chrono::milliseconds(m_server.config.idleTimeoutMs);
+        timeout.keep_alive_pings = false; // the client keeps the link alive with command 0
+        m_ws.set_option(timeout);
+        m_ws.read_message_max(READ_LIMIT);
+        m_ws.auto_fragment(false);
+        m_ws.async_accept(beast::bind_front_handler(&WsSession::onAccept, shared_from_this()));
+    }
+
+    void sendFrame(std::vector<uint8_t> payload) override
+    {
+        if (m_closing)
+            return;
+        m_queuedBytes += payload.size();
+        m_queue.push_back(std::move(payload));
+        if (m_queuedBytes > WRITE_QUEUE_LIMIT) {
+            eng::logWarn("connection " + std::to_string(m_id) + " does not read its frames; closing it");
+            cut();
+            return;
+        }
+        if (m_queue.size() == 1)
+            write();
+    }
+
+    void closeLink() override
+    {
+        if (m_closing)
+            return;
+        m_closing = true;
+        if (m_queue.empty())
+            close();
+    }
+
+    std::string peerAddress() const override { return m_peer; }
+
+    /// Closes the socket at once (stop grace over, or a peer that does not read).
+    void cut()
+    {
+        m_closing = true;
+        beast::error_code ec;
+        beast::get_lowest_layer(m_ws).socket().close(ec);
+    }
+
+private:
+    void onAccept(beast::error_code ec)
+    {
+        if (ec) {
+            finish();
+            return;
+        }
+        m_ws.binary(true);
+        m_id = m_server.service->opened(*this);
+        m_registered = true;
+        if (m_server.stopping) {
+            closeLink();
+            return;
+        }
+        read();
+    }
+
+    void read() { m_ws.async_read(m_buffer, beast::bind_front_handler(&WsSession::onRead, shared_from_this())); }
+
+    void onRead(beast::error_code ec, std::size_t)
+    {
+        if (ec == websocket::error::message_too_big) {
+            m_server.service->oversizedFrame(m_id);
+            finish();
+            return;
+        }
+        if (ec) {
+            finish();
+            return;
+        }
+        if (m_ws.got_text()) {
+            m_server.service->textFrame(m_id);
+        } else {
+            const auto data = m_buffer.cdata();
+            m_server.service->binaryFrame(m_id, static_cast<const uint8_t*>(data.data()), data.size());
+        }
+        m_buffer.consume(m_buffer.size());
+        // An idle connection keeps no large buffer from one big frame.
+        if (m_buffer.capacity() > 16 * 1024)
+            m_buffer.shrink_to_fit();
+        read();
+    }
+
+    void write()
+    {
+        m_ws.async_write(net::buffer(m_queue.front()), beast::bind_front_handler(&WsSession::onWrite, shared_from_this()));
+    }
+
+    void onWrite(beast::error_code ec, std::size_t)
+    {
+        if (ec) {
+            finish();
+            return;
+        }
+        m_queuedBytes -= m_queue.front().size();
+        m_queue.pop_front();
+        if (!m_queue.empty())
+            write();
+        else if (m_closing)
+            close();
+    }
+
+    void close()
+    {
+        if (m_closeStarted)
+            return;
+        m_closeStarted = true;
+        m_ws.async_close(m_server.stopping ? websocket::close_code::going_away : websocket::close_code::normal,
+                         beast::bind_front_handler(&WsSession::onClose, shared_from_this()));
+    }
+
+    void onClose(beast::error_code) { finish(); }
+
+    void finish()
+    {
+        if (m_registered) {
+            m_registered = false;
+            m_server.service->closed(m_id);
+        }
+        if (m_server.sessions.erase(shared_from_this()) > 0)
+            m_server.sessionEnded();
+    }
+
+    websocket::stream<beast::tcp_stream> m_ws;
+    ServerState& m_server;
+    beast::flat_buffer m_buffer;
+    std::deque<std::vector<uint8_t>> m_queue;
+    std::size_t m_queuedBytes = 0;
+    Service::ConnId m_id = 0;
+    std::string m_peer;
+    bool m_registered = false;
+    bool m_closing = false;
+    bool m_closeStarted = false;
+};
+
+class HttpSession final : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket&& socket, ServerState& server) : m_stream(std::move(socket)), m_server(server)
+    {
+        beast::error_code ec;
+        const auto ep = m_stream.socket().remote_endpoint(ec);
+        m_peer = ec ? std::string() : addressOf(ep);
+    }
+
+    void start() { read(); }
+
+    void cut()
+    {
+        beast::error_code ec;
+        m_stream.socket().close(ec);
+    }
+
+private:
+    void read()
+    {
+        m_parser.emplace();
+        m_parser->header_limit(8 * 1024); // request line and headers
+        m_parser->body_limit(4 * 1024);
+        m_stream.expires_after(HTTP_TIME);
+        http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
+    }
+
+    void onRead(beast::error_code ec, std::size_t)
+    {
+        if (ec == http::error::header_limit || ec == http::error::body_limit || ec == http::error::buffer_overflow) {
+            eng::logInfo("web: request from " + m_peer + " refused: too large");
+            respond(ec == http::error::body_limit ? http::status::payload_too_large
+                                                  : http::status::request_header_fields_too_large,
+                    "text/plain", "too large\n", false, 11);
+            return;
+        }
+        if (ec) {
+            finish();
+            return;
+        }
+        const auto& req = m_parser->get();
+        const auto answer = answerWebRequest(std::string_view(req.method_string().data(), req.method_string().size()),
+                                             std::string_view(req.target().data(), req.target().size()), m_peer,
+                                             m_server.countries, m_server.config.defaultCountry);
+        const bool keepAlive = req.keep_alive() && ++m_served < 100 && !m_server.stopping;
+        respond(http::status(answer.status), answer.contentType, answer.body, keepAlive, req.version());
+    }
+
+    void respond(http::status status, const std::string& type, const std::string& body, bool keepAlive, unsigned version)
+    {
+        m_response = {};
+        m_response.version(version);
+        m_response.result(status);
+        m_response.set(http::field::server, "kovalo-server");
+        m_response.set(http::field::content_type, type);
+        m_response.keep_alive(keepAlive);
+        m_response.body() = body;
+        m_response.prepare_payload();
+        http::async_write(m_stream, m_response,
+                          beast::bind_front_handler(&HttpSession::onWrite, shared_from_this(), keepAlive));
+    }
+
+    void onWrite(bool keepAlive, beast::error_code ec, std::size_t)
+    {
+        if (ec || !keepAlive) {
+            beast::error_code ignored;
+            m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            finish();
+            return;
+        }
+        read();
+    }
+
+    void finish()
+    {
+        if (m_server.httpSessions.erase(shared_from_this()) > 0)
+            m_server.sessionEnded();
+    }
+
+    beast::tcp_stream m_stream;
+    ServerState& m_server;
+    beast::flat_buffer m_buffer{16 * 1024};
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    http::response<http::string_body> m_response;
+    std::string m_peer;
+    int m_served = 0;
+};
+
+bool ServerState::listen(tcp::acceptor& acceptor, int port, int& bound, std::string& error)
+{
+    beast::error_code ec;
+    const auto address = net::ip::make_address(config.bind, ec);
+    if (ec) {
+        error = "bad bind address '" + config.bind + "'";
+        return false;
+    }
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot listen on " + config.bind + ":" + std::to_string(port) + ": " + ec.message();
+        return false;
+    }
+    bound = acceptor.local_endpoint().port();
+    return true;
+}
+
+void ServerState::retryAccept(tcp::acceptor& acceptor, bool ws)
+{
+    // Out of descriptors or a similar passing trouble: try again shortly instead of spinning.
+    (void)acceptor;
+    retryTimer.expires_after(std::chrono::milliseconds(100));
+    retryTimer.async_wait([this, ws](beast::error_code ec) {
+        if (ec || stopping)
+            return;
+        if (ws)
+            acceptWs();
+        else
+            acceptHttp();
+    });
+}
+
+void ServerState::acceptWs()
+{
+    wsAcceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (stopping)
+            return;
+        if (ec) {
+            eng::logOnce("accept-ws:" + ec.message(), eng::LogLevel::Warn, "accept failed: " + ec.message());
+            retryAccept(wsAcceptor, true);
+            return;
+        }
+        if (sessions.size() >= std::size_t(config.maxConnections)) {
+            eng::logOnce("accept-ws-full", eng::LogLevel::Warn,
+                         "connection limit reached (" + std::to_string(config.maxConnections) + "): refusing");
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            auto session = std::make_shared<WsSession>(std::move(socket), *this);
+            sessions.insert(session);
+            session->start();
+        }
+        acceptWs();
+    });
+}
+
+void ServerState::acceptHttp()
+{
+    httpAcceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (stopping)
+            return;
+        if (ec) {
+            eng::logOnce("accept-http:" + ec.message(), eng::LogLevel::Warn, "web: accept failed: " + ec.message());
+            retryAccept(httpAcceptor, false);
+            return;
+        }
+        if (httpSessions.size() < 1024) {
+            auto session = std::make_shared<HttpSession>(std::move(socket), *this);
+            httpSessions.insert(session);
+            session->start();
+        }
+        acceptHttp();
+    });
+}
+
+void ServerState::shutdown()
+{
+    if (stopping)
+        return;
+    stopping = true;
+    eng::logInfo("stopping: closing " + std::to_string(sessions.size()) + " connections");
+    beast::error_code ec;
+    wsAcceptor.close(ec);
+    httpAcceptor.close(ec);
+    retryTimer.cancel();
+    if (signals)
+        signals->cancel(ec);
+    for (const auto& s : std::vector<std::shared_ptr<WsSession>>(sessions.begin(), sessions.end()))
+        s->closeLink();
+    for (const auto& s : std::vector<std::shared_ptr<HttpSession>>(httpSessions.begin(), httpSessions.end()))
+        s->cut();
+    stopTimer.expires_after(STOP_GRACE);
+    stopTimer.async_wait([this](beast::error_code e) {
+        if (e)
+            return;
+        for (const auto& s : std::vector<std::shared_ptr<WsSession>>(sessions.begin(), sessions.end()))
+            s->cut();
+    });
+    sessionEnded();
+}
+
+void ServerState::sessionEnded()
+{
+    if (stopping && sessions.empty() && httpSessions.empty())
+        stopTimer.cancel();
+}
+
+Server::Server(Config config) : m_impl(std::make_unique<ServerState>(std::move(config))) {}
+
+Server::~Server()
+{
+    stop();
+}
+
+bool Server::start(std::string& error)
+{
+    ServerState& s = *m_impl;
+    const std::string& level = s.config.logLevel;
+    eng::setLogLevel(level == "debug" ? eng::LogLevel::Debug
+                     : level == "warn" ? eng::LogLevel::Warn
+                     : level == "error" ? eng::LogLevel::Error
+                                        : eng::LogLevel::Info);
+    s.store = openSqliteStore(s.config.database, error);
+    if (!s.store)
+        return false;
+    std::vector<EncodedSheet> sheets;
+    if (!s.config.sheets.empty()) {
+        if (!loadSheets(s.config.sheets, sheets, error))
+            return false;
+    } else {
+        eng::logWarn("no sheets file configured: login replies carry no data sheets");
+    }
+    if (!s.config.countryDb.empty() && !s.countries.open(s.config.countryDb, error))
+        return false;
+    s.service = std::make_unique<Service>(s.config, *s.store, std::move(sheets));
+    if (!s.listen(s.wsAcceptor, s.config.port, s.wsPort, error))
+        return false;
+    if (s.config.httpPort >= 0 && !s.listen(s.httpAcceptor, s.config.httpPort, s.httpPort, error))
+        return false;
+    if (!s.config.portFile.empty()) {
+        const std::string temp = s.config.portFile + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::trunc);
+            out << s.wsPort << ' ' << s.httpPort << '\n';
+            if (!out) {
+                error = "cannot write " + temp;
+                return false;
+            }
+        }
+        if (std::rename(temp.c_str(), s.config.portFile.c_str()) != 0) {
+            error = "cannot write " + s.config.portFile;
+            return false;
+        }
+    }
+    s.acceptWs();
+    if (s.httpPort >= 0)
+        s.acceptHttp();
+    s.started = true;
+    eng::logInfo("listening: WebSocket on " + s.config.bind + ":" + std::to_string(s.wsPort) +
+                 (s.httpPort >= 0 ? ", web service on port " + std::to_string(s.httpPort) : std::string()));
+    return true;
+}
+
+void Server::run(bool handleSignals)
+{
+    ServerState& s = *m_impl;
+    if (!s.started)
+        return;
+    if (handleSignals) {
+        s.signals.emplace(s.ioc, SIGINT, SIGTERM);
+        s.signals->async_wait([&s](beast::error_code ec, int signal) {
+            if (ec)
+                return;
+            eng::logInfo("signal " + std::to_string(signal) + " received");
+            s.shutdown();
+        });
+    }
+    s.ioc.run();
+    s.service->flush();
+    s.finished = true;
+    eng::logInfo("stopped");
+}
+
+bool Server::startInBackground(std::string& error)
+{
+    if (!start(error))
+        return false;
+    m_impl->thread = std::thread([this] { run(false); });
+    return true;
+}
+
+void Server::stop()
+{
+    ServerState& s = *m_impl;
+    if (s.started && !s.finished)
+        net::post(s.ioc, [&s] { s.shutdown(); });
+    if (s.thread.joinable() && s.thread.get_id() != std::this_thread::get_id())
+        s.thread.join();
+}
+
+int Server::wsPort() const { return m_impl->wsPort; }
+int Server::httpPort() const { return m_impl->httpPort; }
+const Stats& Server::stats() const { return m_impl->service ? m_impl->service->stats() : m_impl->emptyStats; }
+
+} // namespace srv

@@ -1,0 +1,91 @@
+// Layout: a panel that groups widgets, with an optional background colour or picture and
+// optional clipping of its children to its rectangle. ScrollView: a clipping panel whose inner
+// container scrolls vertically when dragged.
+#pragma once
+
+#include "engine/render/Texture.h"
+#include "engine/ui/Widget.h"
+
+#include <optional>
+#include <string_view>
+
+namespace eng::ui {
+
+class Layout : public Widget {
+public:
+    static RefPtr<Layout> create();
+    /// Anchor (0, 0), like a panel of the layout editor.
+    Layout();
+    const char* getDescription() const override { return "Layout"; }
+
+    void setBackgroundColor(Color3B color, uint8_t opacity = 255);
+    void removeBackgroundColor();
+    bool hasBackgroundColor() const { return m_background.has_value(); }
+    /// A picture stretched over the panel; false (and no picture) when it cannot be loaded.
+    bool setBackgroundImage(std::string_view resourcePath);
+    Texture* getBackgroundImage() const { return m_backgroundImage.get(); }
+
+    /// Children are drawn only inside the panel's rectangle, and touches outside it do not reach
+    /// them.
+    void setClippingEnabled(bool on) { m_clipping = on; }
+    bool isClippingEnabled() const { return m_clipping; }
+
+    void draw(Renderer& renderer, const Affine& world) override;
+    void visit(Renderer& renderer, const Affine& parentWorld, uint8_t parentOpacity, Color3B parentColor) override;
+
+private:
+    struct Fill {
+        Color3B color;
+        uint8_t opacity = 255;
+    };
+    std::optional<Fill> m_background;
+    RefPtr<Texture> m_backgroundImage;
+    bool m_clipping = false;
+};
+
+class ScrollView : public Layout {
+public:
+    static RefPtr<ScrollView> create();
+    /// Clipping on, touches on (a drag anywhere in the view scrolls it).
+    ScrollView();
+    const char* getDescription() const override { return "ScrollView"; }
+
+    /// The scrolled container; its origin is its bottom-left corner. Content goes here.
+    Layout* getInnerContainer() const { return m_inner.get(); }
+    /// At least the view's own size; keeps the top of the content in view.
+    void setInnerContainerSize(Size s);
+    Size getInnerContainerSize() const { return m_inner->getContentSize(); }
+    void setContentSize(Size s) override;
+
+    // Through a ScrollView, children are the inner container's (as in the layout editor), so
+    // list code adds and finds its lines on the view itself.
+    void addChild(RefPtr<Node> child) { m_inner->addChild(std::move(child)); }
+    void addChild(RefPtr<Node> child, int z) { m_inner->addChild(std::move(child), z); }
+    void addChild(RefPtr<Node> child, int z, int tag) { m_inner->addChild(std::move(child), z, tag); }
+    void addChild(RefPtr<Node> child, int z, std::string_view name) { m_inner->addChild(std::move(child), z, name); }
+    Node* getChildByName(std::string_view name) const { return m_inner->getChildByName(name); }
+    Node* getChildByTag(int tag) const { return m_inner->getChildByTag(tag); }
+    template <class T>
+    T* getChildByName(std::string_view name) const { return dynamic_cast<T*>(getChildByName(name)); }
+    bool removeChildByName(std::string_view name) { return m_inner->removeChildByName(name); }
+    void removeAllChildren() { m_inner->removeAllChildren(); }
+
+    /// Shows the top (respectively the bottom) of the content.
+    void jumpToTop();
+    void jumpToBottom();
+    /// 0 shows the top, 100 the bottom.
+    void jumpToPercentVertical(float percent);
+    /// How far the content is scrolled from the top, in design units (0 at the top).
+    float getScrolledFromTop() const;
+
+protected:
+    void onDragged(const Touch& t) override;
+
+private:
+    void scrollBy(float dy);
+    float minInnerY() const;
+
+    RefPtr<Layout> m_inner;
+};
+
+} // namespace eng::ui

@@ -1,0 +1,165 @@
+// Bitmap-font and TrueType text widgets.
+#include "engine/ui/Text.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace eng::ui {
+
+RefPtr<TextBMFont> TextBMFont::create() { return makeRef<TextBMFont>(); }
+
+RefPtr<TextBMFont> TextBMFont::create(std::string_view text, std::string_view fontPath)
+{
+    RefPtr<TextBMFont> t = makeRef<TextBMFont>();
+    t->setFntFile(fontPath);
+    t->setString(text);
+    return t;
+}
+
+TextBMFont::TextBMFont()
+{
+    setCascadeColorEnabled(true);
+    m_label = makeRef<Label>();
+    Node::addChild(m_label);
+}
+
+void TextBMFont::setString(std::string_view text)
+{
+    m_label->setString(text);
+    refreshNaturalSize();
+    placeLabel();
+}
+
+bool TextBMFont::setFntFile(std::string_view fontPath)
+{
+    bool ok = m_label->setBMFontFilePath(fontPath);
+    refreshNaturalSize();
+    placeLabel();
+    return ok;
+}
+
+void TextBMFont::setAlignment(TextAlign align)
+{
+    m_label->setAlignment(align);
+    refreshNaturalSize();
+    placeLabel();
+}
+
+void TextBMFont::setContentSize(Size s)
+{
+    Widget::setContentSize(s);
+    placeLabel();
+}
+
+Size TextBMFont::naturalSize() const { return m_label ? m_label->getContentSize() : Size(); }
+
+void TextBMFont::placeLabel()
+{
+    if (m_label)
+        m_label->setPosition(getContentSize().width / 2, getContentSize().height / 2);
+}
+
+namespace {
+
+struct FontCloser {
+    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+
+/// Open TrueType fonts by file and pixel size, kept for the process.
+TTF_Font* openFont(const std::string& file, int size)
+{
+    static std::map<std::pair<std::string, int>, std::unique_ptr<TTF_Font, FontCloser>> fonts;
+    auto key = std::make_pair(file, size);
+    if (auto it = fonts.find(key); it != fonts.end())
+        return it->second.get();
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        logOnce("ttf-init", LogLevel::Error, std::string("SDL_ttf cannot start: ") + TTF_GetError());
+        return nullptr;
+    }
+    TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+    if (!font) {
+        logOnce("ttf:" + file, LogLevel::Error, "font \"" + file + "\" cannot be opened: " + TTF_GetError());
+        return nullptr;
+    }
+    return fonts.emplace(key, std::unique_ptr<TTF_Font, FontCloser>(font)).first->second.get();
+}
+
+} // namespace
+
+RefPtr<Text> Text::create() { return makeRef<Text>(); }
+
+RefPtr<Text> Text::create(std::string_view text, std::string_view fontPath, float fontSize)
+{
+    RefPtr<Text> t = makeRef<Text>();
+    t->m_fontPath = fontPath;
+    t->m_fontSize = fontSize;
+    t->setString(text);
+    return t;
+}
+
+Text::Text() = default;
+
+void Text::setString(std::string_view text)
+{
+    m_text = text;
+    render();
+}
+
+void Text::setFontName(std::string_view fontPath)
+{
+    m_fontPath = fontPath;
+    render();
+}
+
+void Text::setFontSize(float size)
+{
+    m_fontSize = size;
+    render();
+}
+
+void Text::render()
+{
+    m_texture.reset();
+    if (!m_text.empty()) {
+        std::string file = kDefaultFont;
+        if (!m_fontPath.empty()) {
+            auto full = FileUtils::getInstance().fullPath(m_fontPath);
+            if (full && FileUtils::getInstance().exists(m_fontPath))
+                file = full->string();
+            else
+                logOnce("ttf-missing:" + m_fontPath, LogLevel::Warn,
+                        "font \"" + m_fontPath + "\" is missing; using " + std::string(kDefaultFont));
+        }
+        int size = std::isfinite(m_fontSize) ? static_cast<int>(std::lround(m_fontSize)) : 20;
+        if (TTF_Font* font = openFont(file, size < 1 ? 1 : size > 512 ? 512 : size)) {
+            // White glyphs: the node's colour tints them when drawn.
+            SDL_Surface* surface = m_text.find('\n') == std::string::npos
+                                       ? TTF_RenderUTF8_Blended(font, m_text.c_str(), {255, 255, 255, 255})
+                                       : TTF_RenderUTF8_Blended_Wrapped(font, m_text.c_str(), {255, 255, 255, 255}, 0);
+            if (surface)
+                m_texture = Texture::fromSurface(surface, "text:" + m_text);
+            else
+                logOnce("ttf-render:" + file, LogLevel::Warn, std::string("text cannot be rendered: ") + TTF_GetError());
+        }
+    }
+    refreshNaturalSize();
+}
+
+Size Text::naturalSize() const { return m_texture ? m_texture->getSize() : Size(); }
+
+void Text::draw(Renderer& renderer, const Affine& world)
+{
+    if (!m_texture)
+        return;
+    const Size& s = getContentSize();
+    drawPicture(renderer, world, m_texture.get(), Rect({0, 0}, m_texture->getSize()), Rect(0, 0, s.width, s.height));
+}
+
+} // namespace eng::ui

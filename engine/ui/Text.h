@@ -1,0 +1,75 @@
+// Text labels. TextBMFont draws UTF-8 text in a bitmap font (the game's labels, "bml…");
+// Text draws it with a TrueType font through SDL2_ttf (shaped, so Vietnamese tone marks sit
+// right), rendered once into a texture whenever the text, font or size changes.
+#pragma once
+
+#include "engine/render/Label.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Widget.h"
+
+#include <string>
+#include <string_view>
+
+namespace eng::ui {
+
+class TextBMFont : public Widget {
+public:
+    static RefPtr<TextBMFont> create();
+    static RefPtr<TextBMFont> create(std::string_view text, std::string_view fontPath);
+    /// Colour cascades to the glyphs, so setColor colours the text.
+    TextBMFont();
+    const char* getDescription() const override { return "TextBMFont"; }
+
+    void setString(std::string_view text);
+    const std::string& getString() const { return m_label->getString(); }
+    /// false (and the old font kept) when the font cannot be loaded.
+    bool setFntFile(std::string_view fontPath);
+    const std::string& getFntFile() const { return m_label->getBMFontFilePath(); }
+    void setAlignment(TextAlign align);
+    Label* getRenderer() const { return m_label.get(); }
+
+    void setContentSize(Size s) override;
+
+protected:
+    Size naturalSize() const override;
+
+private:
+    void placeLabel();
+    RefPtr<Label> m_label;
+};
+
+class Text : public Widget {
+public:
+    /// The font used when none is given or the given one is missing.
+    static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    static RefPtr<Text> create();
+    /// `fontPath` is a packaged .ttf (relative to the resources folder) or empty for the default.
+    static RefPtr<Text> create(std::string_view text, std::string_view fontPath, float fontSize);
+    Text();
+    const char* getDescription() const override { return "Text"; }
+
+    void setString(std::string_view text);
+    const std::string& getString() const { return m_text; }
+    void setFontName(std::string_view fontPath);
+    const std::string& getFontName() const { return m_fontPath; }
+    void setFontSize(float size);
+    float getFontSize() const { return m_fontSize; }
+    /// The rendered text (white, tinted when drawn), or nullptr for an empty text.
+    Texture* getTexture() const { return m_texture.get(); }
+
+    void draw(Renderer& renderer, const Affine& world) override;
+
+protected:
+    Size naturalSize() const override;
+
+private:
+    void render();
+
+    std::string m_text;
+    std::string m_fontPath;
+    float m_fontSize = 20;
+    RefPtr<Texture> m_texture;
+};
+
+} // namespace eng::ui

@@ -194,30 +194,35 @@ public:
     int m_iPathCount = 0;
 
 private:
-    struct Pos {
-        int8_t row = 0;
-        int8_t col = 0;
-    };
+    // The searches run on a snapshot of the board with a one-cell margin of "outside" around
+    // the 8 x 14 grid, so a ray stops at the grid edge without a bounds test per step.
+    static constexpr int PAD_COLS = COLS + 2;
+    static constexpr int PAD_CELLS = (ROWS + 2) * PAD_COLS;
+    static constexpr uint8_t UNREACHED = 0xff;
+    static constexpr uint8_t START = 0xfe;
 
     void resetSelectionAndLines();
     void clearSelection();
-    void reshuffleRound(BoardMap& board, int tileCount);
-    bool forceLiveArrangement(BoardMap& board);
     void takeSnapshot(const BoardMap& board);
-    cPathPoint* createArrayList(int row, int col);
+    /// The lock-step search from padded cell `start`: to `target`, or to the first joinable
+    /// tile of the start's kind when `target` is negative. Returns the padded cell reached or -1.
+    int search(int start, int target);
+    cPathPoint* createArrayList(int target);
+    bool findTwinInSnapshot(int row, int col);
+    void reshuffleRound(BoardMap& board, int tileCount);
+    bool forceLiveArrangement(BoardMap& board, int tileCount);
 
     cKovaloHost* m_pHost;
 
+    std::array<cCell, CELLS> m_cells{};          ///< the cells m_arrMap points at
     // Search storage, taken once and reset in place by every search.
-    std::array<cCell, CELLS> m_cells{};
-    std::array<Pos, CELLS> m_queue{};
-    std::array<Pos, CELLS> m_parent{};   ///< parent of each reached cell; row -1 unreached, -2 start
-    std::array<int8_t, CELLS> m_segments{};
-    std::array<uint8_t, CELLS> m_visited{};
-    std::array<Pos, 4> m_rays{};
-    std::array<bool, 4> m_rayActive{};
+    std::array<uint8_t, PAD_CELLS> m_occ{};      ///< 0 empty, 1 tile, 2 outside the grid
+    std::array<int, PAD_CELLS> m_kind{};
+    std::array<uint8_t, CELLS> m_queue{};        ///< padded cells in first-in first-out order
+    std::array<uint8_t, PAD_CELLS> m_parent{};   ///< the cell whose ray reached this one
+    std::array<int8_t, PAD_CELLS> m_segments{};  ///< segments from the start to this cell
     std::array<cPathPoint, CELLS> m_path{};
-    std::array<int, 4> m_fourCols{}, m_fourRows{};
-    std::array<Pos, PLAYING_CELLS> m_tiles{};  ///< tiles of the board being reshuffled
+    std::array<int, 4> m_fourCols{}, m_fourRows{};     ///< the last four tiles of a board
+    std::array<int, PLAYING_CELLS> m_tileRow{}, m_tileCol{}; ///< tiles of the board being reshuffled
     std::array<uint8_t, PLAYING_CELLS> m_hasPartner{}; ///< a tile in another row and column exists
 };

@@ -1,0 +1,304 @@
+// Dealing campaign boards, loading battle maps, the end-of-board and ring tests, the random source.
+#include "BoardFixture.h"
+
+#include "engine/core/Log.h"
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+using namespace boardtest;
+
+namespace {
+
+/// Deals `level` as the level after a won one, so the level counter lands on it.
+void dealLevel(cKovalo& k, int level) {
+    k.m_iGameState = 1;
+    k.m_iLevel = level - 1;
+    k.setNewGame();
+    ASSERT_EQ(k.m_iLevel, level);
+}
+
+std::map<int, int> kindHistogram(const cKovalo& k) {
+    std::map<int, int> h;
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 12; ++c) ++h[k.m_arrMap[r][c]->m_iType];
+    return h;
+}
+
+} // namespace
+
+TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing) {
+    cKovalo& b = k();
+    EXPECT_EQ(b.m_iLevel, 1);
+    EXPECT_EQ(b.m_iLife, 10);
+    EXPECT_EQ(b.m_iScore, 0);
+    EXPECT_EQ(b.m_iTime, 120);
+    EXPECT_EQ(b.m_iCoin, 50);
+    EXPECT_EQ(b.m_iGameState, 0);
+    EXPECT_FALSE(b.m_bBattle);
+    EXPECT_FALSE(b.m_bContinue);
+    EXPECT_FALSE(b.m_bHintShown);
+    EXPECT_TRUE(b.m_bHudDirty);
+    // The 800 x 480 design screen puts the board 20 px left of the screen and 15 px up.
+    EXPECT_EQ(b.m_iOriginX, -20);
+    EXPECT_EQ(b.m_iOriginY, 15);
+    // The creation test leaves a hint pair on the first board.
+    EXPECT_NE(b.m_iHintCol1, -1);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 14; ++c) {
+            const cCell& cell = *b.m_arrMap[r][c];
+            EXPECT_EQ(cell.m_iRow, r);
+            EXPECT_EQ(cell.m_iCol, c);
+            EXPECT_EQ(cell.m_iState, b.isBorder(r, c) ? cCell::STATE_EMPTY : cCell::STATE_TILE)
+                << r << "," << c;
+        }
+}
+
+TEST_F(BoardTest, OriginsFollowTheVisibleScreen) {
+    struct WideHost : cKovaloHost {
+        Size visibleSize() const override { return {960.9f, 540.5f}; }
+    } wide;
+    k().setHost(&wide);
+    k().setNewGame();
+    EXPECT_EQ(k().m_iOriginX, (960 - 840) >> 1);
+    EXPECT_EQ(k().m_iOriginY, ((540 - 480) >> 1) + 15);
+    k().setHost(&host);
+}
+
+TEST_F(BoardTest, DealAfterWonOrLostLevel) {
+    struct Case {
+        int gameState, level, lives, timeLeft, score;
+        int wantLevel, wantLives, wantScore, wantTime;
+    };
+    const Case cases[] = {
+        {1, 2, 5, 37, 100, 3, 6, 137, 120},   // an even level won with few lives gives one
+        {1, 3, 5, 37, 100, 4, 5, 137, 120},   // an odd one gives none
+        {1, 4, 10, 0, 100, 5, 10, 100, 120},  // nor an even one with ten lives
+        {1, 4, 9, 1, 0, 5, 10, 1, 120},
+        {1, 8, 3, 12, 50, 9, 4, 62, 150},     // the next band is longer
+        {1, 40, 2, 15, 900, 1, 3, 915, 120},  // after level 40 the campaign starts over
+        {1, 39, 2, 15, 900, 40, 2, 915, 240},
+        {2, 17, 0, 0, 700, 1, 10, 0, 120},    // a lost level starts a new campaign
+        {0, 25, 4, 50, 300, 1, 10, 0, 120},
+        {1, 0, 4, 5, 10, 1, 5, 15, 120},      // a damaged saved level 0 is won into level 1
+        {1, -7, 4, 5, 10, 1, 4, 15, 120},     // and a negative one starts over too
+    };
+    for (const Case& c : cases) {
+        cKovalo& b = k();
+        b.m_iGameState = c.gameState;
+        b.m_iLevel = c.level;
+        b.m_iLife = c.lives;
+        b.m_iTime = c.timeLeft;
+        b.m_iScore = c.score;
+        b.m_iCoin = 77;
+        b.m_bContinue = true;
+        b.setNewGame();
+        SCOPED_TRACE(testing::Message() << "state " << c.gameState << " level " << c.level);
+        EXPECT_EQ(b.m_iLevel, c.wantLevel);
+        EXPECT_EQ(b.m_iLife, c.wantLives);
+        EXPECT_EQ(b.m_iScore, c.wantScore);
+        EXPECT_EQ(b.m_iTime, c.wantTime);
+        EXPECT_EQ(b.m_iCoin, 77);
+        EXPECT_EQ(b.m_iGameState, 0);
+        EXPECT_EQ(b.m_bContinue, c.gameState == 1);
+    }
+}
+
+TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins) {
+    cKovalo& b = k();
+    b.m_iGameState = 1;
+    b.m_iLevel = 12;
+    b.m_iLife = 3;
+    b.m_iScore = 500;
+    b.m_iCoin = 12;
+    b.m_iRemoved = 30;
+    b.m_iSel1Col = 4;
+    b.m_bLineB[1] = true;
+    b.resetGame();
+    EXPECT_EQ(b.m_iLevel, 1);
+    EXPECT_EQ(b.m_iLife, 10);
+    EXPECT_EQ(b.m_iScore, 0);
+    EXPECT_EQ(b.m_iCoin, 12);
+    EXPECT_EQ(b.m_iRemoved, 0);
+    EXPECT_EQ(b.m_iSel1Col, -1);
+    EXPECT_FALSE(b.m_bLineB[1]);
+    EXPECT_EQ(b.m_pPath, nullptr);
+}
+
+TEST_F(BoardTest, KindCountsPerLevelBand) {
+    struct Band {
+        int level;
+        std::vector<int> countPerKind; // tiles of kind 0, 1, ...
+    };
+    auto repeat = [](std::initializer_list<std::pair<int, int>> runs) {
+        std::vector<int> v;
+        for (auto [n, count] : runs) v.insert(v.end(), static_cast<size_t>(n), count);
+        return v;
+    };
+    const Band bands[] = {
+        {1, repeat({{8, 6}, {6, 4}})},  {8, repeat({{8, 6}, {6, 4}})},
+        {9, repeat({{18, 4}})},         {16, repeat({{18, 4}})},
+        {17, repeat({{12, 4}, {12, 2}})}, {24, repeat({{12, 4}, {12, 2}})},
+        {25, repeat({{6, 4}, {24, 2}})},  {32, repeat({{6, 4}, {24, 2}})},
+        {33, repeat({{36, 2}})},          {40, repeat({{36, 2}})},
+    };
+    for (const Band& band : bands) {
+        dealLevel(k(), band.level);
+        const auto h = kindHistogram(k());
+        std::vector<int> got;
+        for (auto [kind, n] : h) {
+            EXPECT_EQ(kind, static_cast<int>(got.size())) << "kinds are 0..K-1";
+            got.push_back(n);
+        }
+        EXPECT_EQ(got, band.countPerKind) << "level " << band.level;
+        EXPECT_EQ(k().m_iTime, cKovalo::levelSeconds(band.level));
+    }
+}
+
+TEST_F(BoardTest, ShuffleDrawsFourValuesPerRoundAndSwapsKindsOnly) {
+    // An independent replay of the deal: pairs p have kind p mod K, then 10000 rounds of four
+    // draws exchange the kinds of two playing cells chosen with the moduli 7 and 13.
+    for (const int level : {1, 33}) {
+        const int kinds = cKovalo::levelKinds(level);
+        srand48(4242);
+        k().m_iGameState = 1;
+        k().m_iLevel = level - 1;
+        k().setNewGame();
+        const long afterDeal = lrand48();
+
+        int expected[8][14] = {};
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 12; ++c) expected[r][c] = (((r - 1) * 6) + (c - 1) / 2) % kinds;
+        srand48(4242);
+        for (int round = 0; round < 10000; ++round) {
+            const int a = static_cast<int>(lrand48() % 10000), b = static_cast<int>(lrand48() % 10000);
+            const int c = static_cast<int>(lrand48() % 10000), d = static_cast<int>(lrand48() % 10000);
+            const int r1 = a % 7, c1 = b % 13, r2 = c % 7, c2 = d % 13;
+            if (r1 == 0 || c1 == 0 || r2 == 0 || c2 == 0) continue;
+            std::swap(expected[r1][c1], expected[r2][c2]);
+        }
+        EXPECT_EQ(lrand48(), afterDeal) << "exactly 40000 draws per deal";
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 12; ++c) {
+                EXPECT_EQ(k().m_arrMap[r][c]->m_iType, expected[r][c]) << r << "," << c;
+                EXPECT_EQ(k().m_arrMap[r][c]->m_iState, cCell::STATE_TILE);
+            }
+    }
+}
+
+TEST_F(BoardTest, BattleMapsOfWrongLengthAreRefused) {
+    cKovalo& b = k();
+    std::vector<uint8_t> map(448);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint8_t>(i * 7 + 200);
+    eng::resetLogOnce();
+    eng::LogCapture log;
+
+    const auto before = boardText(b);
+    const int level = b.m_iLevel;
+    for (const size_t size : {size_t{0}, size_t{4}, size_t{447}}) {
+        std::vector<uint8_t> shortMap(map.begin(), map.begin() + static_cast<long>(size));
+        EXPECT_FALSE(b.loadArrayMap(shortMap)) << size;
+        EXPECT_FALSE(b.setNewBattleGame(shortMap, 6, 90)) << size;
+        EXPECT_EQ(boardText(b), before);
+        EXPECT_EQ(b.m_iLevel, level);
+        EXPECT_FALSE(b.m_bBattle);
+    }
+    EXPECT_EQ(log.count("refused"), 2) << "each refusal is logged once per process";
+
+    // Longer maps give their first 448 bytes; every byte is read as an unsigned value,
+    // ring cells included.
+    std::vector<uint8_t> longMap = map;
+    longMap.resize(500, 1);
+    ASSERT_TRUE(b.loadArrayMap(longMap));
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 14; ++c) {
+            const size_t i = static_cast<size_t>((r * 14 + c) * 4);
+            const cCell& cell = *b.m_arrMap[r][c];
+            EXPECT_EQ(cell.m_iType, map[i]);
+            EXPECT_EQ(cell.m_iRow, map[i + 1]);
+            EXPECT_EQ(cell.m_iCol, map[i + 2]);
+            EXPECT_EQ(cell.m_iState, map[i + 3]);
+        }
+}
+
+TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers) {
+    cKovalo& b = k();
+    b.m_iLife = 4;
+    b.m_iCoin = 33;
+    b.m_iScore = 120;
+    b.m_iGameState = 2;
+    b.m_iBattleState = 2;
+    b.m_iBattleScore = 8;
+    b.m_iRivalScore = 6;
+    b.m_fBotBudget = {0, 0, 0};
+    b.m_iSel1Col = 3;
+    b.m_iRemoved = 10;
+    std::vector<uint8_t> map(448);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 14; ++c) {
+            uint8_t* cell = &map[static_cast<size_t>((r * 14 + c) * 4)];
+            cell[0] = static_cast<uint8_t>(r * 14 + c);
+            cell[1] = static_cast<uint8_t>(r);
+            cell[2] = static_cast<uint8_t>(c);
+            cell[3] = b.isBorder(r, c) ? 2 : 0;
+        }
+    ASSERT_TRUE(b.setNewBattleGame(map, 38, 90));
+    EXPECT_TRUE(b.m_bBattle);
+    EXPECT_EQ(b.m_iLevel, 38);
+    EXPECT_EQ(b.m_iBattleState, 0);
+    EXPECT_EQ(b.m_iBattleTime, 90);
+    EXPECT_EQ(b.m_iBattleTimeMax, 90);
+    EXPECT_EQ(b.m_iBattleScore, 0);
+    EXPECT_EQ(b.m_iRivalScore, 0);
+    EXPECT_EQ(b.m_fBotBudget[2], 61.2f);
+    EXPECT_EQ(b.m_iSel1Col, -1);
+    EXPECT_EQ(b.m_iRemoved, 0);
+    EXPECT_EQ(b.m_iLife, 4);
+    EXPECT_EQ(b.m_iCoin, 33);
+    EXPECT_EQ(b.m_iScore, 120);
+    EXPECT_EQ(b.m_iGameState, 2);
+    EXPECT_EQ(b.m_arrMap[3][5]->m_iType, 3 * 14 + 5);
+}
+
+TEST_F(BoardTest, IsWinCountsOnlyThePlayingArea) {
+    cKovalo& b = k();
+    setBoard(b, {"............", "............", "............", "............", "............",
+                 "...........A"});
+    EXPECT_FALSE(b.isWin(b.m_arrMap));
+    b.m_arrMap[1][12]->m_iState = cCell::STATE_EMPTY;
+    b.m_arrMap[0][5]->m_iState = cCell::STATE_TILE; // the ring does not count
+    EXPECT_TRUE(b.isWin(b.m_arrMap));
+}
+
+TEST_F(BoardTest, RingCells) {
+    struct Case {
+        int row, col;
+        bool ring;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 5, true}, {7, 13, true}, {3, 0, true}, {4, 13, true},
+                          {1, 1, false}, {6, 12, false}, {3, 7, false}};
+    for (const Case& c : cases) EXPECT_EQ(k().isBorder(c.row, c.col), c.ring) << c.row << "," << c.col;
+    EXPECT_TRUE(cKovalo::myInside(7, 13));
+    EXPECT_FALSE(cKovalo::myInside(-1, 3));
+    EXPECT_FALSE(cKovalo::myInside(8, 3));
+    EXPECT_FALSE(cKovalo::myInside(3, 14));
+}
+
+TEST_F(BoardTest, RandomStaysInItsHalfOpenRange) {
+    srand48(99);
+    bool sawZero = false, sawTwelve = false;
+    for (int i = 0; i < 5000; ++i) {
+        const int v = k().random(0, 13);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 13);
+        sawZero = sawZero || v == 0;
+        sawTwelve = sawTwelve || v == 12;
+    }
+    EXPECT_TRUE(sawZero && sawTwelve);
+    EXPECT_EQ(k().random(5, 6), 5);
+    srand48(7);
+    const long r = lrand48();
+    srand48(7);
+    EXPECT_EQ(k().random(3, 10), 3 + static_cast<int>(r % 7));
+}

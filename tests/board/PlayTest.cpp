@@ -1,0 +1,350 @@
+// The rules of play: touches, pairs, dead boards, the level and battle timers, coins and time.
+#include "BoardFixture.h"
+
+#include "engine/core/Clock.h"
+
+#include <climits>
+
+using namespace boardtest;
+
+namespace {
+
+const std::array<const char*, 6> DEAD_SQUARE_AND_PAIR = {"..........ZZ", "............", "............",
+                                                         "CAB.........", "BCA.........", "ABC........."};
+
+using Sounds = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(BoardTest, TouchesOffTheTilesChangeNothing) {
+    cKovalo& b = k();
+    struct Case {
+        int x, y;
+        bool result;
+        int col, row;
+    };
+    const Case cases[] = {
+        {-10, px(3), true, 0, 3},     // 10 px left of the origin is the ring column 0
+        {-70, px(3), true, -1, 3},    // left of the grid
+        {px(3), -5, true, 3, 0},
+        {840, px(3), false, 14, 3},   // beyond the last column
+        {px(3), 480, false, 3, 8},    // beyond the last row
+        {px(13), px(7), true, 13, 7}, // the ring corner
+        {px(5), px(4), true, 5, 4},   // an empty playing cell
+    };
+    setBoard(b, {"............", "............", "............", "............", "............",
+                 "AA.........."});
+    for (const Case& c : cases) {
+        const auto before = boardText(b);
+        EXPECT_EQ(b.onTouchBegan(c.x, c.y, false), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(b.m_iTouchCol, c.col);
+        EXPECT_EQ(b.m_iTouchRow, c.row);
+        EXPECT_EQ(b.m_iSel1Col, -1);
+        EXPECT_EQ(boardText(b), before);
+    }
+    EXPECT_TRUE(host.sounds.empty());
+}
+
+TEST_F(BoardTest, SelectingAndDeselectingATile) {
+    cKovalo& b = k();
+    setBoard(b, {"............", "............", "............", "............", ".....B......",
+                 "A.A........."});
+    EXPECT_TRUE(tap(b, 1, 3));
+    EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_SELECTED);
+    EXPECT_EQ(b.m_iSel1Col, 3);
+    EXPECT_EQ(b.m_iSel1Row, 1);
+    EXPECT_EQ(b.m_iSel1X, -20 + 60 * 3 + 30);
+    EXPECT_EQ(b.m_iSel1Y, 15 + 60 * 1 + 30);
+    EXPECT_TRUE(b.m_bSel1Shown);
+    EXPECT_EQ(host.sounds, Sounds{"sounds/sfxSelectCard.wav"});
+
+    tap(b, 4, 4); // an empty cell keeps the selection
+    EXPECT_EQ(b.m_iSel1Col, 3);
+    EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_SELECTED);
+
+    tap(b, 1, 3); // the selected tile again: deselected without a sound
+    EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_TILE);
+    EXPECT_EQ(b.m_iSel1Col, -1);
+    EXPECT_EQ(b.m_iSel1Row, -1);
+    EXPECT_FALSE(b.m_bSel1Shown);
+    EXPECT_EQ(host.sounds.size(), 1u);
+}
+
+TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing) {
+    cKovalo& b = k();
+    setBoard(b, {"............", "............", "............", "............", ".....B......",
+                 "A.A..B......"});
+    const int lives = b.m_iLife, score = b.m_iScore;
+    tap(b, 1, 1);
+    tap(b, 2, 6);
+    EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxWrong.wav"}));
+    EXPECT_EQ(b.m_arrMap[1][1]->m_iState, cCell::STATE_TILE);
+    EXPECT_EQ(b.m_arrMap[2][6]->m_iState, cCell::STATE_TILE);
+    EXPECT_EQ(b.m_iSel1Col, -1);
+    EXPECT_EQ(b.m_iSel2Col, -1);
+    EXPECT_FALSE(b.m_bSel1Shown);
+    EXPECT_FALSE(b.m_bSel2Shown);
+    EXPECT_EQ(b.m_pPath, nullptr);
+    EXPECT_EQ(b.m_iLife, lives);
+    EXPECT_EQ(b.m_iScore, score);
+    EXPECT_EQ(b.m_iRemoved, 72 - 4);
+}
+
+TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn) {
+    cKovalo& b = k();
+    setBoard(b, {"A...........", "............", "............", "............", "............",
+                 "A..B.......B"});
+    b.m_bHintShown = true;
+    b.m_bHudDirty = false;
+    b.m_bLineA = {false, true, true};
+    tap(b, 6, 1);
+    tap(b, 1, 1);
+    EXPECT_EQ(b.m_arrMap[6][1]->m_iState, cCell::STATE_EMPTY);
+    EXPECT_EQ(b.m_arrMap[1][1]->m_iState, cCell::STATE_EMPTY);
+    EXPECT_EQ(b.m_iPairCol1, 1);
+    EXPECT_EQ(b.m_iPairRow1, 6);
+    EXPECT_EQ(b.m_iPairCol2, 1);
+    EXPECT_EQ(b.m_iPairRow2, 1);
+    EXPECT_TRUE(b.m_bGone1);
+    EXPECT_EQ(b.m_iGone1X, -20 + 90);
+    EXPECT_EQ(b.m_iGone1Y, 15 + 390);
+    EXPECT_TRUE(b.m_bGone2);
+    EXPECT_EQ(b.m_iGone2Y, 15 + 90);
+    EXPECT_FALSE(b.m_bSel1Shown);
+    EXPECT_FALSE(b.m_bSel2Shown);
+    EXPECT_EQ(b.m_iSel1Col, -1);
+    EXPECT_EQ(b.m_iSel2Col, -1);
+    EXPECT_EQ(b.m_iRemoved, 70);
+    EXPECT_EQ(b.m_iScore, 10);
+    EXPECT_TRUE(b.m_bHudDirty);
+    EXPECT_FALSE(b.m_bHintShown);
+    EXPECT_TRUE(b.m_bContinue);
+    ASSERT_NE(b.m_pPath, nullptr);
+    EXPECT_EQ(b.m_iPathCount, 2);
+    EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{}));
+    EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav"}));
+    // The remaining pair is the next hint.
+    EXPECT_EQ(b.m_iHintCol1, 4);
+    EXPECT_EQ(b.m_iHintCol2, 12);
+}
+
+TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid) {
+    cKovalo& b = k();
+    setBoard(b, {"............", "............", "............", "............", "............",
+                 "A.A.B.....B."});
+    b.m_iLevel = 2; // all slide right
+    tap(b, 1, 1);
+    tap(b, 1, 3);
+    ASSERT_NE(b.m_pPath, nullptr);
+    EXPECT_EQ(b.m_pPath[0].m_iCol, 3);
+    EXPECT_EQ(b.m_pPath[1].m_iCol, 1);
+    EXPECT_EQ(boardText(b)[5], "..........BB");
+    EXPECT_EQ(b.m_iGameState, 0);
+    tap(b, 1, 11);
+    tap(b, 1, 12);
+    EXPECT_EQ(b.m_iGameState, 1) << "the last pair wins the level after the shift";
+    EXPECT_TRUE(b.isWin(b.m_arrMap));
+}
+
+TEST_F(BoardTest, ADeadBoardCostsALifeAndIsReshuffledInTheSameTouch) {
+    cKovalo& b = k();
+    for (const int lives : {5, 0}) {
+        setBoard(b, DEAD_SQUARE_AND_PAIR);
+        b.m_iLife = lives;
+        b.m_iGameState = 0;
+        host.sounds.clear();
+        srand48(3);
+        tap(b, 6, 11);
+        tap(b, 6, 12);
+        EXPECT_EQ(b.m_iLife, lives - 1);
+        EXPECT_FALSE(b.isEnd(b.m_arrMap)) << "reshuffled to a board with a move";
+        EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav",
+                                       "sounds/sfxLoseLife.wav"}));
+        EXPECT_EQ(b.m_iGameState, 0) << "the touch itself does not end the level";
+        b.update();
+        EXPECT_EQ(b.m_iGameState, lives == 0 ? 2 : 0);
+    }
+}
+
+TEST_F(BoardTest, BattleBoardsScoreNothingAndReshuffleOnlyAgainstTheComputer) {
+    cKovalo& b = k();
+    struct Case {
+        bool bot;
+        int wantLife;   // after the removal that leaves a dead board
+        bool reshuffled;
+    };
+    for (const Case c : {Case{false, 7, false}, Case{true, 6, true}}) {
+        SCOPED_TRACE(c.bot ? "computer" : "person");
+        host.bot = c.bot;
+        b.m_bBattle = true;
+        b.m_bContinue = false;
+        b.m_iBattleState = 0;
+        b.m_iGameState = 0;
+        b.m_iLevel = 33; // a battle rule without movement
+        b.m_iLife = 7;
+        b.m_iScore = 40;
+        setBoard(b, DEAD_SQUARE_AND_PAIR);
+        tap(b, 6, 11);
+        tap(b, 6, 12);
+        EXPECT_EQ(b.m_iScore, 40);
+        EXPECT_FALSE(b.m_bContinue);
+        EXPECT_EQ(b.m_iLife, c.wantLife);
+        EXPECT_EQ(b.isEnd(b.m_arrMap), !c.reshuffled);
+
+        setBoard(b, {"............", "............", "............", "............", "............",
+                     "..........ZZ"});
+        tap(b, 1, 11);
+        tap(b, 1, 12);
+        EXPECT_TRUE(b.isWin(b.m_arrMap));
+        EXPECT_EQ(b.m_iBattleState, c.bot ? 1 : 0) << "against a person the server ends it";
+        EXPECT_EQ(b.m_iGameState, 0);
+    }
+}
+
+TEST_F(BoardTest, TheOpponentsPathUsesItsOwnFlags) {
+    cKovalo& b = k();
+    setBoard(b, {"............", "............", "............", "............", "............",
+                 "ZZ.........."});
+    b.onTouchBegan(px(1), px(1), true);
+    b.onTouchBegan(px(2), px(1), true);
+    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{}));
+}
+
+TEST_F(BoardTest, StaleSelectionsNeverStickATile) {
+    cKovalo& b = k();
+    setBoard(b, {"............", "............", "............", "............", "C...........",
+                 "A.B........."});
+    // Two tiles selected at once: a third touch keeps only the new one.
+    b.m_arrMap[1][1]->m_iState = cCell::STATE_SELECTED;
+    b.m_arrMap[1][3]->m_iState = cCell::STATE_SELECTED;
+    b.m_iSel1Col = 1, b.m_iSel1Row = 1, b.m_iSel2Col = 3, b.m_iSel2Row = 1;
+    tap(b, 2, 1);
+    EXPECT_EQ(b.m_arrMap[1][1]->m_iState, cCell::STATE_TILE);
+    EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_TILE);
+    EXPECT_EQ(b.m_arrMap[2][1]->m_iState, cCell::STATE_SELECTED);
+    EXPECT_EQ(b.m_iSel1Col, 1);
+    EXPECT_EQ(b.m_iSel1Row, 2);
+    EXPECT_EQ(b.m_iSel2Col, -1);
+    // A tile restored as selected from a saved board, with no selection recorded, is freed by
+    // a touch instead of staying unplayable.
+    tap(b, 2, 1);
+    b.m_arrMap[1][3]->m_iState = cCell::STATE_SELECTED;
+    tap(b, 1, 3);
+    EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_TILE);
+    tap(b, 1, 3);
+    EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_SELECTED);
+    EXPECT_EQ(b.m_iSel1Col, 3);
+}
+
+TEST_F(BoardTest, TimerCountsWholeSecondsOnly) {
+    eng::ManualClock clock;
+    eng::ScopedClock scoped(clock);
+    cKovalo& b = k();
+    struct Step {
+        int advanceMs;
+        int wantTime;
+        bool timerSound;
+        int wantState;
+    };
+    struct Case {
+        const char* name;
+        int startTime;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a second needs more than 1000 ms", 50, {{1000, 50, false, 0}, {1, 49, false, 0}}},
+        {"the warning starts at 10", 11, {{1001, 10, true, 0}, {1001, 9, true, 0}}},
+        {"the last second loses the level", 1, {{1500, 0, false, 2}}},
+        {"no carry-over of a frame's surplus", 30, {{1900, 29, false, 0}, {900, 29, false, 0},
+                                                     {101, 28, false, 0}}},
+        {"a long pause costs one second", 30, {{60000, 29, false, 0}, {500, 29, false, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.m_bBattle = false;
+        b.m_iGameState = 0;
+        b.m_iLife = 3;
+        b.m_iTime = c.startTime;
+        b.m_iLastTick = cKovalo::nowMillis();
+        for (const Step& s : c.steps) {
+            host.sounds.clear();
+            clock.advanceMillis(s.advanceMs);
+            b.update();
+            EXPECT_EQ(b.m_iTime, s.wantTime);
+            EXPECT_EQ(host.sounds, s.timerSound ? Sounds{"sounds/sfxTimer.wav"} : Sounds{});
+            EXPECT_EQ(b.m_iGameState, s.wantState);
+        }
+    }
+}
+
+TEST_F(BoardTest, BattleTimerAndLivesBelowZero) {
+    eng::ManualClock clock;
+    eng::ScopedClock scoped(clock);
+    cKovalo& b = k();
+    b.m_bBattle = true;
+    b.m_iTime = 50;
+    b.m_iBattleTime = 2;
+    b.m_iLife = -1; // does not end a battle
+    b.m_iLastTick = cKovalo::nowMillis();
+    clock.advanceMillis(1001);
+    b.update();
+    EXPECT_EQ(b.m_iBattleTime, 1);
+    EXPECT_EQ(b.m_iTime, 50);
+    EXPECT_EQ(b.m_iBattleState, 0);
+    EXPECT_EQ(b.m_iGameState, 0);
+    clock.advanceMillis(1001);
+    b.update();
+    EXPECT_EQ(b.m_iBattleTime, 0);
+    EXPECT_EQ(b.m_iBattleState, 2);
+
+    b.m_bBattle = false;
+    b.m_iGameState = 0;
+    b.update(); // no second has passed: the lives alone end the level
+    EXPECT_EQ(b.m_iTime, 50);
+    EXPECT_EQ(b.m_iGameState, 2);
+}
+
+TEST_F(BoardTest, TimerRunsOnAcrossTheWrapOfTheMillisecondField) {
+    eng::ManualClock clock(int64_t{INT_MAX} - 500);
+    eng::ScopedClock scoped(clock);
+    cKovalo& b = k();
+    b.m_bBattle = false;
+    b.m_iTime = 20;
+    b.m_iLastTick = cKovalo::nowMillis();
+    clock.advanceMillis(600);
+    b.update();
+    EXPECT_EQ(b.m_iTime, 20);
+    clock.advanceMillis(600);
+    b.update();
+    EXPECT_EQ(b.m_iTime, 19);
+    EXPECT_EQ(cKovalo::millisSince(b.m_iLastTick), 0);
+}
+
+TEST_F(BoardTest, TimeItemRefillsToTheBand) {
+    struct Case {
+        int level, want;
+    };
+    const Case cases[] = {{1, 120}, {8, 120}, {9, 150}, {16, 150}, {17, 180}, {24, 180},
+                          {25, 210}, {32, 210}, {33, 240}, {40, 240}, {41, 7}, {0, 7}};
+    for (const Case& c : cases) {
+        k().m_iLevel = c.level;
+        k().m_iTime = 7;
+        k().useTimeItem();
+        EXPECT_EQ(k().m_iTime, c.want) << "level " << c.level;
+    }
+}
+
+TEST_F(BoardTest, CoinChangesAreSaved) {
+    cKovalo& b = k();
+    b.m_iCoin = 5;
+    b.decreaseCoin(10); // callers check the balance, not the board
+    EXPECT_EQ(b.m_iCoin, -5);
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_TRUE(host.sounds.empty());
+    b.increaseCoin(50);
+    EXPECT_EQ(b.m_iCoin, 45);
+    EXPECT_EQ(host.saves, 2);
+    EXPECT_EQ(host.sounds, Sounds{"sounds/sfxCoin.wav"});
+}

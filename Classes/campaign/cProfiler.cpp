@@ -1,0 +1,35 @@
+// The player's profile.
+#include "campaign/cProfiler.h"
+
+#include "campaign/cRMSGame.h"
+#include "kdx/System.h"
+#include "kdx/kdxUtils.h"
+#include "toolkit/cUtils.h"
+
+#include "engine/platform/PlatformShell.h"
+
+cProfiler* cProfiler::getInstance()
+{
+    static cProfiler instance;
+    return &instance;
+}
+
+void cProfiler::resetToDefaults() { *this = cProfiler(); }
+
+void cProfiler::setLanguage(int language)
+{
+    m_iLanguageId = language;
+    cUtils::setLanguage(language);
+    cRMSGame::getInstance()->saveConfig();
+}
+
+std::string cProfiler::getPhoneUDID()
+{
+    std::string id = eng::platformShell().getPhoneUID();
+    if (id.empty())
+        id = std::to_string(kdx::System::currentTimeMillis());
+    m_strUserId = id;
+    return id;
+}
+
+std::string cProfiler::getPhoneUDIDURL() { return kdx::kdxUtils::replace(getPhoneUDID(), " ", "%20"); }

@@ -1,0 +1,199 @@
+// Saved progress and settings over the engine's settings store.
+#include "campaign/cRMSGame.h"
+
+#include "campaign/cProfiler.h"
+#include "kdx/kdxUtils.h"
+#include "toolkit/cUtils.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/PlatformShell.h"
+#include "engine/storage/SettingsStore.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+constexpr int kKinds = 36;
+
+bool parseInt(std::string_view s, int& out)
+{
+    if (s.empty())
+        return false;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && ptr == last;
+}
+
+bool isRing(int row, int col) { return row == 0 || col == 0 || row == cKovalo::ROWS - 1 || col == cKovalo::COLS - 1; }
+
+} // namespace
+
+cRMSGame* cRMSGame::getInstance()
+{
+    static cRMSGame instance(*cProfiler::getInstance(), *cKovalo::getInstance(), eng::SettingsStore::getInstance());
+    return &instance;
+}
+
+cRMSGame::cRMSGame(cProfiler& profile, cKovalo& board, eng::SettingsStore& store)
+    : m_profile(profile), m_board(board), m_store(store)
+{
+}
+
+std::string cRMSGame::buildMapText(const cKovalo::BoardMap& board)
+{
+    std::string text;
+    text.reserve(cKovalo::CELLS * 12);
+    char entry[64];
+    for (int r = 0; r < cKovalo::ROWS; ++r) {
+        for (int c = 0; c < cKovalo::COLS; ++c) {
+            const cCell* cell = board[r][c];
+            if (!cell) {
+                // A board that was never allocated: write what a fresh ring cell looks like.
+                std::snprintf(entry, sizeof entry, "0,%d,%d,%d~", r, c, cCell::STATE_EMPTY);
+            } else {
+                const int state = cell->m_iState == cCell::STATE_SELECTED ? cCell::STATE_TILE : cell->m_iState;
+                std::snprintf(entry, sizeof entry, "%d,%d,%d,%d~", cell->m_iType, cell->m_iRow, cell->m_iCol, state);
+            }
+            text += entry;
+        }
+    }
+    return text;
+}
+
+bool cRMSGame::parseMapText(std::string_view text, Cells& cells)
+{
+    const std::vector<std::string> entries = kdx::kdxUtils::split(text, '~');
+    if (entries.size() != static_cast<std::size_t>(cKovalo::CELLS))
+        return false;
+    std::array<int, kKinds> tilesOfKind{};
+    for (int i = 0; i < cKovalo::CELLS; ++i) {
+        const std::vector<std::string> fields = kdx::kdxUtils::split(entries[i], ',');
+        if (fields.size() != 4)
+            return false;
+        int kind, row, col, state;
+        if (!parseInt(fields[0], kind) || !parseInt(fields[1], row) || !parseInt(fields[2], col) ||
+            !parseInt(fields[3], state))
+            return false;
+        if (row != i / cKovalo::COLS || col != i % cKovalo::COLS)
+            return false;
+        if (kind < 0 || kind >= kKinds || state < cCell::STATE_TILE || state > cCell::STATE_EMPTY)
+            return false;
+        if (state == cCell::STATE_SELECTED)
+            state = cCell::STATE_TILE;
+        if (state != cCell::STATE_EMPTY) {
+            if (isRing(row, col))
+                return false;
+            ++tilesOfKind[kind];
+        }
+        cells[i] = cCell(kind, state, row, col);
+    }
+    for (int n : tilesOfKind)
+        if (n % 2 != 0)
+            return false;
+    return true;
+}
+
+void cRMSGame::save()
+{
+    m_store.setInt(KEY_LEVEL_STATUS, m_board.m_iGameState);
+    m_store.setInt(KEY_LEVEL, m_board.m_iLevel);
+    m_store.setInt(KEY_SCORE, m_board.m_iScore);
+    m_store.setInt(KEY_COIN, m_board.m_iCoin);
+    m_store.setInt(KEY_LIFE, m_board.m_iLife);
+    m_store.setInt(KEY_TIME, m_board.m_iTime);
+    m_store.setBool(KEY_CONTINUE, m_board.m_bContinue);
+    m_store.setString(KEY_LEVEL_MAP, buildMapText(m_board.m_arrMap));
+    m_store.flush();
+    m_profile.m_iBestScore = m_board.m_iScore + m_board.m_iTime;
+}
+
+void cRMSGame::load()
+{
+    m_board.m_bBattle = false;
+    m_board.m_iGameState = m_store.getInt(KEY_LEVEL_STATUS, 0);
+    m_board.m_iLevel = m_store.getInt(KEY_LEVEL, 1);
+    m_board.m_iScore = m_store.getInt(KEY_SCORE, 0);
+    m_board.m_iCoin = m_store.getInt(KEY_COIN, 50);
+    m_board.m_iTime = m_store.getInt(KEY_TIME, 120);
+    m_board.m_iLife = m_store.getInt(KEY_LIFE, 10);
+    m_board.m_bContinue = m_store.getBool(KEY_CONTINUE, false);
+    if (!m_board.m_bContinue)
+        return; // the board in memory stays; a deal will replace it
+
+    Cells cells;
+    if (!parseMapText(m_store.getString(KEY_LEVEL_MAP), cells)) {
+        eng::logOnce("rms-level-map", eng::LogLevel::Warn,
+                     "saved progress: the board of the level under way is damaged; a new board is dealt");
+        m_board.m_bContinue = false;
+        dealFreshBoard();
+        return;
+    }
+
+    int tiles = 0;
+    for (int i = 0; i < cKovalo::CELLS; ++i) {
+        cCell* cell = m_board.m_arrMap[i / cKovalo::COLS][i % cKovalo::COLS];
+        if (!cell)
+            continue;
+        *cell = cells[i];
+        if (cell->m_iState != cCell::STATE_EMPTY)
+            ++tiles;
+    }
+    // No selection survives a restart, and the removed count must match the board (the
+    // four-tile reshuffle and the computer opponent read it).
+    m_board.m_iRemoved = cKovalo::PLAYING_CELLS - tiles;
+    m_board.m_iSel1Col = m_board.m_iSel1Row = m_board.m_iSel2Col = m_board.m_iSel2Row = -1;
+    m_board.m_iSel1X = m_board.m_iSel1Y = m_board.m_iSel2X = m_board.m_iSel2Y = -1;
+    m_board.m_bSel1Shown = m_board.m_bSel2Shown = false;
+    m_board.m_pPath = nullptr;
+}
+
+void cRMSGame::dealFreshBoard()
+{
+    const int state = m_board.m_iGameState, level = m_board.m_iLevel, score = m_board.m_iScore;
+    const int coin = m_board.m_iCoin, time = m_board.m_iTime, life = m_board.m_iLife;
+    // The deal that follows a won level deals the level after it: ask for the loaded one.
+    m_board.m_iGameState = 1;
+    m_board.m_iLevel = (level >= 1 && level <= cKovalo::LEVEL_COUNT ? level : 1) - 1;
+    m_board.setNewGame();
+    m_board.m_iGameState = state;
+    m_board.m_iLevel = level;
+    m_board.m_iScore = score;
+    m_board.m_iCoin = coin;
+    m_board.m_iTime = time;
+    m_board.m_iLife = life;
+    m_board.m_bContinue = false;
+}
+
+void cRMSGame::saveConfig()
+{
+    m_store.setBool(KEY_SOUND, m_profile.m_bSound);
+    m_store.setBool(KEY_MUSIC, m_profile.m_bMusic);
+    m_store.setBool(KEY_RATING, m_profile.m_bRated);
+    m_store.setBool(KEY_FIRST_PLAY, m_profile.m_bFirstPlay);
+    m_store.setInt(KEY_RATING_COUNT, m_profile.m_iRatingCount);
+    m_store.setInt(KEY_LANGUAGE, m_profile.m_iLanguageId);
+    m_store.setString(KEY_COUNTRY_CODE, m_profile.m_strCountryCode);
+    m_store.setString(KEY_USER_ID, m_profile.m_strUserId);
+    m_store.setString(KEY_USER_NAME, m_profile.m_strUserName);
+    m_store.setInt(KEY_THEME_ID, m_profile.m_iThemeId);
+    m_store.flush();
+}
+
+void cRMSGame::loadConfig()
+{
+    const int deviceLanguage = eng::platformShell().getPhoneLanguage() == "vi" ? 1 : 0;
+    m_profile.m_bSound = m_store.getBool(KEY_SOUND, true);
+    m_profile.m_bMusic = m_store.getBool(KEY_MUSIC, true);
+    m_profile.m_bRated = m_store.getBool(KEY_RATING, false);
+    m_profile.m_bFirstPlay = m_store.getBool(KEY_FIRST_PLAY, true);
+    m_profile.m_iRatingCount = m_store.getInt(KEY_RATING_COUNT, 0);
+    m_profile.m_iLanguageId = m_store.getInt(KEY_LANGUAGE, deviceLanguage);
+    m_profile.m_strCountryCode = m_store.getString(KEY_COUNTRY_CODE, "");
+    cUtils::setLanguage(m_profile.m_iLanguageId);
+    m_profile.m_strUserId = m_store.getString(KEY_USER_ID, "");
+    m_profile.m_strUserName = m_store.getString(KEY_USER_NAME, "");
+    m_profile.m_iBestScore = 0;
+    m_profile.m_iThemeId = m_store.getInt(KEY_THEME_ID, 11);
+}

@@ -1,0 +1,75 @@
+// The saved progress and settings: the campaign numbers and the whole board of a level under
+// way, and the profile's settings, kept in the engine's settings store so that both survive a
+// restart. There is no other save file. Main thread only.
+#pragma once
+
+#include "board/cKovalo.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+class cProfiler;
+namespace eng {
+class SettingsStore;
+}
+
+class cRMSGame {
+public:
+    // Keys of the campaign progress.
+    static constexpr const char* KEY_LEVEL_STATUS = "RMS_LEVEL_STATUS";
+    static constexpr const char* KEY_LEVEL = "RMS_LEVEL";
+    static constexpr const char* KEY_SCORE = "RMS_SCORE";
+    static constexpr const char* KEY_COIN = "RMS_COIN";
+    static constexpr const char* KEY_LIFE = "RMS_LIFE";
+    static constexpr const char* KEY_TIME = "RMS_TIME";
+    static constexpr const char* KEY_CONTINUE = "RMS_CONTINUE";
+    static constexpr const char* KEY_LEVEL_MAP = "RMS_LEVEL_MAP";
+    // Keys of the settings.
+    static constexpr const char* KEY_SOUND = "RMS_SOUND";
+    static constexpr const char* KEY_MUSIC = "RMS_MUSIC";
+    static constexpr const char* KEY_RATING = "RMS_RATING";
+    static constexpr const char* KEY_FIRST_PLAY = "RMS_FIRST_PLAY";
+    static constexpr const char* KEY_RATING_COUNT = "RMS_RATING_COUNT";
+    static constexpr const char* KEY_LANGUAGE = "RMS_LANGUAGE";
+    static constexpr const char* KEY_COUNTRY_CODE = "RMS_COUNTRY_CODE";
+    static constexpr const char* KEY_USER_ID = "RMS_USER_ID";
+    static constexpr const char* KEY_USER_NAME = "RMS_USER_NAME";
+    static constexpr const char* KEY_THEME_ID = "RMS_THEME_ID";
+
+    /// The store of the process over cProfiler, cKovalo and eng::SettingsStore singletons.
+    static cRMSGame* getInstance();
+
+    /// A store over other objects (tests).
+    cRMSGame(cProfiler& profile, cKovalo& board, eng::SettingsStore& store);
+
+    /// Writes the campaign keys and the board, flushes, and sets the profile's best score to
+    /// score plus time left.
+    void save();
+    /// Reads the campaign numbers and, when a campaign is under way, the board.
+    void load();
+    /// Writes the settings keys and flushes.
+    void saveConfig();
+    /// Reads the settings into the profile and applies the language.
+    void loadConfig();
+
+    /// The board map text: 112 entries "kind,row,column,state~" in row-major order. A tile
+    /// that is selected is written as a plain tile, so a restored board is always playable.
+    static std::string buildMapText(const cKovalo::BoardMap& board);
+
+    using Cells = std::array<cCell, cKovalo::CELLS>;
+    /// Parses a map text into cells in row-major order. False when the text is not a board that
+    /// save could have written: not exactly 112 entries of four integers, a cell whose row or
+    /// column is not its place, a kind outside 0..35, a state outside 0..2, a tile in the ring,
+    /// or a kind with an odd number of tiles (one of them could never be removed). Selected
+    /// tiles come back unselected.
+    static bool parseMapText(std::string_view text, Cells& cells);
+
+private:
+    /// Deals a new board for the loaded level without changing the loaded numbers.
+    void dealFreshBoard();
+
+    cProfiler& m_profile;
+    cKovalo& m_board;
+    eng::SettingsStore& m_store;
+};

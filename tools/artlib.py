@@ -12,8 +12,8 @@ EMOJI_FONT = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 EMOJI_SIZE = 109
 DEJAVU_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-LIBERATION_BOLD = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"
-LIBERATION = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
+LIBERATION_BOLD = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"
+LIBERATION = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"  # 2.x: has the Vietnamese letters
 
 
 def res(*parts):

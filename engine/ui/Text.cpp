@@ -108,6 +108,9 @@ Text::Text() = default;
 
 void Text::setString(std::string_view text)
 {
+    // Screens rewrite their labels every frame; render only when the text changes.
+    if (text == m_text && (m_texture || text.empty()))
+        return;
     m_text = text;
     render();
 }

@@ -147,6 +147,14 @@ void Widget::drawPicture(Renderer& renderer, const Affine& world, const Texture*
     renderer.drawTexturedQuad(q);
 }
 
+void Widget::onExit()
+{
+    if (m_highlighted) {
+        m_highlighted = false;
+        onStateChanged();
+    }
+}
+
 Widget* Widget::findByName(std::string_view name) { return ui::findByName(this, name); }
 
 namespace {
@@ -168,12 +176,16 @@ Node* depthFirst(Node* n, const Match& match)
 
 Widget* findByName(Node* root, std::string_view name)
 {
+    if (name.empty()) // unnamed widgets are not addressable
+        return nullptr;
     return static_cast<Widget*>(
         depthFirst(root, [name](Node* n) { return n->getName() == name && dynamic_cast<Widget*>(n) != nullptr; }));
 }
 
 Node* findNodeByName(Node* root, std::string_view name)
 {
+    if (name.empty())
+        return nullptr;
     return depthFirst(root, [name](Node* n) { return n->getName() == name; });
 }
 

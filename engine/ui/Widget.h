@@ -61,6 +61,9 @@ public:
     /// ancestor, with the widget and its ancestors visible.
     bool hitTestWorld(Vec2 worldPoint) const;
 
+    /// A widget taken off the screen while pressed comes back unpressed.
+    void onExit() override;
+
     /// Depth-first search of this widget's subtree (itself first, then the children in drawing
     /// order); the first widget with the name wins.
     Widget* findByName(std::string_view name);
@@ -102,7 +105,8 @@ private:
     bool m_settingNatural = false;
 };
 
-/// Depth-first search from `root` (root included) for the first widget named `name`.
+/// Depth-first search from `root` (root included) for the first widget named `name`; an empty
+/// name finds nothing.
 Widget* findByName(Node* root, std::string_view name);
 template <class T>
 T* findByName(Node* root, std::string_view name)

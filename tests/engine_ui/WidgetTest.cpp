@@ -280,10 +280,10 @@ TEST(LoadingBar, DrawsThePercentOfItsWidthFromTheChosenSide)
 TEST(TextBMFont, DrawsOneTintedQuadPerVisibleGlyphAndSkipsMissingOnes)
 {
     Harness h;
+    LogCapture log;
     RefPtr<TextBMFont> label = TextBMFont::create("B\xE1\xBA\xA3ng \xE2\x98\x83", "demo/fonts/demo.fnt"); // snowman: no glyph
     label->setPosition(400, 240);
     label->setColor({0, 255, 0});
-    LogCapture log;
     show(h, label);
     auto quads = h.renderer().quadsOf("demo/fonts/demo_0.png");
     ASSERT_EQ(quads.size(), 4u); // B ả n g; the space and the snowman draw nothing
@@ -304,6 +304,7 @@ TEST(TextBMFont, DrawsOneTintedQuadPerVisibleGlyphAndSkipsMissingOnes)
     EXPECT_EQ(broken->getString(), "abc");
     EXPECT_EQ(broken->getContentSize(), Size(0, 0));
     EXPECT_EQ(log.count("none.fnt"), 1);
+    EXPECT_EQ(log.count("lacks glyphs"), 1); // once per font, not per label or frame
 }
 
 TEST(Text, RendersVietnameseThroughTheSystemFont)

@@ -47,7 +47,9 @@ void Harness::start(Options options)
     m_data = makeTempFolder();
     files.setDataFolder(m_data);
 
-    // Caches keyed by resource path would leak pictures between harnesses on other folders.
+    // Caches keyed by resource path would leak pictures between harnesses on other folders, and
+    // a session should see the first report of a problem even if an earlier one saw it too.
+    resetLogOnce();
     TextureCache::getInstance().clear();
     BitmapFont::clearCache();
     anim::ArmatureDataManager::getInstance().clear();

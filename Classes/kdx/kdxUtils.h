@@ -7,6 +7,13 @@
 #include <string_view>
 #include <vector>
 
+namespace eng {
+class Node;
+namespace ui {
+class Button;
+}
+} // namespace eng
+
 namespace kdx {
 
 class kdxUtils {
@@ -20,6 +27,40 @@ public:
     /// A campaign or battle is being played; leaving the help pages then starts a campaign
     /// instead of returning to the options screen.
     static inline bool bInActionPhase = false;
+
+    // --- Widgets by name (depth-first search under root; a missing name does nothing) ----------
+    /// Sets the text of the named bitmap-font label.
+    static void setObjectBitmapText(eng::Node* root, std::string_view name, std::string_view text);
+    /// The same with the number written in decimal.
+    static void setObjectBitmapText(eng::Node* root, std::string_view name, int number);
+    /// Shows or hides the named label.
+    static void setObjectBitmapVisible(eng::Node* root, std::string_view name, bool visible);
+    /// Shows or hides the named panel.
+    static void setObjectLayoutVisible(eng::Node* root, std::string_view name, bool visible);
+    /// Replaces a button's pictures; an empty pressed or disabled name keeps that picture.
+    static void setTextureButton(eng::ui::Button* button, std::string_view normal, std::string_view pressed,
+                                 std::string_view disabled);
+    static void setTextureButton(eng::Node* root, std::string_view name, std::string_view normal,
+                                 std::string_view pressed, std::string_view disabled);
+
+    // --- Music and sound effects (the profile's switches are read at every call) -------------
+    /// Starts `name` on the music channel unless it is the track already playing; a different
+    /// track that is still playing (a jingle) is stopped first. Nothing at all with music off.
+    static void playMusic(const std::string& name, bool loop);
+    /// Stops the music channel (the track stays loaded; `release` is not used by the game).
+    static void stopMusic(bool release = false);
+    /// Plays an effect once; the audio player's handle, or -1 with sound effects off.
+    static int playSound(const std::string& name);
+    /// The click of every button.
+    static void playSoundFeedback();
+    /// The title track of a music number: 1..3 pick "sounds/musTitle<n>.wav", anything else
+    /// "sounds/musTitle.wav".
+    static const char* getTitleMusic(int track);
+    /// What switching the music on does: the profile's music number moves to the next track
+    /// (after 3 comes 0) and that title track starts, looping.
+    static void playNextTitleMusic();
+    /// The track playMusic last started ("" at start).
+    static inline std::string sCurrentMusic;
 
     // --- Strings ----------------------------------------------------------------------------
     /// Pieces of `text` between `delimiter`s. Consecutive delimiters give empty pieces; a

@@ -1,12 +1,14 @@
 // The text table and the current language.
 #include "toolkit/cUtils.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 
 #include <pugixml.hpp>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -24,8 +26,16 @@ pugi::xml_document& textTable()
         g_textDoc = std::make_unique<pugi::xml_document>();
         // A missing, unreadable or empty file gives an empty table: every lookup then reports
         // not found, which the screens handle (they keep or empty their labels).
-        if (auto bytes = eng::FileUtils::getInstance().readBytes("text/text.xml"); bytes && !bytes->empty())
-            g_textDoc->load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_auto);
+        auto bytes = eng::FileUtils::getInstance().readBytes("text/text.xml");
+        if (bytes && !bytes->empty()) {
+            const pugi::xml_parse_result parsed =
+                g_textDoc->load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_auto);
+            // What was read before the error stays usable; the file needs fixing all the same.
+            if (!parsed)
+                eng::logOnce("text-table-parse", eng::LogLevel::Warn,
+                             std::string("text/text.xml: ") + parsed.description() + " at byte " +
+                                 std::to_string(parsed.offset));
+        }
     }
     return *g_textDoc;
 }

@@ -18,30 +18,43 @@ TILES = 36
 MASTER = 240          # tiles are drawn at 4x and scaled down
 MIN_DISTANCE = 24.0   # mean CIELAB delta E over the pictures, on 16 x 16 simulated thumbnails
 
-# (subject, candidates in order of preference). Folder 11 is the default theme.
+# (subject, candidates in order of preference, families). A family lists pictures of one kind
+# of thing (two globes, a cat face and a cat): only the first candidate of a family is kept,
+# since they are too alike to tell apart at a glance. Folder 11 is the default theme.
 THEMES = [
     ("Fruit and garden",
-     "🍎🍊🍋🍌🍉🍇🍓🫐🍒🍑🥭🍍🥥🥝🍅🍆🥑🥦🌶🫑🌽🥕🫒🧄🧅🥔🍠🥜🌰🍄🍐🍏🍈🥬🥒🫘🫚🫛🍯🧃🥗🌾🧺🌻🌱🍃🫙"),
-    ("Vehicles",
-     "🚗🚕🚌🚓🚑🚒🚜🏍🛵🚲🛴🛹🚂🚁✈🚀🛸⛵🚤🛶🚢🚠🚚🛺🚛🚙🏎🚐🛻🚎🚆🚇🚊🚝🚄🚅🚈🚞🚋🚃🛩🛫⛴🛳🚡🚟🦽🦼🚏"),
+     "🍎🍊🍋🍌🍉🍇🍓🫐🍒🍑🥭🍍🥥🥝🍅🍆🥑🥦🌶🫑🌽🥕🫒🧄🧅🥔🍠🥜🌰🍄🍐🍏🍈🥬🥒🫘🫚🫛🍯🧃🥗🌾🧺🌻🌱🍃🫙",
+     "🍎🍏 🍠🥔 🧄🧅 🍋🍈"),
+    ("Vehicles and travel",
+     "🚗🚕🚌🚓🚑🚒🚜🏍🛵🚲🛴🛹🚂🚁✈🚀🛸⛵🚤🛶🚢🚠🚚🛺🚛🚙🏎🚐🛻🚎🚆🚇🚊🚝🚄🚅🚈🚞🚋🚃🛩🛫⛴🛳🚡🚟🦽🦼🚏🛰🪂🛥🚨🛞⛽🛟🚧🚉🛗🪖🚍🚘",
+     "🚗🚙🚘 🚂🚆🚇🚊🚝🚈🚞🚋🚃🚉 🚄🚅 ✈🛩🛫 🚢⛴🛳 🚚🚛 🚌🚎🚍 🚠🚡🚟 🦽🦼 🚓🚑"),
     ("Sports",
-     "⚽🏀🏈⚾🎾🏐🏉🥏🎱🏓🏸🏒🥍🏏🪃🥅⛳🪁🏹🎣🤿🥊🥋🎽🛼🛷⛸🥌🎿🏆🥇🥈🥉🎯🎳🏁🪀🤺🏄🏊🚴🏇⛷🏂🧗🤸🏌🏑🥎🏅🎖"),
+     "⚽🏀🏈⚾🎾🏐🏉🥏🎱🏓🏸🏒🥍🏏🪃🥅⛳🪁🏹🎣🤿🥊🥋🎽🛼🛷⛸🥌🎿🏆🥇🥈🥉🎯🎳🏁🪀🤺🏄🏊🚴🏇⛷🏂🧗🤸🏌🏑🥎🏅🎖",
+     "🥇🥈🥉🏅🎖 🏈🏉 ⚾🥎 🏒🏑🥍 🎿⛷ 🏆🥇"),
     ("Food and drink",
-     "🍞🥐🥨🥞🧀🍗🥓🍔🍟🍕🌭🌮🥚🍳🍿🍣🍤🍩🍪🎂🍰🧁🍫🍭🍯🍼☕🍷🍸🍹🍺🥤🧋🍦🍙🍜🥟🥗🥖🥯🧇🍖🥩🥪🌯🫔🥙🧆🥘🍲🫕🥣🧈🧂🥫🍱🍘🍚🍛🍝🍢🍥🥮🍡🥠🥡🍧🍨🥧🍬🍮🥛🫖🍵🍶🍾🧃🧉"),
+     "🍞🥐🥨🥞🧀🍗🥓🍔🍟🍕🌭🌮🥚🍳🍿🍣🍤🍩🍪🎂🍰🧁🍫🍭🍯🍼☕🍷🍸🍹🍺🥤🧋🍦🍙🍜🥟🥗🥖🥯🧇🍖🥩🥪🌯🫔🥙🧆🥘🍲🫕🥣🧈🧂🥫🍱🍘🍚🍛🍝🍢🍥🥮🍡🥠🥡🍧🍨🥧🍬🍮🥛🫖🍵🍶🍾🧃🧉",
+     "🍦🍧🍨 ☕🍵 🍗🍖 🍙🍘🍚 🍜🍲🥣 🍛🍝 🌯🫔🥙 🍩🥯 🥤🧋🧃 🍞🥖 🥛🍼 🍺🍶 🍷🍸🍹"),
     ("Faces",
-     "😀😂😍😎🤓😡🥶🥵🤢😱😴🤠🥳😇🤡👹👺👻💀👽👾🤖🎃😈💩😺🙈🤑🤯🥸😷🤕🤧🥴😵🧐🤩😭😘🤪🧛🧟🧙🧞🧜🎅🤶👸🤴👮👷💂🥷🦸🦹👼👶👵👴🧔👲👳🧕🫠"),
+     "😀😂😍😎🤓😡🥶🥵🤢😱😴🤠🥳😇🤡👹👺👻💀👽👾🤖🎃😈💩😺🙈🤑🤯🥸😷🤕🤧🥴😵🧐🤩😭😘🤪🧛🧟🧙🧞🧜🎅🤶👸🤴👮👷💂🥷🦸🦹👼👶👵👴🧔👲👳🧕🫠",
+     "😂😭 😈👿 👹👺 🤶🎅 👸🤴 🧛🧟 👮💂 👵👴"),
     ("Nature",
-     "🌵🎄🌲🌳🌴🌱🌿🍀🍁🍂🌾💐🌷🌹🥀🌺🌸🌼🌻🪷🪻🍄🐚🪸🪨🪵🌋🏔🏝🏜🏞🌊🔥🪴🎋🎍🍃🪺🪹☘⛰💧❄🪶🎑🫧🐾🕸🌏"),
+     "🌵🎄🌲🌳🌴🌱🌿🍀🍁🍂🌾💐🌷🌹🥀🌺🌸🌼🌻🪷🪻🍄🐚🪸🪨🪵🌋🏔🏝🏜🏞🌊🔥🪴🎋🎍🍃🪺🪹☘⛰💧❄🪶🎑🫧🐾🕸🌏🦋🐞🐌🪲🐝🐛🌈",
+     "🌲🎄 🌿🍃☘🍀 🍁🍂 🌹🥀 🌼🌻 🪺🪹 🏜🏞🏝 ⛰🏔🌋 🌳🌴"),
     ("Objects",
-     "⌚📱💻🖨💾📷📞📺📻🧭⏰⌛🔦💡🕯🧯💰💎🔧🔨⛏⚙🧲💣🗡🛡🔮🔭🔬💊💉🧬🧹🧺🧻🧼🧽🪣🔑🚪🪑🛋🧸🪆🖼🛒🎁🎈🎀🪄🎉📦📫✏🖌🖍📝📁📌📎✂🔒🔔📚📕🧪⌨🖥🖱💿📹🎥☎🛢⚖⚒🛠🔩🔫🔪⚔🧿💈🩹🪥🗝🛏🪞🪟🛍🎏🎊✒📗📘📙🧫"),
+     "⌚📱💻🖨💾📷📞📺📻🧭⏰⌛🔦💡🕯🧯💰💎🔧🔨⛏⚙🧲💣🗡🛡🔮🔭🔬💊💉🧬🧹🧺🧻🧼🧽🪣🔑🚪🪑🛋🧸🪆🖼🛒🎁🎈🎀🪄🎉📦📫✏🖌🖍📝📁📌📎✂🔒🔔📚📕🧪⌨🖥🖱💿📹🎥☎🛢⚖⚒🛠🔩🔫🔪⚔🧿💈🩹🪥🗝🛏🪞🪟🛍🎏🎊✒📗📘📙🧫",
+     "💻🖥 📷📹🎥 📞☎ 🔨⚒⛏ 🔧🛠 🗡🔪⚔ 📕📗📘📙📚 🔑🗝 🪞🪟 ✏🖍📝✒🖌 🧪🧫 🎉🎊 🛍🎁 🧽🧼"),
     ("Weather and sky",
-     "☀🌤⛅☁🌧⛈🌩🌨❄☃⛄🌬🌪🌫🌈☔🌂⚡🔥💧🌊🌡🌙🌝🌚🌑🌓🌕⭐🌟✨💫☄🌠🪐🌍🌌🌅🌄🌇🌆🌃🧣🧤🕶🥽🧥🩳👒🎐🌥🌦💨☂🌛🌜🌒🌔🌖🌗🌘🌎🌏"),
+     "☀🌤⛅☁🌧⛈🌩🌨❄☃⛄🌬🌪🌫🌈☔🌂⚡🔥💧🌊🌡🌙🌝🌚🌑🌓🌕⭐🌟✨💫☄🌠🪐🌍🌌🌅🌄🌇🌆🌃🧣🧤🕶🥽🧥🩳👒🎐🌥🌦💨☂🌛🌜🌒🌔🌖🌗🌘🌎🌏🧊⛱🪁🏖🧢🥾🩴🔆🌞",
+     "☀🌞🔆 🌤⛅🌥🌦 🌧🌨 ⛈🌩 ☃⛄ ☔☂🌂 🌙🌛🌜 🌝🌕🌖🌔 🌚🌑🌒🌘 🌓🌗 ⭐🌟 ☄🌠 🌍🌎🌏 🌅🌄 🌃🌌🌆🌇 🌬💨 🏖⛱"),
     ("Music and shows",
-     "🎵🎶🎼🎤🎧📻🎷🪗🎸🎹🎺🎻🪕🥁🪘🪇🪈🔔🎙🎚🎛📯🪩💿📀🎬🎭🎨🎪🎟🎫🎲🧩🪅🎮🕹🎰🃏🀄🎴🔊📢📣🎐🎆🎩🤹🩰🎞📽🎥🪄"),
-    ("Buildings",
-     "🏠🏡🏚🏗🏭🏢🏬🏥🏦🏨🏪🏫💒🏛⛪🕌🕍🛕🕋⛩🏯🏰🗼🗽🗿🗻⛲⛺🎠🎡🎢🏟🌉🌁🏙🛖🏕🏖⛽🚥🚦🗺🚧⚓🛤🛣🧱🛝🏘🏣🏤🏩🌆🌇🌃"),
+     "🎵🎶🎼🎤🎧📻🎷🪗🎸🎹🎺🎻🪕🥁🪘🪇🪈🔔🎙🎚🎛📯🪩💿📀🎬🎭🎨🎪🎟🎫🎲🧩🪅🎮🕹🎰🃏🀄🎴🔊📢📣🎐🎆🎩🤹🩰🎞📽🎥🪄💃🕺🎎🏮🎗🪭🎑🎇",
+     "🎵🎶🎼 🎤🎙 🎚🎛 💿📀 🎫🎟 🔊📢📣 🎬🎞📽🎥 🪘🥁 🎮🕹 🎆🎇 💃🕺"),
+    ("Buildings and places",
+     "🏠🏡🏚🏗🏭🏢🏬🏥🏦🏨🏪🏫💒🏛⛪🕌🕍🛕🕋⛩🏯🏰🗼🗽🗿🗻⛲⛺🎠🎡🎢🏟🌉🌁🏙🛖🏕🏖⛽🚥🚦🗺🚧⚓🛤🛣🧱🛝🏘🏣🏤🏩🌆🌇🌃🪦🎪🏔🌋🗾🪜🏮🛗🚉⛱",
+     "🏠🏡🏘🏚 🏣🏤🏪 🏢🏬 🏦🏛 🏨🏩🏥 🏯🏰 🚥🚦 🌃🌆🌇🌁🏙🌉 🛤🛣 ⛺🏕 🕌🕍 🏔🗻🌋"),
     ("Animals",
-     "🐶🐱🐭🐹🐰🦊🐻🐼🐨🐯🦁🐮🐷🐸🐵🐔🐧🐤🦆🦉🐝🐛🦋🐌🐞🐢🐍🦖🐙🦀🐠🐬🐳🦈🦒🦓🐘🦜🦩🦄🐺🐗🐴🐜🦗🕷🦂🦎🦕🦑🦐🦞🐡🐟🐋🐊🐅🐆🦍🦛🦏🐪🦘🐃🐄🐎🐖🐏🐑🦙🐐🦌🐕🐩🐈🐓🦃🦚🦢🐇🦝🦨🦡🦫🦦🦥🐁🐀🐿🦔🐉🐲🦭🦇🦅🐦"),
+     "🐶🐱🐭🐹🐰🦊🐻🐼🐨🐯🦁🐮🐷🐸🐵🐔🐧🐤🦆🦉🐝🐛🦋🐌🐞🐢🐍🦖🐙🦀🐠🐬🐳🦈🦒🦓🐘🦜🦩🦄🐺🐗🐴🐜🦗🕷🦂🦎🦕🦑🦐🦞🐡🐟🐋🐊🐅🐆🦍🦛🦏🐪🦘🐃🐄🐎🐖🐏🐑🦙🐐🦌🐕🐩🐈🐓🦃🦚🦢🐇🦝🦨🦡🦫🦦🦥🐁🐀🐿🦔🐉🐲🦭🦇🦅🐦",
+     "🐶🐕🐩🐺 🐱🐈 🐭🐁🐀🐹 🐰🐇 🐮🐄🐃 🐷🐖🐗 🐵🦍 🐔🐓🦃 🐯🐅🐆 🐴🐎🦄 🐳🐋🐬 🐊🦎 🐉🐲🦖🦕 🦐🦞 🐟🐠🐡 🐏🐑🐐🦙 🐪🦒 🦆🦢 🐜🦗 🦇🦅"),
 ]
 
 # Deuteranopia, severity 1 (Machado, Oliveira and Fernandes 2009), on linear RGB.
@@ -148,6 +161,10 @@ def signature(tile60, simulate):
     return out
 
 
+def mirror_cover(cover):
+    return [cover[r * 16 + (15 - c)] for r in range(16) for c in range(16)]
+
+
 def distance(a, b, area):
     """Mean delta E over the part of the face that either picture covers: the bare face is
     the same on every tile and must not dilute the difference."""
@@ -174,12 +191,21 @@ def simulate_image(img):
     return sim
 
 
-def choose(pool):
+def choose(pool, families):
     """Keeps TILES candidates, dropping the later one of the closest pair until few enough."""
     items = []
+    family_of = {}
+    for k, fam in enumerate(families.split()):
+        for ch in fam:
+            family_of.setdefault(ch, k)
+    taken = set()
     for ch in pool:
         if any(ch == it[0] for it in items):
             continue
+        if ch in family_of:
+            if family_of[ch] in taken:
+                continue
+            taken.add(family_of[ch])
         made = make_tile(ch)
         if made is None:
             continue
@@ -187,13 +213,18 @@ def choose(pool):
         t60 = tile.resize((60, 60), Image.LANCZOS)
         cover = [a / 255.0 for a in mask.resize((60, 60), Image.BOX).crop((4, 3, 54, 53))
                  .resize((16, 16), Image.BOX).getdata()]
-        items.append([ch, tile, signature(t60, True), signature(t60, False), cover])
+        mirrored = t60.transpose(Image.FLIP_LEFT_RIGHT)
+        items.append([ch, tile, signature(t60, True), signature(t60, False), cover,
+                      signature(mirrored, True), mirror_cover(cover)])
     n = len(items)
     dist = [[0.0] * n for _ in range(n)]
     for i in range(n):
         for j in range(i + 1, n):
             area = [max(p, q) for p, q in zip(items[i][4], items[j][4])]
-            d = min(distance(items[i][2], items[j][2], area), distance(items[i][3], items[j][3], area))
+            # a picture and its mirror image (waxing and waning moon) are told apart too slowly
+            mirror_area = [max(p, q) for p, q in zip(items[i][4], items[j][6])]
+            d = min(distance(items[i][2], items[j][2], area), distance(items[i][3], items[j][3], area),
+                    distance(items[i][2], items[j][5], mirror_area))
             dist[i][j] = dist[j][i] = d
     alive = list(range(n))
 
@@ -236,8 +267,8 @@ def contact_sheet(theme, subject, tiles):
 
 def main():
     ok = True
-    for theme, (subject, pool) in enumerate(THEMES, start=1):
-        tiles, (d, i, j), candidates = choose(pool)
+    for theme, (subject, pool, families) in enumerate(THEMES, start=1):
+        tiles, (d, i, j), candidates = choose(pool, families)
         if len(tiles) < TILES:
             print("theme %d: only %d pictures" % (theme, len(tiles)))
             ok = False

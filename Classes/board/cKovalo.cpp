@@ -241,44 +241,110 @@ void cKovalo::takeSnapshot(const BoardMap& board) {
         }
 }
 
-int cKovalo::search(int start, int target) {
-    // Every cell enters the queue at most once; the parent doubles as the visited mark.
-    m_parent.fill(UNREACHED);
+void cKovalo::takeRays() {
+    // For every grid cell, the first cell in each direction that is not empty: a tile, or the
+    // margin outside the grid. A ray sent from the cell stops exactly there.
+    for (int r = 0; r < ROWS; ++r) {
+        int right = padIndex(r, COLS), left = padIndex(r, -1);
+        for (int c = COLS - 1, c2 = 0; c >= 0; --c, ++c2) {
+            const int i = padIndex(r, c), j = padIndex(r, c2);
+            m_next[0][i] = static_cast<uint8_t>(right);
+            if (m_occ[i] != 0) right = i;
+            m_next[1][j] = static_cast<uint8_t>(left);
+            if (m_occ[j] != 0) left = j;
+        }
+    }
+    for (int c = 0; c < COLS; ++c) {
+        int up = padIndex(ROWS, c), down = padIndex(-1, c);
+        for (int r = ROWS - 1, r2 = 0; r >= 0; --r, ++r2) {
+            const int i = padIndex(r, c), j = padIndex(r2, c);
+            m_next[2][i] = static_cast<uint8_t>(up);
+            if (m_occ[i] != 0) up = i;
+            m_next[3][j] = static_cast<uint8_t>(down);
+            if (m_occ[j] != 0) down = j;
+        }
+    }
+}
+
+int cKovalo::partnerSeenFrom(int cell, int start) const {
+    // The rays of one cell advance in lock-step, so the nearest contact wins and, at equal
+    // distance, the first direction in the order right, left, up, down.
     const int kind = m_kind[start];
-    m_queue[0] = static_cast<uint8_t>(start);
+    int best = -1, bestDistance = 1 << 30;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        const int hit = m_next[d][cell];
+        if (m_occ[hit] != 1 || m_kind[hit] != kind || hit == start) continue;
+        const int distance = (hit - cell) / PAD_STEP[d];
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = hit;
+        }
+    }
+    return best;
+}
+
+int cKovalo::search(int start, int target) {
+    // The search is the breadth-first one with lock-step rays: cells are queued in the order
+    // the rays reach them, and the first cell taken from the queue whose ray meets the target
+    // (or a partner) decides the path. Whether a cell's rays meet it is known when the cell is
+    // queued (from the target's own rays, or from the ray table), so the first queued cell
+    // that sees it is the answer: every cell queued before it sees nothing. Cells with two
+    // segments therefore never need to send rays, which is where a plain search spends its time.
+    m_parent.fill(UNREACHED);
     m_parent[start] = START;
-    m_segments[start] = 0; // a cell's count is written when it is queued, and read only then
+    m_segments[start] = 0;
+    if (target >= 0) {
+        m_visible.fill(0);
+        bool startSees = false;
+        for (int d = 0; d < DIRECTIONS; ++d) {
+            int q = target + PAD_STEP[d];
+            for (; m_occ[q] == 0; q += PAD_STEP[d]) m_visible[q] = 1;
+            startSees = startSees || q == start;
+        }
+        if (startSees) {
+            m_parent[target] = static_cast<uint8_t>(start);
+            return target;
+        }
+    } else {
+        const int partner = partnerSeenFrom(start, start);
+        if (partner >= 0) {
+            m_parent[partner] = static_cast<uint8_t>(start);
+            return partner;
+        }
+    }
+
+    m_queue[0] = static_cast<uint8_t>(start);
     int head = 0, tail = 0;
-    do {
+    while (head <= tail) {
         const int p = m_queue[head++];
         const int8_t seg = m_segments[p];
-        const bool enqueue = seg != 2;
+        if (seg == 2) break; // cells with two segments queue nothing, and none of them sees
         int ray[DIRECTIONS] = {p, p, p, p};
         unsigned active = 0xf;
         while (active) {
             for (int d = 0; d < DIRECTIONS; ++d) {
                 if (!(active & (1u << d))) continue;
                 const int q = ray[d] += PAD_STEP[d];
-                const uint8_t occ = m_occ[q];
-                if (occ == 2) {
+                if (m_occ[q] != 0) {
                     active &= ~(1u << d);
-                } else if (occ == 1) {
-                    // The target is recognised before a tile stops the ray. Without a target
-                    // any unvisited tile of the start's kind is the partner; the only visited
-                    // tile is the start itself.
-                    if (target >= 0 ? q == target : (m_kind[q] == kind && m_parent[q] == UNREACHED)) {
-                        m_parent[q] = static_cast<uint8_t>(p);
-                        return q;
+                    continue;
+                }
+                if (m_parent[q] != UNREACHED) continue;
+                m_queue[++tail] = static_cast<uint8_t>(q);
+                m_parent[q] = static_cast<uint8_t>(p);
+                m_segments[q] = static_cast<int8_t>(seg + 1);
+                if (target >= 0) {
+                    if (m_visible[q]) {
+                        m_parent[target] = static_cast<uint8_t>(q);
+                        return target;
                     }
-                    active &= ~(1u << d);
-                } else if (enqueue && m_parent[q] == UNREACHED) {
-                    m_queue[++tail] = static_cast<uint8_t>(q);
-                    m_parent[q] = static_cast<uint8_t>(p);
-                    m_segments[q] = static_cast<int8_t>(seg + 1);
+                } else if (const int partner = partnerSeenFrom(q, start); partner >= 0) {
+                    m_parent[partner] = static_cast<uint8_t>(q);
+                    return partner;
                 }
             }
         }
-    } while (head <= tail);
+    }
     return -1;
 }
 
@@ -368,11 +434,13 @@ bool cKovalo::findTwinInSnapshot(int row, int col) {
 bool cKovalo::findTwin(const BoardMap& board, int row, int col) {
     if (!myInside(row, col)) return false;
     takeSnapshot(board);
+    takeRays();
     return findTwinInSnapshot(row, col);
 }
 
 bool cKovalo::isEnd(const BoardMap& board) {
     takeSnapshot(board);
+    takeRays();
     for (int r = 1; r < m_iRows - 1; ++r)
         for (int c = 1; c < m_iCols - 1; ++c)
             if (m_occ[padIndex(r, c)] == 1 && findTwinInSnapshot(r, c)) return false;

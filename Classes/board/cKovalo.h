@@ -207,6 +207,10 @@ private:
     /// The lock-step search from padded cell `start`: to `target`, or to the first joinable
     /// tile of the start's kind when `target` is negative. Returns the padded cell reached or -1.
     int search(int start, int target);
+    /// Fills m_next from the snapshot (the partner search reads it).
+    void takeRays();
+    /// The tile of the start's kind that a ray from `cell` meets first, or -1.
+    int partnerSeenFrom(int cell, int start) const;
     cPathPoint* createArrayList(int target);
     bool findTwinInSnapshot(int row, int col);
     void reshuffleRound(BoardMap& board, int tileCount);
@@ -221,6 +225,8 @@ private:
     std::array<uint8_t, CELLS> m_queue{};        ///< padded cells in first-in first-out order
     std::array<uint8_t, PAD_CELLS> m_parent{};   ///< the cell whose ray reached this one
     std::array<int8_t, PAD_CELLS> m_segments{};  ///< segments from the start to this cell
+    std::array<uint8_t, PAD_CELLS> m_visible{};  ///< empty cells that a ray of the target crosses
+    std::array<std::array<uint8_t, PAD_CELLS>, 4> m_next{}; ///< first non-empty cell per direction
     std::array<cPathPoint, CELLS> m_path{};
     std::array<int, 4> m_fourCols{}, m_fourRows{};     ///< the last four tiles of a board
     std::array<int, PLAYING_CELLS> m_tileRow{}, m_tileCol{}; ///< tiles of the board being reshuffled

@@ -18,7 +18,9 @@ namespace eng {
 
 namespace {
 
-constexpr unsigned kParseFlags = (pugi::parse_default & ~pugi::parse_wconv_attribute) | pugi::parse_ws_pcdata_single;
+// No end-of-line or attribute whitespace conversion: texts come back byte for byte.
+constexpr unsigned kParseFlags =
+    (pugi::parse_default & ~pugi::parse_wconv_attribute & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
 
 std::optional<int64_t> parseInt(std::string_view s)
 {

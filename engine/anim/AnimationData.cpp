@@ -197,7 +197,8 @@ float lerp(float a, float b, double t) { return static_cast<float>(a + (b - a) *
 std::optional<AnimationFile> parseAnimationFile(std::string_view json, std::string& error)
 {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    // Iterative parsing: a damaged file with deep nesting cannot exhaust the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError()) {
         error = std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
                 rapidjson::GetParseError_En(doc.GetParseError());

@@ -4,8 +4,14 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace eng::ui {
+
+namespace {
+/// Inner-container y between its lowest allowed value and 0, whatever order they come in.
+float clampInnerY(float y, float lowest) { return std::min(0.f, std::max(y, std::min(lowest, 0.f))); }
+} // namespace
 
 RefPtr<Layout> Layout::create() { return makeRef<Layout>(); }
 
@@ -74,7 +80,7 @@ void ScrollView::setInnerContainerSize(Size s)
     Size inner(std::max(s.width, view.width), std::max(s.height, view.height));
     float fromTop = getScrolledFromTop();
     m_inner->setContentSize(inner);
-    m_inner->setPosition(0, std::clamp(view.height - inner.height + fromTop, minInnerY(), 0.f));
+    m_inner->setPosition(0, clampInnerY(view.height - inner.height + fromTop, minInnerY()));
 }
 
 float ScrollView::minInnerY() const { return getContentSize().height - m_inner->getContentSize().height; }
@@ -87,7 +93,7 @@ void ScrollView::jumpToBottom() { m_inner->setPositionY(0); }
 
 void ScrollView::jumpToPercentVertical(float percent)
 {
-    float p = std::clamp(percent, 0.f, 100.f) / 100.f;
+    float p = std::isnan(percent) ? 0.f : std::clamp(percent, 0.f, 100.f) / 100.f;
     m_inner->setPositionY(minInnerY() * (1 - p));
 }
 
@@ -97,6 +103,6 @@ void ScrollView::onDragged(const Touch& t)
     scrollBy(convertToNodeSpace(t.location).y - convertToNodeSpace(t.previousLocation).y);
 }
 
-void ScrollView::scrollBy(float dy) { m_inner->setPositionY(std::clamp(m_inner->getPositionY() + dy, minInnerY(), 0.f)); }
+void ScrollView::scrollBy(float dy) { m_inner->setPositionY(clampInnerY(m_inner->getPositionY() + dy, minInnerY())); }
 
 } // namespace eng::ui

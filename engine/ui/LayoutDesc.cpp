@@ -28,8 +28,13 @@ class Reader {
 public:
     std::string error;
 
-    bool widget(const Value& v, const std::string& parentPath, WidgetDesc& out)
+    /// Deeper trees are refused rather than risking the stack on a damaged file.
+    static constexpr int kMaxDepth = 64;
+
+    bool widget(const Value& v, const std::string& parentPath, WidgetDesc& out, int depth = 0)
     {
+        if (depth > kMaxDepth)
+            return fail(parentPath, "widgets nested more than " + std::to_string(kMaxDepth) + " deep");
         if (!v.IsObject())
             return fail(parentPath, "a widget must be an object");
         std::string path = parentPath;
@@ -96,7 +101,7 @@ public:
             out.children.reserve(it->value.Size());
             for (const Value& child : it->value.GetArray()) {
                 out.children.emplace_back();
-                if (!widget(child, path, out.children.back()))
+                if (!widget(child, path, out.children.back(), depth + 1))
                     return false;
                 m_path = &path;
             }
@@ -242,7 +247,8 @@ const char* widgetKindName(WidgetKind kind)
 std::optional<LayoutDesc> parseLayout(std::string_view json, std::string& error)
 {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    // Iterative parsing: a damaged file with deep nesting cannot exhaust the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError()) {
         error = std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
                 rapidjson::GetParseError_En(doc.GetParseError());

@@ -89,4 +89,22 @@ TEST(LayoutDesc, ErrorsNameTheOffsetOrTheWidgetPath)
     }
 }
 
+TEST(LayoutDesc, DeepNestingIsRefusedWithoutExhaustingTheStack)
+{
+    // A damaged file of a million open brackets, and a well-formed tree far too deep.
+    std::string brackets = "{\"version\": 1, \"root\": " + std::string(1'000'000, '[');
+    std::string deep = "{\"version\": 1, \"root\": ";
+    for (int i = 0; i < 200; ++i)
+        deep += "{\"type\": \"Widget\", \"children\": [";
+    deep += "{\"type\": \"Widget\"}";
+    for (int i = 0; i < 200; ++i)
+        deep += "]}";
+    deep += "}";
+    std::string error;
+    EXPECT_FALSE(eng::ui::parseLayout(brackets, error));
+    EXPECT_NE(error.find("offset"), std::string::npos) << error;
+    EXPECT_FALSE(eng::ui::parseLayout(deep, error));
+    EXPECT_NE(error.find("nested"), std::string::npos) << error;
+}
+
 } // namespace

@@ -513,6 +513,52 @@ def main():
     # a full-screen dimmer for dialogs
     artlib.save_png(Image.new("RGBA", (16, 16), (0, 0, 0, 150)), artlib.res("dim.png"))
 
+    # HUD capsules: a number panel with its icon at the left end
+    for name, pic in (("panel_level", None), ("panel_heart", emoji("❤", 34 * SS)), ("panel_coin", coin(36))):
+        w, h = 160, 48
+        img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+        d = ImageDraw.Draw(img)
+        d.rounded_rectangle((2 * SS, 4 * SS, (w - 2) * SS, (h - 2) * SS), radius=(h // 2 - 3) * SS,
+                            fill=(255, 255, 255, 210))
+        gradient_fill(img, (5 * SS, 7 * SS, (w - 5) * SS, (h - 5) * SS), (h // 2 - 6) * SS, (50, 90, 140), (18, 40, 72))
+        img = down(img, (w, h))
+        if pic is not None:
+            if pic.size[0] > 40:
+                pic = down(pic, (36, round(36 * pic.size[1] / pic.size[0])))
+            img.alpha_composite(pic, (4, (h - pic.size[1]) // 2 + 1))
+        save(img, name + ".png")
+    # frames that hold a table or a sample board
+    for name, size in (("frame_result", (600, 300)), ("frame_list", (780, 360)), ("frame_theme", (340, 220))):
+        img, inner = panel(size, radius=22, border=(40, 70, 120), fill=((236, 244, 252), (206, 222, 240)), border_w=5)
+        save(img, name + ".png", size)
+    # a ribbon for screen titles, lettering left to the label on top of it
+    w, h = 420, 90
+    img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    rb = (40 * SS, 10 * SS, (w - 40) * SS, (h - 22) * SS)
+    for side in (1, -1):
+        x_out = 4 * SS if side == 1 else (w - 4) * SS
+        x_in = rb[0] + 20 * SS if side == 1 else rb[2] - 20 * SS
+        d.polygon([(x_out, rb[1] + 18 * SS), (x_in, rb[1] + 18 * SS), (x_in, rb[3] + 16 * SS), (x_out, rb[3] + 16 * SS),
+                   (x_out + side * 18 * SS, (rb[1] + rb[3]) // 2 + 17 * SS)], fill=(130, 20, 20, 255))
+    d.rounded_rectangle(rb, radius=10 * SS, fill=(110, 10, 10, 255))
+    gradient_fill(img, (rb[0] + 3 * SS, rb[1] + 3 * SS, rb[2] - 3 * SS, rb[3] - 3 * SS), 8 * SS, (250, 96, 74), (196, 30, 30))
+    save(img, "banner_ribbon.png", (w, h))
+    # slow link: signal bars with only the first lit and a warning mark
+    S = 48 * SS
+    img = Image.new("RGBA", (S, S), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    for k in range(4):
+        x = (4 + k * 10) * SS
+        top = (36 - k * 9) * SS
+        d.rounded_rectangle((x, top, x + 7 * SS, 44 * SS), radius=2 * SS, fill=(20, 30, 40, 255))
+        d.rounded_rectangle((x + SS, top + SS, x + 6 * SS, 43 * SS), radius=2 * SS,
+                            fill=(255, 120, 30, 255) if k == 0 else (150, 160, 170, 255))
+    d.ellipse((28 * SS, 0, 47 * SS, 19 * SS), fill=(120, 20, 0, 255))
+    d.ellipse((29 * SS, SS, 46 * SS, 18 * SS), fill=(255, 200, 40, 255))
+    d.text((37.5 * SS, 9.5 * SS), "!", font=font(14 * SS), anchor="mm", fill=(80, 20, 0, 255))
+    save(img, "icon_slow_link.png", (48, 48))
+
     # icons
     for name, ch, size in (("icon_heart", "❤", 40), ("icon_star", "⭐", 48), ("icon_trophy", "🏆", 64),
                            ("icon_clock", "⏰", 40), ("icon_bot", "🤖", 64), ("icon_player", "😀", 64),

@@ -75,7 +75,9 @@ const Picture kPictures[] = {
     {"btn_blue.png", 240, 72},          {"btn_blue_pressed.png", 240, 72},
     {"timer_frame.png", 420, 32},       {"timer_fill.png", 412, 24},
     {"score_panel.png", 0, 0},          {"top_bar.png", 800, 64},
-    {"board_panel.png", 744, 384},
+    {"board_panel.png", 744, 384},      {"panel_heart.png", 160, 48},
+    {"frame_theme.png", 340, 220},      {"icon_bot.png", 0, 0},
+    {"icon_slow_link.png", 0, 0},       {"banner_ribbon.png", 0, 0},
 };
 
 TEST_F(Resources, NamedPicturesDecodeWithTheirSizes) {

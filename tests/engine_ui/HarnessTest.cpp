@@ -53,6 +53,12 @@ TEST(Harness, ASessionTapsStepsAndLooks)
     h.runScene(scene);
     EXPECT_EQ(h.renderer().framesDrawn(), 1);
     EXPECT_EQ(h.find<TextBMFont>("bmlPercent")->getString(), "60%");
+    EXPECT_TRUE(h.isShown("cbSound"));
+    h.find("pnControls")->setVisible(false);
+    EXPECT_FALSE(h.isShown("cbSound")); // hidden with its panel
+    EXPECT_FALSE(h.tap("btnPlay"));
+    EXPECT_FALSE(h.isShown("nothing"));
+    h.find("pnControls")->setVisible(true);
 
     EXPECT_TRUE(h.tap("btnPlay"));
     EXPECT_EQ(h.find<TextBMFont>("bmlPercent")->getString(), "btnPlay");

@@ -410,6 +410,9 @@ TEST_F(ScrollViewTest, DragMovesTheContentWithTheFingerWithinItsBounds)
     h.touchMove(110, 5000);
     EXPECT_FLOAT_EQ(view->getInnerContainer()->getPositionY(), 0);
     h.touchUp(110, 5000);
+    h.drag(110, 190, 110, 110); // and back down by 80
+    EXPECT_FLOAT_EQ(view->getInnerContainer()->getPositionY(), -80);
+    h.drag(110, 110, 110, 190);
 
     // Only the inside of the view is drawn: the clip rectangle is the view's.
     h.step();

@@ -93,6 +93,27 @@ Scene* Harness::scene() const { return Director::getInstance().getRunningScene()
 
 ui::Widget* Harness::find(std::string_view name) const { return ui::findByName(scene(), name); }
 
+bool Harness::isShown(std::string_view name) const
+{
+    const Node* n = find(name);
+    if (!n)
+        return false;
+    for (; n; n = n->getParent())
+        if (!n->isVisible())
+            return false;
+    return true;
+}
+
+void Harness::drag(float x0, float y0, float x1, float y1, int moves)
+{
+    touchDown(x0, y0);
+    for (int i = 1; i <= moves; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(moves);
+        touchMove(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+    }
+    touchUp(x1, y1);
+}
+
 bool Harness::tap(std::string_view name)
 {
     ui::Widget* w = find(name);

@@ -55,12 +55,17 @@ public:
     ui::Widget* find(std::string_view name) const;
     template <class T>
     T* find(std::string_view name) const { return dynamic_cast<T*>(find(name)); }
+    /// Whether the named widget exists and it and all its ancestors are visible.
+    bool isShown(std::string_view name) const;
 
     /// Touches the centre of the named widget (began, then ended) and steps one frame. False,
     /// and no touch, when the widget is missing or hidden, or its centre is clipped away.
     bool tap(std::string_view name);
     /// Touches a design point (began, then ended) and steps one frame.
     void touch(float x, float y);
+    /// Presses at (x0, y0), moves in `moves` equal steps to (x1, y1) and releases there; one frame
+    /// per phase.
+    void drag(float x0, float y0, float x1, float y1, int moves = 4);
     /// Single phases, for drags; each steps one frame.
     void touchDown(float x, float y);
     void touchMove(float x, float y);

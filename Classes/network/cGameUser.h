@@ -1,0 +1,118 @@
+// The player's session with the game server: every request of the game as a command message,
+// and the handling of every received frame (header, records, login, rooms, battle turns,
+// results, leaderboards, invitations). Main thread only.
+#pragma once
+
+#include "network/cEncrypt.h"
+#include "network/cSessionViews.h"
+#include "network/cUser.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class cGameUser {
+public:
+    // Command ids.
+    enum : int {
+        CMD_KEEP_ALIVE = 0,
+        CMD_LOGIN = 1,
+        CMD_CONFIRM_LOGIN = 2,
+        CMD_UPDATE_REQUIRED = 7,
+        CMD_CHANGE_NAME = 13,
+        CMD_BATTLE_JOIN = 14,
+        CMD_BATTLE_PLAY = 15,
+        CMD_BATTLE_PLAY_BOT = 16,
+        CMD_ROOM_CHANGED = 18,
+        CMD_ROOM_QUIT = 19,
+        CMD_BATTLE_START = 20,
+        CMD_BATTLE_READY = 21,
+        CMD_BATTLE_QUIT = 23,
+        CMD_BATTLE_WIN = 24,
+        CMD_BATTLE_TURN = 25,
+        CMD_LEADERBOARD_BATTLE = 26,
+        CMD_LEADERBOARD_CAMPAIGN = 27,
+        CMD_CAMPAIGN_WIN = 28,
+        CMD_INVITE_RANDOM = 29,
+        CMD_INVITATION = 30,
+        CMD_CANCEL_INVITATION = 31,
+        CMD_PLAYER_DISCONNECT = 32,
+    };
+    /// Header status values.
+    static constexpr int STATUS_OK = 0;
+    static constexpr int STATUS_LOGIN_AGAIN = 11;
+    // Settings keys.
+    static constexpr const char* KEY_USER_ID = "user_id";
+    static constexpr const char* KEY_DEVICE_ID = "device_id";
+    static constexpr const char* KEY_SESSION_ID = "session_id";
+
+    static cGameUser* getInstance();
+    /// Forgets the session (tests; the game keeps it for the whole process).
+    static void destroyInstance();
+
+    /// Reads the ids and the session from the settings, drawing a device number on first use.
+    cGameUser();
+    cGameUser(const cGameUser&) = delete;
+    cGameUser& operator=(const cGameUser&) = delete;
+
+    /// Installs the screen opener (not owned; null removes it).
+    void setScreens(cSessionScreens* screens) { m_pScreens = screens; }
+    cSessionScreens* screens() const { return m_pScreens; }
+
+    // ---- Requests.
+    void handleKeepAlive();
+    void handleLogIn();
+    void handleConfirmLogIn();
+    void handleChangeUserName(const std::string& name);
+    void handleBattleJoin();
+    void handleBattlePlay();
+    void handleBattlePlayWithBot();
+    void handleRoomQuit();
+    void handleBattleReady();
+    void handleBattleQuit();
+    void handleBattleWin();
+    void handleBatleTurn(int row1, int col1, int row2, int col2);
+    void handleLeaderBoardBattle();
+    /// Period 0 daily, 1 weekly, 2 monthly, 3 all time.
+    void handleLeaderBoardCampaign(int period);
+    void handleCampaignWin(int score);
+    void handleInviteRandomPlayer();
+    /// Declines the invitation; `keepReceiving` false also asks for no more invitations.
+    void handleCancelInvitation(bool keepReceiving);
+    void handlePlayerDisconnect();
+
+    // ---- Received frames.
+    /// One inflated frame from the socket client. The bytes are decoded in place.
+    void onMessage(uint8_t* bytes, int32_t length);
+    /// Records and notices carried by any frame with status 0.
+    void handleBindData(cEncrypt& body);
+    /// The handling by command id (frames other than 1 and 2).
+    void messageReceive(cEncrypt& body);
+
+    /// The player is in a room whose battle is against a person and is engaged in it (the
+    /// background rule sends the disconnect notice then).
+    bool isInHumanBattle() const;
+
+    int16_t m_iCommand = -1;     ///< command id of the last received frame
+    int32_t m_iUserId = -1;      ///< the player's id on the server ("user_id")
+    int32_t m_iDeviceId = 0;     ///< device number ("device_id")
+    std::string m_strSession = "-1"; ///< session text ("session_id")
+    int32_t m_iSequence = 0;     ///< sequence of the last received frame, echoed in requests
+    int16_t m_iStatus = -1;      ///< status of the last received frame
+    bool m_bLoggedIn = false;
+    std::unique_ptr<cUser> m_pMyUser;
+    std::unique_ptr<cUser> m_pOtherUser; ///< the opponent or the inviter
+    std::unique_ptr<cRoom> m_pRoom;
+    cBattleView* m_pBattleScene = nullptr;   ///< registered by the battle scene while shown
+    cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
+
+private:
+    void send(int command, std::unique_ptr<cEncrypt> message);
+    void send(int command) { send(command, std::make_unique<cEncrypt>()); }
+    void onLoginReply(uint8_t* bytes, int32_t length);
+    void onLoginConfirmed(cEncrypt& header);
+    void resumeBattle(cEncrypt& body);
+    void onBattleTurn(cEncrypt& body);
+
+    cSessionScreens* m_pScreens = nullptr;
+};

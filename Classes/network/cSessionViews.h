@@ -1,0 +1,53 @@
+// What the session and the socket client need from the screens, as small interfaces: the
+// battle scene and the leaderboard register themselves while they are on screen, and the
+// application installs the screen opener once. Until then calls are skipped, so the protocol
+// runs (and is tested) without any screen.
+#pragma once
+
+#include "engine/core/Node.h"
+#include "engine/core/Ref.h"
+
+#include <string>
+
+class cUserList;
+
+/// The battle play scene as the session sees it.
+class cBattleView {
+public:
+    virtual ~cBattleView() = default;
+    /// Removes a pair removed elsewhere and draws its path: the two tiles as (row, column),
+    /// then the path points 0..3 as (column, row), missing points as (0, 0); `rival` is true
+    /// for the opponent's pairs.
+    virtual void getPoint(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2,
+                          int x3, int y3, bool rival) = 0;
+    /// Redraws every tile after the board was replaced.
+    virtual void paintCard() = 0;
+    /// The server reports the board cleared: the battle ends as won.
+    virtual void executeWinBattle() = 0;
+    /// The opponent left: the computer takes over the opponent's side.
+    virtual void updateFriendScoreBar() = 0;
+};
+
+/// The leaderboard screen as the session sees it.
+class cLeaderBoardView {
+public:
+    virtual ~cLeaderBoardView() = default;
+    /// A list arrived (replies 26 and 27).
+    virtual void loadUserList(const cUserList& list) = 0;
+};
+
+/// Screens and sounds that the session and the socket client open. Installed once by the
+/// application (cGameUser::setScreens).
+class cSessionScreens {
+public:
+    virtual ~cSessionScreens() = default;
+    /// Replaces the running scene with the battle play scene (battle start, frame 20).
+    virtual void openBattleScene() = 0;
+    /// The invitation dialog for `inviterName`; the socket client's tick adds it to the
+    /// current screen's layer at z-order 9999. Null when no dialog can be made.
+    virtual eng::RefPtr<eng::Node> createInviteDialog(const std::string& inviterName) = 0;
+    /// The short feedback sound (a room became full).
+    virtual void playSoundFeedback() = 0;
+    /// Saves the profile's settings (after the login reply changed the user name).
+    virtual void saveSettings() = 0;
+};

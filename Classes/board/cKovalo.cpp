@@ -206,6 +206,14 @@ bool cKovalo::isWin(const BoardMap& board) const {
     return empty == (m_iCols - 2) * (m_iRows - 2);
 }
 
+int cKovalo::countTiles() const {
+    int tiles = 0;
+    for (int r = 1; r < m_iRows - 1; ++r)
+        for (int c = 1; c < m_iCols - 1; ++c)
+            if (m_arrMap[r][c]->isOccupied()) ++tiles;
+    return tiles;
+}
+
 bool cKovalo::isBorder(int row, int col) const {
     return row == 0 || row == m_iRows - 1 || col == 0 || col == m_iCols - 1;
 }
@@ -215,6 +223,7 @@ int cKovalo::random(int a, int b) {
         srand48(static_cast<long>(eng::clock().wallSeconds()));
         g_bSeeded = true;
     }
+    if (b <= a) return a;
     return a + static_cast<int>(lrand48() % (b - a));
 }
 

@@ -82,9 +82,14 @@ public:
     bool loadArrayMap(std::span<const uint8_t> map);
 
     bool isWin(const BoardMap& board) const;
+    /// Tiles standing in the playing area.
+    int countTiles() const;
+    /// Sets m_iRemoved from the tiles standing, for a board restored from elsewhere (a saved
+    /// campaign board), so that the four-tiles rule of the reshuffle sees the true count.
+    void recountRemoved() { m_iRemoved = PLAYING_CELLS - countTiles(); }
     bool isBorder(int row, int col) const;
     /// a + (lrand48 mod (b - a)); seeds the generator from the wall clock on the first call of
-    /// the process. Callers pass b > a.
+    /// the process. Callers pass b > a (otherwise a, without a draw).
     int random(int a, int b);
     /// Exchanges kind and state of two cells; their rows and columns stay.
     void swap(BoardMap& board, int row1, int col1, int row2, int col2);
@@ -171,8 +176,8 @@ public:
     std::array<bool, 3> m_bLineA{};  ///< segments of the local player's path on screen
     std::array<bool, 3> m_bLineB{};  ///< segments of the opponent's path on screen
     int m_iLineTickA = 0, m_iLineTickB = 0; ///< frames each path has been shown
-    int m_iCols = COLS;
-    int m_iRows = ROWS;
+    int m_iCols = COLS; ///< always COLS: the storage is sized for it
+    int m_iRows = ROWS; ///< always ROWS
     bool m_bHintShown = false;
     cPathPoint* m_pPath = nullptr; ///< last found path while it is on screen
     BoardMap m_arrMap{};

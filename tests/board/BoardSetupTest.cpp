@@ -297,6 +297,10 @@ TEST_F(BoardTest, RandomStaysInItsHalfOpenRange) {
     }
     EXPECT_TRUE(sawZero && sawTwelve);
     EXPECT_EQ(k().random(5, 6), 5);
+    const long next = lrand48();
+    srand48(99);
+    for (int i = 0; i < 5001; ++i) lrand48();
+    EXPECT_EQ(lrand48(), next) << "one draw per call";
     srand48(7);
     const long r = lrand48();
     srand48(7);

@@ -205,3 +205,19 @@ TEST_F(BoardTest, ReshuffleEndsOnBoardsItCannotImprove) {
         }
     }
 }
+
+TEST_F(BoardTest, ARestoredBoardRecountsItsTilesForTheFourTilesRule) {
+    cKovalo& b = k();
+    setBoard(b, {"............", "............", "............", "............", "BA..........",
+                 "AB.........."});
+    b.m_iRemoved = 0; // as after loading a saved board over a fresh deal
+    b.recountRemoved();
+    EXPECT_EQ(b.m_iRemoved, 68);
+    EXPECT_EQ(b.countTiles(), 4);
+    srand48(9);
+    const long next = lrand48();
+    srand48(9);
+    EXPECT_TRUE(b.repairMatrix(b.m_arrMap));
+    EXPECT_EQ(lrand48(), next);
+    EXPECT_EQ(boardText(b)[5], "BA..........");
+}

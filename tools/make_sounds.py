@@ -11,7 +11,6 @@ the same files."""
 import array
 import functools
 import math
-import os
 import random
 import subprocess
 import sys
@@ -379,7 +378,6 @@ def sfx():
 
 
 def main():
-    os.makedirs(artlib.res("sounds", "x"), exist_ok=True)
     for name, wave_ in sfx().items():
         write(name, wave_, -1.0)
     write("musWin.wav", jingle_win(), -4.0)

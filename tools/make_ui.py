@@ -172,7 +172,6 @@ def slash(img, box):
 def round_button(name, colour, kind, size=64, pressed_too=True, off=False):
     for pressed in ((False, True) if pressed_too else (False,)):
         img, inner = glossy((size, size), colour, pressed)
-        box = (inner[0] + inner[2] * 0.0, inner[1], inner[2], inner[3])
         pad = (inner[2] - inner[0]) * 0.18
         ibox = (inner[0] + pad, inner[1] + pad, inner[2] - pad, inner[3] - pad)
         white_shape(img, ibox, kind)

@@ -1,0 +1,399 @@
+// The server driven over 127.0.0.1 by scripted clients: login and sessions, the status before a
+// login, names, campaign results by period, leaderboards, versions and data sheets.
+#include "ServerFixture.h"
+
+#include "network/cDataServer.h"
+
+namespace tw {
+namespace {
+
+using Protocol = ServerFixture;
+
+TEST_F(Protocol, FirstLoginGivesANewIdAnEmptyNameSheetsServersAndASession)
+{
+    auto c = client();
+    ASSERT_TRUE(c->login("1.2.0"));
+    const Frame& reply = *c->loginReply;
+    EXPECT_EQ(reply.status(), 0);
+    EXPECT_EQ(reply.command(), 1);
+    const int id = reply.userId();
+    EXPECT_GT(id, 0);
+    const View own = reply.record(-3000);
+    ASSERT_TRUE(own.ok);
+    EXPECT_EQ(own.num(0), id);
+    EXPECT_EQ(own.str(1), "");
+    EXPECT_EQ(own.num(2), 0);
+    EXPECT_EQ(reply.body.str(-987), "one.example:50001;two.example:50001");
+    EXPECT_FALSE(reply.body.has(4)) << "an up-to-date client gets no store link";
+    EXPECT_TRUE(reply.body.has(-31000));
+    EXPECT_FALSE(reply.body.has(-30999));
+    EXPECT_TRUE(reply.body.has(-30998));
+    // The reply to 2 issues an unguessable session and keeps the id; sequences grow by one.
+    EXPECT_EQ(c->userId, id);
+    EXPECT_EQ(c->session.size(), 40u);
+    EXPECT_EQ(c->session.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(reply.sequence(), 1);
+    EXPECT_EQ(c->sequence, 2);
+    c->send(0);
+    const auto alive = c->receive();
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(alive->command(), 0);
+    EXPECT_EQ(alive->status(), 0);
+    EXPECT_EQ(alive->sequence(), 3);
+    EXPECT_EQ(alive->userId(), id);
+}
+
+TEST_F(Protocol, SheetsOfTheLoginReplyReadBackThroughTheDataSheetStore)
+{
+    auto c = client();
+    c->send(1, Msg().str(2, "1.2.0"));
+    // The whole inflated frame, as the device hands it to its store.
+    Msg frame;
+    const auto reply = c->receiveCommand(1);
+    ASSERT_TRUE(reply);
+    std::vector<uint8_t> bytes;
+    for (const auto& [key, entry] : reply->body.e)
+        if (key <= -30996 && key >= -31000)
+            frame.bin(key, entry.value);
+    cDataServer store;
+    store.dataMapping(frame.b.data(), int32_t(frame.b.size()));
+    EXPECT_EQ(store.getSheetRow(0), 3);
+    EXPECT_EQ(store.getSheetCol(0), 3);
+    EXPECT_EQ(store.getInt(0, 0, 0), 1);
+    EXPECT_EQ(store.getInt(0, 2, 0), 3);
+    EXPECT_EQ(store.getString(0, 0, 1), std::optional<std::string>("first"));
+    EXPECT_EQ(store.getString(0, 1, 1), std::optional<std::string>(""));
+    EXPECT_FLOAT_EQ(store.getFloat(0, 2, 2), 0.25f);
+    EXPECT_EQ(store.getSheetRow(1), 0);
+    EXPECT_EQ(store.getInt(2, 1, 0), 20);
+}
+
+TEST_F(Protocol, ReturningPlayerIsRecognisedOnlyWithTheLastIssuedSession)
+{
+    auto first = loggedIn();
+    const int id = first->userId;
+    const std::string firstSession = first->session;
+    first->send(13, Msg().str(1, "Mai"));
+    ASSERT_TRUE(first->receiveCommand(13));
+    first->close();
+
+    auto again = client();
+    again->userId = id;
+    again->session = firstSession;
+    ASSERT_TRUE(again->login());
+    EXPECT_EQ(again->userId, id);
+    EXPECT_EQ(again->loginReply->record(-3000).str(1), "Mai");
+    EXPECT_NE(again->session, firstSession) << "every confirmed login issues a new session";
+    again->close();
+
+    // The session of the login before the last one no longer opens the account.
+    auto stale = client();
+    stale->userId = id;
+    stale->session = firstSession;
+    ASSERT_TRUE(stale->login());
+    EXPECT_NE(stale->userId, id);
+    EXPECT_EQ(stale->loginReply->record(-3000).str(1), "");
+}
+
+TEST_F(Protocol, AForgedIdIsANewPlayerAndLeavesTheVictimAlone)
+{
+    auto victim = loggedIn();
+    victim->send(13, Msg().str(1, "Victim"));
+    ASSERT_TRUE(victim->receiveCommand(13));
+    const int victimId = victim->userId;
+    const std::string victimSession = victim->session;
+    victim->close();
+
+    for (const std::string& forged : {std::string("-1"), std::string(""), std::string("0123456789abcdef0123456789abcdef01234567"),
+                                     victimSession.substr(0, 39)}) {
+        SCOPED_TRACE(forged);
+        auto thief = client();
+        thief->userId = victimId;
+        thief->session = forged;
+        thief->send(1, Msg().str(2, "1.2.0"));
+        const auto reply = thief->receiveCommand(1);
+        ASSERT_TRUE(reply);
+        EXPECT_NE(reply->userId(), victimId);
+        EXPECT_EQ(reply->record(-3000).str(1), "");
+    }
+    auto back = client();
+    back->userId = victimId;
+    back->session = victimSession;
+    ASSERT_TRUE(back->login());
+    EXPECT_EQ(back->userId, victimId);
+    EXPECT_EQ(back->loginReply->record(-3000).str(1), "Victim");
+}
+
+TEST_F(Protocol, CommandsBeforeAConfirmedLoginAreAnsweredWithStatus11)
+{
+    auto c = client();
+    c->userId = 777; // what the device claims, echoed until a login is confirmed
+    for (int command : {13, 26, 27, 28, 2}) {
+        SCOPED_TRACE(command);
+        c->userId = 777;
+        c->send(command, Msg().str(1, "Name").i32(1000, 10).i8(12, 0));
+        const auto f = c->receive();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->status(), 11);
+        EXPECT_EQ(f->command(), command);
+        EXPECT_EQ(f->userId(), 777);
+    }
+    // A keep-alive is answered before a login too.
+    c->send(0);
+    const auto alive = c->receive();
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(alive->status(), 0);
+    // Between 1 and 2 the device hears the id it was just given.
+    c->send(1, Msg().str(2, "1.2.0"));
+    const auto reply = c->receiveCommand(1);
+    ASSERT_TRUE(reply);
+    const int given = reply->userId();
+    EXPECT_NE(given, 777);
+    c->send(28, Msg().i32(1000, 10));
+    const auto early = c->receive();
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status(), 11);
+    EXPECT_EQ(early->userId(), given);
+}
+
+TEST_F(Protocol, NamesAreTrimmedLimitedToNinePrintableCharacters)
+{
+    auto c = loggedIn();
+    struct Case {
+        std::string sent;
+        bool accepted;
+        std::string stored; // the name in the reply's own record
+    };
+    const Case cases[] = {
+        {"  Lan  ", true, "Lan"},
+        {"Nguyễn Vũ", true, "Nguyễn Vũ"},   // nine characters, more than nine bytes
+        {"123456789", true, "123456789"},
+        {"1234567890", false, "123456789"}, // ten characters
+        {"   ", false, "123456789"},
+        {"", false, "123456789"},
+        {"Tab\tName", false, "123456789"},
+        {"Bell\x07", false, "123456789"},
+        {"bad\xC3", false, "123456789"},        // truncated sequence
+        {"\xC0\xAF", false, "123456789"},       // overlong
+        {"a\xE2\x80\xAE" "b", false, "123456789"}, // right-to-left override
+        {"Hà", true, "Hà"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sent);
+        c->send(13, Msg().str(1, k.sent));
+        const auto f = c->receiveCommand(13);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->status(), 0);
+        EXPECT_EQ(f->body.num(1), k.accepted ? 1 : 0);
+        EXPECT_EQ(f->record(-3000).str(1), k.stored);
+    }
+    c->send(13); // no name at all
+    const auto none = c->receiveCommand(13);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->body.num(1), 0);
+    EXPECT_EQ(none->record(-3000).str(1), "Hà");
+}
+
+/// Posts a result and returns whether the server accepted it.
+bool post(TestClient& c, int score)
+{
+    c.send(28, Msg().i32(1000, score));
+    const auto f = c.receiveCommand(28);
+    return f && f->status() == 0 && f->body.num(1) == 1;
+}
+
+struct Board {
+    std::vector<std::string> names;
+    std::vector<int32_t> scores;
+    int rank = -1;
+    int own = -1;
+};
+
+Board board(TestClient& c, int period)
+{
+    if (period < 0)
+        c.send(26);
+    else
+        c.send(27, Msg().i8(12, period));
+    const auto f = c.receiveCommand(period < 0 ? 26 : 27);
+    Board b;
+    if (!f)
+        return b;
+    const View list = f->record(-9000);
+    b.names = list.strings(1);
+    b.scores = list.ints(2);
+    b.rank = list.num(8);
+    b.own = list.num(9);
+    return b;
+}
+
+TEST_F(Protocol, CampaignResultsOutsideTheAllowedRangeAreRefused)
+{
+    auto c = loggedIn();
+    EXPECT_FALSE(post(*c, 0));
+    EXPECT_FALSE(post(*c, -5));
+    EXPECT_FALSE(post(*c, 50'001));
+    c->send(28);
+    const auto absent = c->receiveCommand(28);
+    ASSERT_TRUE(absent);
+    EXPECT_EQ(absent->body.num(1), 0);
+    EXPECT_EQ(board(*c, 3).rank, 0) << "nothing was recorded";
+    EXPECT_TRUE(post(*c, 50'000));
+    EXPECT_EQ(board(*c, 3).own, 50'000);
+}
+
+TEST_F(Protocol, CampaignBoardsKeepTheBestScoreOfEachUtcPeriod)
+{
+    auto a = loggedIn();
+    a->send(13, Msg().str(1, "Anh"));
+    a->receiveCommand(13);
+    auto b = loggedIn();
+
+    ASSERT_TRUE(post(*a, 300));
+    ASSERT_TRUE(post(*a, 200)); // lower: the best stays 300
+    ASSERT_TRUE(post(*b, 250));
+    for (int period : {0, 1, 2, 3}) {
+        SCOPED_TRACE(period);
+        const Board seen = board(*b, period);
+        ASSERT_EQ(seen.names.size(), 100u);
+        ASSERT_EQ(seen.scores.size(), 100u);
+        EXPECT_EQ(seen.names[0], "Anh");
+        EXPECT_EQ(seen.scores[0], 300);
+        EXPECT_EQ(seen.names[1], "#" + std::to_string(b->userId)) << "a player without a name";
+        EXPECT_EQ(seen.scores[1], 250);
+        EXPECT_EQ(seen.names[2], "");
+        EXPECT_EQ(seen.scores[2], 0);
+        EXPECT_EQ(seen.rank, 2);
+        EXPECT_EQ(seen.own, 250);
+    }
+
+    // Thursday: a new day, the same week and month.
+    clock.setWallSeconds(WEDNESDAY_NOON + 86400);
+    ASSERT_TRUE(post(*b, 100));
+    EXPECT_EQ(board(*b, 0).rank, 1);
+    EXPECT_EQ(board(*b, 0).scores[0], 100);
+    EXPECT_EQ(board(*a, 0).rank, 0) << "no result today";
+    EXPECT_EQ(board(*a, 0).own, 0);
+    EXPECT_EQ(board(*a, 1).rank, 1);
+    EXPECT_EQ(board(*b, 1).own, 250);
+
+    // Monday 00:00 UTC starts a new week; still January.
+    clock.setWallSeconds(WEDNESDAY_NOON - 12 * 3600 + 5 * 86400);
+    ASSERT_TRUE(post(*b, 120));
+    EXPECT_EQ(board(*a, 1).rank, 0);
+    EXPECT_EQ(board(*b, 1).rank, 1);
+    EXPECT_EQ(board(*b, 1).own, 120);
+    EXPECT_EQ(board(*a, 2).rank, 1);
+    EXPECT_EQ(board(*a, 2).own, 300);
+
+    // One second before February; then February 1st.
+    clock.setWallSeconds(1'769'904'000 - 1);
+    EXPECT_EQ(board(*a, 2).own, 300);
+    clock.setWallSeconds(1'769'904'000);
+    EXPECT_EQ(board(*a, 2).rank, 0);
+    ASSERT_TRUE(post(*b, 90));
+    EXPECT_EQ(board(*b, 2).rank, 1);
+    EXPECT_EQ(board(*b, 2).own, 90);
+    // All time keeps every best.
+    const Board all = board(*b, 3);
+    EXPECT_EQ(all.scores[0], 300);
+    EXPECT_EQ(all.scores[1], 250);
+    EXPECT_EQ(all.rank, 2);
+}
+
+TEST_F(Protocol, EqualScoresRankByWhoReachedThemFirst)
+{
+    auto a = loggedIn();
+    auto b = loggedIn();
+    ASSERT_TRUE(post(*b, 500));
+    clock.advanceMillis(1000);
+    ASSERT_TRUE(post(*a, 500));
+    EXPECT_EQ(board(*b, 0).rank, 1);
+    EXPECT_EQ(board(*a, 0).rank, 2);
+}
+
+TEST_F(Protocol, BattleBoardListsNoOneBeforeAnyBattle)
+{
+    auto c = loggedIn();
+    const Board b = board(*c, -1);
+    ASSERT_EQ(b.names.size(), 100u);
+    EXPECT_EQ(b.names[0], "");
+    EXPECT_EQ(b.rank, 0);
+    EXPECT_EQ(b.own, 0);
+}
+
+TEST_F(Protocol, UnknownPeriodsAndCommandsAreAnsweredNotIgnored)
+{
+    auto c = loggedIn();
+    c->send(27, Msg().i8(12, 9));
+    const auto period = c->receive();
+    ASSERT_TRUE(period);
+    EXPECT_EQ(period->command(), 27);
+    EXPECT_EQ(period->status(), 12);
+    c->send(999);
+    const auto unknown = c->receive();
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->command(), 999);
+    EXPECT_EQ(unknown->status(), 10);
+}
+
+TEST_F(Protocol, OlderClientsGetTheStoreLinkAndTheOldestAreToldToUpdate)
+{
+    struct Case {
+        std::string version;
+        bool link;
+        bool forced;
+    };
+    for (const Case& k : {Case{"1.2.0", false, false}, Case{"1.10.0", false, false}, Case{"1.1.9", true, false},
+                          Case{"1.0.0", true, false}, Case{"0.0.0.1", true, true}, Case{"", true, true}}) {
+        SCOPED_TRACE(k.version);
+        auto c = client();
+        c->send(1, Msg().str(2, k.version));
+        const auto reply = c->receive();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->command(), 1);
+        EXPECT_EQ(reply->body.has(4), k.link);
+        if (k.link) {
+            EXPECT_EQ(reply->body.str(4), "https://store.example/kovalo");
+        }
+        c->send(2);
+        auto next = c->receive();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->command(), k.forced ? 7 : 2);
+        if (k.forced) {
+            EXPECT_EQ(next->userId(), reply->userId()) << "frame 7 keeps the id just given";
+        }
+    }
+}
+
+TEST_F(Protocol, ALoginOfTheSamePlayerElsewhereClosesTheOlderConnection)
+{
+    auto first = loggedIn();
+    auto second = client();
+    second->userId = first->userId;
+    second->session = first->session;
+    ASSERT_TRUE(second->login());
+    EXPECT_EQ(second->userId, first->userId);
+    EXPECT_TRUE(first->waitClosed(5000));
+    second->send(0);
+    EXPECT_TRUE(second->receive());
+}
+
+class IdleServer : public ServerFixture {
+    void adjust(srv::Config& c) override { c.idleTimeoutMs = 300; }
+};
+
+TEST_F(IdleServer, ASilentConnectionIsClosedAndATalkingOneIsNot)
+{
+    auto talking = loggedIn();
+    auto silent = client();
+    for (int i = 0; i < 8; ++i) {
+        talking->send(0);
+        ASSERT_TRUE(talking->receive()) << "keep-alive " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(silent->waitClosed(5000));
+}
+
+} // namespace
+} // namespace tw

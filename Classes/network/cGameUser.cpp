@@ -6,6 +6,7 @@
 
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 
@@ -229,8 +230,7 @@ void cGameUser::onLoginReply(uint8_t* bytes, int32_t length)
         settings.flush();
         if (m_pMyUser)
             cProfiler::getInstance()->m_strUserName = m_pMyUser->m_strName;
-        if (m_pScreens)
-            m_pScreens->saveSettings();
+        cRMSGame::getInstance()->saveConfig();
     }
     handleConfirmLogIn();
 }
@@ -289,8 +289,7 @@ void cGameUser::messageReceive(cEncrypt& body)
     case CMD_ROOM_CHANGED:
         if (m_pRoom && m_iUserId == m_pRoom->m_iHostId && m_pRoom->isFull()) {
             handleBattlePlay();
-            if (m_pScreens)
-                m_pScreens->playSoundFeedback();
+            kdx::kdxUtils::playSoundFeedback();
         }
         break;
     case CMD_BATTLE_START:

@@ -36,8 +36,8 @@ public:
     virtual void loadUserList(const cUserList& list) = 0;
 };
 
-/// Screens and sounds that the session and the socket client open. Installed once by the
-/// application (cGameUser::setScreens).
+/// Screens that the session and the socket client open. Installed once by the application
+/// (cGameUser::setScreens).
 class cSessionScreens {
 public:
     virtual ~cSessionScreens() = default;
@@ -46,8 +46,4 @@ public:
     /// The invitation dialog for `inviterName`; the socket client's tick adds it to the
     /// current screen's layer at z-order 9999. Null when no dialog can be made.
     virtual eng::RefPtr<eng::Node> createInviteDialog(const std::string& inviterName) = 0;
-    /// The short feedback sound (a room became full).
-    virtual void playSoundFeedback() = 0;
-    /// Saves the profile's settings (after the login reply changed the user name).
-    virtual void saveSettings() = 0;
 };

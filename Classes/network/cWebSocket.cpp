@@ -190,6 +190,26 @@ void cWebSocket::sendBinary(const pARR& bytes)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Background and foreground
+
+void cWebSocket::enterBackground()
+{
+    cGameUser* session = cGameUser::getInstance();
+    if (m_bConnected && session->isInHumanBattle())
+        session->handlePlayerDisconnect();
+    cProfiler::getInstance()->m_iBackgroundTime = now();
+}
+
+void cWebSocket::enterForeground()
+{
+    cGameUser* session = cGameUser::getInstance();
+    if (!m_bConnected)
+        resetconnect();
+    else if (!session->m_bLoggedIn)
+        session->handleLogIn();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Tick
 
 void cWebSocket::onUpdate(eng::Node* layer)

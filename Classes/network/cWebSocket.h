@@ -71,6 +71,13 @@ public:
     /// Compresses and sends one frame; while not connected the bytes are dropped.
     void sendBinary(const pARR& bytes);
 
+    /// Going to the background: a battle against a person is told that we left, and the moment
+    /// is kept for the close handling.
+    void enterBackground();
+    /// Coming back: reconnect from the first entry when down, log in again when connected but
+    /// logged out.
+    void enterForeground();
+
     /// The per-frame step, with the layer of the screen showing (may be null).
     void onUpdate(eng::Node* layer);
     /// Keep-alive and retry counter.

@@ -58,7 +58,7 @@ struct FakeLeaderBoard : cLeaderBoardView {
 };
 
 struct FakeScreens : cSessionScreens {
-    int battleScenes = 0, sounds = 0, saves = 0;
+    int battleScenes = 0;
     std::vector<std::string> invitations;
     void openBattleScene() override { ++battleScenes; }
     eng::RefPtr<eng::Node> createInviteDialog(const std::string& name) override
@@ -66,8 +66,6 @@ struct FakeScreens : cSessionScreens {
         invitations.push_back(name);
         return eng::Node::create();
     }
-    void playSoundFeedback() override { ++sounds; }
-    void saveSettings() override { ++saves; }
 };
 
 /// The header fields of a server frame.

@@ -6,6 +6,8 @@
 
 #include "network/cCompress.h"
 
+#include "campaign/cRMSGame.h"
+
 #include "engine/core/Log.h"
 
 using namespace nettest;
@@ -93,7 +95,7 @@ TEST_F(SessionTest, LoginSequence)
     EXPECT_EQ(session()->m_iSequence, 3);
     EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cGameUser::KEY_USER_ID, -1), 1234);
     EXPECT_EQ(profile()->m_strUserName, "Lan");
-    EXPECT_EQ(screens.saves, 1);
+    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cRMSGame::KEY_USER_NAME), "Lan"); // settings saved
     EXPECT_EQ(queuedCommands(), std::vector<int>{2});
     const RawMessage h = decoded(headerBytes(2));
     EXPECT_EQ(rawInt(h.at(-998)), 1234);
@@ -119,7 +121,7 @@ TEST_F(SessionTest, LoginReplyWithoutIdStoresNothingButConfirms)
     deliver(serverFrame(Header().withCommand(1)));
     EXPECT_EQ(session()->m_iUserId, -1);
     EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cGameUser::KEY_USER_ID));
-    EXPECT_EQ(screens.saves, 0);
+    EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cRMSGame::KEY_USER_NAME));
     EXPECT_EQ(queuedCommands(), std::vector<int>{2});
 }
 
@@ -224,13 +226,11 @@ TEST_F(SessionTest, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         socket()->m_queue.clear();
-        screens.sounds = 0;
         holdRequests();
         const auto room = roomRecord(3, c.host, c.seats);
         deliver(serverFrame(Header().withCommand(18).withUser(1234),
                             [&](cEncrypt& m) { m.addBinary(-978, room.data(), int32_t(room.size())); }));
         EXPECT_EQ(queuedCommands(), c.starts ? std::vector<int>{15} : std::vector<int>{});
-        EXPECT_EQ(screens.sounds, c.starts ? 1 : 0);
     }
 }
 

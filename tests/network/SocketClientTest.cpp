@@ -139,3 +139,40 @@ TEST_F(ClosedServers, BackgroundRuleRestartsTheWalk)
     EXPECT_EQ(s->m_iServerIndex, -1);
     EXPECT_EQ(s->m_pSocket, nullptr);
 }
+
+TEST_F(ClosedServers, BackgroundAndForeground)
+{
+    cWebSocket* s = socket();
+    cGameUser* user = session();
+    holdRequests();
+    user->m_bLoggedIn = true;
+
+    // On a menu: only the moment is kept.
+    s->enterBackground();
+    EXPECT_EQ(profile()->m_iBackgroundTime, m_clock.nowMillis());
+    EXPECT_TRUE(queuedCommands().empty());
+    EXPECT_TRUE(user->m_bLoggedIn);
+
+    // In a full room where the player is engaged: the server is told, the login is dropped.
+    const auto me = userRecord(1234, "Lan", 1);
+    const auto room = roomRecord(3, 1234, {1234, 99});
+    user->m_pMyUser = cUser::create(me.data(), int32_t(me.size()));
+    user->m_pRoom = cRoom::create(room.data(), int32_t(room.size()));
+    s->enterBackground();
+    EXPECT_EQ(queuedCommands(), std::vector<int>{32});
+    EXPECT_FALSE(user->m_bLoggedIn);
+
+    // Back while connected but logged out: log in again.
+    s->m_queue.clear();
+    s->enterForeground();
+    EXPECT_EQ(queuedCommands(), std::vector<int>{1});
+
+    // Back while down: the walk starts at the first entry.
+    s->m_queue.clear();
+    s->m_bConnected = false;
+    s->m_iServerIndex = 2;
+    s->enterForeground();
+    EXPECT_EQ(s->m_iServerIndex, 0);
+    EXPECT_NE(s->m_pSocket, nullptr);
+    EXPECT_TRUE(queuedCommands().empty());
+}

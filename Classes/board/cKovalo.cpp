@@ -151,6 +151,11 @@ void cKovalo::setNewGame() {
         m_arrMap[r1][c1]->m_iType = m_arrMap[r2][c2]->m_iType;
         m_arrMap[r2][c2]->m_iType = t;
     }
+
+    // A deal without a single joinable pair would leave the player stuck (and the hint fields
+    // on the previous board), so such a deal is reshuffled at once, free of charge. Deals that
+    // have a move keep their draw sequence untouched.
+    if (isEnd(m_arrMap)) repairMatrix(m_arrMap);
 }
 
 void cKovalo::resetGame() {

@@ -187,6 +187,27 @@ TEST_F(BoardTest, ShuffleDrawsFourValuesPerRoundAndSwapsKindsOnly) {
     }
 }
 
+TEST_F(BoardTest, EveryFreshDealOffersAMove) {
+    // One kind per pair makes dead deals likely enough on levels 33-40 to show up in a few
+    // hundred seeds; such a deal is reshuffled before the player sees it, and the hint fields
+    // then point at a real pair of the new board.
+    for (const int level : {1, 33, 40}) {
+        for (int seed = 1; seed <= 300; ++seed) {
+            srand48(seed);
+            k().m_iGameState = 1;
+            k().m_iLevel = level - 1;
+            k().setNewGame();
+            ASSERT_EQ(k().m_iLevel, level);
+            ASSERT_FALSE(k().isEnd(k().m_arrMap)) << "level " << level << " seed " << seed;
+            const cCell& a = *k().m_arrMap[k().m_iHintRow1][k().m_iHintCol1];
+            const cCell& b = *k().m_arrMap[k().m_iHintRow2][k().m_iHintCol2];
+            EXPECT_EQ(a.m_iType, b.m_iType);
+            EXPECT_EQ(k().countTiles(), cKovalo::PLAYING_CELLS);
+            EXPECT_EQ(k().m_iRemoved, 0);
+        }
+    }
+}
+
 TEST_F(BoardTest, BattleMapsOfWrongLengthAreRefused) {
     cKovalo& b = k();
     std::vector<uint8_t> map(448);

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/storage/SettingsStore.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -266,8 +267,11 @@ void cGameUser::resumeBattle(cEncrypt& body)
         m_pBattleScene->paintCard();
     const int elapsedMs = int(kdx::System::currentTimeMillis()) - board->m_iDealTime;
     board->m_iBattleTime = board->m_iBattleTimeMax - elapsedMs / 1000;
-    const uint8_t* scores = body.getIntArray(1007, cRoom::m_iSeatCount);
-    const int32_t scoreCount = std::min(body.getLength(1007), cRoom::m_iSeatCount);
+    // Scores by seat, read only from an int array and only as far as it goes.
+    const cHashMap::Entry* scoreEntry = body.index().entry(1007);
+    const bool haveScores = scoreEntry && scoreEntry->tag == TYPE_ARRAY && scoreEntry->elementType == TYPE_INT;
+    const int32_t scoreCount = haveScores ? std::min(scoreEntry->length, cRoom::m_iSeatCount) : 0;
+    const uint8_t* scores = haveScores ? body.getIntArray(1007, scoreCount) : nullptr;
     if (scores && m_pRoom) {
         for (int32_t seat = 0; seat < scoreCount; ++seat) {
             const int32_t score = cEncrypt::hostInt(scores, seat);

@@ -431,6 +431,17 @@ TEST_F(SessionTest, ResumeAfterReconnect)
             EXPECT_TRUE(board()->m_bHudDirty);
         }
     }
+
+    // Scores that are not an int array are not read.
+    board()->m_iBattleScore = board()->m_iRivalScore = 3;
+    const auto room = roomRecord(4, 99, {99, 1234});
+    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cEncrypt& m) {
+        m.addBinary(-978, room.data(), int32_t(room.size()));
+        m.addBinary(1000, map.data(), int32_t(map.size()));
+        m.addBinary(1007, "\x00\x00\x00\x07\x01", 5);
+    }));
+    EXPECT_EQ(board()->m_iBattleScore, 3);
+    EXPECT_EQ(board()->m_iRivalScore, 3);
 }
 
 TEST_F(SessionTest, BattleRequests)

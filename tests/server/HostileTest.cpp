@@ -1,0 +1,134 @@
+// Frames no client of ours sends: each is dropped and counted, changes nothing, and leaves the
+// connection (or, for an oversized frame, at least the server) working.
+#include "ServerFixture.h"
+
+#include <random>
+
+namespace tw {
+namespace {
+
+using Hostile = ServerFixture;
+
+/// The header a logged-in device would write.
+std::vector<uint8_t> headerOf(const TestClient& c, int command)
+{
+    Msg h;
+    h.i16(-999, command).i32(-998, c.userId).i32(-993, c.sequence).str(-994, c.session);
+    return h.b;
+}
+
+std::vector<uint8_t> renameTo(const TestClient& c, const std::string& name)
+{
+    Msg m;
+    m.str(1, name).bin(-1000, headerOf(c, 13));
+    return m.b;
+}
+
+/// The name the server holds, read back through a refused rename.
+std::string nameOf(TestClient& c)
+{
+    c.send(13, Msg().str(1, ""));
+    const auto f = c.receiveCommand(13);
+    return f ? f->record(-3000).str(1) : "<no reply>";
+}
+
+TEST_F(Hostile, DamagedFramesAreDroppedAndChangeNothing)
+{
+    auto c = loggedIn();
+    c->send(13, Msg().str(1, "Good"));
+    ASSERT_TRUE(c->receiveCommand(13));
+
+    std::mt19937 rng(7);
+    std::vector<uint8_t> noise(4000);
+    for (auto& b : noise)
+        b = uint8_t(rng());
+
+    std::vector<uint8_t> bomb = renameTo(*c, "Bomb");
+    bomb.resize(3'000'000, 0); // inflates far beyond the message limit from a few kilobytes
+
+    Msg unknownTag;
+    unknownTag.str(1, "Tag").raw({0, 0, 0, 5, 42, 1, 2, 3}).bin(-1000, headerOf(*c, 13));
+
+    std::vector<uint8_t> header = headerOf(*c, 13);
+    Msg truncatedHeader;
+    truncatedHeader.str(1, "Cut").bin(-1000, std::vector<uint8_t>(header.begin(), header.end() - 3));
+
+    Msg noHeader;
+    noHeader.str(1, "NoHead");
+
+    Msg emptyArray;
+    emptyArray.str(1, "Array").raw({0, 0, 0, 6, 9, 4, 0, 0}).bin(-1000, headerOf(*c, 13));
+
+    std::vector<uint8_t> cutEntry = renameTo(*c, "Short");
+    cutEntry.erase(cutEntry.end() - 2, cutEntry.end()); // the header's bytes end early
+
+    const std::vector<uint8_t> gzipMagic = {0x1f, 0x8b, 0x08, 0x00, 0, 0, 0, 0, 0, 3, 0xde, 0xad, 0xbe, 0xef};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> payload;
+        bool text;
+    };
+    const Case cases[] = {
+        {"bad gzip", gzipMagic, false},
+        {"noise", noise, false},
+        {"empty frame", {}, false},
+        {"bomb", gzip(bomb), false},
+        {"unknown tag", gzip(unknownTag.b), false},
+        {"truncated header", gzip(truncatedHeader.b), false},
+        {"no header", gzip(noHeader.b), false},
+        {"array of no elements", gzip(emptyArray.b), false},
+        {"entry cut short", gzip(cutEntry), false},
+        {"text frame", {'h', 'i', ' ', 0x7b, 0x7d}, true},
+        {"uncompressed", renameTo(*c, "Plain"), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        c->sendRaw(k.payload, k.text);
+        // Nothing answers the dropped frame: the next frame is the keep-alive's.
+        c->send(0);
+        const auto f = c->receive();
+        ASSERT_TRUE(f) << "the connection survives";
+        EXPECT_EQ(f->command(), 0);
+    }
+    EXPECT_EQ(nameOf(*c), "Good");
+    const auto& stats = server->stats();
+    EXPECT_EQ(stats.textFrames.load(), 1u);
+    EXPECT_EQ(stats.badCompression.load(), 5u); // bad gzip, noise, empty, bomb, uncompressed
+    EXPECT_EQ(stats.badMessage.load(), 5u);
+
+    // A zlib stream is as good as gzip.
+    c->sendRaw(zlibCompress(renameTo(*c, "Zlib")));
+    const auto renamed = c->receiveCommand(13);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->record(-3000).str(1), "Zlib");
+}
+
+TEST_F(Hostile, OversizedFramesAndBrokenTextCloseOnlyTheirConnection)
+{
+    auto other = loggedIn();
+    other->send(13, Msg().str(1, "Other"));
+    ASSERT_TRUE(other->receiveCommand(13));
+
+    // A WebSocket message cannot be skipped: one above the read limit ends its connection.
+    auto big = loggedIn();
+    std::mt19937 rng(3);
+    std::vector<uint8_t> bytes(2 * 1024 * 1024);
+    for (auto& b : bytes)
+        b = uint8_t(rng());
+    big->sendRaw(bytes);
+    EXPECT_TRUE(big->waitClosed(5000));
+    EXPECT_EQ(server->stats().oversized.load(), 1u);
+
+    // A text frame that is not UTF-8 breaks the WebSocket protocol itself.
+    auto text = loggedIn();
+    text->sendRaw(gzip(renameTo(*text, "Text")), true);
+    EXPECT_TRUE(text->waitClosed(5000));
+
+    other->send(0);
+    EXPECT_TRUE(other->receive());
+    EXPECT_EQ(nameOf(*other), "Other");
+    EXPECT_GT(loggedIn()->userId, 0);
+}
+
+} // namespace
+} // namespace tw

@@ -1,0 +1,71 @@
+// The application frame.
+#include "app/AppDelegate.h"
+
+#include "app/cAppSession.h"
+#include "app/cGameHost.h"
+#include "app/cScreenRegistry.h"
+#include "campaign/cProfiler.h"
+#include "kdx/System.h"
+#include "kdx/kdxUtils.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/PlatformShell.h"
+#include "engine/storage/SettingsStore.h"
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    eng::Director& director = eng::Director::getInstance();
+    director.setDesignResolution(DESIGN_WIDTH, DESIGN_HEIGHT, eng::ResolutionPolicy::StretchToFill);
+    director.setAnimationInterval(1.0 / 60);
+
+    // The host program may have opened the settings already (tests, tools); otherwise they
+    // live in the data folder.
+    eng::SettingsStore& settings = eng::SettingsStore::getInstance();
+    if (settings.getFilePath().empty())
+        settings.open(eng::FileUtils::getInstance().getDataFolder() / SETTINGS_FILE);
+
+    cGameHost::install();
+
+    // The start-up screen comes with its own screen class; until it is registered, the first
+    // screen registered runs instead.
+    eng::RefPtr<eng::Scene> first = cScreenRegistry::create(FIRST_SCREEN);
+    if (!first) {
+        const auto names = cScreenRegistry::names();
+        if (!names.empty())
+            first = cScreenRegistry::create(names.front());
+    }
+    if (!first) {
+        eng::logError("application: no screen is registered, nothing to show");
+        first = eng::Scene::create();
+    }
+    director.runWithScene(first);
+
+    initApp();
+    return true;
+}
+
+void AppDelegate::initApp()
+{
+    eng::platformShell().registerServices();
+    eng::Director::getInstance().addEndCallback(&AppDelegate::deinitApp);
+}
+
+void AppDelegate::deinitApp() { cAppSession::current().teardown(); }
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    eng::Director::getInstance().stopAnimation();
+    if (kdx::kdxUtils::bInGamePlay)
+        kdx::kdxUtils::m_bShowIGM = true; // the level comes back paused
+    cAppSession::current().enteredBackground();
+    // Nothing is saved here: the campaign saves at its own moments.
+    cProfiler::getInstance()->m_iBackgroundTime = kdx::System::currentTimeMillis();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    eng::Director::getInstance().startAnimation();
+    cAppSession::current().willEnterForeground();
+}

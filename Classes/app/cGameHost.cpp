@@ -1,0 +1,32 @@
+// The board engine's host in the game.
+#include "app/cGameHost.h"
+
+#include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
+#include "kdx/kdxUtils.h"
+
+#include "engine/core/Director.h"
+
+void cGameHost::playSound(const char* file)
+{
+    if (file)
+        kdx::kdxUtils::playSound(file);
+}
+
+void cGameHost::saveProgress() { cRMSGame::getInstance()->save(); }
+
+bool cGameHost::isBotOpponent() const { return cProfiler::getInstance()->m_bBotOpponent; }
+
+cKovaloHost::Size cGameHost::visibleSize() const
+{
+    const eng::Size s = eng::Director::getInstance().getVisibleSize();
+    return {s.width, s.height};
+}
+
+cGameHost& cGameHost::getInstance()
+{
+    static cGameHost host;
+    return host;
+}
+
+void cGameHost::install() { cKovalo::getInstance()->setHost(&getInstance()); }

@@ -1,0 +1,72 @@
+// The screen base.
+#include "app/cScreen.h"
+
+#include "app/cAppSession.h"
+#include "kdx/kdxUtils.h"
+#include "toolkit/cUtils.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/ui/LayoutReader.h"
+
+eng::Size cScreen::visibleSize() { return eng::Director::getInstance().getVisibleSize(); }
+
+eng::ui::Widget* cScreen::find(std::string_view name) const
+{
+    return m_pRoot ? eng::ui::findByName(m_pRoot.get(), name) : nullptr;
+}
+
+bool cScreen::initScreen(std::string_view layoutFile, Localize localize)
+{
+    m_pRoot = eng::ui::LayoutReader::loadFile(layoutFile);
+    if (!m_pRoot) {
+        eng::logError("screen: cannot load its layout " + std::string(layoutFile));
+        return false;
+    }
+    addChild(m_pRoot);
+    if (localize == Localize::Light)
+        cUtils::setLocalize(m_pRoot.get());
+    else if (localize == Localize::Full)
+        cUtils::localizeScene(m_pRoot.get());
+    fitBackground();
+    // The buttons live inside this layer, so they never outlive the handler's target.
+    cUtils::registerTouchHandle(m_pRoot.get(),
+                                [this](eng::ui::Widget* sender, eng::ui::TouchEventType type) { touchEvent(sender, type); });
+    enableKeyEvents();
+    scheduleUpdate();
+    return true;
+}
+
+void cScreen::fitBackground(std::string_view name)
+{
+    cUtils::backgroundResize(find(name), visibleSize(), designSize());
+}
+
+void cScreen::align(std::string_view name, int horizontal, int vertical)
+{
+    cUtils::alignment(find(name), horizontal, vertical, visibleSize(), designSize());
+}
+
+void cScreen::fitPanel(std::string_view name) { cUtils::panelResize(find(name), visibleSize(), designSize()); }
+
+void cScreen::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType type)
+{
+    if (type != eng::ui::TouchEventType::Ended || !sender)
+        return;
+    if (onButton(sender->getName()))
+        kdx::kdxUtils::playSoundFeedback();
+}
+
+void cScreen::onKeyReleased(eng::KeyCode key)
+{
+    if (eng::toInt(key) == KEY_BACK)
+        onBackKey();
+}
+
+void cScreen::update(float dt)
+{
+    onFrame(dt);
+    cAppSession::current().frame(this);
+}
+
+void cScreen::replaceScene(eng::RefPtr<eng::Scene> scene) { eng::Director::getInstance().replaceScene(std::move(scene)); }

@@ -1,0 +1,107 @@
+// The conventions every screen follows, as a base to derive from:
+//
+//   class Scene_MainMenu : public cScreenOf<Scene_MainMenu> {
+//   public:
+//       bool init() override { return initScreen("uiMainMenu.json"); }
+//   protected:
+//       void onButton(const std::string& name) override { if (name == "btnPlay") ...; }
+//       void onBackKey() override { ... }
+//   };
+//   eng::Director::getInstance().replaceScene(Scene_MainMenu::createScene());
+//
+// createScene makes an empty scene holding one layer made by create; create builds the layer
+// and calls init, and gives nothing when init fails. initScreen loads the layout, adds it,
+// localises it, fits its background, routes every button to touchEvent, enables the back key
+// and schedules the per-frame update, which also gives the socket client its step.
+#pragma once
+
+#include "engine/core/Input.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Types.h"
+#include "engine/ui/Widget.h"
+
+#include <string>
+#include <string_view>
+
+class cScreen : public eng::Layer {
+public:
+    /// The back key (Android back, Escape on the desktop).
+    static constexpr int KEY_BACK = 6;
+    static constexpr float DESIGN_WIDTH = 800;
+    static constexpr float DESIGN_HEIGHT = 480;
+
+    /// Builds the screen; false when it cannot be shown.
+    virtual bool init() = 0;
+
+    /// The root widget of the screen's layout (nullptr before initScreen).
+    eng::ui::Widget* getRoot() const { return m_pRoot.get(); }
+    /// The first widget of that name in the layout, depth first.
+    eng::ui::Widget* find(std::string_view name) const;
+    template <class T>
+    T* find(std::string_view name) const { return dynamic_cast<T*>(find(name)); }
+
+    static eng::Size designSize() { return {DESIGN_WIDTH, DESIGN_HEIGHT}; }
+    /// The visible size as the display reports it now.
+    static eng::Size visibleSize();
+
+    /// Receives every button of the layout. Acts on the end of a touch released inside the
+    /// button only: calls onButton with the widget's name, then plays the click unless
+    /// onButton says not to.
+    virtual void touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType type);
+
+    void onKeyReleased(eng::KeyCode key) override;
+    void update(float dt) override;
+
+protected:
+    enum class Localize {
+        Light, ///< setLocalize: bitmap-font labels whose name is a text id (every screen)
+        Full,  ///< localizeScene: "TXT" labels and "[i]" pictures (the help pages)
+        None,
+    };
+
+    /// Loads `layoutFile` ("uiMainMenu.json") as the root and adds it, localises it, fits
+    /// "imgBackground" to the screen when there is one, routes the buttons to touchEvent,
+    /// enables key events and schedules the per-frame update. False when the layout cannot be
+    /// loaded.
+    bool initScreen(std::string_view layoutFile, Localize localize = Localize::Light);
+
+    /// Fitting of one widget by name (Part of every screen's init; a missing name does nothing).
+    void fitBackground(std::string_view name = "imgBackground");
+    void align(std::string_view name, int horizontal, int vertical);
+    void fitPanel(std::string_view name);
+
+    /// A button was pressed and released inside. Return false to skip the click sound.
+    virtual bool onButton(const std::string& name) { (void)name; return true; }
+    /// The back key was released.
+    virtual void onBackKey() {}
+    /// The screen's own per-frame work, before the socket client's step.
+    virtual void onFrame(float dt) { (void)dt; }
+
+    /// Replaces the whole running scene (at the end of the frame; no stack, no transition).
+    static void replaceScene(eng::RefPtr<eng::Scene> scene);
+
+private:
+    eng::RefPtr<eng::ui::Widget> m_pRoot;
+};
+
+/// Gives a screen class its static createScene and create.
+template <class T>
+class cScreenOf : public cScreen {
+public:
+    /// A new layer of the screen, or nullptr (the layer is freed) when its init fails.
+    static eng::RefPtr<T> create()
+    {
+        eng::RefPtr<T> layer = eng::makeRef<T>();
+        if (!layer->init())
+            return nullptr;
+        return layer;
+    }
+    /// An empty scene holding one layer of the screen (no layer when it could not be built).
+    static eng::RefPtr<eng::Scene> createScene()
+    {
+        eng::RefPtr<eng::Scene> scene = eng::Scene::create();
+        if (eng::RefPtr<T> layer = create())
+            scene->addChild(layer);
+        return scene;
+    }
+};

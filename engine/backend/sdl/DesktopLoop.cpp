@@ -1,0 +1,251 @@
+// The desktop frame loop.
+#include "engine/backend/sdl/DesktopLoop.h"
+
+#include "engine/backend/headless/OffscreenRenderer.h"
+#include "engine/backend/sdl/SdlAudio.h"
+#include "engine/backend/sdl/SdlEvents.h"
+#include "engine/backend/sdl/SdlTextInput.h"
+#include "engine/backend/sdl/SdlWindow.h"
+#include "engine/core/Application.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/TaskQueue.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace eng {
+
+namespace {
+
+struct SdlSession {
+    bool ok = false;
+    SdlSession() { ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+    ~SdlSession() {
+        if (ok) SDL_Quit();
+    }
+};
+
+SDL_Keycode keyForName(const std::string& name) {
+    static const std::pair<const char*, SDL_Keycode> names[] = {
+        {"back", SDLK_ESCAPE}, {"escape", SDLK_ESCAPE}, {"backspace", SDLK_BACKSPACE}, {"enter", SDLK_RETURN},
+        {"return", SDLK_RETURN}, {"left", SDLK_LEFT}, {"right", SDLK_RIGHT}, {"up", SDLK_UP}, {"down", SDLK_DOWN},
+        {"home", SDLK_HOME}, {"end", SDLK_END}, {"delete", SDLK_DELETE}, {"space", SDLK_SPACE}, {"tab", SDLK_TAB}};
+    for (const auto& [n, k] : names)
+        if (SDL_strcasecmp(n, name.c_str()) == 0) return k;
+    return SDL_GetKeyFromName(name.c_str());
+}
+
+Uint32 windowIdOf(SDL_Window* w) { return w ? SDL_GetWindowID(w) : 0; }
+
+void pushMouseButton(Uint32 window, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = window;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void pushMouseMove(Uint32 window, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window;
+    e.motion.state = SDL_BUTTON_LMASK;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void pushKey(Uint32 window, SDL_Keycode key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&e);
+}
+
+/// SDL carries typed text in pieces of at most 31 bytes; cut only between characters.
+void pushText(Uint32 window, const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = std::min(text.size(), at + SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+        while (end > at && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        if (end == at) end = std::min(text.size(), at + SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = window;
+        SDL_memcpy(e.text.text, text.data() + at, end - at);
+        SDL_PushEvent(&e);
+        at = end;
+    }
+}
+
+int toPixel(float v) { return static_cast<int>(std::lround(v)); }
+
+/// Turns the steps of one frame into SDL events; screenshot paths are collected for after the
+/// frame has been drawn.
+void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& shots) {
+    using K = ScriptStep::Kind;
+    switch (s.kind) {
+    case K::Tap: {
+        const Vec2 p = Director::getInstance().designToFrame({s.x, s.y});
+        pushMouseButton(window, true, toPixel(p.x), toPixel(p.y));
+        pushMouseButton(window, false, toPixel(p.x), toPixel(p.y));
+        break;
+    }
+    case K::Click:
+        pushMouseButton(window, true, toPixel(s.x), toPixel(s.y));
+        pushMouseButton(window, false, toPixel(s.x), toPixel(s.y));
+        break;
+    case K::Down: pushMouseButton(window, true, toPixel(s.x), toPixel(s.y)); break;
+    case K::Move: pushMouseMove(window, toPixel(s.x), toPixel(s.y)); break;
+    case K::Up: pushMouseButton(window, false, toPixel(s.x), toPixel(s.y)); break;
+    case K::Key: {
+        const SDL_Keycode key = keyForName(s.text);
+        if (key == SDLK_UNKNOWN) {
+            logWarn("script: unknown key \"" + s.text + "\"");
+            break;
+        }
+        pushKey(window, key, true);
+        pushKey(window, key, false);
+        break;
+    }
+    case K::Text: pushText(window, s.text); break;
+    case K::Screenshot: shots.push_back(s.text); break;
+    case K::Quit: {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+int runDesktopLoop(Application& app, const DesktopOptions& options) {
+    if (options.offscreen && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SdlSession sdl;
+    if (!sdl.ok) {
+        logError(std::string("desktop: cannot start SDL: ") + SDL_GetError());
+        return 1;
+    }
+
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<OffscreenRenderer> offscreen;
+    Renderer* renderer = nullptr;
+    int frameW = options.width, frameH = options.height;
+    if (options.offscreen) {
+        offscreen = std::make_unique<OffscreenRenderer>(options.width, options.height);
+        if (!offscreen->isValid()) return 1;
+        renderer = offscreen.get();
+    } else {
+        SdlWindow::Options w;
+        w.title = options.title;
+        w.width = options.width;
+        w.height = options.height;
+        w.software = options.software;
+        window = std::make_unique<SdlWindow>(w);
+        if (!window->isValid()) return 1;
+        renderer = window->renderer();
+        window->size(frameW, frameH);
+    }
+    SDL_StopTextInput(); // SDL starts with text input on; only a focused field wants it
+
+    SdlAudio audio;
+    setAudio(&audio);
+    SdlTextInput textInput;
+    setTextInput(&textInput);
+
+    std::optional<ManualClock> manualClock;
+    std::optional<ScopedClock> scopedClock;
+    if (options.fixedStep) {
+        manualClock.emplace();
+        scopedClock.emplace(*manualClock);
+    }
+
+    Director& director = Director::getInstance();
+    director.setFrameSize(static_cast<float>(frameW), static_cast<float>(frameH));
+    director.setRenderer(renderer);
+    mainQueue().bindToCurrentThread();
+
+    SdlEvents events(&app);
+    const Uint32 windowId = window ? windowIdOf(window->sdlWindow()) : 0;
+    int exitCode = 0;
+    auto screenshot = [&](const std::filesystem::path& path) {
+        const bool ok = window ? window->saveScreenshot(path) : offscreen->savePng(path);
+        if (ok) logInfo("desktop: screenshot " + path.string());
+        else exitCode = 2;
+    };
+
+    if (!app.applicationDidFinishLaunching()) {
+        logError("desktop: the application did not start");
+        exitCode = 1;
+    } else {
+        const auto& steps = options.script.steps;
+        std::size_t nextStep = 0;
+        bool quitting = false;
+        for (int frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
+            const int64_t frameStart = clock().nowMicros();
+            std::vector<std::string> shots;
+            for (; nextStep < steps.size() && steps[nextStep].frame <= frame; ++nextStep)
+                applyStep(steps[nextStep], windowId, shots);
+
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) events.handle(e);
+            if (events.quitRequested() && !quitting) {
+                quitting = true;
+                director.startAnimation(); // a loop stopped in the background must still end
+                director.end();
+            }
+
+            const double interval = director.getAnimationInterval();
+            const bool drawn = director.isAnimating();
+            if (drawn) {
+                if (manualClock) {
+                    manualClock->advanceMicros(static_cast<int64_t>(std::llround(interval * 1e6)));
+                    director.step(static_cast<float>(interval));
+                } else {
+                    director.drawFrame();
+                }
+            }
+            const bool last = director.hasEnded() || (options.frames > 0 && frame + 1 >= options.frames);
+            if (drawn) {
+                for (const std::string& path : shots) screenshot(path);
+                if (last && !options.screenshot.empty()) screenshot(options.screenshot);
+                if (window) window->present();
+            }
+            if (director.hasEnded()) break;
+            if (!manualClock) {
+                const int64_t spent = clock().nowMicros() - frameStart;
+                const int64_t wait = static_cast<int64_t>(interval * 1e6) - spent;
+                if (wait > 1000) SDL_Delay(static_cast<Uint32>(wait / 1000));
+            }
+        }
+    }
+
+    if (!director.hasEnded()) {
+        // Stopped by the frame count: end the Director anyway so the game's teardown runs.
+        director.startAnimation();
+        director.end();
+        director.step(0);
+    }
+    director.setRenderer(nullptr);
+    setTextInput(nullptr);
+    setAudio(nullptr);
+    return exitCode;
+}
+
+} // namespace eng

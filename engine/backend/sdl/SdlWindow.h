@@ -1,0 +1,57 @@
+// SdlWindow: a resizable desktop window with an SDL renderer (hardware first, software when
+// that fails or is asked for) and the engine's SdlRenderer over it. The design area is
+// stretched over the whole window. Frames are presented by present(), so that a screenshot can
+// read the finished frame first.
+#pragma once
+
+#include "engine/render/SdlRenderer.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace eng {
+
+class SdlWindow {
+public:
+    struct Options {
+        std::string title = "Kovalo";
+        int width = 800;
+        int height = 480;
+        /// Skip the hardware renderer.
+        bool software = false;
+    };
+
+    /// Creates the window (SDL video must be initialised); check isValid().
+    explicit SdlWindow(const Options& options);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    bool isValid() const { return m_renderer != nullptr; }
+    /// The engine renderer drawing into this window.
+    SdlRenderer* renderer() const { return m_renderer.get(); }
+    SDL_Window* sdlWindow() const { return m_window; }
+    /// Name of the SDL render driver in use ("opengl", "software", ...).
+    const std::string& driverName() const { return m_driver; }
+    bool isSoftware() const { return m_software; }
+
+    /// Window size in window coordinates (what mouse events use).
+    void size(int& width, int& height) const;
+
+    /// Writes the frame drawn last (before present) as PNG; false and a log line on failure.
+    bool saveScreenshot(const std::filesystem::path& path) const;
+    void present();
+
+private:
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_sdlRenderer = nullptr;
+    std::unique_ptr<SdlRenderer> m_renderer;
+    std::string m_driver;
+    bool m_software = false;
+};
+
+} // namespace eng

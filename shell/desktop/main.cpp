@@ -1,0 +1,93 @@
+// kovalo: the desktop program.
+//
+//   kovalo [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]
+//          [--offscreen] [--software] [--real-time] [--resources DIR]
+//
+// --frames and --script run in fixed steps of 1/60 s on a manual clock, so that a scripted run
+// draws the same frames every time; --real-time keeps the real clock anyway. --offscreen draws
+// into an offscreen surface instead of a window (no display needed).
+#include "DemoScene.h"
+
+#include "engine/backend/sdl/DesktopLoop.h"
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void usage(const char* argv0) {
+    std::printf("usage: %s [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]\n"
+                "          [--offscreen] [--software] [--real-time] [--resources DIR]\n",
+                argv0);
+}
+
+bool toInt(std::string_view s, int& out, int min) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc{} && r.ptr == s.data() + s.size() && out >= min;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    eng::DesktopOptions options;
+    std::string resources = KOVALO_RESOURCES_DIR;
+    std::string scriptPath;
+    bool realTime = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        auto bad = [&] {
+            std::fprintf(stderr, "kovalo: bad or missing value for %s\n", argv[i]);
+            usage(argv[0]);
+            return 64;
+        };
+        if (arg == "--help" || arg == "-h") {
+            usage(argv[0]);
+            return 0;
+        } else if (arg == "--width") {
+            if (!hasValue || !toInt(argv[++i], options.width, 1)) return bad();
+        } else if (arg == "--height") {
+            if (!hasValue || !toInt(argv[++i], options.height, 1)) return bad();
+        } else if (arg == "--frames") {
+            if (!hasValue || !toInt(argv[++i], options.frames, 1)) return bad();
+        } else if (arg == "--screenshot") {
+            if (!hasValue) return bad();
+            options.screenshot = argv[++i];
+        } else if (arg == "--script") {
+            if (!hasValue) return bad();
+            scriptPath = argv[++i];
+        } else if (arg == "--resources") {
+            if (!hasValue) return bad();
+            resources = argv[++i];
+        } else if (arg == "--offscreen") {
+            options.offscreen = true;
+        } else if (arg == "--software") {
+            options.software = true;
+        } else if (arg == "--real-time") {
+            realTime = true;
+        } else {
+            std::fprintf(stderr, "kovalo: unknown option %s\n", argv[i]);
+            usage(argv[0]);
+            return 64;
+        }
+    }
+    if (!scriptPath.empty()) {
+        std::string error;
+        auto script = eng::DesktopScript::load(scriptPath, &error);
+        if (!script) {
+            std::fprintf(stderr, "kovalo: %s: %s\n", scriptPath.c_str(), error.c_str());
+            return 64;
+        }
+        options.script = std::move(*script);
+    }
+    options.fixedStep = !realTime && (options.frames > 0 || !scriptPath.empty());
+
+    eng::FileUtils::getInstance().setResourcesFolder(resources);
+    desktop::DemoApp app;
+    return eng::runDesktopLoop(app, options);
+}

@@ -1,0 +1,211 @@
+// The desktop program end to end: a scripted session in a window under a virtual X display
+// (xvfb-run) and offscreen, its exit codes, and the window's screenshot against the offscreen
+// one.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef KOVALO_DESKTOP_PROGRAM
+const char* const kProgram = KOVALO_DESKTOP_PROGRAM;
+#else
+const char* const kProgram = nullptr;
+#endif
+
+bool onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Surface {
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s{nullptr, SDL_FreeSurface};
+    int w() const { return s->w; }
+    int h() const { return s->h; }
+    SDL_Color at(int x, int y) const {
+        const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+Surface loadPng(const fs::path& path) {
+    Surface out;
+    if (SDL_Surface* raw = IMG_Load(path.c_str())) {
+        out.s.reset(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0));
+        SDL_FreeSurface(raw);
+    }
+    return out;
+}
+
+/// Pixels of `a` with no pixel of `b` within one pixel that is within `tolerance` on every
+/// colour channel. Renderers may place an edge half a pixel apart; the neighbourhood absorbs
+/// that, while a changed picture still counts.
+int differingPixels(const Surface& a, const Surface& b, int tolerance) {
+    int bad = 0;
+    for (int y = 0; y < a.h(); ++y)
+        for (int x = 0; x < a.w(); ++x) {
+            const SDL_Color pa = a.at(x, y);
+            bool close = false;
+            for (int dy = -1; dy <= 1 && !close; ++dy)
+                for (int dx = -1; dx <= 1 && !close; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= b.w() || yy >= b.h()) continue;
+                    const SDL_Color pb = b.at(xx, yy);
+                    close = std::abs(pa.r - pb.r) <= tolerance && std::abs(pa.g - pb.g) <= tolerance &&
+                            std::abs(pa.b - pb.b) <= tolerance;
+                }
+            if (!close) ++bad;
+        }
+    return bad;
+}
+
+class DesktopProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kProgram) GTEST_SKIP() << "the desktop program is not part of this build";
+        char tmpl[] = "/tmp/kovalo-desktop-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    void needDisplay() {
+        if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed: no virtual display for the window tests";
+    }
+
+    struct Result {
+        int exitCode = -1;
+        std::string output;
+    };
+
+    /// Runs the program in `dir`, in a window under xvfb-run or offscreen, and collects what
+    /// it logged.
+    Result run(const std::vector<std::string>& args, bool window) {
+        std::string cmd = "cd " + quoted(dir.string()) + " && ";
+        if (window) {
+            // The display libraries (X11 input methods, D-Bus) keep allocations for the life of
+            // the process, which the leak checker would report; the offscreen runs check leaks.
+            cmd += "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+                   "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' ";
+        } else {
+            cmd += "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ";
+        }
+        cmd += quoted(kProgram);
+        for (const std::string& a : args) cmd += " " + quoted(a);
+        cmd += " > out.txt 2>&1";
+        Result r;
+        const int status = std::system(cmd.c_str());
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(dir / "out.txt");
+        r.output.assign(std::istreambuf_iterator<char>(in), {});
+        return r;
+    }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return dir / name;
+    }
+
+    /// A session: look, click Play (it fills the bar), look again, press back (it quits).
+    void scriptedSession(bool window, int width, int height) {
+        const fs::path script = write("session.txt", "3 screenshot before.png\n"
+                                                     "5 tap 640 260   # Play, in design coordinates\n"
+                                                     "10 screenshot after.png\n"
+                                                     "20 key back\n");
+        std::vector<std::string> args = {"--script", script.string(), "--frames", "600", "--width",
+                                         std::to_string(width), "--height", std::to_string(height)};
+        if (!window) args.push_back("--offscreen");
+        const Result r = run(args, window);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("demo: btnPlay clicked (1)"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("demo: back key, leaving"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
+
+        const Surface before = loadPng(dir / "before.png");
+        const Surface after = loadPng(dir / "after.png");
+        ASSERT_TRUE(before.s && after.s) << r.output;
+        ASSERT_EQ(after.w(), width);
+        ASSERT_EQ(after.h(), height);
+        // The bar runs from 200 to 600 at height 60 in design units; at 60 % its right end is
+        // empty, after the click it is full.
+        const int x = 560 * width / 800, y = (480 - 60) * height / 480;
+        EXPECT_LT(before.at(x, y).g, 100);
+        EXPECT_GT(after.at(x, y).g, 140);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(DesktopProgramTest, OffscreenSessionAnswersClickAndBackKey) { scriptedSession(false, 800, 480); }
+
+TEST_F(DesktopProgramTest, WindowSessionAnswersClickAndBackKey) {
+    needDisplay();
+    scriptedSession(true, 1000, 600); // a window larger than the design area: stretched
+}
+
+TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen) {
+    needDisplay();
+    const Result window = run({"--frames", "30", "--screenshot", "window.png"}, true);
+    ASSERT_EQ(window.exitCode, 0) << window.output;
+    const Result offscreen = run({"--frames", "30", "--screenshot", "offscreen.png", "--offscreen"}, false);
+    ASSERT_EQ(offscreen.exitCode, 0) << offscreen.output;
+    const fs::path clickScript = write("click.txt", "5 tap 640 260\n");
+    const Result clicked =
+        run({"--frames", "30", "--screenshot", "clicked.png", "--offscreen", "--script", clickScript.string()}, false);
+    ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
+
+    const Surface w = loadPng(dir / "window.png"), o = loadPng(dir / "offscreen.png"), c = loadPng(dir / "clicked.png");
+    ASSERT_TRUE(w.s && o.s && c.s);
+    ASSERT_EQ(w.w(), o.w());
+    ASSERT_EQ(w.h(), o.h());
+    const int allowed = w.w() * w.h() / 400; // 0.25 %
+    EXPECT_LE(differingPixels(w, o, 48), allowed) << "window: " << window.output;
+    // The same measure tells a changed picture apart (the filled bar).
+    EXPECT_GT(differingPixels(w, c, 48), allowed);
+}
+
+TEST_F(DesktopProgramTest, ExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"--frames", "2", "--offscreen"}, 0},
+        {{"--frames", "0"}, 64},
+        {{"--width"}, 64},
+        {{"--bogus"}, 64},
+        {{"--script", "/nonexistent/script.txt"}, 64},
+        {{"--frames", "2", "--offscreen", "--resources", "/nonexistent"}, 1}, // the demo cannot load
+        {{"--frames", "2", "--offscreen", "--screenshot", "/nonexistent/dir/x.png"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const Result r = run(c.args, false);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    }
+}
+
+} // namespace

@@ -175,6 +175,17 @@ TEST_F(WebSocketClientTest, FailedConnectsReportErrorThenClose) {
     for (const auto& line : log.lines()) EXPECT_EQ(line.first, eng::LogLevel::Info) << line.second;
 }
 
+TEST_F(WebSocketClientTest, ServerThatRefusesTheUpgradeFailsTheConnect) {
+    nettest::HttpServer http; // answers the handshake with a plain 404
+    eng::LogCapture log;
+    Recorder rec;
+    eng::WebSocketClient ws;
+    ASSERT_TRUE(ws.init(rec, local(http.port())));
+    ASSERT_TRUE(nettest::pumpUntil([&] { return rec.closed(); }));
+    EXPECT_EQ(rec.events, (Events{"error:connect-failed", "close"}));
+    EXPECT_EQ(log.count("failed"), 1); // worth a warning: the address is not a game server
+}
+
 TEST_F(WebSocketClientTest, UnusableAddressesAreReportedThroughTheQueue) {
     for (const char* address : {"", "wss://127.0.0.1:50001", "http://127.0.0.1:80", "127.0.0.1:0", "127.0.0.1:70000", ":80"}) {
         SCOPED_TRACE(address);

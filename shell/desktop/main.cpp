@@ -1,11 +1,12 @@
 // kovalo: the desktop program.
 //
 //   kovalo [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]
-//          [--offscreen] [--software] [--real-time] [--resources DIR]
+//          [--offscreen] [--software] [--real-time] [--resources DIR] [--data DIR]
 //
 // --frames and --script run in fixed steps of 1/60 s on a manual clock, so that a scripted run
 // draws the same frames every time; --real-time keeps the real clock anyway. --offscreen draws
-// into an offscreen surface instead of a window (no display needed).
+// into an offscreen surface instead of a window (no display needed). --data names the writable
+// folder for settings (default $XDG_DATA_HOME/kovalo, else ~/.local/share/kovalo).
 #include "DemoScene.h"
 
 #include "engine/backend/sdl/DesktopLoop.h"
@@ -14,6 +15,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,8 +24,14 @@ namespace {
 
 void usage(const char* argv0) {
     std::printf("usage: %s [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]\n"
-                "          [--offscreen] [--software] [--real-time] [--resources DIR]\n",
+                "          [--offscreen] [--software] [--real-time] [--resources DIR] [--data DIR]\n",
                 argv0);
+}
+
+std::string defaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kovalo";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/kovalo";
+    return ".kovalo";
 }
 
 bool toInt(std::string_view s, int& out, int min) {
@@ -37,6 +45,7 @@ int main(int argc, char** argv) {
     eng::DesktopOptions options;
     std::string resources = KOVALO_RESOURCES_DIR;
     std::string scriptPath;
+    std::string data;
     bool realTime = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -64,6 +73,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--resources") {
             if (!hasValue) return bad();
             resources = argv[++i];
+        } else if (arg == "--data") {
+            if (!hasValue) return bad();
+            data = argv[++i];
         } else if (arg == "--offscreen") {
             options.offscreen = true;
         } else if (arg == "--software") {
@@ -88,6 +100,7 @@ int main(int argc, char** argv) {
     options.fixedStep = !realTime && (options.frames > 0 || !scriptPath.empty());
 
     eng::FileUtils::getInstance().setResourcesFolder(resources);
+    if (!eng::FileUtils::getInstance().setDataFolder(data.empty() ? defaultDataFolder() : data)) return 1;
     desktop::DemoApp app;
     return eng::runDesktopLoop(app, options);
 }

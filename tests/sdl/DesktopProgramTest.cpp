@@ -113,7 +113,7 @@ protected:
         } else {
             cmd += "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ";
         }
-        cmd += quoted(kProgram);
+        cmd += quoted(kProgram) + " --data " + quoted((dir / "data").string());
         for (const std::string& a : args) cmd += " " + quoted(a);
         cmd += " > out.txt 2>&1";
         Result r;

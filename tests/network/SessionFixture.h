@@ -143,7 +143,7 @@ inline std::vector<uint8_t> battleMap()
     return map;
 }
 
-class SessionTest : public ::testing::Test {
+class NetSession : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -30,7 +30,7 @@ std::vector<uint8_t> headerBytes(int command)
 
 } // namespace
 
-TEST_F(SessionTest, HeaderMatchesTheKeepAliveExample)
+TEST_F(NetSession, HeaderMatchesTheKeepAliveExample)
 {
     session()->m_iUserId = 1234;
     session()->m_iSequence = 7;
@@ -38,7 +38,7 @@ TEST_F(SessionTest, HeaderMatchesTheKeepAliveExample)
                                   "FF FF FC 1F 04 00 00 00 07  FF FF FC 1E 01 00 02 2D 31 00"));
 }
 
-TEST_F(SessionTest, FirstLoginCarriesNoIds)
+TEST_F(NetSession, FirstLoginCarriesNoIds)
 {
     // No "user_id" and no "session_id" stored; device numbers 0 and 42.
     for (int device : {0, 42}) {
@@ -68,7 +68,7 @@ TEST_F(SessionTest, FirstLoginCarriesNoIds)
     EXPECT_FALSE(body.count(-978)); // no room yet
 }
 
-TEST_F(SessionTest, DeviceNumberIsDrawnOnceAndKept)
+TEST_F(NetSession, DeviceNumberIsDrawnOnceAndKept)
 {
     eng::SettingsStore& s = eng::SettingsStore::getInstance();
     s.remove(cGameUser::KEY_DEVICE_ID);
@@ -83,7 +83,7 @@ TEST_F(SessionTest, DeviceNumberIsDrawnOnceAndKept)
     }
 }
 
-TEST_F(SessionTest, LoginSequence)
+TEST_F(NetSession, LoginSequence)
 {
     holdRequests();
     // Reply 1 with the player's id and own record: stored, named, confirmed.
@@ -115,7 +115,7 @@ TEST_F(SessionTest, LoginSequence)
     EXPECT_FALSE(session()->m_bLoggedIn);
 }
 
-TEST_F(SessionTest, LoginReplyWithoutIdStoresNothingButConfirms)
+TEST_F(NetSession, LoginReplyWithoutIdStoresNothingButConfirms)
 {
     holdRequests();
     deliver(serverFrame(Header().withCommand(1)));
@@ -125,7 +125,7 @@ TEST_F(SessionTest, LoginReplyWithoutIdStoresNothingButConfirms)
     EXPECT_EQ(queuedCommands(), std::vector<int>{2});
 }
 
-TEST_F(SessionTest, LoginReplyRefillsTheDataSheets)
+TEST_F(NetSession, LoginReplyRefillsTheDataSheets)
 {
     const int32_t cells[] = {5, 6};
     const auto sheet = record([&](cEncrypt& m) {
@@ -144,7 +144,7 @@ TEST_F(SessionTest, LoginReplyRefillsTheDataSheets)
     EXPECT_TRUE(cDataServer::getInstance()->isEmpty());
 }
 
-TEST_F(SessionTest, StatusElevenAsksForLoginOnly)
+TEST_F(NetSession, StatusElevenAsksForLoginOnly)
 {
     holdRequests();
     const auto room = roomRecord(5, 1234, {1234, 99});
@@ -156,7 +156,7 @@ TEST_F(SessionTest, StatusElevenAsksForLoginOnly)
     EXPECT_EQ(session()->m_pRoom, nullptr);
 }
 
-TEST_F(SessionTest, FramesWithOtherStatusOrNoHeaderChangeOnlyTheHeaderFields)
+TEST_F(NetSession, FramesWithOtherStatusOrNoHeaderChangeOnlyTheHeaderFields)
 {
     holdRequests();
     session()->m_iUserId = 1234;
@@ -181,7 +181,7 @@ TEST_F(SessionTest, FramesWithOtherStatusOrNoHeaderChangeOnlyTheHeaderFields)
     EXPECT_TRUE(queuedCommands().empty());
 }
 
-TEST_F(SessionTest, BodyStageTakesRecordsAndNotices)
+TEST_F(NetSession, BodyStageTakesRecordsAndNotices)
 {
     eng::SettingsStore::getInstance().setString(cWebSocket::KEY_SERVER_LINKS, "a:1;b:2");
     cWebSocket::destroyInstance();
@@ -215,7 +215,7 @@ TEST_F(SessionTest, BodyStageTakesRecordsAndNotices)
     EXPECT_EQ(rawInt(decoded(queuedBody(0)).at(-978)), 8);
 }
 
-TEST_F(SessionTest, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
+TEST_F(NetSession, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
 {
     struct Case {
         int host;
@@ -234,7 +234,7 @@ TEST_F(SessionTest, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
     }
 }
 
-TEST_F(SessionTest, BattleStart)
+TEST_F(NetSession, BattleStart)
 {
     const auto map = battleMap();
     deliver(serverFrame(Header().withCommand(20).withUser(1234), [&](cEncrypt& m) {
@@ -257,7 +257,7 @@ TEST_F(SessionTest, BattleStart)
     EXPECT_EQ(screens.battleScenes, 2);
 }
 
-TEST_F(SessionTest, OpponentLeft)
+TEST_F(NetSession, OpponentLeft)
 {
     FakeBattleView view;
     session()->m_pBattleScene = &view;
@@ -280,7 +280,7 @@ TEST_F(SessionTest, OpponentLeft)
     }
 }
 
-TEST_F(SessionTest, BattleTurnFrames)
+TEST_F(NetSession, BattleTurnFrames)
 {
     FakeBattleView view;
     session()->m_pBattleScene = &view;
@@ -337,7 +337,7 @@ TEST_F(SessionTest, BattleTurnFrames)
     }
 }
 
-TEST_F(SessionTest, BattleTurnIgnoresOverlongPathsAndOffBoardPairs)
+TEST_F(NetSession, BattleTurnIgnoresOverlongPathsAndOffBoardPairs)
 {
     FakeBattleView view;
     session()->m_pBattleScene = &view;
@@ -362,7 +362,7 @@ TEST_F(SessionTest, BattleTurnIgnoresOverlongPathsAndOffBoardPairs)
     EXPECT_EQ(view.points.size(), 1u);
 }
 
-TEST_F(SessionTest, BattleTurnMeasuresTheLink)
+TEST_F(NetSession, BattleTurnMeasuresTheLink)
 {
     cWebSocket* s = socket();
     for (int delay : {500, 501}) {
@@ -383,7 +383,7 @@ TEST_F(SessionTest, BattleTurnMeasuresTheLink)
     EXPECT_EQ(s->m_iSentSequence, 7);
 }
 
-TEST_F(SessionTest, ResumeAfterReconnect)
+TEST_F(NetSession, ResumeAfterReconnect)
 {
     FakeBattleView view;
     session()->m_pBattleScene = &view;
@@ -444,7 +444,7 @@ TEST_F(SessionTest, ResumeAfterReconnect)
     EXPECT_EQ(board()->m_iRivalScore, 3);
 }
 
-TEST_F(SessionTest, BattleRequests)
+TEST_F(NetSession, BattleRequests)
 {
     holdRequests();
     struct WinCase {
@@ -493,7 +493,7 @@ TEST_F(SessionTest, BattleRequests)
     EXPECT_FALSE(board()->m_bBattle);
 }
 
-TEST_F(SessionTest, OtherRequests)
+TEST_F(NetSession, OtherRequests)
 {
     holdRequests();
     session()->handleCampaignWin(0);
@@ -532,7 +532,7 @@ TEST_F(SessionTest, OtherRequests)
     }
 }
 
-TEST_F(SessionTest, LeaderboardNoOpponentAndUpdateFrames)
+TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
 {
     FakeLeaderBoard boardView;
     const char* names[] = {"An", "Binh"};
@@ -561,7 +561,7 @@ TEST_F(SessionTest, LeaderboardNoOpponentAndUpdateFrames)
     EXPECT_TRUE(profile()->m_bUpdateForced);
 }
 
-TEST_F(SessionTest, InvitationIsShownOnceByTheTick)
+TEST_F(NetSession, InvitationIsShownOnceByTheTick)
 {
     const auto inviter = userRecord(31, "Mai", 0);
     deliver(serverFrame(Header().withCommand(30), [&](cEncrypt& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
@@ -589,7 +589,7 @@ TEST_F(SessionTest, InvitationIsShownOnceByTheTick)
 }
 
 // Frames from a hostile or broken server change nothing and crash nothing.
-TEST_F(SessionTest, HostileFramesChangeNothing)
+TEST_F(NetSession, HostileFramesChangeNothing)
 {
     cWebSocket* s = socket();
     s->m_bConnected = true;
@@ -626,7 +626,7 @@ TEST_F(SessionTest, HostileFramesChangeNothing)
     EXPECT_EQ(session()->m_iStatus, -1); // none of them carried a readable header
 }
 
-TEST_F(SessionTest, UndecodableFramesAreDroppedBeforeTheSession)
+TEST_F(NetSession, UndecodableFramesAreDroppedBeforeTheSession)
 {
     cWebSocket* s = socket();
     s->m_bConnected = true;

@@ -5,7 +5,7 @@
 
 using namespace nettest;
 
-TEST_F(SessionTest, FirstLaunchStoresTheDefaultList)
+TEST_F(NetSession, FirstLaunchStoresTheDefaultList)
 {
     eng::SettingsStore& s = eng::SettingsStore::getInstance();
     EXPECT_EQ(s.getString(cWebSocket::KEY_SERVER_LINKS, "none"), "none");
@@ -22,7 +22,7 @@ TEST_F(SessionTest, FirstLaunchStoresTheDefaultList)
     EXPECT_EQ(socket()->m_serverLinks, (std::vector<std::string>{"a:1", "b:2"}));
 }
 
-TEST_F(SessionTest, UpdateServerLinksReordersAndMerges)
+TEST_F(NetSession, UpdateServerLinksReordersAndMerges)
 {
     struct Case {
         const char* stored;
@@ -52,7 +52,7 @@ TEST_F(SessionTest, UpdateServerLinksReordersAndMerges)
     }
 }
 
-TEST_F(SessionTest, KeepAliveTicks)
+TEST_F(NetSession, KeepAliveTicks)
 {
     cWebSocket* s = socket();
     session()->m_bLoggedIn = true;
@@ -78,7 +78,7 @@ TEST_F(SessionTest, KeepAliveTicks)
     EXPECT_FALSE(s->m_bWaitingReply);
 }
 
-TEST_F(SessionTest, SilenceBoundary)
+TEST_F(NetSession, SilenceBoundary)
 {
     cWebSocket* s = socket();
     const std::vector<uint8_t> frame = gzipped(serverFrame(Header().withStatus(5)));
@@ -93,7 +93,7 @@ TEST_F(SessionTest, SilenceBoundary)
     }
 }
 
-TEST_F(SessionTest, CommandWhileDisconnectedIsDropped)
+TEST_F(NetSession, CommandWhileDisconnectedIsDropped)
 {
     cWebSocket* s = socket();
     ASSERT_FALSE(s->m_bConnected);
@@ -103,7 +103,7 @@ TEST_F(SessionTest, CommandWhileDisconnectedIsDropped)
     EXPECT_EQ(s->m_iLastSendTime, 0);
 }
 
-class ClosedServers : public SessionTest {
+class ClosedServers : public NetSession {
 protected:
     void configure(eng::SettingsStore& s) override
     {

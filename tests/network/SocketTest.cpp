@@ -20,7 +20,7 @@ std::vector<std::vector<uint8_t>> loginReplies(const Received& r)
 
 } // namespace
 
-class LiveServer : public SessionTest {
+class LiveServer : public NetSession {
 protected:
     void configure(eng::SettingsStore& s) override
     {
@@ -131,7 +131,7 @@ TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
     EXPECT_EQ(m_server.received()[2].command, 21);
 }
 
-class WalkOverServers : public SessionTest {
+class WalkOverServers : public NetSession {
 protected:
     void configure(eng::SettingsStore& s) override
     {
@@ -162,7 +162,7 @@ TEST_F(WalkOverServers, OpeningOnTheSecondEntryMovesItToTheFront)
     EXPECT_TRUE(profile()->m_bConnectionLost);
 }
 
-class RefusingServers : public SessionTest {
+class RefusingServers : public NetSession {
 protected:
     void configure(eng::SettingsStore& s) override
     {

@@ -21,10 +21,6 @@ SDL_Color sdlColor(Color4B c)
     return {c.r, c.g, c.b, c.a};
 }
 
-bool sameF(float a, float b)
-{
-    return std::fabs(a - b) < 1e-3f;
-}
 } // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : m_renderer(renderer) {}
@@ -106,27 +102,44 @@ void SdlRenderer::drawTexturedQuad(const TexturedQuad& quad)
     SDL_SetTextureColorMod(t, quad.color.r, quad.color.g, quad.color.b);
     SDL_SetTextureAlphaMod(t, quad.color.a);
     const Quad& d = quad.dest;
-    const bool axisAligned = sameF(d.bl.y, d.br.y) && sameF(d.tl.y, d.tr.y) && sameF(d.bl.x, d.tl.x) &&
-                             sameF(d.br.x, d.tr.x);
-    if (axisAligned) {
-        const SDL_Rect src{static_cast<int>(std::lround(quad.source.origin.x)),
-                           static_cast<int>(std::lround(quad.source.origin.y)),
-                           static_cast<int>(std::lround(quad.source.size.width)),
-                           static_cast<int>(std::lround(quad.source.size.height))};
-        float x0, y0, x1, y1;
-        toPixels({std::min(d.bl.x, d.br.x), std::max(d.bl.y, d.tl.y)}, x0, y0);
-        toPixels({std::max(d.bl.x, d.br.x), std::min(d.bl.y, d.tl.y)}, x1, y1);
-        const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
-        int flip = SDL_FLIP_NONE;
-        if (d.br.x < d.bl.x) {
-            flip |= SDL_FLIP_HORIZONTAL;
-        }
-        if (d.tl.y < d.bl.y) {
-            flip |= SDL_FLIP_VERTICAL;
-        }
-        SDL_RenderCopyExF(m_renderer, t, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    float blx, bly, brx, bry, tlx, tly;
+    toPixels(d.bl, blx, bly);
+    toPixels(d.br, brx, bry);
+    toPixels(d.tl, tlx, tly);
+    // The picture's axes on screen (pixels, y down): ex along its width, ey from its bottom to
+    // its top.
+    const float exx = brx - blx, exy = bry - bly, eyx = tlx - blx, eyy = tly - bly;
+    const float w = std::hypot(exx, exy), h = std::hypot(eyx, eyy);
+    if (w < 1e-4f || h < 1e-4f) {
         return;
     }
+    const SDL_Rect src{static_cast<int>(std::lround(quad.source.origin.x)),
+                       static_cast<int>(std::lround(quad.source.origin.y)),
+                       static_cast<int>(std::lround(quad.source.size.width)),
+                       static_cast<int>(std::lround(quad.source.size.height))};
+    if (std::fabs((exx * eyx + exy * eyy) / (w * h)) < 1e-3f) {
+        // A rectangle, maybe turned or mirrored: RenderCopyEx draws it exactly on every SDL
+        // renderer (the software renderer's geometry path mis-maps turned textured quads).
+        double angle = std::atan2(exy, exx) * 180.0 / std::numbers::pi;
+        const double snapped = std::round(angle / 90.0) * 90.0;
+        if (std::fabs(angle - snapped) < 1e-3) {
+            angle = snapped;
+        }
+        // The picture's "down" should be the rotated y axis; otherwise it is mirrored.
+        const double rad = angle * std::numbers::pi / 180.0;
+        const bool mirrored = (-eyx / h) * -std::sin(rad) + (-eyy / h) * std::cos(rad) < 0;
+        int flip = mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+        if (angle == 180.0 || angle == -180.0) {
+            angle = 0; // a half turn is both flips: keeps the exact, unrotated copy
+            flip ^= SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL;
+        }
+        const float cx = blx + (exx + eyx) / 2, cy = bly + (exy + eyy) / 2;
+        const SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
+        SDL_RenderCopyExF(m_renderer, t, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+        return;
+    }
+    // Sheared (a turned child of a node scaled unevenly): triangles. Each goes on its own so that
+    // the software renderer does not take the pair for a rectangle.
     const float tw = static_cast<float>(quad.texture->getWidth());
     const float th = static_cast<float>(quad.texture->getHeight());
     const float u0 = quad.source.minX() / tw, u1 = quad.source.maxX() / tw;
@@ -141,8 +154,10 @@ void SdlRenderer::drawTexturedQuad(const TexturedQuad& quad)
         v[i].color = white;
         v[i].tex_coord = {us[i], vs[i]};
     }
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(m_renderer, t, v, 4, idx, 6);
+    const int first[3] = {0, 1, 2};
+    const int second[3] = {0, 2, 3};
+    SDL_RenderGeometry(m_renderer, t, v, 4, first, 3);
+    SDL_RenderGeometry(m_renderer, t, v, 4, second, 3);
 }
 
 void SdlRenderer::drawFilledQuad(const Quad& q, Color4B color)

@@ -156,4 +156,65 @@ TEST_F(RenderTest, OffscreenFrameIsWrittenAsPngStretchedToItsSize)
     director().setRenderer(&renderer);
 }
 
+/// Clips its children to its content rectangle (what a scroll view does).
+class ClipNode : public Node {
+public:
+    void visit(Renderer& r, const Affine& parentWorld, uint8_t opacity, Color3B color) override
+    {
+        r.pushClip((parentWorld * getNodeToParentTransform()).applyToRect(Rect({0, 0}, getContentSize())));
+        Node::visit(r, parentWorld, opacity, color);
+        r.popClip();
+    }
+};
+
+TEST_F(RenderTest, OffscreenClipsAndRotatedPictures)
+{
+    OffscreenRenderer off(800, 480);
+    ASSERT_TRUE(off.isValid());
+    director().setRenderer(&off);
+    auto scene = Scene::create();
+    auto clip = makeRef<ClipNode>();
+    clip->setContentSize({100, 100});
+    clip->setPosition(50, 50);
+    auto big = Sprite::createWithTexture(solidTexture("red", 300, 300, {255, 0, 0, 255}));
+    big->setAnchorPoint({0, 0});
+    clip->addChild(big);
+    scene->addChild(clip);
+
+    // A picture with a green left half and a blue right half, turned 90 degrees clockwise about
+    // its centre: the left half ends up on top.
+    std::vector<uint8_t> px(40 * 20 * 4);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            uint8_t* p = &px[(std::size_t(y) * 40 + x) * 4];
+            p[0] = 0;
+            p[1] = x < 20 ? 255 : 0;
+            p[2] = x < 20 ? 0 : 255;
+            p[3] = 255;
+        }
+    }
+    auto halves = Texture::fromRgba(40, 20, px.data(), "halves");
+    auto turned = Sprite::createWithTexture(halves);
+    turned->setPosition(600, 240);
+    turned->setRotation(90);
+    scene->addChild(turned);
+    auto mirrored = Sprite::createWithTexture(halves);
+    mirrored->setPosition(300, 400);
+    mirrored->setFlippedX(true);
+    scene->addChild(mirrored);
+    director().runWithScene(scene);
+    frames(1);
+
+    const int h = 480;
+    EXPECT_EQ(off.pixel(60, h - 60), (Color4B{255, 0, 0, 255})) << "inside the clip";
+    EXPECT_EQ(off.pixel(160, h - 60), (Color4B{0, 0, 0, 255})) << "right of the clip";
+    EXPECT_EQ(off.pixel(60, h - 160), (Color4B{0, 0, 0, 255})) << "above the clip";
+    EXPECT_EQ(off.pixel(600, h - 250), (Color4B{0, 255, 0, 255})) << "left half now on top";
+    EXPECT_EQ(off.pixel(600, h - 230), (Color4B{0, 0, 255, 255})) << "right half now below";
+    EXPECT_EQ(off.pixel(615, h - 240), (Color4B{0, 0, 0, 255})) << "turned: only 20 wide";
+    EXPECT_EQ(off.pixel(290, h - 400), (Color4B{0, 0, 255, 255})) << "mirrored: right half on the left";
+    EXPECT_EQ(off.pixel(310, h - 400), (Color4B{0, 255, 0, 255}));
+    director().setRenderer(&renderer);
+}
+
 } // namespace

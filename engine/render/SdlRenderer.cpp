@@ -172,8 +172,20 @@ void SdlRenderer::drawFilledQuad(const Quad& q, Color4B color)
         v[i].color = sdlColor(color);
         v[i].tex_coord = {0, 0};
     }
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(m_renderer, nullptr, v, 4, idx, 6);
+    const bool axisAligned = v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
+                             v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x;
+    if (axisAligned) {
+        const float x0 = std::min(v[0].position.x, v[1].position.x), x1 = std::max(v[0].position.x, v[1].position.x);
+        const float y0 = std::min(v[0].position.y, v[3].position.y), y1 = std::max(v[0].position.y, v[3].position.y);
+        const SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetRenderDrawColor(m_renderer, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(m_renderer, &r);
+        return;
+    }
+    const int first[3] = {0, 1, 2};
+    const int second[3] = {0, 2, 3};
+    SDL_RenderGeometry(m_renderer, nullptr, v, 4, first, 3);
+    SDL_RenderGeometry(m_renderer, nullptr, v, 4, second, 3);
 }
 
 void SdlRenderer::drawSegment(Vec2 from, Vec2 to, float radius, Color4F color)
@@ -199,20 +211,27 @@ void SdlRenderer::drawSegment(Vec2 from, Vec2 to, float radius, Color4F color)
         }
         idx.insert(idx.end(), {0, 1, 2, 0, 2, 3});
     }
+    // Round ends: half discs on the outer side of each end (a full disc for a dot), so that no
+    // pixel is covered twice and translucent segments blend evenly.
     const int steps = std::clamp(static_cast<int>(r * 2), 8, 32);
-    for (const SDL_FPoint centre : {SDL_FPoint{ax, ay}, SDL_FPoint{bx, by}}) {
+    auto fan = [&](SDL_FPoint centre, float startAngle, float sweep, int count) {
         const int base = static_cast<int>(verts.size());
         verts.push_back({centre, c, {0, 0}});
-        for (int i = 0; i <= steps; ++i) {
-            const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(steps);
+        for (int i = 0; i <= count; ++i) {
+            const float a = startAngle + sweep * static_cast<float>(i) / static_cast<float>(count);
             verts.push_back({{centre.x + r * std::cos(a), centre.y + r * std::sin(a)}, c, {0, 0}});
         }
-        for (int i = 0; i < steps; ++i) {
+        for (int i = 0; i < count; ++i) {
             idx.insert(idx.end(), {base, base + 1 + i, base + 2 + i});
         }
-        if (len == 0) {
-            break; // a dot: one disc is enough
-        }
+    };
+    constexpr float pi = std::numbers::pi_v<float>;
+    if (len == 0) {
+        fan({ax, ay}, 0, 2 * pi, steps * 2);
+    } else {
+        const float normalAngle = std::atan2(dx, -dy); // direction of (-dy, dx)
+        fan({ax, ay}, normalAngle, pi, steps);       // from +n round the back of A to -n
+        fan({bx, by}, normalAngle + pi, pi, steps);  // from -n round the front of B to +n
     }
     SDL_RenderGeometry(m_renderer, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
                        static_cast<int>(idx.size()));

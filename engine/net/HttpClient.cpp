@@ -40,13 +40,17 @@ struct Transfer {
     bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headers) curl_slist_free_all(headers);
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (headers)
+            curl_slist_free_all(headers);
     }
 };
 
-std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
     if (t->body.size() + n > t->maxBodyBytes) {
@@ -58,9 +62,13 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
 }
 
 /// The URL without its query, so that tokens in a query never reach the log.
-std::string forLog(const std::string& url) { return url.substr(0, url.find('?')); }
+std::string forLog(const std::string& url)
+{
+    return url.substr(0, url.find('?'));
+}
 
-void initCurlOnce() {
+void initCurlOnce()
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -82,15 +90,18 @@ struct HttpClient::Impl {
     CURLM* multi = nullptr; ///< created before the worker starts, freed after it ends
     std::thread worker;
 
-    ~Impl() {
-        if (multi) curl_multi_cleanup(multi);
+    ~Impl()
+    {
+        if (multi)
+            curl_multi_cleanup(multi);
     }
     static void run(const std::shared_ptr<Impl>& self);
     static void complete(const std::shared_ptr<Impl>& self, Transfer& t, CURLcode result);
     void deliver(RequestId id, const HttpResponse& response);
 };
 
-void HttpClient::Impl::run(const std::shared_ptr<Impl>& self) {
+void HttpClient::Impl::run(const std::shared_ptr<Impl>& self)
+{
     CURLM* multi = self->multi;
     std::map<RequestId, std::unique_ptr<Transfer>> running;
     for (;;) {
@@ -98,13 +109,15 @@ void HttpClient::Impl::run(const std::shared_ptr<Impl>& self) {
         std::vector<RequestId> drop;
         {
             std::lock_guard lock(self->mutex);
-            if (self->stop) break;
+            if (self->stop)
+                break;
             jobs.swap(self->incoming);
             drop.swap(self->cancelled);
         }
         for (RequestId id : drop) {
             auto it = running.find(id);
-            if (it == running.end()) continue;
+            if (it == running.end())
+                continue;
             curl_multi_remove_handle(multi, it->second->easy);
             running.erase(it);
         }
@@ -135,7 +148,8 @@ void HttpClient::Impl::run(const std::shared_ptr<Impl>& self) {
             curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // gzip and deflate, counted unpacked
             curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
             if (!job.request.headers.empty()) {
-                for (const std::string& h : job.request.headers) t->headers = curl_slist_append(t->headers, h.c_str());
+                for (const std::string& h : job.request.headers)
+                    t->headers = curl_slist_append(t->headers, h.c_str());
                 curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
             }
             curl_multi_add_handle(multi, e);
@@ -146,7 +160,8 @@ void HttpClient::Impl::run(const std::shared_ptr<Impl>& self) {
         curl_multi_perform(multi, &stillRunning);
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
+            if (msg->msg != CURLMSG_DONE)
+                continue;
             char* priv = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
             Transfer* t = reinterpret_cast<Transfer*>(priv);
@@ -158,14 +173,17 @@ void HttpClient::Impl::run(const std::shared_ptr<Impl>& self) {
         // Sleeps until a socket is ready, a curl timer is due, or get/cancel/stop wakes it.
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    for (auto& entry : running) curl_multi_remove_handle(multi, entry.second->easy);
+    for (auto& entry : running)
+        curl_multi_remove_handle(multi, entry.second->easy);
 }
 
-void HttpClient::Impl::complete(const std::shared_ptr<Impl>& self, Transfer& t, CURLcode result) {
+void HttpClient::Impl::complete(const std::shared_ptr<Impl>& self, Transfer& t, CURLcode result)
+{
     HttpResponse r;
     r.url = t.url;
     long status = 0;
-    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (t.easy)
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     r.status = static_cast<int>(status);
     if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         r.error = "response body exceeds " + std::to_string(t.maxBodyBytes) + " bytes";
@@ -179,20 +197,29 @@ void HttpClient::Impl::complete(const std::shared_ptr<Impl>& self, Transfer& t, 
     mainQueue().post([self, id = t.id, response = std::move(r)] { self->deliver(id, response); });
 }
 
-void HttpClient::Impl::deliver(RequestId id, const HttpResponse& response) {
-    if (!alive) return;
+void HttpClient::Impl::deliver(RequestId id, const HttpResponse& response)
+{
+    if (!alive)
+        return;
     auto it = callbacks.find(id);
-    if (it == callbacks.end()) return; // cancelled
+    if (it == callbacks.end())
+        return; // cancelled
     Callback done = std::move(it->second);
     callbacks.erase(it);
     done(response); // may destroy the client: nothing of it is touched afterwards
 }
 
-HttpClient::HttpClient(HttpClientSettings settings) : m_settings(settings), m_impl(std::make_shared<Impl>()) {
+HttpClient::HttpClient(HttpClientSettings settings)
+    : m_settings(settings)
+    , m_impl(std::make_shared<Impl>())
+{
     initCurlOnce();
-    if (m_settings.connectTimeoutMs <= 0) m_settings.connectTimeoutMs = HttpClientSettings{}.connectTimeoutMs;
-    if (m_settings.totalTimeoutMs <= 0) m_settings.totalTimeoutMs = HttpClientSettings{}.totalTimeoutMs;
-    if (m_settings.maxBodyBytes == 0) m_settings.maxBodyBytes = HttpClientSettings{}.maxBodyBytes;
+    if (m_settings.connectTimeoutMs <= 0)
+        m_settings.connectTimeoutMs = HttpClientSettings{}.connectTimeoutMs;
+    if (m_settings.totalTimeoutMs <= 0)
+        m_settings.totalTimeoutMs = HttpClientSettings{}.totalTimeoutMs;
+    if (m_settings.maxBodyBytes == 0)
+        m_settings.maxBodyBytes = HttpClientSettings{}.maxBodyBytes;
     m_impl->multi = curl_multi_init();
     if (!m_impl->multi) {
         logError("http: cannot create a transfer handle; requests will fail");
@@ -201,7 +228,8 @@ HttpClient::HttpClient(HttpClientSettings settings) : m_settings(settings), m_im
     m_impl->worker = std::thread([self = m_impl] { Impl::run(self); });
 }
 
-HttpClient::~HttpClient() {
+HttpClient::~HttpClient()
+{
     m_impl->alive = false;
     m_impl->callbacks.clear();
     if (m_impl->worker.joinable()) {
@@ -214,7 +242,8 @@ HttpClient::~HttpClient() {
     }
 }
 
-HttpClient::RequestId HttpClient::get(HttpRequest request, Callback done) {
+HttpClient::RequestId HttpClient::get(HttpRequest request, Callback done)
+{
     const RequestId id = m_impl->nextId++;
     m_impl->callbacks.emplace(id, std::move(done));
     if (!m_impl->worker.joinable()) {
@@ -225,10 +254,13 @@ HttpClient::RequestId HttpClient::get(HttpRequest request, Callback done) {
         return id;
     }
     Job job{id, std::move(request), m_settings.connectTimeoutMs, m_settings.totalTimeoutMs, m_settings.maxBodyBytes,
-            m_settings.maxRedirects};
-    if (job.request.connectTimeoutMs > 0) job.connectTimeoutMs = job.request.connectTimeoutMs;
-    if (job.request.totalTimeoutMs > 0) job.totalTimeoutMs = job.request.totalTimeoutMs;
-    if (job.request.maxBodyBytes > 0) job.maxBodyBytes = job.request.maxBodyBytes;
+        m_settings.maxRedirects};
+    if (job.request.connectTimeoutMs > 0)
+        job.connectTimeoutMs = job.request.connectTimeoutMs;
+    if (job.request.totalTimeoutMs > 0)
+        job.totalTimeoutMs = job.request.totalTimeoutMs;
+    if (job.request.maxBodyBytes > 0)
+        job.maxBodyBytes = job.request.maxBodyBytes;
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->incoming.push_back(std::move(job));
@@ -237,8 +269,10 @@ HttpClient::RequestId HttpClient::get(HttpRequest request, Callback done) {
     return id;
 }
 
-void HttpClient::cancel(RequestId id) {
-    if (m_impl->callbacks.erase(id) == 0) return;
+void HttpClient::cancel(RequestId id)
+{
+    if (m_impl->callbacks.erase(id) == 0)
+        return;
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->cancelled.push_back(id);
@@ -246,21 +280,28 @@ void HttpClient::cancel(RequestId id) {
     curl_multi_wakeup(m_impl->multi);
 }
 
-std::size_t HttpClient::pending() const { return m_impl->callbacks.size(); }
+std::size_t HttpClient::pending() const
+{
+    return m_impl->callbacks.size();
+}
 
 namespace {
-std::unique_ptr<HttpClient>& sharedInstance() {
+std::unique_ptr<HttpClient>& sharedInstance()
+{
     static std::unique_ptr<HttpClient> instance;
     return instance;
 }
 } // namespace
 
-HttpClient& HttpClient::getInstance() {
-    if (!sharedInstance()) sharedInstance() = std::make_unique<HttpClient>();
+HttpClient& HttpClient::getInstance()
+{
+    if (!sharedInstance())
+        sharedInstance() = std::make_unique<HttpClient>();
     return *sharedInstance();
 }
 
-void HttpClient::destroyInstance() {
+void HttpClient::destroyInstance()
+{
     // Moved out first, so that getInstance() from a destructor path sees no half-dead client.
     std::unique_ptr<HttpClient> doomed = std::move(sharedInstance());
 }

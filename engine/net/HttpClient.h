@@ -63,7 +63,8 @@ public:
     /// cancelled or the client destroyed first. Never calls `done` synchronously: even a bad
     /// URL is reported through the queue. Call on the main thread.
     RequestId get(HttpRequest request, Callback done);
-    RequestId get(std::string url, Callback done) {
+    RequestId get(std::string url, Callback done)
+    {
         HttpRequest request;
         request.url = std::move(url);
         return get(std::move(request), std::move(done));

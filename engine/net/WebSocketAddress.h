@@ -10,7 +10,7 @@
 namespace eng {
 
 struct WebSocketAddress {
-    std::string host;       ///< without brackets, ready for name lookup
+    std::string host; ///< without brackets, ready for name lookup
     std::uint16_t port = 80;
     std::string path = "/"; ///< target of the handshake, query included
     std::string hostHeader; ///< value of the Host header (brackets and explicit port kept)

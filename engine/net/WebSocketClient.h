@@ -18,10 +18,10 @@ class WebSocketClient;
 enum class WebSocketState { Connecting, Open, Closing, Closed };
 
 enum class WebSocketErrorKind {
-    BadAddress,     ///< the address could not be parsed or names another scheme (wss)
-    ConnectFailed,  ///< name lookup, TCP connect or handshake failed (refused, unreachable)
-    Timeout,        ///< the connection or handshake did not finish within the time-out
-    MessageTooBig,  ///< the peer sent a message over the size limit; the connection is dropped
+    BadAddress, ///< the address could not be parsed or names another scheme (wss)
+    ConnectFailed, ///< name lookup, TCP connect or handshake failed (refused, unreachable)
+    Timeout, ///< the connection or handshake did not finish within the time-out
+    MessageTooBig, ///< the peer sent a message over the size limit; the connection is dropped
     ConnectionLost, ///< reading or writing failed on an open connection
 };
 

@@ -17,9 +17,11 @@ namespace {
 
 class DemoLayer : public eng::Layer {
 public:
-    bool build() {
+    bool build()
+    {
         eng::RefPtr<eng::ui::Widget> root = eng::ui::LayoutReader::loadFile("demo/uiDemo.json");
-        if (!root) return false;
+        if (!root)
+            return false;
         m_root = root.get();
         addChild(root);
 
@@ -45,24 +47,29 @@ public:
 
         if (auto* play = eng::ui::findByName<eng::ui::Button>(m_root, "btnPlay")) {
             play->addTouchEventListener([this](eng::ui::Widget*, eng::ui::TouchEventType type) {
-                if (type == eng::ui::TouchEventType::Ended) onPlay();
+                if (type == eng::ui::TouchEventType::Ended)
+                    onPlay();
             });
         }
         enableKeyEvents();
         return true;
     }
 
-    void onKeyReleased(eng::KeyCode code) override {
-        if (code != eng::KeyCode::Back) return;
+    void onKeyReleased(eng::KeyCode code) override
+    {
+        if (code != eng::KeyCode::Back)
+            return;
         eng::logInfo("demo: back key, leaving");
         eng::Director::getInstance().end();
     }
 
 private:
-    void onPlay() {
+    void onPlay()
+    {
         ++m_plays;
         eng::logInfo("demo: btnPlay clicked (" + std::to_string(m_plays) + ")");
-        if (auto* bar = eng::ui::findByName<eng::ui::LoadingBar>(m_root, "processBar")) bar->setPercent(100);
+        if (auto* bar = eng::ui::findByName<eng::ui::LoadingBar>(m_root, "processBar"))
+            bar->setPercent(100);
         eng::ui::setText(m_root, "bmlPercent", "100%");
     }
 
@@ -72,15 +79,18 @@ private:
 
 } // namespace
 
-eng::RefPtr<eng::Scene> createDemoScene() {
+eng::RefPtr<eng::Scene> createDemoScene()
+{
     auto layer = eng::makeRef<DemoLayer>();
-    if (!layer->build()) return nullptr;
+    if (!layer->build())
+        return nullptr;
     auto scene = eng::Scene::create();
     scene->addChild(layer);
     return scene;
 }
 
-bool DemoApp::applicationDidFinishLaunching() {
+bool DemoApp::applicationDidFinishLaunching()
+{
     eng::Director& director = eng::Director::getInstance();
     director.setDesignResolution(800, 480);
     auto scene = createDemoScene();
@@ -92,7 +102,13 @@ bool DemoApp::applicationDidFinishLaunching() {
     return true;
 }
 
-void DemoApp::applicationDidEnterBackground() { eng::Director::getInstance().stopAnimation(); }
-void DemoApp::applicationWillEnterForeground() { eng::Director::getInstance().startAnimation(); }
+void DemoApp::applicationDidEnterBackground()
+{
+    eng::Director::getInstance().stopAnimation();
+}
+void DemoApp::applicationWillEnterForeground()
+{
+    eng::Director::getInstance().startAnimation();
+}
 
 } // namespace desktop

@@ -22,26 +22,32 @@
 
 namespace {
 
-void usage(const char* argv0) {
+void usage(const char* argv0)
+{
     std::printf("usage: %s [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]\n"
                 "          [--offscreen] [--software] [--real-time] [--resources DIR] [--data DIR]\n",
-                argv0);
+        argv0);
 }
 
-std::string defaultDataFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kovalo";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/kovalo";
+std::string defaultDataFolder()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/kovalo";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/kovalo";
     return ".kovalo";
 }
 
-bool toInt(std::string_view s, int& out, int min) {
+bool toInt(std::string_view s, int& out, int min)
+{
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc{} && r.ptr == s.data() + s.size() && out >= min;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     eng::DesktopOptions options;
     std::string resources = KOVALO_RESOURCES_DIR;
     std::string scriptPath;
@@ -59,22 +65,29 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 0;
         } else if (arg == "--width") {
-            if (!hasValue || !toInt(argv[++i], options.width, 1)) return bad();
+            if (!hasValue || !toInt(argv[++i], options.width, 1))
+                return bad();
         } else if (arg == "--height") {
-            if (!hasValue || !toInt(argv[++i], options.height, 1)) return bad();
+            if (!hasValue || !toInt(argv[++i], options.height, 1))
+                return bad();
         } else if (arg == "--frames") {
-            if (!hasValue || !toInt(argv[++i], options.frames, 1)) return bad();
+            if (!hasValue || !toInt(argv[++i], options.frames, 1))
+                return bad();
         } else if (arg == "--screenshot") {
-            if (!hasValue) return bad();
+            if (!hasValue)
+                return bad();
             options.screenshot = argv[++i];
         } else if (arg == "--script") {
-            if (!hasValue) return bad();
+            if (!hasValue)
+                return bad();
             scriptPath = argv[++i];
         } else if (arg == "--resources") {
-            if (!hasValue) return bad();
+            if (!hasValue)
+                return bad();
             resources = argv[++i];
         } else if (arg == "--data") {
-            if (!hasValue) return bad();
+            if (!hasValue)
+                return bad();
             data = argv[++i];
         } else if (arg == "--offscreen") {
             options.offscreen = true;
@@ -100,7 +113,8 @@ int main(int argc, char** argv) {
     options.fixedStep = !realTime && (options.frames > 0 || !scriptPath.empty());
 
     eng::FileUtils::getInstance().setResourcesFolder(resources);
-    if (!eng::FileUtils::getInstance().setDataFolder(data.empty() ? defaultDataFolder() : data)) return 1;
+    if (!eng::FileUtils::getInstance().setDataFolder(data.empty() ? defaultDataFolder() : data))
+        return 1;
     desktop::DemoApp app;
     return eng::runDesktopLoop(app, options);
 }

@@ -19,7 +19,8 @@ protected:
     void SetUp() override { eng::mainQueue().bindToCurrentThread(); }
 
     /// Runs one GET and waits for its completion, which must arrive on the main thread.
-    std::optional<eng::HttpResponse> fetch(eng::HttpClient& client, eng::HttpRequest request) {
+    std::optional<eng::HttpResponse> fetch(eng::HttpClient& client, eng::HttpRequest request)
+    {
         std::optional<eng::HttpResponse> result;
         client.get(std::move(request), [&](const eng::HttpResponse& r) {
             EXPECT_TRUE(eng::mainQueue().isMainThread());
@@ -28,7 +29,8 @@ protected:
         EXPECT_TRUE(nettest::pumpUntil([&] { return result.has_value(); }));
         return result;
     }
-    std::optional<eng::HttpResponse> fetch(eng::HttpClient& client, const std::string& url) {
+    std::optional<eng::HttpResponse> fetch(eng::HttpClient& client, const std::string& url)
+    {
         eng::HttpRequest r;
         r.url = url;
         return fetch(client, r);
@@ -37,7 +39,8 @@ protected:
     nettest::HttpServer server;
 };
 
-TEST_F(HttpClientTest, AnswersCarryStatusAndBody) {
+TEST_F(HttpClientTest, AnswersCarryStatusAndBody)
+{
     eng::HttpClient client;
     struct Case {
         std::string path;
@@ -63,7 +66,8 @@ TEST_F(HttpClientTest, AnswersCarryStatusAndBody) {
     EXPECT_EQ(client.pending(), 0u);
 }
 
-TEST_F(HttpClientTest, SeveralRequestsRunSideBySide) {
+TEST_F(HttpClientTest, SeveralRequestsRunSideBySide)
+{
     eng::HttpClient client;
     int done = 0;
     // A request that never ends must not hold up the others.
@@ -80,7 +84,8 @@ TEST_F(HttpClientTest, SeveralRequestsRunSideBySide) {
     EXPECT_EQ(client.pending(), 1u);
 }
 
-TEST_F(HttpClientTest, TransportFailuresAreErrors) {
+TEST_F(HttpClientTest, TransportFailuresAreErrors)
+{
     eng::HttpClient client;
     eng::LogCapture log;
 
@@ -108,10 +113,12 @@ TEST_F(HttpClientTest, TransportFailuresAreErrors) {
         EXPECT_FALSE(r->transferred());
         EXPECT_TRUE(r->body.empty());
     }
-    for (const auto& line : log.lines()) EXPECT_NE(line.first, eng::LogLevel::Error) << line.second;
+    for (const auto& line : log.lines())
+        EXPECT_NE(line.first, eng::LogLevel::Error) << line.second;
 }
 
-TEST_F(HttpClientTest, BodyOverTheLimitFailsWithNothingDelivered) {
+TEST_F(HttpClientTest, BodyOverTheLimitFailsWithNothingDelivered)
+{
     eng::HttpClientSettings settings;
     settings.maxBodyBytes = 1000;
     eng::HttpClient client(settings);
@@ -120,7 +127,8 @@ TEST_F(HttpClientTest, BodyOverTheLimitFailsWithNothingDelivered) {
         bool ok;
     };
     // With a length the header alone refuses it; chunked, the count while reading does.
-    const Case cases[] = {{"/bytes/1000", true}, {"/bytes/1001", false}, {"/chunked/1000", true}, {"/chunked/5000", false}};
+    const Case cases[]
+        = {{"/bytes/1000", true}, {"/bytes/1001", false}, {"/chunked/1000", true}, {"/chunked/5000", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         auto r = fetch(client, server.url(c.path));
@@ -135,7 +143,8 @@ TEST_F(HttpClientTest, BodyOverTheLimitFailsWithNothingDelivered) {
     }
 }
 
-TEST_F(HttpClientTest, DefaultLimitIsOneMegabyte) {
+TEST_F(HttpClientTest, DefaultLimitIsOneMegabyte)
+{
     eng::HttpClient client;
     EXPECT_EQ(client.settings().maxBodyBytes, 1024u * 1024u);
     auto r = fetch(client, server.url("/bytes/" + std::to_string(1024 * 1024 + 1)));
@@ -146,7 +155,8 @@ TEST_F(HttpClientTest, DefaultLimitIsOneMegabyte) {
     EXPECT_TRUE(r->succeeded());
 }
 
-TEST_F(HttpClientTest, CancelledOrDestroyedRequestsNeverCallBack) {
+TEST_F(HttpClientTest, CancelledOrDestroyedRequestsNeverCallBack)
+{
     int calls = 0;
     {
         eng::HttpClient client;
@@ -163,7 +173,8 @@ TEST_F(HttpClientTest, CancelledOrDestroyedRequestsNeverCallBack) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST_F(HttpClientTest, SharedInstanceMayBeDestroyedFromItsOwnCallback) {
+TEST_F(HttpClientTest, SharedInstanceMayBeDestroyedFromItsOwnCallback)
+{
     bool done = false;
     eng::HttpClient::getInstance().get(server.url("/hello"), [&](const eng::HttpResponse& r) {
         EXPECT_EQ(r.body, "hello world");

@@ -9,18 +9,22 @@
 
 namespace nettest {
 
-template <class Done> bool pumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+template <class Done> bool pumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         eng::mainQueue().drain();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 /// Drains for a while regardless, to show that nothing (more) arrives.
-inline void pumpFor(std::chrono::milliseconds span) {
+inline void pumpFor(std::chrono::milliseconds span)
+{
     pumpUntil([] { return false; }, span);
 }
 

@@ -25,11 +25,16 @@ namespace {
 /// io_context + acceptor on 127.0.0.1:0 + thread.
 class Base {
 public:
-    Base() : m_acceptor(m_ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {}
-    void startThread() {
+    Base()
+        : m_acceptor(m_ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
+    {
+    }
+    void startThread()
+    {
         m_thread = std::thread([this] { m_ioc.run(); });
     }
-    void stopThread() {
+    void stopThread()
+    {
         asio::post(m_ioc, [this] { m_ioc.stop(); });
         m_thread.join();
     }
@@ -49,18 +54,25 @@ namespace {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket s, std::list<std::shared_ptr<HttpSession>>& held) : m_stream(std::move(s)), m_held(held) {}
+    HttpSession(tcp::socket s, std::list<std::shared_ptr<HttpSession>>& held)
+        : m_stream(std::move(s))
+        , m_held(held)
+    {
+    }
     void start() { read(); }
 
 private:
-    void read() {
+    void read()
+    {
         m_request = {};
         http::async_read(m_stream, m_buffer, m_request, [self = shared_from_this()](error_code ec, std::size_t) {
-            if (!ec) self->answer();
+            if (!ec)
+                self->answer();
         });
     }
 
-    void answer() {
+    void answer()
+    {
         const std::string target(m_request.target());
         if (target == "/silent") {
             m_held.push_back(shared_from_this()); // keeps the socket open, never answers
@@ -82,7 +94,8 @@ private:
             res->result(http::status::not_found);
             res->body() = "nope";
         }
-        if (!res->chunked()) res->prepare_payload();
+        if (!res->chunked())
+            res->prepare_payload();
         http::async_write(m_stream, *res, [self = shared_from_this(), res](error_code, std::size_t) {
             error_code ignored;
             self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -98,9 +111,11 @@ private:
 } // namespace
 
 struct HttpServer::Impl : Base {
-    void accept() {
+    void accept()
+    {
         m_acceptor.async_accept([this](error_code ec, tcp::socket s) {
-            if (ec) return;
+            if (ec)
+                return;
             ++m_accepted;
             std::make_shared<HttpSession>(std::move(s), m_held)->start();
             accept();
@@ -109,13 +124,22 @@ struct HttpServer::Impl : Base {
     std::list<std::shared_ptr<HttpSession>> m_held;
 };
 
-HttpServer::HttpServer() : m_impl(std::make_unique<Impl>()) {
+HttpServer::HttpServer()
+    : m_impl(std::make_unique<Impl>())
+{
     m_impl->accept();
     m_impl->startThread();
 }
-HttpServer::~HttpServer() { m_impl->stopThread(); }
-std::uint16_t HttpServer::port() const { return m_impl->port(); }
-std::string HttpServer::url(const std::string& path) const {
+HttpServer::~HttpServer()
+{
+    m_impl->stopThread();
+}
+std::uint16_t HttpServer::port() const
+{
+    return m_impl->port();
+}
+std::string HttpServer::url(const std::string& path) const
+{
     return "http://127.0.0.1:" + std::to_string(port()) + path;
 }
 
@@ -125,27 +149,36 @@ namespace {
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(tcp::socket s, std::atomic<int>& accepted) : m_ws(std::move(s)), m_accepted(accepted) {}
+    WsSession(tcp::socket s, std::atomic<int>& accepted)
+        : m_ws(std::move(s))
+        , m_accepted(accepted)
+    {
+    }
 
-    void start() {
+    void start()
+    {
         m_ws.read_message_max(64 * 1024 * 1024);
         m_ws.async_accept([self = shared_from_this()](error_code ec) {
-            if (ec) return;
+            if (ec)
+                return;
             ++self->m_accepted;
             self->read();
         });
     }
 
 private:
-    void read() {
+    void read()
+    {
         m_in.clear();
         m_ws.async_read(m_in, [self = shared_from_this()](error_code ec, std::size_t) {
-            if (ec) return;
+            if (ec)
+                return;
             self->handle();
         });
     }
 
-    void handle() {
+    void handle()
+    {
         const bool binary = m_ws.got_binary();
         std::string text = beast::buffers_to_string(m_in.data());
         if (!binary && text == "close") {
@@ -164,7 +197,8 @@ private:
             m_ws.binary(binary);
         }
         m_ws.async_write(asio::buffer(m_out), [self = shared_from_this()](error_code ec, std::size_t) {
-            if (!ec) self->read();
+            if (!ec)
+                self->read();
         });
     }
 
@@ -177,9 +211,11 @@ private:
 } // namespace
 
 struct WebSocketServer::Impl : Base {
-    void accept() {
+    void accept()
+    {
         m_acceptor.async_accept([this](error_code ec, tcp::socket s) {
-            if (ec) return;
+            if (ec)
+                return;
             std::make_shared<WsSession>(std::move(s), m_handshakes)->start();
             accept();
         });
@@ -187,20 +223,33 @@ struct WebSocketServer::Impl : Base {
     std::atomic<int> m_handshakes{0};
 };
 
-WebSocketServer::WebSocketServer() : m_impl(std::make_unique<Impl>()) {
+WebSocketServer::WebSocketServer()
+    : m_impl(std::make_unique<Impl>())
+{
     m_impl->accept();
     m_impl->startThread();
 }
-WebSocketServer::~WebSocketServer() { m_impl->stopThread(); }
-std::uint16_t WebSocketServer::port() const { return m_impl->port(); }
-int WebSocketServer::accepted() const { return m_impl->m_handshakes.load(); }
+WebSocketServer::~WebSocketServer()
+{
+    m_impl->stopThread();
+}
+std::uint16_t WebSocketServer::port() const
+{
+    return m_impl->port();
+}
+int WebSocketServer::accepted() const
+{
+    return m_impl->m_handshakes.load();
+}
 
 // ---- Silent ----
 
 struct SilentServer::Impl : Base {
-    void accept() {
+    void accept()
+    {
         m_acceptor.async_accept([this](error_code ec, tcp::socket s) {
-            if (ec) return;
+            if (ec)
+                return;
             ++m_accepted;
             m_held.push_back(std::move(s));
             accept();
@@ -209,15 +258,27 @@ struct SilentServer::Impl : Base {
     std::list<tcp::socket> m_held;
 };
 
-SilentServer::SilentServer() : m_impl(std::make_unique<Impl>()) {
+SilentServer::SilentServer()
+    : m_impl(std::make_unique<Impl>())
+{
     m_impl->accept();
     m_impl->startThread();
 }
-SilentServer::~SilentServer() { m_impl->stopThread(); }
-std::uint16_t SilentServer::port() const { return m_impl->port(); }
-int SilentServer::accepted() const { return m_impl->m_accepted.load(); }
+SilentServer::~SilentServer()
+{
+    m_impl->stopThread();
+}
+std::uint16_t SilentServer::port() const
+{
+    return m_impl->port();
+}
+int SilentServer::accepted() const
+{
+    return m_impl->m_accepted.load();
+}
 
-std::uint16_t closedPort() {
+std::uint16_t closedPort()
+{
     asio::io_context ioc;
     tcp::acceptor a(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     return a.local_endpoint().port(); // released when `a` goes; nothing else binds it this quickly

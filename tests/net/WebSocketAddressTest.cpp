@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(WebSocketAddress, AcceptedForms) {
+TEST(WebSocketAddress, AcceptedForms)
+{
     struct Case {
         const char* in;
         const char* host;
@@ -34,9 +35,10 @@ TEST(WebSocketAddress, AcceptedForms) {
     }
 }
 
-TEST(WebSocketAddress, RefusedForms) {
+TEST(WebSocketAddress, RefusedForms)
+{
     for (const char* in : {"", "ws://", "wss://host:1", "http://host", ":80", "host:", "host:0", "host:65536",
-                           "host:12a", "host:1:2", "[::1", "[::1]x", "user@host:1", "ho st:1", "host:1\r\nX: y"}) {
+             "host:12a", "host:1:2", "[::1", "[::1]x", "user@host:1", "ho st:1", "host:1\r\nX: y"}) {
         SCOPED_TRACE(in);
         EXPECT_FALSE(eng::parseWebSocketAddress(in));
     }

@@ -20,13 +20,19 @@ using eng::WebSocketState;
 
 namespace {
 
-const char* kindName(WebSocketErrorKind k) {
+const char* kindName(WebSocketErrorKind k)
+{
     switch (k) {
-    case WebSocketErrorKind::BadAddress: return "bad-address";
-    case WebSocketErrorKind::ConnectFailed: return "connect-failed";
-    case WebSocketErrorKind::Timeout: return "timeout";
-    case WebSocketErrorKind::MessageTooBig: return "too-big";
-    case WebSocketErrorKind::ConnectionLost: return "lost";
+    case WebSocketErrorKind::BadAddress:
+        return "bad-address";
+    case WebSocketErrorKind::ConnectFailed:
+        return "connect-failed";
+    case WebSocketErrorKind::Timeout:
+        return "timeout";
+    case WebSocketErrorKind::MessageTooBig:
+        return "too-big";
+    case WebSocketErrorKind::ConnectionLost:
+        return "lost";
     }
     return "?";
 }
@@ -38,21 +44,27 @@ struct Recorder : eng::WebSocketDelegate {
     std::vector<bool> binary;
     std::function<void(const std::string&)> hook;
 
-    void record(eng::WebSocketClient& ws, std::string event, WebSocketState expected) {
+    void record(eng::WebSocketClient& ws, std::string event, WebSocketState expected)
+    {
         EXPECT_TRUE(eng::mainQueue().isMainThread()) << event;
-        if (event != "close") EXPECT_EQ(ws.readyState(), expected) << event;
-        else EXPECT_EQ(ws.readyState(), WebSocketState::Closed);
+        if (event != "close")
+            EXPECT_EQ(ws.readyState(), expected) << event;
+        else
+            EXPECT_EQ(ws.readyState(), WebSocketState::Closed);
         events.push_back(event);
-        if (hook) hook(event);
+        if (hook)
+            hook(event);
     }
     void onOpen(eng::WebSocketClient& ws) override { record(ws, "open", WebSocketState::Open); }
-    void onMessage(eng::WebSocketClient& ws, std::span<const std::uint8_t> data, bool isBinary) override {
+    void onMessage(eng::WebSocketClient& ws, std::span<const std::uint8_t> data, bool isBinary) override
+    {
         messages.emplace_back(data.begin(), data.end());
         binary.push_back(isBinary);
         record(ws, "message", ws.readyState());
     }
     void onClose(eng::WebSocketClient& ws) override { record(ws, "close", WebSocketState::Closed); }
-    void onError(eng::WebSocketClient& ws, const eng::WebSocketError& e) override {
+    void onError(eng::WebSocketClient& ws, const eng::WebSocketError& e) override
+    {
         record(ws, std::string("error:") + kindName(e.kind), ws.readyState());
     }
     bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
@@ -68,7 +80,8 @@ protected:
     std::string local(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
     /// Starts `ws` towards the echo server and waits for it to open.
-    void open(eng::WebSocketClient& ws, Recorder& rec, const std::string& address) {
+    void open(eng::WebSocketClient& ws, Recorder& rec, const std::string& address)
+    {
         ASSERT_TRUE(ws.init(rec, address));
         EXPECT_EQ(ws.readyState(), WebSocketState::Connecting);
         ASSERT_TRUE(nettest::pumpUntil([&] { return !rec.events.empty(); }));
@@ -81,10 +94,11 @@ protected:
     nettest::WebSocketServer server;
 };
 
-TEST_F(WebSocketClientTest, OpensWithEveryAddressForm) {
+TEST_F(WebSocketClientTest, OpensWithEveryAddressForm)
+{
     const std::string port = std::to_string(server.port());
-    for (const std::string& address : {"127.0.0.1:" + port, "ws://127.0.0.1:" + port, "WS://127.0.0.1:" + port + "/game?x=1",
-                                       "localhost:" + port}) {
+    for (const std::string& address :
+        {"127.0.0.1:" + port, "ws://127.0.0.1:" + port, "WS://127.0.0.1:" + port + "/game?x=1", "localhost:" + port}) {
         SCOPED_TRACE(address);
         Recorder rec;
         eng::WebSocketClient ws;
@@ -93,15 +107,19 @@ TEST_F(WebSocketClientTest, OpensWithEveryAddressForm) {
     }
 }
 
-TEST_F(WebSocketClientTest, EchoesFramesInOrderThenClosesCleanly) {
+TEST_F(WebSocketClientTest, EchoesFramesInOrderThenClosesCleanly)
+{
     Recorder rec;
     eng::WebSocketClient ws;
     open(ws, rec, local(server.port()));
 
     std::vector<std::uint8_t> all(256);
-    for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
-    const std::vector<std::vector<std::uint8_t>> sent = {all, {}, bytes("second"), std::vector<std::uint8_t>(100'000, 7)};
-    for (const auto& m : sent) EXPECT_TRUE(ws.send(m));
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<std::uint8_t>(i);
+    const std::vector<std::vector<std::uint8_t>> sent
+        = {all, {}, bytes("second"), std::vector<std::uint8_t>(100'000, 7)};
+    for (const auto& m : sent)
+        EXPECT_TRUE(ws.send(m));
     EXPECT_TRUE(ws.sendText("as text"));
     ASSERT_TRUE(nettest::pumpUntil([&] { return rec.messages.size() == sent.size() + 1; }));
     for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -122,14 +140,15 @@ TEST_F(WebSocketClientTest, EchoesFramesInOrderThenClosesCleanly) {
     EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "close"), 1);
 }
 
-TEST_F(WebSocketClientTest, HowTheServerEndsDecidesWhetherItIsAnError) {
+TEST_F(WebSocketClientTest, HowTheServerEndsDecidesWhetherItIsAnError)
+{
     struct Case {
         const char* command;
         Events tail;
     };
     const Case cases[] = {
-        {"close", {"close"}},                // a close frame is an orderly end
-        {"drop", {"error:lost", "close"}},   // a cut connection is not
+        {"close", {"close"}}, // a close frame is an orderly end
+        {"drop", {"error:lost", "close"}}, // a cut connection is not
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -144,11 +163,13 @@ TEST_F(WebSocketClientTest, HowTheServerEndsDecidesWhetherItIsAnError) {
         EXPECT_EQ(rec.events, expected);
         EXPECT_EQ(ws.readyState(), WebSocketState::Closed);
         EXPECT_FALSE(ws.send(bytes("after")));
-        for (const auto& line : log.lines()) EXPECT_EQ(line.first, eng::LogLevel::Info) << line.second;
+        for (const auto& line : log.lines())
+            EXPECT_EQ(line.first, eng::LogLevel::Info) << line.second;
     }
 }
 
-TEST_F(WebSocketClientTest, FailedConnectsReportErrorThenClose) {
+TEST_F(WebSocketClientTest, FailedConnectsReportErrorThenClose)
+{
     nettest::SilentServer silent;
     eng::LogCapture log;
     struct Case {
@@ -172,10 +193,12 @@ TEST_F(WebSocketClientTest, FailedConnectsReportErrorThenClose) {
     }
     EXPECT_GE(silent.accepted(), 1);
     // Refused and timed out are what networks do; they are not errors of the program.
-    for (const auto& line : log.lines()) EXPECT_EQ(line.first, eng::LogLevel::Info) << line.second;
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.first, eng::LogLevel::Info) << line.second;
 }
 
-TEST_F(WebSocketClientTest, ServerThatRefusesTheUpgradeFailsTheConnect) {
+TEST_F(WebSocketClientTest, ServerThatRefusesTheUpgradeFailsTheConnect)
+{
     nettest::HttpServer http; // answers the handshake with a plain 404
     eng::LogCapture log;
     Recorder rec;
@@ -186,8 +209,10 @@ TEST_F(WebSocketClientTest, ServerThatRefusesTheUpgradeFailsTheConnect) {
     EXPECT_EQ(log.count("failed"), 1); // worth a warning: the address is not a game server
 }
 
-TEST_F(WebSocketClientTest, UnusableAddressesAreReportedThroughTheQueue) {
-    for (const char* address : {"", "wss://127.0.0.1:50001", "http://127.0.0.1:80", "127.0.0.1:0", "127.0.0.1:70000", ":80"}) {
+TEST_F(WebSocketClientTest, UnusableAddressesAreReportedThroughTheQueue)
+{
+    for (const char* address :
+        {"", "wss://127.0.0.1:50001", "http://127.0.0.1:80", "127.0.0.1:0", "127.0.0.1:70000", ":80"}) {
         SCOPED_TRACE(address);
         Recorder rec;
         eng::WebSocketClient ws;
@@ -199,7 +224,8 @@ TEST_F(WebSocketClientTest, UnusableAddressesAreReportedThroughTheQueue) {
     }
 }
 
-TEST_F(WebSocketClientTest, CloseWhileConnectingEndsQuietly) {
+TEST_F(WebSocketClientTest, CloseWhileConnectingEndsQuietly)
+{
     nettest::SilentServer silent;
     Recorder rec;
     eng::WebSocketClient ws;
@@ -211,7 +237,8 @@ TEST_F(WebSocketClientTest, CloseWhileConnectingEndsQuietly) {
     EXPECT_EQ(rec.events, Events{"close"});
 }
 
-TEST_F(WebSocketClientTest, MessagesOverTwoMegabytesAreRefused) {
+TEST_F(WebSocketClientTest, MessagesOverTwoMegabytesAreRefused)
+{
     Recorder rec;
     eng::WebSocketClient ws;
     open(ws, rec, local(server.port()));
@@ -226,7 +253,8 @@ TEST_F(WebSocketClientTest, MessagesOverTwoMegabytesAreRefused) {
     EXPECT_EQ(rec.messages.size(), 1u);
 }
 
-TEST_F(WebSocketClientTest, DestroyingWhileBusyIsSilentAndSafe) {
+TEST_F(WebSocketClientTest, DestroyingWhileBusyIsSilentAndSafe)
+{
     nettest::SilentServer silent;
     // Each case leaves the worker in another phase: looking up a name, waiting for the
     // handshake, writing a large message, closing.
@@ -260,7 +288,8 @@ TEST_F(WebSocketClientTest, DestroyingWhileBusyIsSilentAndSafe) {
     }
 }
 
-TEST_F(WebSocketClientTest, DelegateMayDestroyTheClientInsideAnyCallback) {
+TEST_F(WebSocketClientTest, DelegateMayDestroyTheClientInsideAnyCallback)
+{
     nettest::SilentServer silent;
     struct Case {
         std::string trigger; // the event whose callback destroys the client
@@ -281,8 +310,10 @@ TEST_F(WebSocketClientTest, DelegateMayDestroyTheClientInsideAnyCallback) {
         Recorder rec;
         auto ws = std::make_unique<eng::WebSocketClient>();
         rec.hook = [&](const std::string& event) {
-            if (event == "open" && !c.command.empty()) ws->sendText(c.command);
-            if (event == c.trigger) ws.reset();
+            if (event == "open" && !c.command.empty())
+                ws->sendText(c.command);
+            if (event == c.trigger)
+                ws.reset();
         };
         eng::WebSocketOptions options;
         options.connectTimeoutMs = c.timeoutMs;

@@ -25,17 +25,21 @@ const char* const kProgram = KOVALO_DESKTOP_PROGRAM;
 const char* const kProgram = nullptr;
 #endif
 
-bool onPath(const std::string& name) {
+bool onPath(const std::string& name)
+{
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "");
     for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+        if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0)
+            return true;
     return false;
 }
 
-std::string quoted(const std::string& s) {
+std::string quoted(const std::string& s)
+{
     std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -43,13 +47,15 @@ struct Surface {
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s{nullptr, SDL_FreeSurface};
     int w() const { return s->w; }
     int h() const { return s->h; }
-    SDL_Color at(int x, int y) const {
+    SDL_Color at(int x, int y) const
+    {
         const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
         return {p[0], p[1], p[2], p[3]};
     }
 };
 
-Surface loadPng(const fs::path& path) {
+Surface loadPng(const fs::path& path)
+{
     Surface out;
     if (SDL_Surface* raw = IMG_Load(path.c_str())) {
         out.s.reset(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0));
@@ -61,7 +67,8 @@ Surface loadPng(const fs::path& path) {
 /// Pixels of `a` with no pixel of `b` within one pixel that is within `tolerance` on every
 /// colour channel. Renderers may place an edge half a pixel apart; the neighbourhood absorbs
 /// that, while a changed picture still counts.
-int differingPixels(const Surface& a, const Surface& b, int tolerance) {
+int differingPixels(const Surface& a, const Surface& b, int tolerance)
+{
     int bad = 0;
     for (int y = 0; y < a.h(); ++y)
         for (int x = 0; x < a.w(); ++x) {
@@ -70,30 +77,38 @@ int differingPixels(const Surface& a, const Surface& b, int tolerance) {
             for (int dy = -1; dy <= 1 && !close; ++dy)
                 for (int dx = -1; dx <= 1 && !close; ++dx) {
                     const int xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= b.w() || yy >= b.h()) continue;
+                    if (xx < 0 || yy < 0 || xx >= b.w() || yy >= b.h())
+                        continue;
                     const SDL_Color pb = b.at(xx, yy);
-                    close = std::abs(pa.r - pb.r) <= tolerance && std::abs(pa.g - pb.g) <= tolerance &&
-                            std::abs(pa.b - pb.b) <= tolerance;
+                    close = std::abs(pa.r - pb.r) <= tolerance && std::abs(pa.g - pb.g) <= tolerance
+                        && std::abs(pa.b - pb.b) <= tolerance;
                 }
-            if (!close) ++bad;
+            if (!close)
+                ++bad;
         }
     return bad;
 }
 
 class DesktopProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!kProgram) GTEST_SKIP() << "the desktop program is not part of this build";
+    void SetUp() override
+    {
+        if (!kProgram)
+            GTEST_SKIP() << "the desktop program is not part of this build";
         char tmpl[] = "/tmp/kovalo-desktop-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
+    void TearDown() override
+    {
+        if (!dir.empty())
+            fs::remove_all(dir);
     }
 
-    void needDisplay() {
-        if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed: no virtual display for the window tests";
+    void needDisplay()
+    {
+        if (!onPath("xvfb-run"))
+            GTEST_SKIP() << "xvfb-run is not installed: no virtual display for the window tests";
     }
 
     struct Result {
@@ -103,7 +118,8 @@ protected:
 
     /// Runs the program in `dir`, in a window under xvfb-run or offscreen, and collects what
     /// it logged.
-    Result run(const std::vector<std::string>& args, bool window) {
+    Result run(const std::vector<std::string>& args, bool window)
+    {
         std::string cmd = "cd " + quoted(dir.string()) + " && ";
         if (window) {
             // The display libraries (X11 input methods, D-Bus) keep allocations for the life of
@@ -114,7 +130,8 @@ protected:
             cmd += "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ";
         }
         cmd += quoted(kProgram) + " --data " + quoted((dir / "data").string());
-        for (const std::string& a : args) cmd += " " + quoted(a);
+        for (const std::string& a : args)
+            cmd += " " + quoted(a);
         cmd += " > out.txt 2>&1";
         Result r;
         const int status = std::system(cmd.c_str());
@@ -124,20 +141,24 @@ protected:
         return r;
     }
 
-    fs::path write(const std::string& name, const std::string& text) {
+    fs::path write(const std::string& name, const std::string& text)
+    {
         std::ofstream(dir / name) << text;
         return dir / name;
     }
 
     /// A session: look, click Play (it fills the bar), look again, press back (it quits).
-    void scriptedSession(bool window, int width, int height) {
-        const fs::path script = write("session.txt", "3 screenshot before.png\n"
-                                                     "5 tap 640 260   # Play, in design coordinates\n"
-                                                     "10 screenshot after.png\n"
-                                                     "20 key back\n");
+    void scriptedSession(bool window, int width, int height)
+    {
+        const fs::path script = write("session.txt",
+            "3 screenshot before.png\n"
+            "5 tap 640 260   # Play, in design coordinates\n"
+            "10 screenshot after.png\n"
+            "20 key back\n");
         std::vector<std::string> args = {"--script", script.string(), "--frames", "600", "--width",
-                                         std::to_string(width), "--height", std::to_string(height)};
-        if (!window) args.push_back("--offscreen");
+            std::to_string(width), "--height", std::to_string(height)};
+        if (!window)
+            args.push_back("--offscreen");
         const Result r = run(args, window);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("demo: btnPlay clicked (1)"), std::string::npos) << r.output;
@@ -159,22 +180,27 @@ protected:
     fs::path dir;
 };
 
-TEST_F(DesktopProgramTest, OffscreenSessionAnswersClickAndBackKey) { scriptedSession(false, 800, 480); }
+TEST_F(DesktopProgramTest, OffscreenSessionAnswersClickAndBackKey)
+{
+    scriptedSession(false, 800, 480);
+}
 
-TEST_F(DesktopProgramTest, WindowSessionAnswersClickAndBackKey) {
+TEST_F(DesktopProgramTest, WindowSessionAnswersClickAndBackKey)
+{
     needDisplay();
     scriptedSession(true, 1000, 600); // a window larger than the design area: stretched
 }
 
-TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen) {
+TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen)
+{
     needDisplay();
     const Result window = run({"--frames", "30", "--screenshot", "window.png"}, true);
     ASSERT_EQ(window.exitCode, 0) << window.output;
     const Result offscreen = run({"--frames", "30", "--screenshot", "offscreen.png", "--offscreen"}, false);
     ASSERT_EQ(offscreen.exitCode, 0) << offscreen.output;
     const fs::path clickScript = write("click.txt", "5 tap 640 260\n");
-    const Result clicked =
-        run({"--frames", "30", "--screenshot", "clicked.png", "--offscreen", "--script", clickScript.string()}, false);
+    const Result clicked = run(
+        {"--frames", "30", "--screenshot", "clicked.png", "--offscreen", "--script", clickScript.string()}, false);
     ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
 
     const Surface w = loadPng(dir / "window.png"), o = loadPng(dir / "offscreen.png"), c = loadPng(dir / "clicked.png");
@@ -187,7 +213,8 @@ TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen) {
     EXPECT_GT(differingPixels(w, c, 48), allowed);
 }
 
-TEST_F(DesktopProgramTest, ExitCodes) {
+TEST_F(DesktopProgramTest, ExitCodes)
+{
     struct Case {
         std::vector<std::string> args;
         int exitCode;

@@ -7,7 +7,8 @@ namespace {
 
 using K = eng::ScriptStep::Kind;
 
-TEST(DesktopScript, ParsesEveryCommandAndOrdersByFrame) {
+TEST(DesktopScript, ParsesEveryCommandAndOrdersByFrame)
+{
     const char* text = "# a comment\n"
                        "\n"
                        "30 quit\n"
@@ -22,7 +23,8 @@ TEST(DesktopScript, ParsesEveryCommandAndOrdersByFrame) {
     ASSERT_TRUE(s) << error;
     ASSERT_EQ(s->steps.size(), 9u);
     const K kinds[] = {K::Tap, K::Click, K::Down, K::Move, K::Up, K::Key, K::Text, K::Screenshot, K::Quit};
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(s->steps[i].kind, kinds[i]) << i;
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(s->steps[i].kind, kinds[i]) << i;
     EXPECT_EQ(s->steps[0].frame, 5);
     EXPECT_FLOAT_EQ(s->steps[0].x, 640);
     EXPECT_FLOAT_EQ(s->steps[1].x, 10.5f);
@@ -32,7 +34,8 @@ TEST(DesktopScript, ParsesEveryCommandAndOrdersByFrame) {
     EXPECT_EQ(s->lastFrame(), 30);
 }
 
-TEST(DesktopScript, MalformedLinesNameTheLine) {
+TEST(DesktopScript, MalformedLinesNameTheLine)
+{
     struct Case {
         const char* text;
         const char* error;

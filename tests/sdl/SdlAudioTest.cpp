@@ -16,7 +16,8 @@ namespace {
 
 class SdlAudioTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_previous = eng::FileUtils::getInstance().getResourcesFolder();
         eng::FileUtils::getInstance().setResourcesFolder(KOVALO_RESOURCES_DIR);
         eng::resetLogOnce();
@@ -27,7 +28,8 @@ private:
     std::filesystem::path m_previous;
 };
 
-TEST_F(SdlAudioTest, EffectsOverlapAndStopByHandle) {
+TEST_F(SdlAudioTest, EffectsOverlapAndStopByHandle)
+{
     eng::SdlAudio audio;
     ASSERT_TRUE(audio.isOpen());
     const int a = audio.playEffect("sounds/sfxCoin.wav", true);
@@ -49,13 +51,15 @@ TEST_F(SdlAudioTest, EffectsOverlapAndStopByHandle) {
 
     // More effects than channels: the newest still plays.
     int last = -1;
-    for (int i = 0; i < eng::SdlAudio::kEffectChannels + 3; ++i) last = audio.playEffect("sounds/sfxEat.wav", true);
+    for (int i = 0; i < eng::SdlAudio::kEffectChannels + 3; ++i)
+        last = audio.playEffect("sounds/sfxEat.wav", true);
     EXPECT_TRUE(audio.isEffectPlaying(last));
     audio.stopAllEffects();
     EXPECT_FALSE(audio.isEffectPlaying(last));
 }
 
-TEST_F(SdlAudioTest, OneMusicChannel) {
+TEST_F(SdlAudioTest, OneMusicChannel)
+{
     eng::SdlAudio audio;
     ASSERT_TRUE(audio.isOpen());
     EXPECT_FALSE(audio.isMusicPlaying());
@@ -75,7 +79,8 @@ TEST_F(SdlAudioTest, OneMusicChannel) {
     EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.0f);
 }
 
-TEST_F(SdlAudioTest, MissingOrRefusedFilesPlayNothingAndLogOnce) {
+TEST_F(SdlAudioTest, MissingOrRefusedFilesPlayNothingAndLogOnce)
+{
     eng::LogCapture log;
     eng::SdlAudio audio;
     ASSERT_TRUE(audio.isOpen());
@@ -89,7 +94,8 @@ TEST_F(SdlAudioTest, MissingOrRefusedFilesPlayNothingAndLogOnce) {
     EXPECT_FALSE(audio.isMusicPlaying());
 }
 
-TEST_F(SdlAudioTest, NoDeviceLeavesTheGameSilentNotBroken) {
+TEST_F(SdlAudioTest, NoDeviceLeavesTheGameSilentNotBroken)
+{
     const char* before = std::getenv("SDL_AUDIODRIVER");
     const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -107,10 +113,13 @@ TEST_F(SdlAudioTest, NoDeviceLeavesTheGameSilentNotBroken) {
         first.resumeMusic();
         first.stopMusic();
     }
-    if (saved) setenv("SDL_AUDIODRIVER", saved->c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
+    if (saved)
+        setenv("SDL_AUDIODRIVER", saved->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(log.count("silent"), 1);
-    for (const auto& line : log.lines()) EXPECT_NE(line.first, eng::LogLevel::Error) << line.second;
+    for (const auto& line : log.lines())
+        EXPECT_NE(line.first, eng::LogLevel::Error) << line.second;
 }
 
 } // namespace

@@ -18,12 +18,13 @@ namespace {
 
 struct Seen {
     std::vector<std::string> touches; ///< "began 100,430"
-    std::vector<std::string> keys;    ///< "+6" pressed, "-6" released
+    std::vector<std::string> keys; ///< "+6" pressed, "-6" released
 };
 
-std::string at(const char* phase, const eng::Touch& t) {
-    return std::string(phase) + " " + std::to_string(static_cast<int>(std::lround(t.location.x))) + "," +
-           std::to_string(static_cast<int>(std::lround(t.location.y)));
+std::string at(const char* phase, const eng::Touch& t)
+{
+    return std::string(phase) + " " + std::to_string(static_cast<int>(std::lround(t.location.x))) + ","
+        + std::to_string(static_cast<int>(std::lround(t.location.y)));
 }
 
 class CountingApp : public eng::Application {
@@ -37,7 +38,8 @@ public:
 
 class SdlEventsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
         eng::setTextInput(&m_textInput);
         auto& d = eng::Director::getInstance();
@@ -45,7 +47,10 @@ protected:
         d.setFrameSize(1600, 960); // twice the design size on each axis
         auto scene = eng::Scene::create();
         auto touch = eng::TouchListener::create();
-        touch->onTouchBegan = [this](const eng::Touch& t) { seen.touches.push_back(at("began", t)); return true; };
+        touch->onTouchBegan = [this](const eng::Touch& t) {
+            seen.touches.push_back(at("began", t));
+            return true;
+        };
         touch->onTouchMoved = [this](const eng::Touch& t) { seen.touches.push_back(at("moved", t)); };
         touch->onTouchEnded = [this](const eng::Touch& t) { seen.touches.push_back(at("ended", t)); };
         touch->onTouchCancelled = [this](const eng::Touch& t) { seen.touches.push_back(at("cancelled", t)); };
@@ -58,18 +63,22 @@ protected:
         d.runWithScene(scene);
         d.step(1 / 60.f);
     }
-    void TearDown() override {
-        if (m_field) m_field->blur();
+    void TearDown() override
+    {
+        if (m_field)
+            m_field->blur();
         eng::Director::getInstance().reset();
         eng::setTextInput(nullptr);
         SDL_Quit();
     }
 
-    void send(const SDL_Event& e) {
+    void send(const SDL_Event& e)
+    {
         events.handle(e);
         eng::Director::getInstance().step(1 / 60.f);
     }
-    static SDL_Event button(Uint32 type, int x, int y, Uint8 which = SDL_BUTTON_LEFT) {
+    static SDL_Event button(Uint32 type, int x, int y, Uint8 which = SDL_BUTTON_LEFT)
+    {
         SDL_Event e{};
         e.type = type;
         e.button.button = which;
@@ -77,31 +86,36 @@ protected:
         e.button.y = y;
         return e;
     }
-    static SDL_Event motion(int x, int y) {
+    static SDL_Event motion(int x, int y)
+    {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
         e.motion.x = x;
         e.motion.y = y;
         return e;
     }
-    static SDL_Event key(Uint32 type, SDL_Keycode k, Uint8 repeat = 0) {
+    static SDL_Event key(Uint32 type, SDL_Keycode k, Uint8 repeat = 0)
+    {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.sym = k;
         e.key.repeat = repeat;
         return e;
     }
-    void tapKey(SDL_Keycode k) {
+    void tapKey(SDL_Keycode k)
+    {
         send(key(SDL_KEYDOWN, k));
         send(key(SDL_KEYUP, k));
     }
-    static SDL_Event text(const char* utf8) {
+    static SDL_Event text(const char* utf8)
+    {
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
         SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
         return e;
     }
-    static SDL_Event window(Uint8 what, int a = 0, int b = 0) {
+    static SDL_Event window(Uint8 what, int a = 0, int b = 0)
+    {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
         e.window.event = what;
@@ -109,7 +123,8 @@ protected:
         e.window.data2 = b;
         return e;
     }
-    eng::TextField& field(std::size_t maxLength = 0) {
+    eng::TextField& field(std::size_t maxLength = 0)
+    {
         m_field = eng::TextField::create({200, 40}, "Your name", maxLength);
         m_scene->addChild(m_field);
         m_field->focus();
@@ -126,12 +141,13 @@ private:
     eng::RefPtr<eng::TextField> m_field;
 };
 
-TEST_F(SdlEventsTest, LeftMouseIsOneTouchInDesignCoordinates) {
-    send(motion(10, 10));                                  // hovering is no touch
-    send(button(SDL_MOUSEBUTTONUP, 10, 10));               // nor a release never pressed
+TEST_F(SdlEventsTest, LeftMouseIsOneTouchInDesignCoordinates)
+{
+    send(motion(10, 10)); // hovering is no touch
+    send(button(SDL_MOUSEBUTTONUP, 10, 10)); // nor a release never pressed
     send(button(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT));
     send(button(SDL_MOUSEBUTTONDOWN, 200, 100));
-    send(button(SDL_MOUSEBUTTONDOWN, 300, 100));           // a second press while held
+    send(button(SDL_MOUSEBUTTONDOWN, 300, 100)); // a second press while held
     send(motion(400, 300));
     send(button(SDL_MOUSEBUTTONUP, 400, 300));
     EXPECT_EQ(seen.touches, (std::vector<std::string>{"began 100,430", "moved 200,330", "ended 200,330"}));
@@ -144,7 +160,8 @@ TEST_F(SdlEventsTest, LeftMouseIsOneTouchInDesignCoordinates) {
     EXPECT_EQ(seen.touches.at(4), "cancelled 800,480");
 }
 
-TEST_F(SdlEventsTest, EscapeAndBackspaceAreTheBackKey) {
+TEST_F(SdlEventsTest, EscapeAndBackspaceAreTheBackKey)
+{
     tapKey(SDLK_ESCAPE);
     tapKey(SDLK_BACKSPACE);
     send(key(SDL_KEYDOWN, SDLK_ESCAPE));
@@ -155,7 +172,8 @@ TEST_F(SdlEventsTest, EscapeAndBackspaceAreTheBackKey) {
     EXPECT_EQ(seen.keys, (std::vector<std::string>{"+6", "-6", "+6", "-6", "+6", "-6", "+65", "-65"}));
 }
 
-TEST_F(SdlEventsTest, FocusedFieldTakesTextAndEditingKeys) {
+TEST_F(SdlEventsTest, FocusedFieldTakesTextAndEditingKeys)
+{
     eng::TextField& f = field();
     send(text("Tên"));
     tapKey(SDLK_LEFT);
@@ -185,7 +203,8 @@ TEST_F(SdlEventsTest, FocusedFieldTakesTextAndEditingKeys) {
     EXPECT_EQ(seen.keys.size(), 4u);
 }
 
-TEST_F(SdlEventsTest, MaximumLengthCountsCharacters) {
+TEST_F(SdlEventsTest, MaximumLengthCountsCharacters)
+{
     eng::TextField& f = field(4);
     send(text("Việt Nam"));
     EXPECT_EQ(f.getText(), "Việt");
@@ -193,7 +212,8 @@ TEST_F(SdlEventsTest, MaximumLengthCountsCharacters) {
     EXPECT_EQ(f.getText(), "Việt");
 }
 
-TEST_F(SdlEventsTest, MinimiseAndRestoreAreBackgroundAndForeground) {
+TEST_F(SdlEventsTest, MinimiseAndRestoreAreBackgroundAndForeground)
+{
     send(window(SDL_WINDOWEVENT_RESTORED)); // not in the background: nothing
     send(window(SDL_WINDOWEVENT_MINIMIZED));
     send(window(SDL_WINDOWEVENT_MINIMIZED));

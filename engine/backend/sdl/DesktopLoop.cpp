@@ -27,24 +27,32 @@ namespace {
 struct SdlSession {
     bool ok = false;
     SdlSession() { ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
-    ~SdlSession() {
-        if (ok) SDL_Quit();
+    ~SdlSession()
+    {
+        if (ok)
+            SDL_Quit();
     }
 };
 
-SDL_Keycode keyForName(const std::string& name) {
-    static const std::pair<const char*, SDL_Keycode> names[] = {
-        {"back", SDLK_ESCAPE}, {"escape", SDLK_ESCAPE}, {"backspace", SDLK_BACKSPACE}, {"enter", SDLK_RETURN},
-        {"return", SDLK_RETURN}, {"left", SDLK_LEFT}, {"right", SDLK_RIGHT}, {"up", SDLK_UP}, {"down", SDLK_DOWN},
-        {"home", SDLK_HOME}, {"end", SDLK_END}, {"delete", SDLK_DELETE}, {"space", SDLK_SPACE}, {"tab", SDLK_TAB}};
+SDL_Keycode keyForName(const std::string& name)
+{
+    static const std::pair<const char*, SDL_Keycode> names[]
+        = {{"back", SDLK_ESCAPE}, {"escape", SDLK_ESCAPE}, {"backspace", SDLK_BACKSPACE}, {"enter", SDLK_RETURN},
+            {"return", SDLK_RETURN}, {"left", SDLK_LEFT}, {"right", SDLK_RIGHT}, {"up", SDLK_UP}, {"down", SDLK_DOWN},
+            {"home", SDLK_HOME}, {"end", SDLK_END}, {"delete", SDLK_DELETE}, {"space", SDLK_SPACE}, {"tab", SDLK_TAB}};
     for (const auto& [n, k] : names)
-        if (SDL_strcasecmp(n, name.c_str()) == 0) return k;
+        if (SDL_strcasecmp(n, name.c_str()) == 0)
+            return k;
     return SDL_GetKeyFromName(name.c_str());
 }
 
-Uint32 windowIdOf(SDL_Window* w) { return w ? SDL_GetWindowID(w) : 0; }
+Uint32 windowIdOf(SDL_Window* w)
+{
+    return w ? SDL_GetWindowID(w) : 0;
+}
 
-void pushMouseButton(Uint32 window, bool down, int x, int y) {
+void pushMouseButton(Uint32 window, bool down, int x, int y)
+{
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.windowID = window;
@@ -56,7 +64,8 @@ void pushMouseButton(Uint32 window, bool down, int x, int y) {
     SDL_PushEvent(&e);
 }
 
-void pushMouseMove(Uint32 window, int x, int y) {
+void pushMouseMove(Uint32 window, int x, int y)
+{
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = window;
@@ -66,7 +75,8 @@ void pushMouseMove(Uint32 window, int x, int y) {
     SDL_PushEvent(&e);
 }
 
-void pushKey(Uint32 window, SDL_Keycode key, bool down) {
+void pushKey(Uint32 window, SDL_Keycode key, bool down)
+{
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = window;
@@ -77,12 +87,15 @@ void pushKey(Uint32 window, SDL_Keycode key, bool down) {
 }
 
 /// SDL carries typed text in pieces of at most 31 bytes; cut only between characters.
-void pushText(Uint32 window, const std::string& text) {
+void pushText(Uint32 window, const std::string& text)
+{
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = std::min(text.size(), at + SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
-        while (end > at && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        if (end == at) end = std::min(text.size(), at + SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+        while (end > at && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        if (end == at)
+            end = std::min(text.size(), at + SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
         e.text.windowID = window;
@@ -92,11 +105,15 @@ void pushText(Uint32 window, const std::string& text) {
     }
 }
 
-int toPixel(float v) { return static_cast<int>(std::lround(v)); }
+int toPixel(float v)
+{
+    return static_cast<int>(std::lround(v));
+}
 
 /// Turns the steps of one frame into SDL events; screenshot paths are collected for after the
 /// frame has been drawn.
-void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& shots) {
+void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& shots)
+{
     using K = ScriptStep::Kind;
     switch (s.kind) {
     case K::Tap: {
@@ -109,9 +126,15 @@ void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& sho
         pushMouseButton(window, true, toPixel(s.x), toPixel(s.y));
         pushMouseButton(window, false, toPixel(s.x), toPixel(s.y));
         break;
-    case K::Down: pushMouseButton(window, true, toPixel(s.x), toPixel(s.y)); break;
-    case K::Move: pushMouseMove(window, toPixel(s.x), toPixel(s.y)); break;
-    case K::Up: pushMouseButton(window, false, toPixel(s.x), toPixel(s.y)); break;
+    case K::Down:
+        pushMouseButton(window, true, toPixel(s.x), toPixel(s.y));
+        break;
+    case K::Move:
+        pushMouseMove(window, toPixel(s.x), toPixel(s.y));
+        break;
+    case K::Up:
+        pushMouseButton(window, false, toPixel(s.x), toPixel(s.y));
+        break;
     case K::Key: {
         const SDL_Keycode key = keyForName(s.text);
         if (key == SDLK_UNKNOWN) {
@@ -122,8 +145,12 @@ void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& sho
         pushKey(window, key, false);
         break;
     }
-    case K::Text: pushText(window, s.text); break;
-    case K::Screenshot: shots.push_back(s.text); break;
+    case K::Text:
+        pushText(window, s.text);
+        break;
+    case K::Screenshot:
+        shots.push_back(s.text);
+        break;
     case K::Quit: {
         SDL_Event e{};
         e.type = SDL_QUIT;
@@ -135,8 +162,10 @@ void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& sho
 
 } // namespace
 
-int runDesktopLoop(Application& app, const DesktopOptions& options) {
-    if (options.offscreen && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+int runDesktopLoop(Application& app, const DesktopOptions& options)
+{
+    if (options.offscreen && !std::getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SdlSession sdl;
     if (!sdl.ok) {
         logError(std::string("desktop: cannot start SDL: ") + SDL_GetError());
@@ -149,7 +178,8 @@ int runDesktopLoop(Application& app, const DesktopOptions& options) {
     int frameW = options.width, frameH = options.height;
     if (options.offscreen) {
         offscreen = std::make_unique<OffscreenRenderer>(options.width, options.height);
-        if (!offscreen->isValid()) return 1;
+        if (!offscreen->isValid())
+            return 1;
         renderer = offscreen.get();
     } else {
         SdlWindow::Options w;
@@ -158,7 +188,8 @@ int runDesktopLoop(Application& app, const DesktopOptions& options) {
         w.height = options.height;
         w.software = options.software;
         window = std::make_unique<SdlWindow>(w);
-        if (!window->isValid()) return 1;
+        if (!window->isValid())
+            return 1;
         renderer = window->renderer();
         window->size(frameW, frameH);
     }
@@ -186,8 +217,10 @@ int runDesktopLoop(Application& app, const DesktopOptions& options) {
     int exitCode = 0;
     auto screenshot = [&](const std::filesystem::path& path) {
         const bool ok = window ? window->saveScreenshot(path) : offscreen->savePng(path);
-        if (ok) logInfo("desktop: screenshot " + path.string());
-        else exitCode = 2;
+        if (ok)
+            logInfo("desktop: screenshot " + path.string());
+        else
+            exitCode = 2;
     };
 
     if (!app.applicationDidFinishLaunching()) {
@@ -204,7 +237,8 @@ int runDesktopLoop(Application& app, const DesktopOptions& options) {
                 applyStep(steps[nextStep], windowId, shots);
 
             SDL_Event e;
-            while (SDL_PollEvent(&e)) events.handle(e);
+            while (SDL_PollEvent(&e))
+                events.handle(e);
             if (events.quitRequested() && !quitting) {
                 quitting = true;
                 director.startAnimation(); // a loop stopped in the background must still end
@@ -223,15 +257,20 @@ int runDesktopLoop(Application& app, const DesktopOptions& options) {
             }
             const bool last = director.hasEnded() || (options.frames > 0 && frame + 1 >= options.frames);
             if (drawn) {
-                for (const std::string& path : shots) screenshot(path);
-                if (last && !options.screenshot.empty()) screenshot(options.screenshot);
-                if (window) window->present();
+                for (const std::string& path : shots)
+                    screenshot(path);
+                if (last && !options.screenshot.empty())
+                    screenshot(options.screenshot);
+                if (window)
+                    window->present();
             }
-            if (director.hasEnded()) break;
+            if (director.hasEnded())
+                break;
             if (!manualClock) {
                 const int64_t spent = clock().nowMicros() - frameStart;
                 const int64_t wait = static_cast<int64_t>(interval * 1e6) - spent;
-                if (wait > 1000) SDL_Delay(static_cast<Uint32>(wait / 1000));
+                if (wait > 1000)
+                    SDL_Delay(static_cast<Uint32>(wait / 1000));
             }
         }
     }

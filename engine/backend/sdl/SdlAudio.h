@@ -55,7 +55,7 @@ private:
     float m_musicVolume = 1;
     float m_effectsVolume = 1;
     std::unordered_map<std::string, Mix_Chunk*> m_chunks; ///< owned; nullptr = failed to load
-    std::unordered_map<std::string, Mix_Music*> m_music;  ///< owned; nullptr = failed to load
+    std::unordered_map<std::string, Mix_Music*> m_music; ///< owned; nullptr = failed to load
     /// Handle of the effect last started on each channel (0: none), so a stale handle never
     /// stops a newer effect that reuses its channel.
     std::vector<int> m_channelHandle;

@@ -16,7 +16,10 @@ class Application;
 class SdlEvents {
 public:
     /// `app` receives the lifecycle calls; may be nullptr.
-    explicit SdlEvents(Application* app) : m_app(app) {}
+    explicit SdlEvents(Application* app)
+        : m_app(app)
+    {
+    }
 
     void handle(const SDL_Event& event);
 

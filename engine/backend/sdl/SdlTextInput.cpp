@@ -5,11 +5,16 @@
 
 namespace eng {
 
-void SdlTextInput::start(TextField&) { SDL_StartTextInput(); }
+void SdlTextInput::start(TextField&)
+{
+    SDL_StartTextInput();
+}
 
-void SdlTextInput::stop(TextField& field) {
+void SdlTextInput::stop(TextField& field)
+{
     // Focus moving from one field to another stops the old one after the new one started.
-    if (TextField::focused() == nullptr || TextField::focused() == &field) SDL_StopTextInput();
+    if (TextField::focused() == nullptr || TextField::focused() == &field)
+        SDL_StopTextInput();
 }
 
 } // namespace eng

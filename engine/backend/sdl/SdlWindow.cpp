@@ -10,16 +10,18 @@
 
 namespace eng {
 
-SdlWindow::SdlWindow(const Options& options) {
+SdlWindow::SdlWindow(const Options& options)
+{
     m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (!m_window) {
         logError(std::string("window: cannot create the window: ") + SDL_GetError());
         return;
     }
     if (!options.software) {
         m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
-        if (!m_sdlRenderer) logInfo(std::string("window: no hardware renderer (") + SDL_GetError() + "), drawing in software");
+        if (!m_sdlRenderer)
+            logInfo(std::string("window: no hardware renderer (") + SDL_GetError() + "), drawing in software");
     }
     if (!m_sdlRenderer) {
         m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
@@ -33,45 +35,62 @@ SdlWindow::SdlWindow(const Options& options) {
         m_driver = info.name ? info.name : "";
         m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
-    logInfo("window: " + std::to_string(options.width) + " x " + std::to_string(options.height) + ", renderer " + m_driver);
+    logInfo(
+        "window: " + std::to_string(options.width) + " x " + std::to_string(options.height) + ", renderer " + m_driver);
     m_renderer = std::make_unique<SdlRenderer>(m_sdlRenderer);
     m_renderer->setPresentOnEnd(false);
 }
 
-SdlWindow::~SdlWindow() {
-    if (m_renderer) m_renderer->releaseTextures();
+SdlWindow::~SdlWindow()
+{
+    if (m_renderer)
+        m_renderer->releaseTextures();
     m_renderer.reset();
-    if (m_sdlRenderer) SDL_DestroyRenderer(m_sdlRenderer);
-    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_sdlRenderer)
+        SDL_DestroyRenderer(m_sdlRenderer);
+    if (m_window)
+        SDL_DestroyWindow(m_window);
 }
 
-void SdlWindow::size(int& width, int& height) const {
+void SdlWindow::size(int& width, int& height) const
+{
     width = height = 0;
-    if (m_window) SDL_GetWindowSize(m_window, &width, &height);
+    if (m_window)
+        SDL_GetWindowSize(m_window, &width, &height);
 }
 
-bool SdlWindow::saveScreenshot(const std::filesystem::path& path) const {
-    if (!m_sdlRenderer) return false;
+bool SdlWindow::saveScreenshot(const std::filesystem::path& path) const
+{
+    if (!m_sdlRenderer)
+        return false;
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(m_sdlRenderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    if (SDL_GetRendererOutputSize(m_sdlRenderer, &w, &h) != 0 || w <= 0 || h <= 0)
+        return false;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
-    bool ok = SDL_RenderReadPixels(m_sdlRenderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0;
+    if (!surface)
+        return false;
+    bool ok
+        = SDL_RenderReadPixels(m_sdlRenderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0;
     if (ok) {
         // A window is opaque; some drivers leave the read-back alpha undefined.
         for (int y = 0; y < h; ++y) {
             auto* row = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
-            for (int x = 0; x < w; ++x) row[x * 4 + 3] = 255;
+            for (int x = 0; x < w; ++x)
+                row[x * 4 + 3] = 255;
         }
     }
-    if (ok) ok = IMG_SavePNG(surface, path.string().c_str()) == 0;
-    if (!ok) logWarn("window: cannot write the screenshot " + path.string() + ": " + SDL_GetError());
+    if (ok)
+        ok = IMG_SavePNG(surface, path.string().c_str()) == 0;
+    if (!ok)
+        logWarn("window: cannot write the screenshot " + path.string() + ": " + SDL_GetError());
     SDL_FreeSurface(surface);
     return ok;
 }
 
-void SdlWindow::present() {
-    if (m_sdlRenderer) SDL_RenderPresent(m_sdlRenderer);
+void SdlWindow::present()
+{
+    if (m_sdlRenderer)
+        SDL_RenderPresent(m_sdlRenderer);
 }
 
 } // namespace eng

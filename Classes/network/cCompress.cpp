@@ -1,4 +1,6 @@
-// gzip out, zlib-or-gzip in with an output bound, through zlib.
+// gzip out, zlib-or-gzip in with an output bound, through zlib. Each thread keeps one deflate
+// and one inflate stream and resets them per frame: setting a deflate stream up costs more
+// than compressing a battle turn.
 #include "network/cCompress.h"
 
 #include <zlib.h>
@@ -7,12 +9,52 @@
 
 namespace cCompress {
 
+namespace {
+
+struct Deflater {
+    z_stream zs{};
+    bool ready = false;
+    Deflater()
+    {
+        // Window bits 15 + 16 asks zlib for the gzip wrapper.
+        ready = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (ready)
+            deflateEnd(&zs);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+};
+
+struct Inflater {
+    z_stream zs{};
+    bool ready = false;
+    Inflater()
+    {
+        // Window bits 15 + 32: zlib detects the zlib or the gzip wrapper itself.
+        ready = inflateInit2(&zs, 15 + 32) == Z_OK;
+    }
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&zs);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+};
+
+} // namespace
+
 bool gzip(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
 {
     out.clear();
-    z_stream zs{};
-    // Window bits 15 + 16 asks zlib for the gzip wrapper.
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    thread_local Deflater deflater;
+    if (!deflater.ready)
+        return false;
+    z_stream& zs = deflater.zs;
+    if (deflateReset(&zs) != Z_OK)
         return false;
     out.resize(deflateBound(&zs, uLong(length)) + 32);
     zs.next_in = const_cast<Bytef*>(bytes);
@@ -20,13 +62,11 @@ bool gzip(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
     zs.next_out = out.data();
     zs.avail_out = uInt(out.size());
     const int rc = deflate(&zs, Z_FINISH);
-    const std::size_t written = zs.total_out;
-    deflateEnd(&zs);
     if (rc != Z_STREAM_END) {
         out.clear();
         return false;
     }
-    out.resize(written);
+    out.resize(zs.total_out);
     return true;
 }
 
@@ -35,9 +75,11 @@ bool inflate(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out
     out.clear();
     if (!bytes || length == 0)
         return false;
-    z_stream zs{};
-    // Window bits 15 + 32: zlib detects the zlib or the gzip wrapper itself.
-    if (inflateInit2(&zs, 15 + 32) != Z_OK)
+    thread_local Inflater inflater;
+    if (!inflater.ready)
+        return false;
+    z_stream& zs = inflater.zs;
+    if (inflateReset(&zs) != Z_OK)
         return false;
     zs.next_in = const_cast<Bytef*>(bytes);
     zs.avail_in = uInt(length);
@@ -50,7 +92,7 @@ bool inflate(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out
         if (size == out.size()) {
             if (out.size() >= limit)
                 break;
-            std::size_t next = out.empty() ? std::max<std::size_t>(length * 4, 1024) : out.size() * 2;
+            const std::size_t next = out.empty() ? std::max<std::size_t>(length * 4, 1024) : out.size() * 2;
             out.resize(std::min(next, limit));
         }
         zs.next_out = out.data() + size;
@@ -58,11 +100,10 @@ bool inflate(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out
         rc = ::inflate(&zs, Z_NO_FLUSH);
         size = zs.total_out;
         if (rc == Z_BUF_ERROR && zs.avail_out > 0)
-            break; // input ended before the stream did
+            break; // the input ended before the stream did
         if (rc == Z_BUF_ERROR)
             rc = Z_OK;
     }
-    inflateEnd(&zs);
     if (rc != Z_STREAM_END || size > maxOutput) {
         out.clear();
         return false;

@@ -13,9 +13,9 @@ cParticale::cParticale(int x, int y, int dx, int dy) : m_iX(x), m_iY(y), m_iDX(d
     // read is tried once, so a missing art file does not log a line per star.
     static bool s_unavailable = false;
     auto& animations = eng::anim::ArmatureDataManager::getInstance();
-    if (!s_unavailable && !animations.hasFile(ANIMATION_FILE) && !animations.addFile(ANIMATION_FILE))
+    if (!animations.hasFile(ANIMATION_FILE) && !s_unavailable && !animations.addFile(ANIMATION_FILE))
         s_unavailable = true;
-    if (!s_unavailable)
+    if (animations.hasFile(ANIMATION_FILE))
         m_pStar = eng::anim::Armature::create(ARMATURE);
     if (m_pStar) {
         m_pStar->getAnimation()->play(MOVEMENT, eng::anim::Loop::Once);

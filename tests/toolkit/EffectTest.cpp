@@ -2,6 +2,7 @@
 #include "campaign/cProfiler.h"
 #include "toolkit/cEffect.h"
 
+#include "engine/anim/Armature.h"
 #include "engine/backend/headless/RecordingAudio.h"
 #include "engine/platform/FileUtils.h"
 
@@ -153,4 +154,29 @@ TEST_F(Fireworks, EnterZeroLetsFlyingStarsFinishAndEnterRestarts)
     e->update();
     EXPECT_EQ(fireworkSounds(), 2);
     EXPECT_EQ(e->getBurstsLeft(), 2);
+}
+
+TEST_F(Fireworks, EachStarCarriesTheZoomInAnimationAtItsPosition)
+{
+    auto& animations = eng::anim::ArmatureDataManager::getInstance();
+    const bool hadFile = animations.hasFile(cParticale::ANIMATION_FILE);
+    if (!hadFile) {
+        ASSERT_TRUE(animations.addFileFromString(R"({"version": 1, "frameRate": 30, "armatures": [
+            {"name": "starEffect", "bones": [{"name": "star", "displays": []}],
+             "movements": [{"name": "grow", "duration": 5, "loop": true, "tracks": []},
+                           {"name": "zoom-in", "duration": 19, "loop": true, "tracks": []}]}]})",
+                                                 cParticale::ANIMATION_FILE));
+    }
+    auto star = cParticale::create(300, 200, 3, -2);
+    ASSERT_TRUE(star->m_pStar);
+    EXPECT_EQ(star->m_pStar->getParent(), star.get());
+    EXPECT_EQ(star->m_pStar->getLocalZOrder(), 1);
+    EXPECT_EQ(star->m_pStar->getAnchorPoint(), eng::Vec2(0, 0));
+    EXPECT_EQ(star->m_pStar->getPosition(), eng::Vec2(300, 200));
+    EXPECT_EQ(star->m_pStar->getAnimation()->getCurrentMovementID(), "zoom-in");
+    EXPECT_TRUE(star->m_pStar->getAnimation()->isPlaying());
+    star->advance();
+    EXPECT_EQ(star->m_pStar->getPosition(), eng::Vec2(303, 198));
+    if (!hadFile)
+        animations.removeFile(cParticale::ANIMATION_FILE);
 }

@@ -343,6 +343,9 @@ void Director::step(float dt)
     if (!m_animating || m_ended || m_inFrame) {
         return;
     }
+    if (!(dt >= 0) || dt > 3600) {
+        dt = 0; // a broken clock must not run timers backwards or make them jump
+    }
     m_inFrame = true;
     ++m_frames;
     m_lastDt = dt;

@@ -12,6 +12,7 @@
 //     <entry key="RMS_USER_NAME" type="string">Minh</entry>
 //   </settings>
 // Values are element text, so spaces and line breaks in texts survive exactly.
+// Main thread only, like the rest of the game state.
 #pragma once
 
 #include <cstdint>

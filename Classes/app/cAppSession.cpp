@@ -2,28 +2,16 @@
 // session.
 #include "app/cAppSession.h"
 
-#include "network/cGameUser.h"
 #include "network/cWebSocket.h"
 
 namespace {
 
+/// The socket client carries the rules: the disconnect notice of a battle against a person on
+/// going to the background, and reconnecting or logging in again on coming back.
 class GameSession final : public cAppSession {
 public:
-    void enteredBackground() override
-    {
-        // A battle against a person cannot wait: the opponent is told, the computer takes over.
-        cGameUser* session = cGameUser::getInstance();
-        if (cWebSocket::getInstance()->m_bConnected && session->isInHumanBattle())
-            session->handlePlayerDisconnect();
-    }
-    void willEnterForeground() override
-    {
-        cWebSocket* socket = cWebSocket::getInstance();
-        if (!socket->m_bConnected)
-            socket->resetconnect();
-        else if (!cGameUser::getInstance()->m_bLoggedIn)
-            cGameUser::getInstance()->handleLogIn();
-    }
+    void enteredBackground() override { cWebSocket::getInstance()->enterBackground(); }
+    void willEnterForeground() override { cWebSocket::getInstance()->enterForeground(); }
     void frame(eng::Node* layer) override { cWebSocket::getInstance()->onUpdate(layer); }
     void teardown() override { cWebSocket::destroyInstance(); }
 };

@@ -65,7 +65,7 @@ protected:
     /// loaded.
     bool initScreen(std::string_view layoutFile, Localize localize = Localize::Light);
 
-    /// Fitting of one widget by name (Part of every screen's init; a missing name does nothing).
+    /// Fitting of one widget by name, for a screen's init; a missing name does nothing.
     void fitBackground(std::string_view name = "imgBackground");
     void align(std::string_view name, int horizontal, int vertical);
     void fitPanel(std::string_view name);

@@ -97,7 +97,7 @@ public:
     static RefPtr<DelayTime> create(float seconds);
 
 protected:
-    void update(float) override {}
+    void update(float) override { }
 };
 
 class CallFunc : public ActionInstant {

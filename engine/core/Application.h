@@ -14,9 +14,9 @@ public:
     /// Sets up the first scene; false aborts the start.
     virtual bool applicationDidFinishLaunching() = 0;
     /// The app went to the background (stop the frame loop here).
-    virtual void applicationDidEnterBackground() {}
+    virtual void applicationDidEnterBackground() { }
     /// The app came back (restart the frame loop here).
-    virtual void applicationWillEnterForeground() {}
+    virtual void applicationWillEnterForeground() { }
 
     /// The one application object of the process (the most recently constructed), or nullptr.
     static Application* getInstance();

@@ -62,7 +62,7 @@ void Scheduler::tick(float dt, uint64_t frame)
                 break;
             }
             auto it = std::find_if(node->m_schedules.begin(), node->m_schedules.end(),
-                                   [&](const Node::ScheduleEntry& e) { return e.key == key; });
+                [&](const Node::ScheduleEntry& e) { return e.key == key; });
             if (it == node->m_schedules.end() || it->startFrame == frame) {
                 continue;
             }
@@ -186,9 +186,9 @@ void EventDispatcher::dispatchTouch(Scene* scene, TouchPhase phase, Vec2 locatio
         if (!c.node->isRunning()) {
             continue;
         }
-        const auto& fn = phase == TouchPhase::Moved   ? c.listener->onTouchMoved
-                         : phase == TouchPhase::Ended ? c.listener->onTouchEnded
-                                                      : c.listener->onTouchCancelled;
+        const auto& fn = phase == TouchPhase::Moved ? c.listener->onTouchMoved
+            : phase == TouchPhase::Ended            ? c.listener->onTouchEnded
+                                                    : c.listener->onTouchCancelled;
         if (fn) {
             auto call = fn;
             call(touch);
@@ -221,7 +221,11 @@ Director& Director::getInstance()
     return *director;
 }
 
-Director::Director() : m_scheduler(std::make_unique<Scheduler>()), m_dispatcher(std::make_unique<EventDispatcher>()) {}
+Director::Director()
+    : m_scheduler(std::make_unique<Scheduler>())
+    , m_dispatcher(std::make_unique<EventDispatcher>())
+{
+}
 
 Director::~Director() = default;
 

@@ -92,9 +92,8 @@ void Node::insertChild(RefPtr<Node> child, int z)
     }
     child->m_localZOrder = z;
     child->m_arrival = ++g_arrival;
-    auto pos = std::find_if(m_children.begin(), m_children.end(), [&](const RefPtr<Node>& c) {
-        return !drawsBefore(c, z, child->m_arrival, c->m_arrival);
-    });
+    auto pos = std::find_if(m_children.begin(), m_children.end(),
+        [&](const RefPtr<Node>& c) { return !drawsBefore(c, z, child->m_arrival, c->m_arrival); });
     child->m_parent = this;
     Node* raw = child.get();
     m_children.insert(pos, std::move(child));
@@ -216,7 +215,7 @@ void Node::setLocalZOrder(int z)
     m_localZOrder = z;
     m_arrival = ++g_arrival;
     auto pos = std::find_if(siblings.begin(), siblings.end(),
-                            [&](const RefPtr<Node>& c) { return !drawsBefore(c, z, m_arrival, c->m_arrival); });
+        [&](const RefPtr<Node>& c) { return !drawsBefore(c, z, m_arrival, c->m_arrival); });
     siblings.insert(pos, std::move(self));
 }
 
@@ -327,7 +326,7 @@ Color3B Node::getDisplayedColor() const
     for (const Node* p = m_parent; p; p = p->m_parent) {
         if (p->m_cascadeColor) {
             c = {static_cast<uint8_t>(c.r * p->m_color.r / 255), static_cast<uint8_t>(c.g * p->m_color.g / 255),
-                 static_cast<uint8_t>(c.b * p->m_color.b / 255)};
+                static_cast<uint8_t>(c.b * p->m_color.b / 255)};
         }
     }
     return c;
@@ -392,7 +391,7 @@ bool Node::isUpdateScheduled() const
     return isScheduled("update");
 }
 
-void Node::update(float) {}
+void Node::update(float) { }
 
 void Node::schedule(std::function<void(float)> fn, std::string_view key, float interval)
 {
@@ -400,9 +399,9 @@ void Node::schedule(std::function<void(float)> fn, std::string_view key, float i
         unschedule(key);
         return;
     }
-    ScheduleEntry entry{std::string(key), std::move(fn), std::max(0.f, interval), 0,
-                        Director::getInstance().m_frames};
-    auto it = std::find_if(m_schedules.begin(), m_schedules.end(), [&](const ScheduleEntry& e) { return e.key == key; });
+    ScheduleEntry entry{std::string(key), std::move(fn), std::max(0.f, interval), 0, Director::getInstance().m_frames};
+    auto it
+        = std::find_if(m_schedules.begin(), m_schedules.end(), [&](const ScheduleEntry& e) { return e.key == key; });
     if (it != m_schedules.end()) {
         *it = std::move(entry);
     } else {
@@ -502,9 +501,8 @@ Action* Node::getActionByTag(int tag) const
 
 std::size_t Node::getNumberOfRunningActions() const
 {
-    return static_cast<std::size_t>(std::count_if(m_actions.begin(), m_actions.end(), [](const RefPtr<Action>& a) {
-        return !a->isStopped() && !(a->m_started && a->isDone());
-    }));
+    return static_cast<std::size_t>(std::count_if(m_actions.begin(), m_actions.end(),
+        [](const RefPtr<Action>& a) { return !a->isStopped() && !(a->m_started && a->isDone()); }));
 }
 
 Action* Node::scheduleOnce(std::function<void()> fn, float seconds)
@@ -546,7 +544,7 @@ void Node::removeAllListeners()
 
 // --- Drawing ---------------------------------------------------------------------------------
 
-void Node::draw(Renderer&, const Affine&) {}
+void Node::draw(Renderer&, const Affine&) { }
 
 void Node::visit(Renderer& renderer, const Affine& parentWorld, uint8_t parentOpacity, Color3B parentColor)
 {
@@ -555,8 +553,7 @@ void Node::visit(Renderer& renderer, const Affine& parentWorld, uint8_t parentOp
     }
     m_displayedOpacity = static_cast<uint8_t>(unsigned(m_opacity) * parentOpacity / 255);
     m_displayedColor = {static_cast<uint8_t>(m_color.r * parentColor.r / 255),
-                        static_cast<uint8_t>(m_color.g * parentColor.g / 255),
-                        static_cast<uint8_t>(m_color.b * parentColor.b / 255)};
+        static_cast<uint8_t>(m_color.g * parentColor.g / 255), static_cast<uint8_t>(m_color.b * parentColor.b / 255)};
     const Affine world = parentWorld * getNodeToParentTransform();
     const uint8_t childOpacity = m_cascadeOpacity ? m_displayedOpacity : 255;
     const Color3B childColor = m_cascadeColor ? m_displayedColor : Color3B::white();

@@ -67,10 +67,8 @@ public:
     /// First direct child with the tag or name, in drawing order; nullptr when there is none.
     Node* getChildByTag(int tag) const;
     Node* getChildByName(std::string_view name) const;
-    template <class T>
-    T* getChildByTag(int tag) const { return dynamic_cast<T*>(getChildByTag(tag)); }
-    template <class T>
-    T* getChildByName(std::string_view name) const { return dynamic_cast<T*>(getChildByName(name)); }
+    template <class T> T* getChildByTag(int tag) const { return dynamic_cast<T*>(getChildByTag(tag)); }
+    template <class T> T* getChildByName(std::string_view name) const { return dynamic_cast<T*>(getChildByName(name)); }
 
     /// Children in drawing order (ascending z, then insertion order).
     const std::vector<RefPtr<Node>>& getChildren() const { return m_children; }
@@ -161,10 +159,10 @@ public:
     /// Called when the node has entered the running scene (its children have entered just
     /// before). The engine does its own bookkeeping outside these hooks, so overrides need not
     /// call the base.
-    virtual void onEnter() {}
+    virtual void onEnter() { }
     /// Called when the node is about to leave the running scene (before its children leave;
     /// its actions are cancelled right after).
-    virtual void onExit() {}
+    virtual void onExit() { }
 
     /// Calls update(dt) every frame while the node is running.
     void scheduleUpdate();
@@ -216,7 +214,7 @@ public:
     /// Draws the node and its subtree in order. `parentOpacity` and `parentColor` are what the
     /// parent cascades (255 and white at the root).
     virtual void visit(Renderer& renderer, const Affine& parentWorld, uint8_t parentOpacity = 255,
-                       Color3B parentColor = Color3B::white());
+        Color3B parentColor = Color3B::white());
 
     /// Draw-order sequence number given by the last frame drawn (higher is more in front);
     /// the input dispatch uses its own fresh walk, so this is for diagnostics and tests.

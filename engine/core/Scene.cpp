@@ -81,8 +81,8 @@ void LayerColor::draw(Renderer& renderer, const Affine& world)
 {
     const Color3B c = m_displayedColor;
     const Size s = getContentSize();
-    Quad q{world.apply({0, 0}), world.apply({s.width, 0}), world.apply({s.width, s.height}),
-           world.apply({0, s.height})};
+    Quad q{
+        world.apply({0, 0}), world.apply({s.width, 0}), world.apply({s.width, s.height}), world.apply({0, s.height})};
     renderer.drawFilledQuad(q, {c.r, c.g, c.b, m_displayedOpacity});
 }
 

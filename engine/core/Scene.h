@@ -31,11 +31,11 @@ public:
     void disableKeyEvents();
 
     virtual bool onTouchBegan(const Touch&) { return false; }
-    virtual void onTouchMoved(const Touch&) {}
-    virtual void onTouchEnded(const Touch&) {}
-    virtual void onTouchCancelled(const Touch&) {}
-    virtual void onKeyPressed(KeyCode) {}
-    virtual void onKeyReleased(KeyCode) {}
+    virtual void onTouchMoved(const Touch&) { }
+    virtual void onTouchEnded(const Touch&) { }
+    virtual void onTouchCancelled(const Touch&) { }
+    virtual void onKeyPressed(KeyCode) { }
+    virtual void onKeyReleased(KeyCode) { }
 
     TouchListener* getTouchListener() const { return m_touch.get(); }
 

@@ -38,7 +38,7 @@ Affine Affine::inverted() const
 Rect Affine::applyToRect(const Rect& rect) const
 {
     const Vec2 p[4] = {apply(rect.origin), apply({rect.maxX(), rect.minY()}), apply({rect.maxX(), rect.maxY()}),
-                       apply({rect.minX(), rect.maxY()})};
+        apply({rect.minX(), rect.maxY()})};
     float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
     for (const Vec2& q : p) {
         minX = std::min(minX, q.x);

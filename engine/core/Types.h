@@ -11,13 +11,27 @@ struct Vec2 {
     float y = 0;
 
     constexpr Vec2() = default;
-    constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+    constexpr Vec2(float x_, float y_)
+        : x(x_)
+        , y(y_)
+    {
+    }
 
     constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
     constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
-    constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+    constexpr Vec2& operator+=(Vec2 o)
+    {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(Vec2 o)
+    {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
 };
 
@@ -26,7 +40,11 @@ struct Size {
     float height = 0;
 
     constexpr Size() = default;
-    constexpr Size(float w, float h) : width(w), height(h) {}
+    constexpr Size(float w, float h)
+        : width(w)
+        , height(h)
+    {
+    }
     constexpr bool operator==(const Size&) const = default;
 };
 
@@ -36,8 +54,16 @@ struct Rect {
     Size size;
 
     constexpr Rect() = default;
-    constexpr Rect(float x, float y, float w, float h) : origin(x, y), size(w, h) {}
-    constexpr Rect(Vec2 o, Size s) : origin(o), size(s) {}
+    constexpr Rect(float x, float y, float w, float h)
+        : origin(x, y)
+        , size(w, h)
+    {
+    }
+    constexpr Rect(Vec2 o, Size s)
+        : origin(o)
+        , size(s)
+    {
+    }
 
     constexpr float minX() const { return origin.x; }
     constexpr float minY() const { return origin.y; }
@@ -96,8 +122,8 @@ struct Affine {
     /// this ∘ o: applies `o` first, then this.
     constexpr Affine operator*(const Affine& o) const
     {
-        return {a * o.a + c * o.b,      b * o.a + d * o.b,      a * o.c + c * o.d,
-                b * o.c + d * o.d,      a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d, a * o.tx + c * o.ty + tx,
+            b * o.tx + d * o.ty + ty};
     }
     /// The inverse, or the identity when the transform is degenerate (a scale of 0).
     Affine inverted() const;

@@ -51,7 +51,7 @@ std::optional<std::filesystem::path> FileUtils::fullPath(std::string_view path) 
 {
     if (!isSafeRelativePath(path)) {
         logOnce("unsafe-path:" + std::string(path), LogLevel::Warn,
-                "FileUtils: refused path \"" + std::string(path) + "\" (absolute, empty or with ..)");
+            "FileUtils: refused path \"" + std::string(path) + "\" (absolute, empty or with ..)");
         return std::nullopt;
     }
     return m_resources / std::filesystem::path(std::string(path));

@@ -44,7 +44,8 @@ std::size_t sequenceLength(std::string_view s, std::size_t i)
 
 TTF_Font* font(const std::string& file, int size)
 {
-    static std::map<std::pair<std::string, int>, TTF_Font*>* fonts = new std::map<std::pair<std::string, int>, TTF_Font*>();
+    static std::map<std::pair<std::string, int>, TTF_Font*>* fonts
+        = new std::map<std::pair<std::string, int>, TTF_Font*>();
     const auto key = std::make_pair(file, size);
     if (auto it = fonts->find(key); it != fonts->end()) {
         return it->second;
@@ -276,10 +277,11 @@ void TextField::draw(Renderer& renderer, const Affine& world)
 {
     const Size size = getContentSize();
     const Quad box{world.apply({0, 0}), world.apply({size.width, 0}), world.apply({size.width, size.height}),
-                   world.apply({0, size.height})};
+        world.apply({0, size.height})};
     if (m_background.a > 0) {
-        renderer.drawFilledQuad(box, {m_background.r, m_background.g, m_background.b,
-                                      static_cast<uint8_t>(m_background.a * m_displayedOpacity / 255)});
+        renderer.drawFilledQuad(box,
+            {m_background.r, m_background.g, m_background.b,
+                static_cast<uint8_t>(m_background.a * m_displayedOpacity / 255)});
     }
     if (m_dirtyTexture) {
         m_dirtyTexture = false;
@@ -312,8 +314,8 @@ void TextField::draw(Renderer& renderer, const Affine& world)
         TexturedQuad q;
         q.texture = m_texture.get();
         q.source = {0, 0, w, h};
-        q.dest = {world.apply({x0, y0}), world.apply({x0 + w, y0}), world.apply({x0 + w, y0 + h}),
-                  world.apply({x0, y0 + h})};
+        q.dest = {
+            world.apply({x0, y0}), world.apply({x0 + w, y0}), world.apply({x0 + w, y0 + h}), world.apply({x0, y0 + h})};
         q.color = {255, 255, 255, m_displayedOpacity};
         renderer.drawTexturedQuad(q);
         textRight = m_text.empty() ? 2 : x0 + w;
@@ -322,7 +324,7 @@ void TextField::draw(Renderer& renderer, const Affine& world)
         const float h = m_fontSize;
         const float y0 = (size.height - h) / 2;
         const Quad caret{world.apply({textRight, y0}), world.apply({textRight + 1.5f, y0}),
-                         world.apply({textRight + 1.5f, y0 + h}), world.apply({textRight, y0 + h})};
+            world.apply({textRight + 1.5f, y0 + h}), world.apply({textRight, y0 + h})};
         renderer.drawFilledQuad(caret, {m_textColor.r, m_textColor.g, m_textColor.b, m_displayedOpacity});
     }
     renderer.popClip();

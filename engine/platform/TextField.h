@@ -80,8 +80,16 @@ public:
     static TextField* focused();
 
     void setFontSize(float size);
-    void setTextColor(Color4B c) { m_textColor = c; m_dirtyTexture = true; }
-    void setPlaceholderColor(Color4B c) { m_placeholderColor = c; m_dirtyTexture = true; }
+    void setTextColor(Color4B c)
+    {
+        m_textColor = c;
+        m_dirtyTexture = true;
+    }
+    void setPlaceholderColor(Color4B c)
+    {
+        m_placeholderColor = c;
+        m_dirtyTexture = true;
+    }
     /// Font file (TrueType); by default DejaVu Sans from the system.
     void setFontFile(std::string path);
     /// Background fill behind the text (transparent by default).

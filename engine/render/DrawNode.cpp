@@ -44,8 +44,8 @@ void DrawNode::draw(Renderer& renderer, const Affine& world)
     const float opacity = m_displayedOpacity / 255.f;
     const Color3B tint = m_displayedColor;
     for (const Shape& s : m_shapes) {
-        Color4F c{s.color.r * tint.r / 255.f, s.color.g * tint.g / 255.f, s.color.b * tint.b / 255.f,
-                  s.color.a * opacity};
+        Color4F c{
+            s.color.r * tint.r / 255.f, s.color.g * tint.g / 255.f, s.color.b * tint.b / 255.f, s.color.a * opacity};
         switch (s.kind) {
         case Shape::Kind::Segment:
         case Shape::Kind::Dot:

@@ -17,7 +17,10 @@ struct Quad {
 
     /// Axis-aligned bounds of the four corners.
     Rect bounds() const;
-    static Quad fromRect(const Rect& r) { return {r.origin, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}}; }
+    static Quad fromRect(const Rect& r)
+    {
+        return {r.origin, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}};
+    }
 };
 
 /// A picture (or part of one) drawn onto a quad, modulated by a colour and opacity.

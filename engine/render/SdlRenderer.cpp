@@ -23,7 +23,10 @@ SDL_Color sdlColor(Color4B c)
 
 } // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : m_renderer(renderer) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
+    : m_renderer(renderer)
+{
+}
 
 SdlRenderer::~SdlRenderer()
 {
@@ -82,7 +85,7 @@ SDL_Texture* SdlRenderer::upload(const Texture& texture)
     SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, texture.getSurface());
     if (!t) {
         logOnce("sdl-upload:" + texture.getName(), LogLevel::Warn,
-                "Renderer: cannot upload " + texture.getName() + ": " + SDL_GetError());
+            "Renderer: cannot upload " + texture.getName() + ": " + SDL_GetError());
         return nullptr;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -114,9 +117,8 @@ void SdlRenderer::drawTexturedQuad(const TexturedQuad& quad)
         return;
     }
     const SDL_Rect src{static_cast<int>(std::lround(quad.source.origin.x)),
-                       static_cast<int>(std::lround(quad.source.origin.y)),
-                       static_cast<int>(std::lround(quad.source.size.width)),
-                       static_cast<int>(std::lround(quad.source.size.height))};
+        static_cast<int>(std::lround(quad.source.origin.y)), static_cast<int>(std::lround(quad.source.size.width)),
+        static_cast<int>(std::lround(quad.source.size.height))};
     if (std::fabs((exx * eyx + exy * eyy) / (w * h)) < 1e-3f) {
         // A rectangle, maybe turned or mirrored: RenderCopyEx draws it exactly on every SDL
         // renderer (the software renderer's geometry path mis-maps turned textured quads).
@@ -172,8 +174,8 @@ void SdlRenderer::drawFilledQuad(const Quad& q, Color4B color)
         v[i].color = sdlColor(color);
         v[i].tex_coord = {0, 0};
     }
-    const bool axisAligned = v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
-                             v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x;
+    const bool axisAligned = v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y
+        && v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x;
     if (axisAligned) {
         const float x0 = std::min(v[0].position.x, v[1].position.x), x1 = std::max(v[0].position.x, v[1].position.x);
         const float y0 = std::min(v[0].position.y, v[3].position.y), y1 = std::max(v[0].position.y, v[3].position.y);
@@ -230,11 +232,11 @@ void SdlRenderer::drawSegment(Vec2 from, Vec2 to, float radius, Color4F color)
         fan({ax, ay}, 0, 2 * pi, steps * 2);
     } else {
         const float normalAngle = std::atan2(dx, -dy); // direction of (-dy, dx)
-        fan({ax, ay}, normalAngle, pi, steps);       // from +n round the back of A to -n
-        fan({bx, by}, normalAngle + pi, pi, steps);  // from -n round the front of B to +n
+        fan({ax, ay}, normalAngle, pi, steps); // from +n round the back of A to -n
+        fan({bx, by}, normalAngle + pi, pi, steps); // from -n round the front of B to +n
     }
-    SDL_RenderGeometry(m_renderer, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                       static_cast<int>(idx.size()));
+    SDL_RenderGeometry(
+        m_renderer, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 void SdlRenderer::applyClip()
@@ -248,7 +250,7 @@ void SdlRenderer::applyClip()
     toPixels({r.minX(), r.maxY()}, x0, y0);
     toPixels({r.maxX(), r.minY()}, x1, y1);
     const SDL_Rect clip{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-                        std::max(0, static_cast<int>(std::ceil(x1 - x0))), std::max(0, static_cast<int>(std::ceil(y1 - y0)))};
+        std::max(0, static_cast<int>(std::ceil(x1 - x0))), std::max(0, static_cast<int>(std::ceil(y1 - y0)))};
     SDL_RenderSetClipRect(m_renderer, &clip);
 }
 

@@ -66,8 +66,8 @@ RefPtr<Texture> Texture::fromRgba(int width, int height, const uint8_t* rgba, st
         return nullptr;
     }
     for (int y = 0; y < height; ++y) {
-        std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, rgba + std::size_t(y) * width * 4,
-                    std::size_t(width) * 4);
+        std::memcpy(
+            static_cast<uint8_t*>(s->pixels) + y * s->pitch, rgba + std::size_t(y) * width * 4, std::size_t(width) * 4);
     }
     return fromSurface(s, std::move(name));
 }

@@ -19,8 +19,8 @@ namespace eng {
 namespace {
 
 // No end-of-line or attribute whitespace conversion: texts come back byte for byte.
-constexpr unsigned kParseFlags =
-    (pugi::parse_default & ~pugi::parse_wconv_attribute & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
+constexpr unsigned kParseFlags
+    = (pugi::parse_default & ~pugi::parse_wconv_attribute & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
 
 std::optional<int64_t> parseInt(std::string_view s)
 {
@@ -96,9 +96,9 @@ bool SettingsStore::load()
     if (!result || !root) {
         m_damaged = true;
         logOnce("settings-damaged:" + m_file.string(), LogLevel::Warn,
-                "Settings: " + m_file.string() + " is damaged (" +
-                    (result ? std::string("no <settings> element") : std::string(result.description())) +
-                    "); starting with empty settings");
+            "Settings: " + m_file.string() + " is damaged ("
+                + (result ? std::string("no <settings> element") : std::string(result.description()))
+                + "); starting with empty settings");
         return false;
     }
     int skipped = 0;
@@ -118,7 +118,7 @@ bool SettingsStore::load()
     }
     if (skipped > 0) {
         logOnce("settings-skipped:" + m_file.string(), LogLevel::Warn,
-                "Settings: " + std::to_string(skipped) + " unreadable entries skipped in " + m_file.string());
+            "Settings: " + std::to_string(skipped) + " unreadable entries skipped in " + m_file.string());
     }
     return true;
 }
@@ -279,7 +279,8 @@ bool SettingsStore::flush()
         return false;
     }
     if (!fsyncFolder(folder)) {
-        logOnce("settings-dirsync:" + folder.string(), LogLevel::Warn, "Settings: cannot sync folder " + folder.string());
+        logOnce(
+            "settings-dirsync:" + folder.string(), LogLevel::Warn, "Settings: cannot sync folder " + folder.string());
     }
     m_dirty = false;
     return true;

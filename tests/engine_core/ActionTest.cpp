@@ -48,8 +48,8 @@ TEST_F(ActionTest, SequenceHandsLeftoverTimeToTheNextAction)
     auto node = runningNode();
     std::vector<std::string> order;
     node->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] { order.push_back("a"); }),
-                                      DelayTime::create(0.1f), CallFunc::create([&] { order.push_back("b"); }),
-                                      DelayTime::create(1.f), CallFunc::create([&] { order.push_back("c"); })}));
+        DelayTime::create(0.1f), CallFunc::create([&] { order.push_back("b"); }), DelayTime::create(1.f),
+        CallFunc::create([&] { order.push_back("c"); })}));
     director().step(0.25f);
     EXPECT_THAT(order, ElementsAre("a", "b"));
     director().step(0.8f);
@@ -173,13 +173,13 @@ TEST_F(ActionTest, CallbacksMayRemoveTheirNodeOrStopTheirOwnSequence)
     auto victim = Node::create();
     scene->addChild(victim);
     victim->runAction(Sequence::create({CallFunc::create([&] { order.push_back("remove"); }), RemoveSelf::create(),
-                                        CallFunc::create([&] { order.push_back("after removal"); })}));
+        CallFunc::create([&] { order.push_back("after removal"); })}));
     victim.reset(); // the scene holds the last reference; removal destroys it mid-sequence
     node->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] {
                                           order.push_back("stop");
                                           node->stopAllActions();
                                       }),
-                                      CallFunc::create([&] { order.push_back("after stop"); })}));
+        CallFunc::create([&] { order.push_back("after stop"); })}));
     auto tagged = node->runAction(DelayTime::create(10));
     tagged->setTag(5);
     frames(30);

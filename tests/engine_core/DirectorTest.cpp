@@ -16,12 +16,13 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class DirectorTest : public EngineTest {};
+class DirectorTest : public EngineTest { };
 
 /// A screen whose handlers replace the screen they belong to, then keep using themselves.
 class SelfReplacingLayer : public Layer {
 public:
-    explicit SelfReplacingLayer(std::vector<std::string>* log) : m_log(log)
+    explicit SelfReplacingLayer(std::vector<std::string>* log)
+        : m_log(log)
     {
         enableTouches();
         enableKeyEvents();
@@ -179,7 +180,10 @@ TEST_F(DirectorTest, EndLeavesTheSceneAndRunsEndCallbacksOnce)
     int callbacks = 0;
     struct Exiting : Scene {
         bool* flag;
-        explicit Exiting(bool* f) : flag(f) {}
+        explicit Exiting(bool* f)
+            : flag(f)
+        {
+        }
         void onExit() override { *flag = true; }
     };
     director().runWithScene(makeRef<Exiting>(&exited));

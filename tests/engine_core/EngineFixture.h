@@ -12,15 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace enginetest {
 
 /// A solid-colour texture registered in the cache under `name`.
-inline eng::RefPtr<eng::Texture> solidTexture(const std::string& name, int w = 4, int h = 4,
-                                             eng::Color4B c = {255, 255, 255, 255})
+inline eng::RefPtr<eng::Texture> solidTexture(
+    const std::string& name, int w = 4, int h = 4, eng::Color4B c = {255, 255, 255, 255})
 {
     std::vector<uint8_t> px(std::size_t(w) * h * 4);
     for (std::size_t i = 0; i < px.size(); i += 4) {
@@ -46,9 +46,9 @@ protected:
         eng::resetLogOnce();
         eng::Director::getInstance().reset();
         eng::Director::getInstance().setRenderer(&renderer);
-        m_tmp = std::filesystem::temp_directory_path() /
-                ("kovalo-core-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_tmp = std::filesystem::temp_directory_path()
+            / ("kovalo-core-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_tmp);
         std::filesystem::create_directories(m_tmp);
     }

@@ -11,7 +11,7 @@ using enginetest::EngineTest;
 
 namespace {
 
-class FilesTest : public EngineTest {};
+class FilesTest : public EngineTest { };
 
 TEST_F(FilesTest, OnlyPlainRelativePathsAreAccepted)
 {

@@ -77,8 +77,9 @@ TEST_F(InputTest, ClaimsWithoutSwallowingShareTheLaterPhases)
     target("middle", false, false);
     target("front", true, false);
     tap();
-    EXPECT_THAT(log, ElementsAre("front began", "middle began", "back began", "front moved", "back moved",
-                                 "front ended", "back ended"));
+    EXPECT_THAT(log,
+        ElementsAre(
+            "front began", "middle began", "back began", "front moved", "back moved", "front ended", "back ended"));
 }
 
 TEST_F(InputTest, HiddenOrDisabledListenersAreSkipped)

@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class SceneGraphTest : public EngineTest {};
+class SceneGraphTest : public EngineTest { };
 
 TEST_F(SceneGraphTest, DrawsByLocalZThenInsertionWithNegativeZBehindTheParent)
 {
@@ -168,7 +168,11 @@ TEST_F(SceneGraphTest, OpacityCascadesToChildrenAndColourOnlyWhenAsked)
 /// Records the order of enter/exit hooks and the updates it gets.
 class Probe : public Node {
 public:
-    explicit Probe(std::string n, std::vector<std::string>* log) : m_log(log) { setName(n); }
+    explicit Probe(std::string n, std::vector<std::string>* log)
+        : m_log(log)
+    {
+        setName(n);
+    }
     void onEnter() override { m_log->push_back("enter " + getName()); }
     void onExit() override { m_log->push_back("exit " + getName()); }
     void update(float dt) override

@@ -20,10 +20,7 @@ namespace {
 class SettingsTest : public EngineTest {
 protected:
     std::filesystem::path file() const { return tmp() / "settings.xml"; }
-    void writeFile(const std::string& content)
-    {
-        std::ofstream(file(), std::ios::binary) << content;
-    }
+    void writeFile(const std::string& content) { std::ofstream(file(), std::ios::binary) << content; }
 };
 
 TEST_F(SettingsTest, ValuesSurviveTheFileExactlyAndMissingKeysGiveDefaults)

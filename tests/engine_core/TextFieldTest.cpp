@@ -11,13 +11,16 @@ using enginetest::EngineTest;
 
 namespace {
 
-class TextFieldTest : public EngineTest {};
+class TextFieldTest : public EngineTest { };
 
 TEST_F(TextFieldTest, MaximumLengthCountsCharactersNotBytes)
 {
     EXPECT_EQ(utf8Length("Bảng xếp hạng"), 13u);
     EXPECT_EQ(utf8Prefix("Bảng xếp hạng", 3), "Bản");
-    EXPECT_EQ(utf8Length("a\xff" "b"), 3u) << "a stray byte counts as one";
+    EXPECT_EQ(utf8Length("a\xff"
+                         "b"),
+        3u)
+        << "a stray byte counts as one";
 
     auto field = TextField::create({300, 30}, "Name", 9);
     std::vector<std::string> changes;

@@ -8,7 +8,9 @@
 
 namespace eng {
 
-OffscreenRenderer::OffscreenRenderer(int width, int height) : m_width(width), m_height(height)
+OffscreenRenderer::OffscreenRenderer(int width, int height)
+    : m_width(width)
+    , m_height(height)
 {
     if (width <= 0 || height <= 0) {
         logError("OffscreenRenderer: size must be positive");

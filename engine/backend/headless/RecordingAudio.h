@@ -13,9 +13,17 @@ class RecordingAudio : public Audio {
 public:
     struct Call {
         enum class Kind {
-            PlayMusic, StopMusic, PauseMusic, ResumeMusic, PlayEffect, StopEffect, StopAllEffects,
-            MusicVolume, EffectsVolume
-        } kind = Kind::PlayMusic;
+            PlayMusic,
+            StopMusic,
+            PauseMusic,
+            ResumeMusic,
+            PlayEffect,
+            StopEffect,
+            StopAllEffects,
+            MusicVolume,
+            EffectsVolume
+        } kind
+            = Kind::PlayMusic;
         std::string path;
         bool loop = false;
         int handle = 0;

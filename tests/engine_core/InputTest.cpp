@@ -107,6 +107,22 @@ TEST_F(InputTest, AClaimerThatLeavesTheSceneGetsNoMorePhases)
     EXPECT_THAT(log, ElementsAre("front began"));
 }
 
+TEST_F(InputTest, ATouchThatBeganOnTheOldSceneDoesNotEndOnTheNewOne)
+{
+    auto front = target("old", true, true);
+    director().injectTouch(TouchPhase::Began, 10, 10);
+    frames(1);
+    auto next = Scene::create();
+    director().replaceScene(next);
+    frames(1);
+    scene = next;
+    target("new", true, true);
+    director().injectTouch(TouchPhase::Moved, 12, 10);
+    director().injectTouch(TouchPhase::Ended, 12, 10);
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"old began"}));
+}
+
 TEST_F(InputTest, ABeganWithoutTheEndOfThePreviousTouchCancelsIt)
 {
     target("front", true, true);

@@ -386,7 +386,10 @@ void Service::addBoard(cEncrypt& body, const BoardResult& board)
     std::vector<int32_t> scores(LEADERBOARD_SIZE, 0);
     for (std::size_t i = 0; i < board.top.size() && i < names.size(); ++i) {
         const auto& line = board.top[i];
-        names[i] = line.name.empty() ? "#" + std::to_string(line.userId) : line.name;
+        if (line.name.empty())
+            names[i].append(1, '#').append(std::to_string(line.userId));
+        else
+            names[i] = line.name;
         scores[i] = line.score;
     }
     cEncrypt list;

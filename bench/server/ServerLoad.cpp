@@ -1,0 +1,314 @@
+// Load program for kovalo-server: starts the server as a child process on 127.0.0.1, opens N
+// WebSocket connections that log in (1, then 2) and keep alive (0), and reports logins per
+// second and the server's resident memory per idle connection. Bounded in count and time.
+//
+//   server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]
+#include "network/cCompress.h"
+#include "network/cEncrypt.h"
+
+#include <utility> // before Asio: Boost 1.74 uses std::exchange without including it
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+    int connections = 1000;
+    int idleSeconds = 5;
+    int inFlight = 256; ///< connections logging in at the same time
+    std::string server = KOVALO_SERVER_PROGRAM;
+};
+
+/// Resident memory of a process in KiB (VmRSS), or -1.
+long residentKib(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long kib = -1;
+            in >> kib;
+            return kib;
+        }
+        std::getline(in, key);
+    }
+    return -1;
+}
+
+/// A frame as the device builds it: body, header under -1000, gzip.
+std::shared_ptr<std::vector<uint8_t>> frame(int command, int32_t userId, int32_t sequence, const std::string& session)
+{
+    cEncrypt body;
+    if (command == 1)
+        body.addString(2, "0.0.0.1");
+    cEncrypt header;
+    header.addShort(-999, command);
+    if (userId > 0)
+        header.addInt(-998, userId);
+    header.addInt(-993, sequence);
+    header.addString(-994, session);
+    body.addBinary(-1000, header.data(), header.dataOutputLen());
+    auto out = std::make_shared<std::vector<uint8_t>>();
+    cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), *out);
+    return out;
+}
+
+struct Load;
+
+/// One device: connect, log in, then keep alive when told.
+class Device : public std::enable_shared_from_this<Device> {
+public:
+    Device(net::io_context& ioc, Load& load) : m_ws(ioc), m_load(load) {}
+    void start(const tcp::endpoint& ep);
+    void keepAlive();
+    void close()
+    {
+        beast::error_code ec;
+        m_ws.next_layer().close(ec);
+    }
+
+private:
+    void send(int command);
+    void read();
+    void onFrame();
+    void fail();
+
+    websocket::stream<tcp::socket> m_ws;
+    Load& m_load;
+    beast::flat_buffer m_buffer;
+    std::vector<uint8_t> m_inflated;
+    std::shared_ptr<std::vector<uint8_t>> m_out;
+    int32_t m_userId = -1;
+    int32_t m_sequence = 0;
+    std::string m_session = "-1";
+    int m_stage = 0; ///< 0 connecting, 1 awaiting reply 1, 2 awaiting reply 2, 3 logged in
+    bool m_failed = false;
+};
+
+struct Load {
+    net::io_context ioc{1};
+    tcp::endpoint endpoint;
+    Options options;
+    std::vector<std::shared_ptr<Device>> devices;
+    int started = 0;
+    int loggedIn = 0;
+    int failed = 0;
+    int keepAliveReplies = 0;
+    Clock::time_point firstStart, lastLogin;
+
+    void startMore()
+    {
+        while (started < options.connections && started - loggedIn - failed < options.inFlight) {
+            auto d = std::make_shared<Device>(ioc, *this);
+            devices.push_back(d);
+            if (started == 0)
+                firstStart = Clock::now();
+            ++started;
+            d->start(endpoint);
+        }
+    }
+};
+
+void Device::start(const tcp::endpoint& ep)
+{
+    m_ws.next_layer().async_connect(ep, [self = shared_from_this()](beast::error_code ec) {
+        if (ec)
+            return self->fail();
+        self->m_ws.async_handshake("127.0.0.1", "/", [self](beast::error_code e) {
+            if (e)
+                return self->fail();
+            self->m_ws.binary(true);
+            self->m_stage = 1;
+            self->send(1);
+            self->read();
+        });
+    });
+}
+
+void Device::send(int command)
+{
+    m_out = frame(command, m_userId, m_sequence, m_session);
+    m_ws.async_write(net::buffer(*m_out), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec)
+            self->fail();
+    });
+}
+
+void Device::keepAlive()
+{
+    if (m_stage == 3 && !m_failed)
+        send(0);
+}
+
+void Device::read()
+{
+    m_ws.async_read(m_buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec)
+            return self->fail();
+        self->onFrame();
+        self->m_buffer.consume(self->m_buffer.size());
+        self->read();
+    });
+}
+
+void Device::onFrame()
+{
+    const auto data = m_buffer.cdata();
+    if (!cCompress::inflate(static_cast<const uint8_t*>(data.data()), data.size(), m_inflated))
+        return fail();
+    cEncrypt body(m_inflated.data(), int32_t(m_inflated.size()));
+    cEncrypt header(body.getBinary(-1000), body.getLength(-1000));
+    m_userId = header.getInt(-998);
+    m_sequence = header.getInt(-993);
+    const int command = header.getShort(-999);
+    if (m_stage == 1 && command == 1) {
+        m_stage = 2;
+        send(2);
+    } else if (m_stage == 2 && command == 2) {
+        if (const auto s = header.getStringView(-994))
+            m_session = std::string(*s);
+        m_stage = 3;
+        ++m_load.loggedIn;
+        m_load.lastLogin = Clock::now();
+        m_load.startMore();
+    } else if (m_stage == 3 && command == 0) {
+        ++m_load.keepAliveReplies;
+    }
+}
+
+void Device::fail()
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    ++m_load.failed;
+    if (m_stage < 3)
+        m_load.startMore();
+}
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::string value = argv[i + 1];
+        if (key == "--connections") o.connections = std::stoi(value);
+        else if (key == "--idle-seconds") o.idleSeconds = std::stoi(value);
+        else if (key == "--in-flight") o.inFlight = std::stoi(value);
+        else if (key == "--server") o.server = value;
+        else return false;
+    }
+    if (argc % 2 == 0)
+        return false;
+    o.connections = std::clamp(o.connections, 1, 15000);
+    o.idleSeconds = std::clamp(o.idleSeconds, 1, 60);
+    o.inFlight = std::clamp(o.inFlight, 1, 4096);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Load load;
+    if (!parse(argc, argv, load.options)) {
+        std::fprintf(stderr, "usage: server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]\n");
+        return 2;
+    }
+    const Options& o = load.options;
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < rlim_t(o.connections) + 64) {
+        std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", (unsigned long)limit.rlim_cur,
+                     o.connections);
+        return 1;
+    }
+
+    const auto dir = std::filesystem::temp_directory_path() / ("kovalo-load-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string portFile = (dir / "ports").string();
+    std::vector<std::string> args = {o.server, "--bind", "127.0.0.1", "--port", "0", "--http-port", "-1",
+                                     "--database", (dir / "load.db").string(), "--port-file", portFile,
+                                     "--log-level", "warn", "--max-connections", std::to_string(o.connections + 100)};
+    std::vector<char*> argvChild;
+    for (auto& a : args)
+        argvChild.push_back(a.data());
+    argvChild.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, o.server.c_str(), nullptr, nullptr, argvChild.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", o.server.c_str());
+        return 1;
+    }
+    int port = 0;
+    for (int i = 0; i < 200 && port == 0; ++i) {
+        std::ifstream in(portFile);
+        in >> port;
+        if (port == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    int rc = 0;
+    if (port == 0) {
+        std::fprintf(stderr, "the server did not start\n");
+        rc = 1;
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const long before = residentKib(pid);
+        load.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(port));
+        load.startMore();
+        // Log in everybody (at most 120 s).
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
+        while (load.loggedIn + load.failed < o.connections && Clock::now() < deadline)
+            load.ioc.run_for(std::chrono::milliseconds(50));
+        const double seconds = std::chrono::duration<double>(load.lastLogin - load.firstStart).count();
+        // Stay idle, with one keep-alive round as a device sends every 20 s.
+        const auto idleEnd = Clock::now() + std::chrono::seconds(o.idleSeconds);
+        for (auto& d : load.devices)
+            d->keepAlive();
+        while (Clock::now() < idleEnd)
+            load.ioc.run_for(std::chrono::milliseconds(50));
+        const long after = residentKib(pid);
+        std::printf("connections           %d (logged in %d, failed %d)\n", o.connections, load.loggedIn, load.failed);
+        std::printf("login time            %.3f s\n", seconds);
+        std::printf("logins per second     %.0f\n", seconds > 0 ? load.loggedIn / seconds : 0.0);
+        std::printf("keep-alives answered  %d\n", load.keepAliveReplies);
+        std::printf("server memory         %ld KiB before, %ld KiB with the idle connections\n", before, after);
+        std::printf("memory per connection %.1f KiB\n", load.loggedIn > 0 ? double(after - before) / load.loggedIn : 0.0);
+        if (load.loggedIn < o.connections)
+            rc = 1;
+        for (auto& d : load.devices)
+            d->close();
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
+}

@@ -2,7 +2,9 @@
 // connection (or, for an oversized frame, at least the server) working.
 #include "ServerFixture.h"
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace tw {
 namespace {
@@ -117,6 +119,9 @@ TEST_F(Hostile, OversizedFramesAndBrokenTextCloseOnlyTheirConnection)
         b = uint8_t(rng());
     big->sendRaw(bytes);
     EXPECT_TRUE(big->waitClosed(5000));
+    // The server counts the frame when its read ends, which may be just after the peer saw the close.
+    for (int i = 0; i < 500 && server->stats().oversized.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server->stats().oversized.load(), 1u);
 
     // A text frame that is not UTF-8 breaks the WebSocket protocol itself.

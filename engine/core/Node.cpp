@@ -49,13 +49,13 @@ void Node::addChild(RefPtr<Node> child)
 {
     if (child) {
         const int z = child->m_localZOrder;
-        insertChild(std::move(child), z);
+        contentNode()->insertChild(std::move(child), z);
     }
 }
 
 void Node::addChild(RefPtr<Node> child, int localZOrder)
 {
-    insertChild(std::move(child), localZOrder);
+    contentNode()->insertChild(std::move(child), localZOrder);
 }
 
 void Node::addChild(RefPtr<Node> child, int localZOrder, int tag)
@@ -63,7 +63,7 @@ void Node::addChild(RefPtr<Node> child, int localZOrder, int tag)
     if (child) {
         child->m_tag = tag;
     }
-    insertChild(std::move(child), localZOrder);
+    contentNode()->insertChild(std::move(child), localZOrder);
 }
 
 void Node::addChild(RefPtr<Node> child, int localZOrder, std::string_view name)
@@ -71,7 +71,7 @@ void Node::addChild(RefPtr<Node> child, int localZOrder, std::string_view name)
     if (child) {
         child->m_name = name;
     }
-    insertChild(std::move(child), localZOrder);
+    contentNode()->insertChild(std::move(child), localZOrder);
 }
 
 void Node::insertChild(RefPtr<Node> child, int z)
@@ -118,6 +118,9 @@ void Node::detachChildAt(std::size_t index)
 
 bool Node::removeChild(Node* child)
 {
+    if (child && child->m_parent != this && contentNode() != this) {
+        return contentNode()->removeChild(child);
+    }
     if (!child || child->m_parent != this) {
         return false;
     }
@@ -137,6 +140,9 @@ bool Node::removeChildByTag(int tag)
 
 int Node::removeChildrenByTag(int tag)
 {
+    if (contentNode() != this) {
+        return contentNode()->removeChildrenByTag(tag);
+    }
     std::vector<Node*> doomed;
     for (auto& c : m_children) {
         if (c->m_tag == tag) {
@@ -157,6 +163,10 @@ bool Node::removeChildByName(std::string_view name)
 
 void Node::removeAllChildren()
 {
+    if (contentNode() != this) {
+        contentNode()->removeAllChildren();
+        return;
+    }
     while (!m_children.empty()) {
         detachChildAt(m_children.size() - 1);
     }
@@ -171,6 +181,9 @@ void Node::removeFromParent()
 
 Node* Node::getChildByTag(int tag) const
 {
+    if (contentNode() != this) {
+        return contentNode()->getChildByTag(tag);
+    }
     for (const auto& c : m_children) {
         if (c->m_tag == tag) {
             return c.get();
@@ -181,6 +194,9 @@ Node* Node::getChildByTag(int tag) const
 
 Node* Node::getChildByName(std::string_view name) const
 {
+    if (contentNode() != this) {
+        return contentNode()->getChildByName(name);
+    }
     for (const auto& c : m_children) {
         if (c->m_name == name) {
             return c.get();

@@ -221,6 +221,15 @@ public:
     uint32_t getOrderOfArrival() const { return m_orderOfArrival; }
 
 protected:
+    /// The node that receives the children added, found and removed through the public tree
+    /// calls: the node itself, or an inner container (a scroll view's scrolled content), so
+    /// that a caller holding a plain Node* reaches the same children as one holding the
+    /// derived type.
+    virtual Node* contentNode() { return this; }
+    const Node* contentNode() const { return const_cast<Node*>(this)->contentNode(); }
+    /// Adds a child to this node itself, bypassing contentNode (a container's own parts).
+    void addOwnChild(RefPtr<Node> child, int localZOrder) { insertChild(std::move(child), localZOrder); }
+
     /// Opacity and colour computed for the current visit, for draw() implementations.
     uint8_t m_displayedOpacity = 255;
     Color3B m_displayedColor;

@@ -64,7 +64,7 @@ ScrollView::ScrollView()
     setTouchEnabled(true);
     // Lines inside the list may be tapped; the view itself lets nothing through.
     m_inner = Layout::create();
-    Node::addChild(m_inner);
+    addOwnChild(m_inner, 0);
 }
 
 void ScrollView::setContentSize(Size s)

@@ -57,19 +57,6 @@ public:
     Size getInnerContainerSize() const { return m_inner->getContentSize(); }
     void setContentSize(Size s) override;
 
-    // Through a ScrollView, children are the inner container's (as in the layout editor), so
-    // list code adds and finds its lines on the view itself.
-    void addChild(RefPtr<Node> child) { m_inner->addChild(std::move(child)); }
-    void addChild(RefPtr<Node> child, int z) { m_inner->addChild(std::move(child), z); }
-    void addChild(RefPtr<Node> child, int z, int tag) { m_inner->addChild(std::move(child), z, tag); }
-    void addChild(RefPtr<Node> child, int z, std::string_view name) { m_inner->addChild(std::move(child), z, name); }
-    Node* getChildByName(std::string_view name) const { return m_inner->getChildByName(name); }
-    Node* getChildByTag(int tag) const { return m_inner->getChildByTag(tag); }
-    template <class T>
-    T* getChildByName(std::string_view name) const { return dynamic_cast<T*>(getChildByName(name)); }
-    bool removeChildByName(std::string_view name) { return m_inner->removeChildByName(name); }
-    void removeAllChildren() { m_inner->removeAllChildren(); }
-
     /// Shows the top (respectively the bottom) of the content.
     void jumpToTop();
     void jumpToBottom();
@@ -80,6 +67,9 @@ public:
 
 protected:
     void onDragged(const Touch& t) override;
+    /// Children added, found and removed through the view (as a ScrollView or as a plain
+    /// Node) are the inner container's, as in the layout editor.
+    Node* contentNode() override { return m_inner ? m_inner.get() : this; }
 
 private:
     void scrollBy(float dy);

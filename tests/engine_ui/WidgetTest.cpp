@@ -398,6 +398,22 @@ TEST_F(ScrollViewTest, StartsAtTheTopAndJumps)
     EXPECT_FLOAT_EQ(view->getInnerContainer()->getPositionY(), -450);
 }
 
+TEST_F(ScrollViewTest, APlainNodePointerReachesTheSameChildren)
+{
+    // List code often holds the view as a Node* (found by name in a layout): adding, finding
+    // and clearing lines through it must act on the scrolled content, not on the view's parts.
+    Node* asNode = view.get();
+    EXPECT_EQ(asNode->getChildByName("btnTop"), top.get());
+    auto line = Node::create();
+    asNode->addChild(line, 0, 77);
+    EXPECT_EQ(line->getParent(), view->getInnerContainer());
+    EXPECT_EQ(asNode->getChildByTag(77), line.get());
+    EXPECT_TRUE(asNode->removeChildByTag(77));
+    asNode->removeAllChildren();
+    EXPECT_EQ(view->getInnerContainer()->getChildrenCount(), 0u);
+    EXPECT_EQ(view->getInnerContainer()->getParent(), view.get()); // the container itself stays
+}
+
 TEST_F(ScrollViewTest, DragMovesTheContentWithTheFingerWithinItsBounds)
 {
     view->jumpToTop();

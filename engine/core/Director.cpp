@@ -417,6 +417,7 @@ void Director::applyEnd()
 
 void Director::reset()
 {
+    mainQueue().clear(); // a task left by one session must not run in the next
     m_pending.reset();
     m_dispatcher->clear();
     if (m_running) {

@@ -27,6 +27,16 @@ std::size_t TaskQueue::pending() const
     return m_tasks.size();
 }
 
+void TaskQueue::clear()
+{
+    std::vector<Task> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_tasks);
+    }
+    // The tasks are destroyed outside the lock: their captures may post or clear again.
+}
+
 void TaskQueue::bindToCurrentThread()
 {
     std::lock_guard lock(m_mutex);

@@ -24,6 +24,9 @@ public:
 
     std::size_t pending() const;
 
+    /// Drops every task not yet run (a reset between tests or at shutdown).
+    void clear();
+
     /// Marks the calling thread as the main thread (the thread that drains).
     void bindToCurrentThread();
     bool isMainThread() const;

@@ -47,6 +47,20 @@ TEST(TaskQueue, ATaskPostedWhileDrainingWaitsForTheNextDrain)
     EXPECT_EQ(runs, 2);
 }
 
+TEST(TaskQueue, ClearDropsWhatIsPendingAndKeepsWorking)
+{
+    eng::TaskQueue queue;
+    int runs = 0;
+    queue.post([&] { ++runs; });
+    queue.post([&] { ++runs; });
+    queue.clear();
+    EXPECT_EQ(queue.pending(), 0u);
+    EXPECT_EQ(queue.drain(), 0u);
+    queue.post([&] { ++runs; });
+    EXPECT_EQ(queue.drain(), 1u);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(TaskQueue, IsMainThreadIsFalseOnAWorker)
 {
     eng::TaskQueue queue;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -252,12 +253,14 @@ bool SettingsStore::flush()
 
     const std::filesystem::path folder = m_file.parent_path();
     const std::filesystem::path tmp = m_file.string() + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The settings hold the player's session text, a credential: readable by its owner only
+    // (fchmod as well, in case a stale temporary file with a wider mode is reused).
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         logError("Settings: cannot write " + tmp.string() + ": " + std::strerror(errno));
         return false;
     }
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!written) {

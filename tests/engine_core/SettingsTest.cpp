@@ -66,6 +66,20 @@ TEST_F(SettingsTest, ValuesSurviveTheFileExactlyAndMissingKeysGiveDefaults)
     EXPECT_EQ(again.getString("RMS_LEVEL", "d"), "d");
 }
 
+TEST_F(SettingsTest, TheFileIsReadableByItsOwnerOnly)
+{
+    // It holds the session text that logs the player in.
+    writeFile("<settings/>");
+    std::filesystem::permissions(file(), std::filesystem::perms::all);
+    std::ofstream(file().string() + ".tmp") << "stale"; // a leftover of a killed flush
+    std::filesystem::permissions(file().string() + ".tmp", std::filesystem::perms::all);
+    SettingsStore store(file());
+    store.setString("session_id", "secret");
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(SettingsTest, FlushWithoutAFileOrIntoAMissingFolderFailsAndKeepsValues)
 {
     LogCapture log;

@@ -48,10 +48,14 @@ long draw()
 }
 } // namespace
 
-int kdxUtils::getRandom(int n) { return static_cast<int>(draw() % (static_cast<long>(n) + 1)); }
+int kdxUtils::getRandom(int n) { return n < 0 ? 0 : static_cast<int>(draw() % (static_cast<long>(n) + 1)); }
 
 int kdxUtils::getRandom(int a, int b)
 {
+    // An empty range gives its lower end without a draw instead of a division by zero.
+    if (b < a) {
+        return a;
+    }
     return a + static_cast<int>(draw() % (static_cast<long>(b) - a + 1));
 }
 

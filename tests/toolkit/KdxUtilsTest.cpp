@@ -72,6 +72,8 @@ TEST(KdxRandom, RangesAreInclusiveAndFullyReached)
     EXPECT_EQ(seen.size(), 36u);
     EXPECT_EQ(kdxUtils::getRandom(0), 0);
     EXPECT_EQ(kdxUtils::getRandom(5, 5), 5);
+    EXPECT_EQ(kdxUtils::getRandom(7, 3), 7) << "an empty range is its lower end, not a crash";
+    EXPECT_EQ(kdxUtils::getRandom(-4), 0);
 }
 
 TEST(KdxRandom, BothFormsShareOneStreamSeededWithTheSecond)

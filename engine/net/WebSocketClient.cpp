@@ -12,10 +12,11 @@
 #include "engine/core/TaskQueue.h"
 #include "engine/net/WebSocketAddress.h"
 
+#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <chrono>
@@ -176,7 +177,7 @@ private:
     {
         if (m_aborted)
             return fail(asio::error::operation_aborted);
-        beast::get_lowest_layer(m_ws).async_connect(results, [this](error_code ec, const tcp::endpoint&) {
+        asio::async_connect(beast::get_lowest_layer(m_ws), results, [this](error_code ec, const tcp::endpoint&) {
             if (m_finished)
                 return;
             if (ec)
@@ -251,7 +252,7 @@ private:
         m_aborted = true;
         m_resolver.cancel();
         error_code ignored;
-        beast::get_lowest_layer(m_ws).socket().close(ignored);
+        beast::get_lowest_layer(m_ws).close(ignored);
     }
 
     void fail(error_code ec)
@@ -310,7 +311,9 @@ private:
 
     asio::io_context m_ioc{1};
     tcp::resolver m_resolver{m_ioc};
-    websocket::stream<beast::tcp_stream> m_ws{m_ioc};
+    // A plain socket underneath and no permessage-deflate (the game compresses its own payloads):
+    // both keep this file's compile time and memory in bounds.
+    websocket::stream<tcp::socket, false> m_ws{m_ioc};
     asio::steady_timer m_deadline{m_ioc};
     beast::flat_buffer m_readBuffer;
     std::deque<Outgoing> m_writes;

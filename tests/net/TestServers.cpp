@@ -98,11 +98,11 @@ private:
             res->prepare_payload();
         http::async_write(m_stream, *res, [self = shared_from_this(), res](error_code, std::size_t) {
             error_code ignored;
-            self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            self->m_stream.shutdown(tcp::socket::shutdown_send, ignored);
         });
     }
 
-    beast::tcp_stream m_stream;
+    tcp::socket m_stream;
     beast::flat_buffer m_buffer;
     http::request<http::string_body> m_request;
     std::list<std::shared_ptr<HttpSession>>& m_held; ///< the server's, freed with it
@@ -186,7 +186,7 @@ private:
             return;
         }
         if (!binary && text == "drop") {
-            beast::get_lowest_layer(m_ws).socket().close();
+            beast::get_lowest_layer(m_ws).close();
             return;
         }
         if (!binary && text.rfind("send ", 0) == 0) {
@@ -202,7 +202,7 @@ private:
         });
     }
 
-    websocket::stream<beast::tcp_stream> m_ws;
+    websocket::stream<tcp::socket, false> m_ws; ///< plain socket, no deflate: a lighter compile
     std::atomic<int>& m_accepted;
     beast::flat_buffer m_in;
     std::string m_out;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -124,8 +125,13 @@ protected:
         if (window) {
             // The display libraries (X11 input methods, D-Bus) keep allocations for the life of
             // the process, which the leak checker would report; the offscreen runs check leaks.
-            cmd += "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                   "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' ";
+            // Test programs run side by side: each window run looks for a free display number
+            // from its own starting point, so two runs do not race for the same one.
+            static int runs = 0;
+            const int firstDisplay = 100 + (static_cast<int>(getpid()) * 7 + 13 * runs++) % 800;
+            cmd += "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a "
+                   "-n "
+                + std::to_string(firstDisplay) + " -s '-screen 0 1024x768x24' ";
         } else {
             cmd += "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ";
         }

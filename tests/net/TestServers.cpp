@@ -149,9 +149,10 @@ namespace {
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(tcp::socket s, std::atomic<int>& accepted)
+    WsSession(tcp::socket s, std::atomic<int>& accepted, std::list<std::shared_ptr<WsSession>>& held)
         : m_ws(std::move(s))
         , m_accepted(accepted)
+        , m_held(held)
     {
     }
 
@@ -185,6 +186,10 @@ private:
             m_ws.async_close(websocket::close_code::normal, [self = shared_from_this()](error_code) {});
             return;
         }
+        if (!binary && text == "mute") {
+            m_held.push_back(shared_from_this()); // connected, but reads and answers nothing more
+            return;
+        }
         if (!binary && text == "drop") {
             beast::get_lowest_layer(m_ws).close();
             return;
@@ -204,6 +209,7 @@ private:
 
     websocket::stream<tcp::socket, false> m_ws; ///< plain socket, no deflate: a lighter compile
     std::atomic<int>& m_accepted;
+    std::list<std::shared_ptr<WsSession>>& m_held; ///< the server's, freed with it
     beast::flat_buffer m_in;
     std::string m_out;
 };
@@ -216,11 +222,12 @@ struct WebSocketServer::Impl : Base {
         m_acceptor.async_accept([this](error_code ec, tcp::socket s) {
             if (ec)
                 return;
-            std::make_shared<WsSession>(std::move(s), m_handshakes)->start();
+            std::make_shared<WsSession>(std::move(s), m_handshakes, m_held)->start();
             accept();
         });
     }
     std::atomic<int> m_handshakes{0};
+    std::list<std::shared_ptr<WsSession>> m_held;
 };
 
 WebSocketServer::WebSocketServer()

@@ -29,7 +29,8 @@ class WebSocketServer {
 public:
     /// Echoes every message with its kind. Text commands: "close" makes the server close the
     /// connection (code 1000); "send N" makes it send one binary message of N bytes; "drop"
-    /// makes it cut the TCP connection without a close frame.
+    /// makes it cut the TCP connection without a close frame; "mute" makes it stop reading and
+    /// answering while keeping the connection.
     WebSocketServer();
     ~WebSocketServer();
     std::uint16_t port() const;

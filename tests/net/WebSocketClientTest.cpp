@@ -237,6 +237,21 @@ TEST_F(WebSocketClientTest, CloseWhileConnectingEndsQuietly)
     EXPECT_EQ(rec.events, Events{"close"});
 }
 
+TEST_F(WebSocketClientTest, CloseToAPeerThatNeverAnswersStillEnds)
+{
+    Recorder rec;
+    eng::WebSocketClient ws;
+    eng::WebSocketOptions options;
+    options.connectTimeoutMs = 300; // also bounds the closing handshake
+    ASSERT_TRUE(ws.init(rec, local(server.port()), options));
+    ASSERT_TRUE(nettest::pumpUntil([&] { return rec.has("open"); }));
+    ASSERT_TRUE(sendCommand(ws, "mute"));
+    nettest::pumpFor(20ms);
+    ws.close();
+    ASSERT_TRUE(nettest::pumpUntil([&] { return rec.closed(); }));
+    EXPECT_EQ(rec.events.back(), "close");
+}
+
 TEST_F(WebSocketClientTest, MessagesOverTwoMegabytesAreRefused)
 {
     Recorder rec;

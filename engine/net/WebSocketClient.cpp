@@ -364,6 +364,8 @@ bool WebSocketClient::init(WebSocketDelegate& delegate, std::string_view address
     }
     if (options.connectTimeoutMs <= 0)
         options.connectTimeoutMs = WebSocketOptions{}.connectTimeoutMs;
+    if (options.maxMessageBytes == 0) // Beast would read 0 as "no limit"
+        options.maxMessageBytes = WebSocketOptions{}.maxMessageBytes;
     m_impl->worker = std::make_unique<Worker>(m_impl, std::move(*parsed), options);
     m_impl->worker->start();
     return true;

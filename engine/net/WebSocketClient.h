@@ -31,9 +31,11 @@ struct WebSocketError {
 };
 
 struct WebSocketOptions {
-    /// Name lookup, TCP connect and handshake together must finish within this time.
+    /// Name lookup, TCP connect and handshake together must finish within this time; it also
+    /// bounds the closing handshake. 0 or less keeps the default.
     int connectTimeoutMs = 10'000;
-    /// Incoming messages larger than this are refused (the connection fails).
+    /// Incoming messages larger than this are refused (the connection fails). 0 keeps the
+    /// default.
     std::size_t maxMessageBytes = 2 * 1024 * 1024;
 };
 

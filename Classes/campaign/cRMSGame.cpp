@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kKinds = 36;
+/// Kinds that an empty cell can carry: a battle board's kinds are byte values.
+constexpr int kMaxEmptyKind = 255;
 
 bool parseInt(std::string_view s, int& out)
 {
@@ -78,14 +80,19 @@ bool cRMSGame::parseMapText(std::string_view text, Cells& cells)
             return false;
         if (row != i / cKovalo::COLS || col != i % cKovalo::COLS)
             return false;
-        if (kind < 0 || kind >= kKinds || state < cCell::STATE_TILE || state > cCell::STATE_EMPTY)
+        if (state < cCell::STATE_TILE || state > cCell::STATE_EMPTY)
             return false;
         if (state == cCell::STATE_SELECTED)
             state = cCell::STATE_TILE;
         if (state != cCell::STATE_EMPTY) {
-            if (isRing(row, col))
+            if (isRing(row, col) || kind < 0 || kind >= kKinds)
                 return false;
             ++tilesOfKind[kind];
+        } else if (kind < 0 || kind > kMaxEmptyKind) {
+            // An empty cell's kind is never drawn or matched, but it is what save writes: a
+            // deal sets only the states of the ring, so after a battle board (any byte value)
+            // the ring keeps the battle's kinds.
+            return false;
         }
         cells[i] = cCell(kind, state, row, col);
     }

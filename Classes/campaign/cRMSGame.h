@@ -60,9 +60,10 @@ public:
     using Cells = std::array<cCell, cKovalo::CELLS>;
     /// Parses a map text into cells in row-major order. False when the text is not a board that
     /// save could have written: not exactly 112 entries of four integers, a cell whose row or
-    /// column is not its place, a kind outside 0..35, a state outside 0..2, a tile in the ring,
-    /// or a kind with an odd number of tiles (one of them could never be removed). Selected
-    /// tiles come back unselected.
+    /// column is not its place, a tile of a kind outside 0..35 (an empty cell may carry any
+    /// byte value, as the ring does after a battle board), a state outside 0..2, a tile in the
+    /// ring, or a kind with an odd number of tiles (one of them could never be removed).
+    /// Selected tiles come back unselected.
     static bool parseMapText(std::string_view text, Cells& cells);
 
 private:

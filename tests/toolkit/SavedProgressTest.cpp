@@ -320,6 +320,8 @@ TEST_F(SavedProgress, DamagedBoardTextsDealAFreshBoardAndKeepTheNumbers)
         {"column outside the board", withEntry(valid, 2 * 14 + 3, k + ",2,14,0")},
         {"cell of another place", withEntry(valid, 2 * 14 + 3, k + ",3,3,0")},
         {"tile in the ring", withEntry(valid, 0, "0,0,0,0")},
+        {"empty cell of a kind beyond a byte", withEntry(valid, 0, "256,0,0,2")},
+        {"empty cell of a negative kind", withEntry(valid, 0, "-1,0,0,2")},
         {"a tile without a twin", withEntry(valid, 2 * 14 + 3, otherKind + ",2,3,0")},
         {"separators only", std::string(112, '~')},
     };
@@ -362,6 +364,37 @@ TEST_F(SavedProgress, DamagedBoardTextsDealAFreshBoardAndKeepTheNumbers)
     m_rms.load();
     EXPECT_TRUE(m_board.m_bContinue);
     EXPECT_EQ(kindsAndStates(m_board), kindsAndStates(saved));
+}
+
+TEST_F(SavedProgress, ACampaignDealtAfterABattleBoardComesBack)
+{
+    // A battle board's ring carries whatever kinds the server sent; the next campaign deal
+    // sets only the ring's states, so those kinds are saved with the campaign board.
+    std::vector<uint8_t> map;
+    for (int r = 0; r < cKovalo::ROWS; ++r)
+        for (int c = 0; c < cKovalo::COLS; ++c) {
+            const bool ring = r == 0 || c == 0 || r == cKovalo::ROWS - 1 || c == cKovalo::COLS - 1;
+            map.insert(map.end(), {uint8_t(ring ? 200 + c : (r * 12 + c) / 2 % 36), uint8_t(r), uint8_t(c),
+                                   uint8_t(ring ? 2 : 0)});
+        }
+    ASSERT_TRUE(m_board.setNewBattleGame(map, 2, 90));
+    m_board.resetGame();
+    playSomePairs(m_board);
+    m_board.m_bContinue = true;
+    m_rms.save();
+
+    cKovalo restored;
+    cRMSGame rms(m_profile, restored, m_store);
+    eng::LogCapture log;
+    rms.load();
+    EXPECT_TRUE(restored.m_bContinue);
+    EXPECT_EQ(log.count("damaged"), 0);
+    EXPECT_EQ(restored.m_arrMap[0][5]->m_iType, 205);
+    for (int r = 0; r < cKovalo::ROWS; ++r)
+        for (int c = 0; c < cKovalo::COLS; ++c)
+            if (m_board.m_arrMap[r][c]->m_iState == cCell::STATE_SELECTED)
+                m_board.m_arrMap[r][c]->m_iState = cCell::STATE_TILE;
+    EXPECT_EQ(kindsAndStates(restored), kindsAndStates(m_board));
 }
 
 TEST_F(SavedProgress, SettingsRoundTrip)

@@ -49,6 +49,9 @@ void cDataServer::clear()
 
 void cDataServer::dataMapping(const uint8_t* bytes, int32_t length)
 {
+    // Every value of the map points into the previous copy or at its counts: releasing the
+    // copy releases them too, or a key kept from the last reply would read freed bytes.
+    clear();
     m_data.assign(bytes && length > 0 ? bytes : nullptr, bytes && length > 0 ? bytes + length : nullptr);
     cEncrypt frame(m_data.data(), int32_t(m_data.size()));
 

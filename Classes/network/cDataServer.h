@@ -28,7 +28,7 @@ public:
     cDataServer(const cDataServer&) = delete;
     cDataServer& operator=(const cDataServer&) = delete;
 
-    /// Fills the store from a whole login reply frame (copied).
+    /// Fills the store from a whole login reply frame (copied), replacing what it held.
     void dataMapping(const uint8_t* bytes, int32_t length);
     /// Releases the counts of every sheet, the copy, and empties the map.
     void clear();

@@ -166,6 +166,24 @@ TEST(DataSheets, RawCellBytesAndRefill)
     store.dataMapping(bytes.data(), int32_t(bytes.size()));
     EXPECT_EQ(store.getInt(0, 0, 0), 300);
 
+    // A second reply mapped without a clear replaces the first: no cell keeps pointing into
+    // the released copy (the larger reply moves the copy elsewhere).
+    const int32_t seven[] = {7, 8};
+    cEncrypt sheet2;
+    sheet2.addShort(9000, 2);
+    sheet2.addShort(9001, 1);
+    sheet2.addByte(10000, 1);
+    sheet2.addArray(0, seven, TYPE_INT, 2);
+    cEncrypt reply2;
+    reply2.addString(1, std::string(4000, 'p'));
+    reply2.addBinary(-31000, sheet2.data(), sheet2.dataOutputLen());
+    std::vector<uint8_t> bytes2 = bytesOf(reply2);
+    store.dataMapping(bytes2.data(), int32_t(bytes2.size()));
+    EXPECT_EQ(store.getInt(0, 0, 0), 7);
+    EXPECT_EQ(store.getInt(0, 1, 0), 8);
+    EXPECT_EQ(store.getSheetRow(0), 2);
+    EXPECT_EQ(store.size(), 4);
+
     // A reply without sheets, after the clear, leaves the store empty.
     cEncrypt bare;
     bare.addInt(1, 1);

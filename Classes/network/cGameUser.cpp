@@ -265,7 +265,8 @@ void cGameUser::resumeBattle(cEncrypt& body)
     if (board->loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000)))) &&
         m_pBattleScene)
         m_pBattleScene->paintCard();
-    const int elapsedMs = int(kdx::System::currentTimeMillis()) - board->m_iDealTime;
+    // The deal stamp is the board's 32-bit time; the board measures across its wrap.
+    const int elapsedMs = cKovalo::millisSince(board->m_iDealTime);
     board->m_iBattleTime = board->m_iBattleTimeMax - elapsedMs / 1000;
     // Scores by seat, read only from an int array and only as far as it goes.
     const cHashMap::Entry* scoreEntry = body.index().entry(1007);

@@ -442,6 +442,17 @@ TEST_F(NetSession, ResumeAfterReconnect)
     }));
     EXPECT_EQ(board()->m_iBattleScore, 3);
     EXPECT_EQ(board()->m_iRivalScore, 3);
+
+    // The board's 32-bit time wraps between the deal and the resume: still 37 s elapsed.
+    m_clock.advanceMillis((int64_t(1) << 31) - 10'000 - m_clock.nowMillis());
+    board()->m_iBattleTimeMax = 120;
+    board()->m_iDealTime = cKovalo::nowMillis();
+    m_clock.advanceMillis(37'500);
+    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cEncrypt& m) {
+        m.addBinary(-978, room.data(), int32_t(room.size()));
+        m.addBinary(1000, map.data(), int32_t(map.size()));
+    }));
+    EXPECT_EQ(board()->m_iBattleTime, 83);
 }
 
 TEST_F(NetSession, BattleRequests)

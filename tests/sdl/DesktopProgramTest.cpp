@@ -200,23 +200,32 @@ TEST_F(DesktopProgramTest, WindowSessionAnswersClickAndBackKey)
 TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen)
 {
     needDisplay();
-    const Result window = run({"--frames", "30", "--screenshot", "window.png"}, true);
-    ASSERT_EQ(window.exitCode, 0) << window.output;
     const Result offscreen = run({"--frames", "30", "--screenshot", "offscreen.png", "--offscreen"}, false);
     ASSERT_EQ(offscreen.exitCode, 0) << offscreen.output;
     const fs::path clickScript = write("click.txt", "5 tap 640 260\n");
     const Result clicked = run(
         {"--frames", "30", "--screenshot", "clicked.png", "--offscreen", "--script", clickScript.string()}, false);
     ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
+    const Surface o = loadPng(dir / "offscreen.png"), c = loadPng(dir / "clicked.png");
+    ASSERT_TRUE(o.s && c.s);
+    const int allowed = o.w() * o.h() / 400; // 0.25 %
 
-    const Surface w = loadPng(dir / "window.png"), o = loadPng(dir / "offscreen.png"), c = loadPng(dir / "clicked.png");
-    ASSERT_TRUE(w.s && o.s && c.s);
-    ASSERT_EQ(w.w(), o.w());
-    ASSERT_EQ(w.h(), o.h());
-    const int allowed = w.w() * w.h() / 400; // 0.25 %
-    EXPECT_LE(differingPixels(w, o, 48), allowed) << "window: " << window.output;
-    // The same measure tells a changed picture apart (the filled bar).
-    EXPECT_GT(differingPixels(w, c, 48), allowed);
+    // The renderer the window picks (hardware where there is one) and the software fallback.
+    for (bool software : {false, true}) {
+        SCOPED_TRACE(software ? "software renderer" : "default renderer");
+        std::vector<std::string> args = {"--frames", "30", "--screenshot", "window.png"};
+        if (software)
+            args.push_back("--software");
+        const Result window = run(args, true);
+        ASSERT_EQ(window.exitCode, 0) << window.output;
+        const Surface w = loadPng(dir / "window.png");
+        ASSERT_TRUE(w.s);
+        ASSERT_EQ(w.w(), o.w());
+        ASSERT_EQ(w.h(), o.h());
+        EXPECT_LE(differingPixels(w, o, 48), allowed) << "window: " << window.output;
+        // The same measure tells a changed picture apart (the filled bar).
+        EXPECT_GT(differingPixels(w, c, 48), allowed);
+    }
 }
 
 TEST_F(DesktopProgramTest, ExitCodes)

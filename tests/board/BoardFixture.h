@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/cKovalo.h"
+#include "engine/core/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ inline int px(int index) { return index * cKovalo::CELL_SIZE + cKovalo::CELL_SIZ
 /// Taps a cell (row, column) through the touch handling.
 inline bool tap(cKovalo& k, int row, int col) { return k.onTouchBegan(px(col), px(row), false); }
 
-/// A board engine with a recording host, at a known generator state.
+/// A board engine with a recording host on a clock that moves only when a test moves it, so
+/// deal stamps, ticks and the generator's first seed are the same on every run.
 class BoardTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,6 +95,8 @@ protected:
 
     cKovalo& k() { return *board; }
 
+    eng::ManualClock manualClock;
+    eng::ScopedClock scopedClock{manualClock};
     RecordingHost host;
     std::unique_ptr<cKovalo> board;
 };

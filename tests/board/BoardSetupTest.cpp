@@ -126,6 +126,36 @@ TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins) {
     EXPECT_EQ(b.m_pPath, nullptr);
 }
 
+TEST_F(BoardTest, DealsStampTheClock) {
+    // Every deal restarts the second being counted, the wait of the automatic hint and the
+    // deal time, so time spent before the deal (menus, a previous board) costs nothing.
+    using Deal = void (*)(cKovalo&);
+    const std::pair<const char*, Deal> deals[] = {
+        {"next level", [](cKovalo& b) { b.m_iGameState = 1; b.setNewGame(); }},
+        {"new campaign", [](cKovalo& b) { b.resetGame(); }},
+        {"battle", [](cKovalo& b) { ASSERT_TRUE(b.setNewBattleGame(std::vector<uint8_t>(448, 2), 3, 60)); }},
+    };
+    for (const auto& [name, deal] : deals) {
+        SCOPED_TRACE(name);
+        cKovalo& b = k();
+        b.m_iDealTime = b.m_iLastTick = b.m_iLastMatchTime = 0;
+        manualClock.advanceMillis(90'000);
+        deal(b);
+        const int now = cKovalo::nowMillis();
+        EXPECT_EQ(b.m_iDealTime, now);
+        EXPECT_EQ(b.m_iLastTick, now);
+        EXPECT_EQ(b.m_iLastMatchTime, now);
+        const int& timer = b.m_bBattle ? b.m_iBattleTime : b.m_iTime;
+        const int full = timer;
+        manualClock.advanceMillis(1000);
+        b.update();
+        EXPECT_EQ(timer, full);
+        manualClock.advanceMillis(1);
+        b.update();
+        EXPECT_EQ(timer, full - 1);
+    }
+}
+
 TEST_F(BoardTest, KindCountsPerLevelBand) {
     struct Band {
         int level;

@@ -147,6 +147,29 @@ TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid) {
     EXPECT_TRUE(b.isWin(b.m_arrMap));
 }
 
+TEST_F(BoardTest, OnlyRulesAboveOneShiftAfterARemoval) {
+    // Rule numbers 1 and below never reach the shift rules, although the rule table would
+    // close in vertically for 0 or a negative number.
+    struct Case {
+        int level;
+        const char* column5; // rows 1..6 after the pair at the top right is removed
+    };
+    const Case cases[] = {{1, "A.A..."}, {0, "A.A..."}, {-3, "A.A..."}, {33, "A.A..."},
+                          {4, "AA...."}, {41, "..AA.."}};
+    for (const Case& c : cases) {
+        cKovalo& b = k();
+        setBoard(b, {"..........ZZ", "............", "............", "....A.......", "............",
+                     "....A......."});
+        b.m_iLevel = c.level;
+        tap(b, 6, 11);
+        tap(b, 6, 12);
+        ASSERT_EQ(b.m_iRemoved, 70) << "level " << c.level;
+        std::string column;
+        for (int r = 1; r <= 6; ++r) column += b.m_arrMap[r][5]->isOccupied() ? letterOf(b.m_arrMap[r][5]->m_iType) : '.';
+        EXPECT_EQ(column, c.column5) << "level " << c.level;
+    }
+}
+
 TEST_F(BoardTest, ADeadBoardCostsALifeAndIsReshuffledInTheSameTouch) {
     cKovalo& b = k();
     for (const int lives : {5, 0}) {
@@ -261,22 +284,33 @@ TEST_F(BoardTest, TimerCountsWholeSecondsOnly) {
                                                      {101, 28, false, 0}}},
         {"a long pause costs one second", 30, {{60000, 29, false, 0}, {500, 29, false, 0}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        b.m_bBattle = false;
-        b.m_iGameState = 0;
-        b.m_iLife = 3;
-        b.m_iTime = c.startTime;
-        b.m_iLastTick = cKovalo::nowMillis();
-        for (const Step& s : c.steps) {
-            host.sounds.clear();
-            clock.advanceMillis(s.advanceMs);
-            b.update();
-            EXPECT_EQ(b.m_iTime, s.wantTime);
-            EXPECT_EQ(host.sounds, s.timerSound ? Sounds{"sounds/sfxTimer.wav"} : Sounds{});
-            EXPECT_EQ(b.m_iGameState, s.wantState);
+    // The same seconds drive the level timer in the campaign and the battle timer in a battle;
+    // each mode leaves the other's timer and state alone.
+    for (const bool battle : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (battle ? "battle: " : "campaign: ") << c.name);
+            b.m_bBattle = battle;
+            b.m_iGameState = 0;
+            b.m_iBattleState = 0;
+            b.m_iLife = 3;
+            int& timer = battle ? b.m_iBattleTime : b.m_iTime;
+            int& otherTimer = battle ? b.m_iTime : b.m_iBattleTime;
+            const int& state = battle ? b.m_iBattleState : b.m_iGameState;
+            const int& otherState = battle ? b.m_iGameState : b.m_iBattleState;
+            timer = c.startTime;
+            otherTimer = 77;
+            b.m_iLastTick = cKovalo::nowMillis();
+            for (const Step& s : c.steps) {
+                host.sounds.clear();
+                clock.advanceMillis(s.advanceMs);
+                b.update();
+                EXPECT_EQ(timer, s.wantTime);
+                EXPECT_EQ(host.sounds, s.timerSound ? Sounds{"sounds/sfxTimer.wav"} : Sounds{});
+                EXPECT_EQ(state, s.wantState);
+                EXPECT_EQ(otherTimer, 77);
+                EXPECT_EQ(otherState, 0);
+            }
         }
-    }
 }
 
 TEST_F(BoardTest, BattleTimerAndLivesBelowZero) {

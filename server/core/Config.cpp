@@ -69,6 +69,10 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     else if (key == "idle-timeout-ms") return intValue(c.idleTimeoutMs, 10, 86'400'000);
     else if (key == "score-ceiling") return intValue(c.scoreCeiling, 1, 2'147'483'647);
     else if (key == "max-connections") return intValue(c.maxConnections, 1, 1'000'000);
+    else if (key == "battle-seconds") return intValue(c.battleSeconds, 10, 3600);
+    else if (key == "battle-rule") return intValue(c.battleRule, 0, 40);
+    else if (key == "bot-wait-ms") return intValue(c.botWaitMs, 0, 600'000);
+    else if (key == "resume-window-ms") return intValue(c.resumeWindowMs, 0, 600'000);
     else if (key == "port-file") c.portFile = value;
     else if (key == "log-level") {
         if (value != "debug" && value != "info" && value != "warn" && value != "error") {
@@ -197,6 +201,10 @@ the command line wins over the file. Relative paths in the file are relative to 
   --idle-timeout-ms N     close a connection silent for longer (default 60000)
   --score-ceiling N       refuse campaign scores above N (default 1000000)
   --max-connections N     refuse connections beyond N (default 20000)
+  --battle-seconds N      length of a battle (default 120)
+  --battle-rule N         rule number 1..40 of every battle; 0 draws one (default 0)
+  --bot-wait-ms N         matchmaking wait before offering the computer (default 20000)
+  --resume-window-ms N    how long a room waits for a dropped player (default 30000)
   --port-file PATH        write "<ws port> <http port>" there once listening
   --log-level LEVEL       debug, info, warn or error (default info)
   --help                  print this text

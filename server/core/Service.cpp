@@ -1,6 +1,7 @@
 // The game service: login and sessions, names, campaign results and the leaderboards.
 #include "server/core/Service.h"
 
+#include "server/core/Room.h"
 #include "server/core/Secret.h"
 
 #include "engine/core/Clock.h"
@@ -79,17 +80,6 @@ std::optional<std::string> normalizeName(std::string_view raw)
     return std::string(raw);
 }
 
-/// What the service keeps for one connection.
-struct Service::Conn {
-    ConnId id = 0;
-    Link* link = nullptr;
-    int32_t claimedId = -1;  ///< -998 of the device's last header (echoed until a login is confirmed)
-    int32_t pendingId = 0;   ///< the id given in the reply to 1, awaiting 2
-    int32_t userId = 0;      ///< the confirmed user; 0 before a confirmed login
-    int32_t sequence = 0;    ///< -993 of the last frame sent
-    bool warned = false;
-};
-
 Service::Service(const Config& config, Store& store, std::vector<EncodedSheet> sheets)
     : m_config(config), m_store(store), m_sheets(std::move(sheets))
 {
@@ -120,8 +110,10 @@ void Service::closed(ConnId id)
     Conn& c = *it->second;
     if (c.userId > 0) {
         const auto online = m_online.find(c.userId);
-        if (online != m_online.end() && online->second == id)
+        if (online != m_online.end() && online->second == id) {
             m_online.erase(online);
+            dropped(c.userId);
+        }
     }
     eng::logInfo("connection " + std::to_string(id) + " closed");
     --m_stats.open;
@@ -183,6 +175,7 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
 
 void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
 {
+    tick();
     switch (command) {
     case 0: sendEmpty(c, 0, STATUS_OK); return;
     case 1: login(c, body, header); return;
@@ -201,6 +194,17 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     case 26: battleBoard(c); return;
     case 27: campaignBoard(c, body); return;
     case 28: campaignResult(c, body); return;
+    case 14: joinPool(c); return;
+    case 15: startBattle(c); return;
+    case 16: startBotBattle(c); return;
+    case 19: quitRoom(c, 19); return;
+    case 21: sendEmpty(c, 21, STATUS_OK); return;
+    case 23: quitRoom(c, 23); return;
+    case 24: battleResult(c, body); return;
+    case 25: battleTurn(c, body); return;
+    case 29: findOpponent(c); return;
+    case 31: sendEmpty(c, 31, STATUS_OK); return;
+    case 32: disconnectNotice(c); return;
     default:
         sendEmpty(c, command, STATUS_UNKNOWN_COMMAND);
         return;
@@ -290,7 +294,8 @@ void Service::confirmLogin(Conn& c)
     m_online[c.userId] = c.id;
     eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
     cEncrypt reply;
-    addOwnRecord(reply, *user, 0);
+    addOwnRecord(reply, *user, engagedOf(c.userId));
+    addResume(reply, c.userId);
     send(c, 2, STATUS_OK, reply, &*session);
 }
 

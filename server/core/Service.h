@@ -17,6 +17,7 @@
 #include <vector>
 
 class cEncrypt;
+class cKovalo;
 
 namespace srv {
 
@@ -82,6 +83,10 @@ public:
     /// A frame above the read limit: counted (the network layer closes the connection).
     void oversizedFrame(ConnId id);
 
+    /// Ends battles whose time is up and rooms whose players did not come back; the network
+    /// layer calls it about once a second (every handled frame does it too).
+    void tick();
+
     /// Writes the store to disk (shutdown).
     void flush();
 
@@ -90,6 +95,7 @@ public:
 
 private:
     struct Conn;
+    struct Room;
 
     void handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header);
     void login(Conn& c, cEncrypt& body, cEncrypt& header);
@@ -98,6 +104,33 @@ private:
     void campaignResult(Conn& c, cEncrypt& body);
     void campaignBoard(Conn& c, cEncrypt& body);
     void battleBoard(Conn& c);
+
+    // Battles (ServiceBattle.cpp).
+    void joinPool(Conn& c);
+    void findOpponent(Conn& c);
+    void startBattle(Conn& c);
+    void startBotBattle(Conn& c);
+    void quitRoom(Conn& c, int16_t command);
+    void disconnectNotice(Conn& c);
+    void battleTurn(Conn& c, cEncrypt& body);
+    void battleResult(Conn& c, cEncrypt& body);
+    /// What the reply to 2 carries for a player whose room is still known (resume).
+    void addResume(cEncrypt& body, int32_t userId);
+    /// A connection of a confirmed user went away without leaving its room.
+    void dropped(int32_t userId);
+    Room* roomOf(int32_t userId);
+    /// 1 while the player sits in a battle under way (own record key 2), else 0.
+    int32_t engagedOf(int32_t userId);
+    Room& newRoom(int32_t host);
+    /// Takes the player out of matchmaking or out of a battle (the opponent hears frame 23).
+    void leaveRoom(int32_t userId);
+    void endRoom(Room& r, const char* why);
+    void deal(Room& r);
+    void sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard);
+    Conn* online(int32_t userId);
+    void addRoomRecord(cEncrypt& body, const Room& r);
+    void addUserRecord(cEncrypt& body, int32_t key, int32_t userId, int32_t engaged);
+    int64_t millis() const;
 
     /// Appends the header to `body`, compresses it and queues it on the connection.
     void send(Conn& c, int16_t command, int16_t status, cEncrypt& body, const std::string* session = nullptr);
@@ -118,6 +151,14 @@ private:
     std::unordered_map<int32_t, ConnId> m_online;
     /// Reused for every inflated frame, so a busy server does not allocate per frame.
     std::vector<uint8_t> m_inflated;
+
+    std::unordered_map<int16_t, std::unique_ptr<Room>> m_rooms;
+    /// Player -> the room they are in, or the ended room they last played (until it is dropped).
+    std::unordered_map<int32_t, int16_t> m_roomOf;
+    /// Players waiting for an opponent, first come first.
+    std::vector<int32_t> m_pool;
+    int16_t m_nextRoomId = 1;
+    int64_t m_lastSweep = 0;
 };
 
 } // namespace srv

@@ -62,6 +62,7 @@ struct ServerState {
     void retryAccept(tcp::acceptor& acceptor, bool ws);
     void shutdown();
     void sessionEnded();
+    void tick();
     bool listen(tcp::acceptor& acceptor, int port, int& bound, std::string& error);
 
     Config config;
@@ -73,6 +74,7 @@ struct ServerState {
     tcp::acceptor httpAcceptor{ioc};
     net::steady_timer retryTimer{ioc};
     net::steady_timer stopTimer{ioc};
+    net::steady_timer tickTimer{ioc};
     std::optional<net::signal_set> signals;
     int wsPort = 0;
     int httpPort = -1;
@@ -405,6 +407,18 @@ void ServerState::acceptHttp()
     });
 }
 
+void ServerState::tick()
+{
+    // Battle clocks and resume windows run out even when nobody sends anything.
+    tickTimer.expires_after(std::chrono::seconds(1));
+    tickTimer.async_wait([this](beast::error_code ec) {
+        if (ec || stopping)
+            return;
+        service->tick();
+        tick();
+    });
+}
+
 void ServerState::shutdown()
 {
     if (stopping)
@@ -415,6 +429,7 @@ void ServerState::shutdown()
     wsAcceptor.close(ec);
     httpAcceptor.close(ec);
     retryTimer.cancel();
+    tickTimer.cancel();
     if (signals)
         signals->cancel(ec);
     for (const auto& s : std::vector<std::shared_ptr<WsSession>>(sessions.begin(), sessions.end()))
@@ -487,6 +502,7 @@ bool Server::start(std::string& error)
     s.acceptWs();
     if (s.httpPort >= 0)
         s.acceptHttp();
+    s.tick();
     s.started = true;
     eng::logInfo("listening: WebSocket on " + s.config.bind + ":" + std::to_string(s.wsPort) +
                  (s.httpPort >= 0 ? ", web service on port " + std::to_string(s.httpPort) : std::string()));

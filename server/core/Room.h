@@ -1,0 +1,52 @@
+// What the game service keeps per connection and per battle room (its two seats, the
+// authoritative board and the scores); shared by the service's source files only.
+#pragma once
+
+#include "server/core/Service.h"
+
+#include "board/cKovalo.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace srv {
+
+/// What the service keeps for one connection.
+struct Service::Conn {
+    ConnId id = 0;
+    Link* link = nullptr;
+    int32_t claimedId = -1;  ///< -998 of the device's last header (echoed until a login is confirmed)
+    int32_t pendingId = 0;   ///< the id given in the reply to 1, awaiting 2
+    int32_t userId = 0;      ///< the confirmed user; 0 before a confirmed login
+    int32_t sequence = 0;    ///< -993 of the last frame sent
+    bool warned = false;
+};
+
+struct Service::Room {
+    enum class State {
+        Waiting, ///< one seat, in matchmaking
+        Paired,  ///< two seats, waiting for the host's 15
+        Playing, ///< the battle is under way
+        Ended,   ///< over; kept a while so that a returning player learns it
+    };
+
+    int16_t id = 0;
+    State state = State::Waiting;
+    std::array<int32_t, 2> seats{};   ///< user ids, seat 0 is the host; 0 is an empty seat
+    std::array<int32_t, 2> scores{};  ///< the server's count: 2 per pair
+    std::array<int64_t, 2> awaySince{}; ///< ms since a seat dropped or went away; 0 while present
+    std::array<bool, 2> rewarded{};   ///< the seat's result (24) has been recorded
+    bool bot = false;                 ///< against the computer opponent: the device plays alone
+    int rule = 1;
+    int seconds = 120;
+    int64_t createdMs = 0;
+    int64_t startMs = 0;
+    int64_t endedMs = 0;
+    std::unique_ptr<cKovalo> board;   ///< the true board while playing
+
+    int seatOf(int32_t userId) const { return seats[0] == userId ? 0 : seats[1] == userId && userId > 0 ? 1 : -1; }
+    int32_t other(int seat) const { return seats[1 - seat]; }
+};
+
+} // namespace srv

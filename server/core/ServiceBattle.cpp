@@ -1,0 +1,514 @@
+// Battles: matchmaking, the authoritative shared board, turns checked with the board engine,
+// leaving, dropping and resuming, and the reward points of the battle board.
+#include "server/core/Room.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "network/cEncrypt.h"
+
+#include <algorithm>
+
+namespace srv {
+
+namespace {
+
+/// Rooms in matchmaking that nobody starts are dropped after this long.
+constexpr int64_t MATCHMAKING_LIMIT_MS = 10 * 60 * 1000;
+/// A battle whose devices say nothing more ends this long after its time.
+constexpr int64_t PLAY_GRACE_MS = 5000;
+/// Devices count their own battle time and may report the result a little before the server's.
+constexpr int64_t RESULT_EARLY_MS = 3000;
+/// An ended room stays known this long beyond the resume window.
+constexpr int64_t ENDED_KEEP_MS = 60'000;
+
+std::vector<uint8_t> boardMap(const cKovalo& board)
+{
+    std::vector<uint8_t> map;
+    map.reserve(cKovalo::MAP_BYTES);
+    for (int r = 0; r < cKovalo::ROWS; ++r) {
+        for (int c = 0; c < cKovalo::COLS; ++c) {
+            const cCell& cell = *board.m_arrMap[r][c];
+            map.push_back(uint8_t(cell.m_iType));
+            map.push_back(uint8_t(cell.m_iRow));
+            map.push_back(uint8_t(cell.m_iCol));
+            map.push_back(uint8_t(cell.m_iState));
+        }
+    }
+    return map;
+}
+
+bool isTile(const cKovalo& board, int row, int col)
+{
+    return row >= 1 && row <= cKovalo::ROWS - 2 && col >= 1 && col <= cKovalo::COLS - 2 &&
+           board.m_arrMap[row][col]->m_iState != 2;
+}
+
+} // namespace
+
+int64_t Service::millis() const { return eng::clock().nowMillis(); }
+
+Service::Conn* Service::online(int32_t userId)
+{
+    const auto it = m_online.find(userId);
+    if (it == m_online.end())
+        return nullptr;
+    const auto c = m_conns.find(it->second);
+    return c == m_conns.end() ? nullptr : c->second.get();
+}
+
+Service::Room* Service::roomOf(int32_t userId)
+{
+    const auto it = m_roomOf.find(userId);
+    if (it == m_roomOf.end())
+        return nullptr;
+    const auto r = m_rooms.find(it->second);
+    if (r == m_rooms.end() || r->second->seatOf(userId) < 0) {
+        m_roomOf.erase(it);
+        return nullptr;
+    }
+    return r->second.get();
+}
+
+int32_t Service::engagedOf(int32_t userId)
+{
+    const Room* r = roomOf(userId);
+    return r && r->state == Room::State::Playing ? 1 : 0;
+}
+
+Service::Room& Service::newRoom(int32_t host)
+{
+    // Room ids travel as shorts: take the next free one in 1..32767.
+    while (m_rooms.count(m_nextRoomId) > 0 || m_nextRoomId <= 0)
+        m_nextRoomId = int16_t(m_nextRoomId >= 32767 ? 1 : m_nextRoomId + 1);
+    auto room = std::make_unique<Room>();
+    room->id = m_nextRoomId;
+    m_nextRoomId = int16_t(m_nextRoomId >= 32767 ? 1 : m_nextRoomId + 1);
+    room->seats[0] = host;
+    room->createdMs = millis();
+    Room& r = *room;
+    m_rooms.emplace(r.id, std::move(room));
+    m_roomOf[host] = r.id;
+    return r;
+}
+
+void Service::addRoomRecord(cEncrypt& body, const Room& r)
+{
+    cEncrypt record;
+    record.addShort(0, r.id);
+    record.addInt(4, r.seats[0]);
+    record.addArray(6, r.seats.data(), TYPE_INT, 2);
+    record.addBoolean(10, r.state == Room::State::Ended);
+    body.addBinary(-978, record.data(), record.dataOutputLen());
+}
+
+void Service::addUserRecord(cEncrypt& body, int32_t key, int32_t userId, int32_t engaged)
+{
+    const auto user = m_store.findUser(userId);
+    cEncrypt record;
+    record.addInt(0, userId);
+    record.addString(1, user ? user->name : std::string());
+    record.addInt(2, engaged);
+    body.addBinary(key, record.data(), record.dataOutputLen());
+}
+
+/// Frame 18 (room changed) or 20 (battle start) for one seat: the room, both user records and,
+/// for 20, the board, its rule and length.
+void Service::sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard)
+{
+    Conn* c = online(userId);
+    if (!c)
+        return;
+    const int seat = r.seatOf(userId);
+    cEncrypt body;
+    const int32_t engaged = r.state == Room::State::Playing ? 1 : 0;
+    addUserRecord(body, -3000, userId, engaged);
+    if (seat >= 0 && r.other(seat) > 0)
+        addUserRecord(body, -2000, r.other(seat), engaged);
+    addRoomRecord(body, r);
+    if (withBoard && r.board) {
+        const auto map = boardMap(*r.board);
+        body.addBinary(1000, map.data(), int32_t(map.size()));
+        body.addInt(1001, r.rule);
+        body.addInt(1002, r.seconds);
+        if (r.bot)
+            body.addByte(1008, 1);
+    }
+    send(*c, command, STATUS_OK, body);
+}
+
+void Service::deal(Room& r)
+{
+    r.board = std::make_unique<cKovalo>();
+    cKovalo& b = *r.board;
+    r.rule = m_config.battleRule > 0 ? m_config.battleRule : b.random(1, cKovalo::LEVEL_COUNT + 1);
+    // The campaign deal of the level that the rule number names: as if the level before it had
+    // just been won. It never leaves a board without a joinable pair.
+    b.m_iGameState = 1;
+    b.m_iLevel = r.rule - 1;
+    b.setNewGame();
+    if (b.isEnd(b.m_arrMap))
+        b.repairMatrix(b.m_arrMap);
+    r.seconds = m_config.battleSeconds;
+    b.setNewBattleGame(boardMap(b), r.rule, r.seconds);
+    r.scores = {0, 0};
+    r.rewarded = {false, false};
+    r.awaySince = {0, 0};
+    r.state = Room::State::Playing;
+    r.startMs = millis();
+}
+
+void Service::endRoom(Room& r, const char* why)
+{
+    if (r.state == Room::State::Ended)
+        return;
+    eng::logInfo("room " + std::to_string(r.id) + " ended (" + why + "): " + std::to_string(r.seats[0]) + " " +
+                 std::to_string(r.scores[0]) + " - " + std::to_string(r.scores[1]) + " " + std::to_string(r.seats[1]));
+    r.state = Room::State::Ended;
+    r.endedMs = millis();
+}
+
+void Service::leaveRoom(int32_t userId)
+{
+    m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), userId), m_pool.end());
+    Room* r = roomOf(userId);
+    if (!r)
+        return;
+    const int seat = r->seatOf(userId);
+    const int32_t other = r->other(seat);
+    switch (r->state) {
+    case Room::State::Waiting:
+        m_roomOf.erase(userId);
+        m_rooms.erase(r->id);
+        return;
+    case Room::State::Paired: {
+        // The one who stays goes back to waiting, as the host of a room of one.
+        m_roomOf.erase(userId);
+        r->seats = {other, 0};
+        r->state = Room::State::Waiting;
+        r->createdMs = millis();
+        m_pool.push_back(other);
+        sendRoom(other, 18, *r, false);
+        return;
+    }
+    case Room::State::Playing:
+        endRoom(*r, "a player left");
+        if (other > 0)
+            if (Conn* c = online(other))
+                sendEmpty(*c, 23, STATUS_OK);
+        return;
+    case Room::State::Ended:
+        m_roomOf.erase(userId);
+        return;
+    }
+}
+
+void Service::dropped(int32_t userId)
+{
+    Room* r = roomOf(userId);
+    if (!r)
+        return;
+    if (r->state == Room::State::Waiting || r->state == Room::State::Paired) {
+        leaveRoom(userId);
+        return;
+    }
+    if (r->state != Room::State::Playing)
+        return;
+    const int seat = r->seatOf(userId);
+    r->awaySince[seat] = std::max<int64_t>(millis(), 1);
+    if (r->bot)
+        return;
+    // The opponent's device lets the computer play on; the room waits for a resume.
+    if (Conn* c = online(r->other(seat)))
+        sendEmpty(*c, 23, STATUS_OK);
+}
+
+void Service::addResume(cEncrypt& body, int32_t userId)
+{
+    Room* r = roomOf(userId);
+    if (!r || (r->state != Room::State::Playing && r->state != Room::State::Ended))
+        return;
+    addRoomRecord(body, *r);
+    if (r->state != Room::State::Playing)
+        return;
+    r->awaySince[r->seatOf(userId)] = 0;
+    const auto map = boardMap(*r->board);
+    body.addBinary(1000, map.data(), int32_t(map.size()));
+    body.addArray(1007, r->scores.data(), TYPE_INT, 2);
+    const int seat = r->seatOf(userId);
+    if (r->other(seat) > 0)
+        addUserRecord(body, -2000, r->other(seat), 1);
+    eng::logInfo("room " + std::to_string(r->id) + ": user " + std::to_string(userId) + " resumed");
+}
+
+void Service::joinPool(Conn& c)
+{
+    leaveRoom(c.userId);
+    Room& r = newRoom(c.userId);
+    m_pool.push_back(c.userId);
+    cEncrypt body;
+    addRoomRecord(body, r);
+    send(c, 14, STATUS_OK, body);
+}
+
+void Service::findOpponent(Conn& c)
+{
+    Room* mine = roomOf(c.userId);
+    if (!mine || mine->state != Room::State::Waiting) {
+        // Already paired or playing (or never joined): nothing to look for.
+        sendEmpty(c, 29, STATUS_OK);
+        return;
+    }
+    for (int32_t candidate : m_pool) {
+        if (candidate == c.userId || !online(candidate))
+            continue;
+        Room* theirs = roomOf(candidate);
+        if (!theirs || theirs->state != Room::State::Waiting)
+            continue;
+        // The one who waited longer hosts; the asker moves into that room.
+        m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), candidate), m_pool.end());
+        m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), c.userId), m_pool.end());
+        m_rooms.erase(mine->id);
+        theirs->seats[1] = c.userId;
+        theirs->state = Room::State::Paired;
+        theirs->createdMs = millis();
+        m_roomOf[c.userId] = theirs->id;
+        eng::logInfo("room " + std::to_string(theirs->id) + ": paired " + std::to_string(candidate) + " with " +
+                     std::to_string(c.userId));
+        sendRoom(candidate, 18, *theirs, false);
+        sendRoom(c.userId, 18, *theirs, false);
+        return;
+    }
+    cEncrypt body;
+    if (millis() - mine->createdMs >= m_config.botWaitMs)
+        body.addByte(1001, 1); // nobody came: the device asks for the computer (16)
+    send(c, 29, STATUS_OK, body);
+}
+
+void Service::startBattle(Conn& c)
+{
+    Room* r = roomOf(c.userId);
+    if (!r || r->state != Room::State::Paired || r->seats[0] != c.userId || !online(r->seats[1])) {
+        ++m_stats.refusals;
+        sendEmpty(c, 15, STATUS_REFUSED);
+        return;
+    }
+    deal(*r);
+    eng::logInfo("room " + std::to_string(r->id) + ": battle started, rule " + std::to_string(r->rule));
+    sendRoom(r->seats[0], 20, *r, true);
+    sendRoom(r->seats[1], 20, *r, true);
+}
+
+void Service::startBotBattle(Conn& c)
+{
+    leaveRoom(c.userId);
+    Room& r = newRoom(c.userId);
+    r.bot = true;
+    deal(r);
+    eng::logInfo("room " + std::to_string(r.id) + ": battle against the computer, rule " + std::to_string(r.rule));
+    sendRoom(c.userId, 20, r, true);
+}
+
+void Service::quitRoom(Conn& c, int16_t command)
+{
+    leaveRoom(c.userId);
+    cEncrypt body;
+    addUserRecord(body, -3000, c.userId, 0);
+    send(c, command, STATUS_OK, body);
+}
+
+void Service::disconnectNotice(Conn& c)
+{
+    Room* r = roomOf(c.userId);
+    if (r && r->state == Room::State::Playing)
+        r->awaySince[r->seatOf(c.userId)] = std::max<int64_t>(millis(), 1);
+    else if (r)
+        leaveRoom(c.userId);
+    sendEmpty(c, 32, STATUS_OK);
+}
+
+void Service::battleTurn(Conn& c, cEncrypt& body)
+{
+    Room* r = roomOf(c.userId);
+    if (!r || r->state != Room::State::Playing || r->bot || !r->board) {
+        ++m_stats.refusals;
+        sendEmpty(c, 25, STATUS_REFUSED);
+        return;
+    }
+    const int seat = r->seatOf(c.userId);
+    const int32_t other = r->other(seat);
+    r->awaySince[seat] = 0;
+    cKovalo& b = *r->board;
+    const uint8_t* pair = body.getBinary(1003);
+    const bool timeUp = millis() >= r->startMs + int64_t(r->seconds) * 1000;
+    cPathPoint points[4];
+    int pointCount = 0;
+    bool valid = false;
+    int row1 = -1, col1 = -1, row2 = -1, col2 = -1;
+    if (pair && body.getLength(1003) >= 4 && !timeUp) {
+        row1 = pair[0];
+        col1 = pair[1];
+        row2 = pair[2];
+        col2 = pair[3];
+        if (isTile(b, row1, col1) && isTile(b, row2, col2) && !(row1 == row2 && col1 == col2) &&
+            b.m_arrMap[row1][col1]->m_iType == b.m_arrMap[row2][col2]->m_iType) {
+            if (const cPathPoint* path = b.checkPath(b.m_arrMap, row1, col1, row2, col2)) {
+                pointCount = std::min(b.m_iPathCount, 4);
+                std::copy(path, path + pointCount, points);
+                valid = true;
+            }
+        }
+    }
+    if (timeUp)
+        endRoom(*r, "time up");
+
+    cEncrypt mine;
+    if (!valid) {
+        // Refused (taken already, not joinable, or too late): the device gets the true board.
+        const auto map = boardMap(b);
+        mine.addShort(1005, r->scores[seat]);
+        mine.addShort(1006, r->scores[1 - seat]);
+        mine.addBinary(1000, map.data(), int32_t(map.size()));
+        send(c, 25, STATUS_OK, mine);
+        return;
+    }
+
+    b.m_arrMap[row1][col1]->m_iState = 2;
+    b.m_arrMap[row2][col2]->m_iState = 2;
+    b.m_iRemoved += 2;
+    const auto beforeShift = boardMap(b);
+    if (r->rule > 1)
+        b.fixMatrix(b.m_arrMap, r->rule);
+    const bool moved = boardMap(b) != beforeShift;
+    r->scores[seat] += 2;
+    const bool cleared = b.isWin(b.m_arrMap);
+    bool reshuffled = false;
+    if (!cleared && b.isEnd(b.m_arrMap)) {
+        // Devices in a battle between people never reshuffle: the server does, for both.
+        b.recountRemoved();
+        b.repairMatrix(b.m_arrMap);
+        reshuffled = true;
+    }
+    const auto map = boardMap(b);
+
+    mine.addShort(1005, r->scores[seat]);
+    mine.addShort(1006, r->scores[1 - seat]);
+    if (reshuffled)
+        mine.addBinary(1000, map.data(), int32_t(map.size()));
+    if (cleared)
+        mine.addByte(1004, 1);
+
+    if (Conn* oc = other > 0 ? online(other) : nullptr) {
+        cEncrypt theirs;
+        const uint8_t pairBytes[4] = {uint8_t(row1), uint8_t(col1), uint8_t(row2), uint8_t(col2)};
+        theirs.addBinary(1003, pairBytes, 4);
+        uint8_t pathBytes[8] = {};
+        for (int i = 0; i < pointCount; ++i) {
+            pathBytes[2 * i] = uint8_t(points[i].m_iCol);
+            pathBytes[2 * i + 1] = uint8_t(points[i].m_iRow);
+        }
+        theirs.addBinary(1009, pathBytes, 2 * pointCount);
+        theirs.addShort(1005, r->scores[1 - seat]);
+        theirs.addShort(1006, r->scores[seat]);
+        if (moved || reshuffled)
+            theirs.addBinary(1000, map.data(), int32_t(map.size()));
+        if (cleared)
+            theirs.addByte(1004, 1);
+        send(*oc, 25, STATUS_OK, theirs);
+    }
+    send(c, 25, STATUS_OK, mine);
+    if (cleared)
+        endRoom(*r, "board cleared");
+}
+
+void Service::battleResult(Conn& c, cEncrypt& body)
+{
+    Room* r = roomOf(c.userId);
+    const int64_t now = millis();
+    if (!r || r->state == Room::State::Waiting || r->state == Room::State::Paired ||
+        (r->state == Room::State::Playing && !r->bot &&
+         now < r->startMs + int64_t(r->seconds) * 1000 - RESULT_EARLY_MS)) {
+        ++m_stats.refusals;
+        sendEmpty(c, 24, STATUS_REFUSED);
+        return;
+    }
+    const int seat = r->seatOf(c.userId);
+    if (r->state == Room::State::Playing)
+        endRoom(*r, r->bot ? "result against the computer" : "time up");
+    int points = 0;
+    if (!r->rewarded[seat]) {
+        r->rewarded[seat] = true;
+        if (r->bot) {
+            // Against the computer only the device saw the battle: its outcome counts.
+            switch (body.getByte(11)) {
+            case 1: points = 3; break;
+            case 2: points = 1; break;
+            case 0: points = 2; break;
+            default: points = 0; break; // no key 11: the player removed no pair
+            }
+        } else {
+            const int32_t own = r->scores[seat], rival = r->scores[1 - seat];
+            points = own <= 0 ? 0 : own > rival ? 3 : own < rival ? 1 : 2;
+        }
+        if (points > 0 && !m_store.addBattlePoints(c.userId, points, eng::clock().wallSeconds())) {
+            r->rewarded[seat] = false;
+            sendEmpty(c, 24, STATUS_SERVER_ERROR);
+            return;
+        }
+    }
+    cEncrypt reply;
+    addUserRecord(reply, -3000, c.userId, 0);
+    reply.addByte(2, points);
+    send(c, 24, STATUS_OK, reply);
+}
+
+void Service::tick()
+{
+    const int64_t now = millis();
+    if (now - m_lastSweep < 250)
+        return;
+    m_lastSweep = now;
+    std::vector<int16_t> gone;
+    for (auto& [id, room] : m_rooms) {
+        Room& r = *room;
+        switch (r.state) {
+        case Room::State::Waiting:
+        case Room::State::Paired:
+            if (now - r.createdMs > MATCHMAKING_LIMIT_MS)
+                gone.push_back(id);
+            break;
+        case Room::State::Playing:
+            if (now > r.startMs + int64_t(r.seconds) * 1000 + PLAY_GRACE_MS) {
+                endRoom(r, "time up");
+                break;
+            }
+            for (int seat = 0; seat < 2; ++seat) {
+                if (r.awaySince[seat] > 0 && now - r.awaySince[seat] > m_config.resumeWindowMs) {
+                    endRoom(r, "a player did not come back");
+                    if (r.other(seat) > 0)
+                        if (Conn* c = online(r.other(seat)))
+                            sendEmpty(*c, 23, STATUS_OK);
+                    break;
+                }
+            }
+            break;
+        case Room::State::Ended:
+            if (now - r.endedMs > m_config.resumeWindowMs + ENDED_KEEP_MS)
+                gone.push_back(id);
+            break;
+        }
+    }
+    for (int16_t id : gone) {
+        const auto it = m_rooms.find(id);
+        for (int32_t user : it->second->seats) {
+            if (user <= 0)
+                continue;
+            const auto of = m_roomOf.find(user);
+            if (of != m_roomOf.end() && of->second == id)
+                m_roomOf.erase(of);
+            m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), user), m_pool.end());
+        }
+        m_rooms.erase(it);
+    }
+}
+
+} // namespace srv

@@ -77,6 +77,16 @@ void cEffect::update()
     m_particles.erase(std::remove_if(m_particles.begin(), m_particles.end(), expired), m_particles.end());
 }
 
+void cEffect::attachTo(eng::Node* root)
+{
+    if (root && getParent() == root)
+        return;
+    eng::RefPtr<cEffect> keep(this); // the old parent may hold the last reference but ours
+    removeFromParent();
+    if (root)
+        root->addChild(keep);
+}
+
 void cEffect::fire(int x, int y)
 {
     if (!m_bArmed)

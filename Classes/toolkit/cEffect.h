@@ -47,6 +47,10 @@ public:
     /// One animation step; the showing screen calls it every frame.
     using eng::Node::update;
     void update();
+    /// Puts the effect under `root` (a showing screen's layout), taking it off the screen it was
+    /// on before: the next screen is built while the previous one still holds it, and a node
+    /// that still has a parent cannot be added elsewhere. A null root only detaches it.
+    void attachTo(eng::Node* root);
 
     int getBurstsLeft() const { return m_iBurstsLeft; }
     const std::vector<eng::RefPtr<cParticale>>& getParticles() const { return m_particles; }

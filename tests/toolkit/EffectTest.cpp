@@ -180,3 +180,27 @@ TEST_F(Fireworks, EachStarCarriesTheZoomInAnimationAtItsPosition)
     if (!hadFile)
         animations.removeFile(cParticale::ANIMATION_FILE);
 }
+
+TEST_F(Fireworks, TheNextScreenTakesTheEffectOverWhileTheLastOneStillHoldsIt)
+{
+    // The next result screen is built while the one before is still on show.
+    cEffect* e = cEffect::getInstance();
+    auto previous = eng::makeRef<eng::Node>();
+    auto next = eng::makeRef<eng::Node>();
+    e->attachTo(previous.get());
+    ASSERT_EQ(e->getParent(), previous.get());
+    e->attachTo(next.get());
+    EXPECT_EQ(e->getParent(), next.get());
+    EXPECT_EQ(previous->getChildrenCount(), 0u);
+    EXPECT_EQ(next->getChildrenCount(), 1u);
+    e->attachTo(next.get()); // again on the same screen: stays, once
+    EXPECT_EQ(next->getChildrenCount(), 1u);
+
+    previous = nullptr;
+    next = nullptr; // the screen goes; the effect waits for the next one
+    EXPECT_EQ(e->getParent(), nullptr);
+    e->enter(1);
+    e->update();
+    EXPECT_EQ(e->getParticles().size(), 20u);
+    e->attachTo(nullptr);
+}

@@ -15,21 +15,21 @@ namespace {
 /// The one not-found mark: its address, not its (empty) contents, tells it apart.
 const char kNotFound[1] = {'\0'};
 
-int g_language = 0; ///< m_iLanguage: 0 "en", 1 "vi"
-/// m_textDataDoc: parsed on the first lookup and kept; all languages live in the one document,
+int m_iLanguage = 0; ///< the current language: 0 "en", 1 "vi"
+/// The text table, parsed on the first lookup and kept; all languages live in the one document,
 /// so a language switch needs no reload.
-std::unique_ptr<pugi::xml_document> g_textDoc;
+std::unique_ptr<pugi::xml_document> m_textDataDoc;
 
 pugi::xml_document& textTable()
 {
-    if (!g_textDoc) {
-        g_textDoc = std::make_unique<pugi::xml_document>();
+    if (!m_textDataDoc) {
+        m_textDataDoc = std::make_unique<pugi::xml_document>();
         // A missing, unreadable or empty file gives an empty table: every lookup then reports
         // not found, which the screens handle (they keep or empty their labels).
         auto bytes = eng::FileUtils::getInstance().readBytes("text/text.xml");
         if (bytes && !bytes->empty()) {
             const pugi::xml_parse_result parsed =
-                g_textDoc->load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_auto);
+                m_textDataDoc->load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_auto);
             // What was read before the error stays usable; the file needs fixing all the same.
             if (!parsed)
                 eng::logOnce("text-table-parse", eng::LogLevel::Warn,
@@ -37,7 +37,7 @@ pugi::xml_document& textTable()
                                  std::to_string(parsed.offset));
         }
     }
-    return *g_textDoc;
+    return *m_textDataDoc;
 }
 
 } // namespace
@@ -49,7 +49,7 @@ const char* cUtils::getText(const char* id)
     if (!id)
         return kNotFound;
     const pugi::xml_node params = textTable().child("params");
-    const char* language = LANGUAGE_NAME[g_language];
+    const char* language = LANGUAGE_NAME[m_iLanguage];
     for (pugi::xml_node text = params.child("text"); text; text = text.next_sibling("text")) {
         if (std::strcmp(text.attribute("id").value(), id) != 0)
             continue;
@@ -59,10 +59,10 @@ const char* cUtils::getText(const char* id)
     return kNotFound;
 }
 
-void cUtils::setLanguage(int language) { g_language = (language == 1) ? 1 : 0; }
+void cUtils::setLanguage(int language) { m_iLanguage = (language == 1) ? 1 : 0; }
 
-int cUtils::getCurrentLanguage() { return g_language; }
+int cUtils::getCurrentLanguage() { return m_iLanguage; }
 
 const char* cUtils::getLanguageName(int language) { return LANGUAGE_NAME[language == 1 ? 1 : 0]; }
 
-void cUtils::unloadTextTable() { g_textDoc.reset(); }
+void cUtils::unloadTextTable() { m_textDataDoc.reset(); }

@@ -335,7 +335,9 @@ void cGameUser::onBattleTurn(cEncrypt& body)
     cWebSocket* socket = cWebSocket::getInstance();
     cProfiler* profile = cProfiler::getInstance();
     cKovalo* board = cKovalo::getInstance();
-    if (socket->m_bWaitingReply && m_iSequence == socket->m_iSentSequence + 1) {
+    // The server's sequence may run past the largest int; the next value wraps around.
+    const int32_t answering = int32_t(uint32_t(socket->m_iSentSequence) + 1u);
+    if (socket->m_bWaitingReply && m_iSequence == answering) {
         profile->m_bSlowLink = kdx::System::currentTimeMillis() - socket->m_iLastSendTime > 500;
         socket->m_iSentSequence = m_iSequence;
     }

@@ -381,6 +381,14 @@ TEST_F(NetSession, BattleTurnMeasuresTheLink)
     deliver(serverFrame(Header().withCommand(25).withSequence(12)));
     EXPECT_FALSE(profile()->m_bSlowLink);
     EXPECT_EQ(s->m_iSentSequence, 7);
+
+    // The server's sequence runs past the largest int: the next one wraps and still answers.
+    s->m_iSentSequence = INT32_MAX;
+    s->m_iLastSendTime = m_clock.nowMillis();
+    m_clock.advanceMillis(600);
+    deliver(serverFrame(Header().withCommand(25).withSequence(INT32_MIN)));
+    EXPECT_TRUE(profile()->m_bSlowLink);
+    EXPECT_EQ(s->m_iSentSequence, INT32_MIN);
 }
 
 TEST_F(NetSession, ResumeAfterReconnect)

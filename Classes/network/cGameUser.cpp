@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 
 namespace {
@@ -267,7 +268,9 @@ void cGameUser::resumeBattle(cEncrypt& body)
         m_pBattleScene->paintCard();
     // The deal stamp is the board's 32-bit time; the board measures across its wrap.
     const int elapsedMs = cKovalo::millisSince(board->m_iDealTime);
-    board->m_iBattleTime = board->m_iBattleTimeMax - elapsedMs / 1000;
+    // The battle length came from the server: any int, so subtract without overflowing.
+    const int64_t left = int64_t(board->m_iBattleTimeMax) - elapsedMs / 1000;
+    board->m_iBattleTime = int(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
     // Scores by seat, read only from an int array and only as far as it goes.
     const cHashMap::Entry* scoreEntry = body.index().entry(1007);
     const bool haveScores = scoreEntry && scoreEntry->tag == TYPE_ARRAY && scoreEntry->elementType == TYPE_INT;

@@ -461,6 +461,14 @@ TEST_F(NetSession, ResumeAfterReconnect)
         m.addBinary(1000, map.data(), int32_t(map.size()));
     }));
     EXPECT_EQ(board()->m_iBattleTime, 83);
+
+    // A battle length at the bottom of the int range (a hostile battle start) does not overflow.
+    board()->m_iBattleTimeMax = INT32_MIN;
+    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cEncrypt& m) {
+        m.addBinary(-978, room.data(), int32_t(room.size()));
+        m.addBinary(1000, map.data(), int32_t(map.size()));
+    }));
+    EXPECT_EQ(board()->m_iBattleTime, INT32_MIN);
 }
 
 TEST_F(NetSession, BattleRequests)

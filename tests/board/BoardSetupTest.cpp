@@ -156,6 +156,54 @@ TEST_F(BoardTest, DealsStampTheClock) {
     }
 }
 
+TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft) {
+    // Markers, effects, lines and the path of the last board must not show on the new one.
+    using Deal = void (*)(cKovalo&);
+    struct Case {
+        const char* name;
+        Deal deal;
+        bool hintStays; // only a new campaign hides a hint that is on
+    };
+    const Case cases[] = {
+        {"next level", [](cKovalo& b) { b.m_iGameState = 1; b.setNewGame(); }, true},
+        {"new campaign", [](cKovalo& b) { b.resetGame(); }, false},
+        {"battle", [](cKovalo& b) { ASSERT_TRUE(b.setNewBattleGame(std::vector<uint8_t>(448, 2), 3, 60)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cKovalo& b = k();
+        b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = 4;
+        b.m_iSel1X = b.m_iSel1Y = b.m_iSel2X = b.m_iSel2Y = 250;
+        b.m_bSel1Shown = b.m_bSel2Shown = b.m_bGone1 = b.m_bGone2 = true;
+        b.m_bLineA = b.m_bLineB = {true, true, true};
+        b.m_pPath = b.checkPath(b.m_arrMap, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
+        ASSERT_NE(b.m_pPath, nullptr);
+        b.m_iRemoved = 20;
+        b.m_bHudDirty = false;
+        b.m_bHintShown = true;
+        b.m_fBotBudget = {-1.0f, -2.0f, -3.0f};
+        c.deal(b);
+        EXPECT_EQ(b.m_iSel1Col, -1);
+        EXPECT_EQ(b.m_iSel1Row, -1);
+        EXPECT_EQ(b.m_iSel2Col, -1);
+        EXPECT_EQ(b.m_iSel2Row, -1);
+        EXPECT_EQ(b.m_iSel1X, -1);
+        EXPECT_EQ(b.m_iSel1Y, -1);
+        EXPECT_EQ(b.m_iSel2X, -1);
+        EXPECT_EQ(b.m_iSel2Y, -1);
+        EXPECT_FALSE(b.m_bSel1Shown || b.m_bSel2Shown || b.m_bGone1 || b.m_bGone2);
+        EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{}));
+        EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{}));
+        EXPECT_EQ(b.m_pPath, nullptr);
+        EXPECT_EQ(b.m_iRemoved, 0);
+        EXPECT_TRUE(b.m_bHudDirty);
+        EXPECT_EQ(b.m_bHintShown, c.hintStays);
+        EXPECT_EQ(b.m_fBotBudget, (std::array<float, 3>{32.4f, 46.8f, 61.2f}));
+        if (!b.m_bBattle) b.isEnd(b.m_arrMap); // the next case starts from a board with a hint
+        else b.resetGame();
+    }
+}
+
 TEST_F(BoardTest, KindCountsPerLevelBand) {
     struct Band {
         int level;

@@ -139,6 +139,9 @@ TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid) {
     ASSERT_NE(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_pPath[0].m_iCol, 3);
     EXPECT_EQ(b.m_pPath[1].m_iCol, 1);
+    // The removal effects stand where the tiles were, not where the row slid to.
+    EXPECT_EQ(b.m_iGone1X, -20 + 60 * 1 + 30);
+    EXPECT_EQ(b.m_iGone2X, -20 + 60 * 3 + 30);
     EXPECT_EQ(boardText(b)[5], "..........BB");
     EXPECT_EQ(b.m_iGameState, 0);
     tap(b, 1, 11);

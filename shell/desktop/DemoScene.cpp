@@ -89,26 +89,4 @@ eng::RefPtr<eng::Scene> createDemoScene()
     return scene;
 }
 
-bool DemoApp::applicationDidFinishLaunching()
-{
-    eng::Director& director = eng::Director::getInstance();
-    director.setDesignResolution(800, 480);
-    auto scene = createDemoScene();
-    if (!scene) {
-        eng::logError("demo: the demo layout demo/uiDemo.json cannot be loaded");
-        return false;
-    }
-    director.runWithScene(scene);
-    return true;
-}
-
-void DemoApp::applicationDidEnterBackground()
-{
-    eng::Director::getInstance().stopAnimation();
-}
-void DemoApp::applicationWillEnterForeground()
-{
-    eng::Director::getInstance().startAnimation();
-}
-
 } // namespace desktop

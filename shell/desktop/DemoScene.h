@@ -3,19 +3,11 @@
 // is logged, so a scripted run can be checked from its output.
 #pragma once
 
-#include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 
 namespace desktop {
 
 /// The scene, or nullptr when the demo layout cannot be loaded.
 eng::RefPtr<eng::Scene> createDemoScene();
-
-class DemoApp : public eng::Application {
-public:
-    bool applicationDidFinishLaunching() override;
-    void applicationDidEnterBackground() override;
-    void applicationWillEnterForeground() override;
-};
 
 } // namespace desktop

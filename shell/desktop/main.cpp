@@ -9,8 +9,11 @@
 // folder for settings (default $XDG_DATA_HOME/kovalo, else ~/.local/share/kovalo).
 #include "DemoScene.h"
 
+#include "app/AppDelegate.h"
+#include "app/cScreenRegistry.h"
 #include "engine/backend/sdl/DesktopLoop.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DesktopPlatformShell.h"
 #include "engine/platform/FileUtils.h"
 
 #include <charconv>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -113,8 +117,22 @@ int main(int argc, char** argv)
     options.fixedStep = !realTime && (options.frames > 0 || !scriptPath.empty());
 
     eng::FileUtils::getInstance().setResourcesFolder(resources);
-    if (!eng::FileUtils::getInstance().setDataFolder(data.empty() ? defaultDataFolder() : data))
+    const std::string dataFolder = data.empty() ? defaultDataFolder() : data;
+    if (!eng::FileUtils::getInstance().setDataFolder(dataFolder))
         return 1;
-    desktop::DemoApp app;
+    eng::DesktopPlatformShell::Options shellOptions;
+    shellOptions.dataDir = dataFolder;
+    eng::DesktopPlatformShell shell(std::move(shellOptions));
+    eng::ScopedPlatformShell scopedShell(shell);
+
+    // The game's screens register here as they land; until the start-up screen exists, the
+    // application frame runs the engine's demo scene.
+    if (!desktop::createDemoScene()) {
+        std::fprintf(stderr, "kovalo: the demo layout cannot be loaded from %s\n", resources.c_str());
+        return 1;
+    }
+    cScreenRegistry::add("Demo", &desktop::createDemoScene);
+    options.title = AppDelegate::WINDOW_TITLE;
+    AppDelegate app;
     return eng::runDesktopLoop(app, options);
 }

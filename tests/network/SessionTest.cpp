@@ -108,6 +108,13 @@ TEST_F(NetSession, LoginSequence)
     EXPECT_EQ(session()->m_strSession, "S-77");
     EXPECT_EQ(eng::SettingsStore::getInstance().getString(cGameUser::KEY_SESSION_ID), "S-77");
 
+    // A confirmation that carries no session text keeps the one issued before.
+    session()->m_bLoggedIn = false;
+    deliver(serverFrame(Header().withCommand(2).withSequence(5).withUser(1234)));
+    EXPECT_TRUE(session()->m_bLoggedIn);
+    EXPECT_EQ(session()->m_strSession, "S-77");
+    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cGameUser::KEY_SESSION_ID), "S-77");
+
     // A later start reads both back.
     cGameUser::destroyInstance();
     EXPECT_EQ(session()->m_iUserId, 1234);

@@ -264,18 +264,23 @@ void Service::findOpponent(Conn& c)
         Room* theirs = roomOf(candidate);
         if (!theirs || theirs->state != Room::State::Waiting)
             continue;
-        // The one who waited longer hosts; the asker moves into that room.
+        // The one who waited longer hosts; the other moves into that room.
+        // The pool keeps the order of arrival.
+        const bool iHost = std::find(m_pool.begin(), m_pool.end(), c.userId) <
+                           std::find(m_pool.begin(), m_pool.end(), candidate);
         m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), candidate), m_pool.end());
         m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), c.userId), m_pool.end());
-        m_rooms.erase(mine->id);
-        theirs->seats[1] = c.userId;
-        theirs->state = Room::State::Paired;
-        theirs->createdMs = millis();
-        m_roomOf[c.userId] = theirs->id;
-        eng::logInfo("room " + std::to_string(theirs->id) + ": paired " + std::to_string(candidate) + " with " +
-                     std::to_string(c.userId));
-        sendRoom(candidate, 18, *theirs, false);
-        sendRoom(c.userId, 18, *theirs, false);
+        Room& host = iHost ? *mine : *theirs;
+        const int32_t guest = iHost ? candidate : c.userId;
+        m_rooms.erase(iHost ? theirs->id : mine->id);
+        host.seats[1] = guest;
+        host.state = Room::State::Paired;
+        host.createdMs = millis();
+        m_roomOf[guest] = host.id;
+        eng::logInfo("room " + std::to_string(host.id) + ": paired " + std::to_string(host.seats[0]) + " with " +
+                     std::to_string(guest));
+        sendRoom(candidate, 18, host, false);
+        sendRoom(c.userId, 18, host, false);
         return;
     }
     cEncrypt body;

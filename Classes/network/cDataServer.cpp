@@ -13,6 +13,9 @@ std::unique_ptr<cDataServer>& instanceSlot()
     return instance;
 }
 
+/// Bytes of an integer or float cell.
+constexpr int32_t kCellWidth = 4;
+
 } // namespace
 
 cDataServer* cDataServer::getInstance()
@@ -53,7 +56,10 @@ void cDataServer::dataMapping(const uint8_t* bytes, int32_t length)
     // copy releases them too, or a key kept from the last reply would read freed bytes.
     clear();
     m_data.assign(bytes && length > 0 ? bytes : nullptr, bytes && length > 0 ? bytes + length : nullptr);
-    cEncrypt frame(m_data.data(), int32_t(m_data.size()));
+    // A cell is read as 4 bytes whatever its column holds: a short text at the very end of
+    // the frame read as an integer must not pass the copy, so zeros follow the frame.
+    m_data.insert(m_data.end(), kCellWidth, 0);
+    cEncrypt frame(m_data.data(), int32_t(m_data.size()) - kCellWidth);
 
     for (int32_t s = 0; s < SHEET_COUNT; ++s) {
         const int32_t key = SHEET_KEY_BASE + s;

@@ -193,6 +193,20 @@ TEST(DataSheets, RawCellBytesAndRefill)
     EXPECT_TRUE(store.isEmpty());
     EXPECT_EQ(store.getInt(0, 0, 0), -1);
 
+    // A text cell at the very end of the frame read as a number stays inside the store's copy.
+    const char* lastTexts[] = {"x", ""};
+    cEncrypt textSheet;
+    textSheet.addShort(9000, 2);
+    textSheet.addShort(9001, 1);
+    textSheet.addByte(10000, 0);
+    textSheet.addArray(0, lastTexts, TYPE_STRING, 2);
+    std::vector<uint8_t> textReply = replyWithSheet(1, textSheet);
+    store.dataMapping(textReply.data(), int32_t(textReply.size()));
+    EXPECT_EQ(store.getString(1, 1, 0), "");
+    EXPECT_EQ(store.getInt(1, 1, 0), 0);
+    EXPECT_EQ(store.getFloat(1, 1, 0), 0.0f);
+    EXPECT_EQ(store.getString(1, 0, 0), "x");
+
     // The map's own operations.
     int v = 0;
     EXPECT_TRUE(store.put("k", &v));

@@ -5,6 +5,9 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 std::unique_ptr<cDataServer>& instanceSlot()
@@ -148,6 +151,8 @@ std::optional<std::string> cDataServer::getString(int32_t sheet, int32_t row, in
     if (!v)
         return std::nullopt;
     const auto* text = static_cast<const uint8_t*>(v);
-    const uint16_t n = wire::readU16(text - 2);
+    // The two bytes before a number cell are no length: never read past the copy.
+    const std::ptrdiff_t left = m_data.data() + m_data.size() - text;
+    const std::size_t n = std::min<std::size_t>(wire::readU16(text - 2), std::size_t(std::max<std::ptrdiff_t>(left, 0)));
     return std::string(reinterpret_cast<const char*>(text), n);
 }

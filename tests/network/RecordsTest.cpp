@@ -207,6 +207,21 @@ TEST(DataSheets, RawCellBytesAndRefill)
     EXPECT_EQ(store.getFloat(1, 1, 0), 0.0f);
     EXPECT_EQ(store.getString(1, 0, 0), "x");
 
+    // A number cell read as a text takes the two bytes before it as a length (here 65,535):
+    // the text ends with the copy.
+    const int32_t lastInts[] = {0xFFFF, 1};
+    cEncrypt intSheet;
+    intSheet.addShort(9000, 2);
+    intSheet.addShort(9001, 1);
+    intSheet.addByte(10000, 1);
+    intSheet.addArray(0, lastInts, TYPE_INT, 2);
+    std::vector<uint8_t> intReply = replyWithSheet(2, intSheet);
+    store.dataMapping(intReply.data(), int32_t(intReply.size()));
+    EXPECT_EQ(store.getInt(2, 1, 0), 1);
+    const std::optional<std::string> asText = store.getString(2, 1, 0);
+    ASSERT_TRUE(asText.has_value());
+    EXPECT_LE(asText->size(), 8u);
+
     // The map's own operations.
     int v = 0;
     EXPECT_TRUE(store.put("k", &v));

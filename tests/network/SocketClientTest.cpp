@@ -22,6 +22,27 @@ TEST_F(NetSession, FirstLaunchStoresTheDefaultList)
     EXPECT_EQ(socket()->m_serverLinks, (std::vector<std::string>{"a:1", "b:2"}));
 }
 
+TEST_F(NetSession, EmptyListOpensNothing)
+{
+    eng::SettingsStore::getInstance().setString(cWebSocket::KEY_SERVER_LINKS, "");
+    cWebSocket::destroyInstance();
+    cWebSocket* s = socket();
+    EXPECT_TRUE(s->m_serverLinks.empty());
+    s->connect();
+    EXPECT_EQ(s->m_pSocket, nullptr);
+    EXPECT_FALSE(s->reconnect());
+    // The tick's retry finds no entry either and stays idle.
+    s->m_iTick = cWebSocket::PING_TICKS + 1;
+    s->onUpdate(nullptr);
+    EXPECT_EQ(s->m_iServerIndex, -1);
+    EXPECT_EQ(s->m_pSocket, nullptr);
+    EXPECT_TRUE(profile()->m_bConnectionLost);
+    // The open handling's reorder keeps an empty list empty.
+    s->updateServerLinks("");
+    EXPECT_TRUE(s->m_serverLinks.empty());
+    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cWebSocket::KEY_SERVER_LINKS), "");
+}
+
 TEST_F(NetSession, UpdateServerLinksReordersAndMerges)
 {
     struct Case {

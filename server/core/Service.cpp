@@ -203,7 +203,7 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     case 24: battleResult(c, body); return;
     case 25: battleTurn(c, body); return;
     case 29: findOpponent(c); return;
-    case 31: sendEmpty(c, 31, STATUS_OK); return;
+    case 31: declineInvitation(c, body); return;
     case 32: disconnectNotice(c); return;
     default:
         sendEmpty(c, command, STATUS_UNKNOWN_COMMAND);

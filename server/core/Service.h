@@ -111,6 +111,9 @@ private:
     void startBattle(Conn& c);
     void startBotBattle(Conn& c);
     void quitRoom(Conn& c, int16_t command);
+    void declineInvitation(Conn& c, cEncrypt& body);
+    /// Pushes frame 30 to an idle player who accepts invitations, to play the waiting `inviter`.
+    void invite(Room& waiting, int32_t inviter);
     void disconnectNotice(Conn& c);
     void battleTurn(Conn& c, cEncrypt& body);
     void battleResult(Conn& c, cEncrypt& body);
@@ -158,6 +161,14 @@ private:
     /// Players waiting for an opponent, first come first.
     std::vector<int32_t> m_pool;
     int16_t m_nextRoomId = 1;
+    struct Invitation {
+        int32_t inviter = 0;
+        int64_t atMs = 0;
+    };
+    /// Invited player -> who invited them and when.
+    std::unordered_map<int32_t, Invitation> m_invitations;
+    /// Players who asked not to be invited again (31 with 1002 false), until the server restarts.
+    std::unordered_map<int32_t, bool> m_noInvites;
     int64_t m_lastSweep = 0;
 };
 

@@ -20,6 +20,10 @@ constexpr int64_t PLAY_GRACE_MS = 5000;
 constexpr int64_t RESULT_EARLY_MS = 3000;
 /// An ended room stays known this long beyond the resume window.
 constexpr int64_t ENDED_KEEP_MS = 60'000;
+/// An invitation holds this long: joining the pool within it pairs the invited with the inviter.
+constexpr int64_t INVITATION_MS = 30'000;
+/// Players looked at, at most, when choosing whom to invite.
+constexpr int INVITE_SCAN = 256;
 
 std::vector<uint8_t> boardMap(const cKovalo& board)
 {
@@ -243,6 +247,25 @@ void Service::addResume(cEncrypt& body, int32_t userId)
 void Service::joinPool(Conn& c)
 {
     leaveRoom(c.userId);
+    // An invited player who comes within the time plays the inviter, if the inviter still waits.
+    if (const auto inv = m_invitations.find(c.userId); inv != m_invitations.end()) {
+        const Invitation invitation = inv->second;
+        m_invitations.erase(inv);
+        Room* theirs = roomOf(invitation.inviter);
+        if (millis() - invitation.atMs <= INVITATION_MS && theirs && theirs->state == Room::State::Waiting &&
+            online(invitation.inviter)) {
+            m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), invitation.inviter), m_pool.end());
+            theirs->seats[1] = c.userId;
+            theirs->state = Room::State::Paired;
+            theirs->createdMs = millis();
+            m_roomOf[c.userId] = theirs->id;
+            eng::logInfo("room " + std::to_string(theirs->id) + ": invitation of " + std::to_string(invitation.inviter) +
+                         " accepted by " + std::to_string(c.userId));
+            sendRoom(invitation.inviter, 18, *theirs, false);
+            sendRoom(c.userId, 18, *theirs, false);
+            return;
+        }
+    }
     Room& r = newRoom(c.userId);
     m_pool.push_back(c.userId);
     cEncrypt body;
@@ -283,10 +306,50 @@ void Service::findOpponent(Conn& c)
         sendRoom(c.userId, 18, host, false);
         return;
     }
+    invite(*mine, c.userId);
     cEncrypt body;
     if (millis() - mine->createdMs >= m_config.botWaitMs)
         body.addByte(1001, 1); // nobody came: the device asks for the computer (16)
     send(c, 29, STATUS_OK, body);
+}
+
+void Service::invite(Room& waiting, int32_t inviter)
+{
+    const int64_t now = millis();
+    // One invitation at a time per waiting player.
+    for (const auto& [invited, inv] : m_invitations)
+        if (inv.inviter == inviter && now - inv.atMs <= INVITATION_MS)
+            return;
+    int looked = 0;
+    for (const auto& [userId, connId] : m_online) {
+        if (++looked > INVITE_SCAN)
+            break;
+        if (userId == inviter || m_noInvites.count(userId) > 0)
+            continue;
+        if (const auto inv = m_invitations.find(userId); inv != m_invitations.end() && now - inv->second.atMs <= INVITATION_MS)
+            continue;
+        const Room* r = roomOf(userId);
+        if (r && r->state != Room::State::Ended)
+            continue;
+        const auto conn = m_conns.find(connId);
+        if (conn == m_conns.end())
+            continue;
+        m_invitations[userId] = {inviter, now};
+        cEncrypt body;
+        addUserRecord(body, -2000, inviter, 0);
+        addRoomRecord(body, waiting);
+        send(*conn->second, 30, STATUS_OK, body);
+        eng::logInfo("invitation: " + std::to_string(inviter) + " invites " + std::to_string(userId));
+        return;
+    }
+}
+
+void Service::declineInvitation(Conn& c, cEncrypt& body)
+{
+    m_invitations.erase(c.userId);
+    if (body.hasKey(1002) && !body.getBoolean(1002))
+        m_noInvites[c.userId] = true;
+    sendEmpty(c, 31, STATUS_OK);
 }
 
 void Service::startBattle(Conn& c)
@@ -502,6 +565,8 @@ void Service::tick()
             break;
         }
     }
+    for (auto it = m_invitations.begin(); it != m_invitations.end();)
+        it = now - it->second.atMs > INVITATION_MS ? m_invitations.erase(it) : std::next(it);
     for (int16_t id : gone) {
         const auto it = m_rooms.find(id);
         for (int32_t user : it->second->seats) {

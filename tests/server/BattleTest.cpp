@@ -338,3 +338,65 @@ TEST_F(ComputerBattle, OfferedAfterTheWaitAndScoredByTheDevicesOutcome)
 
 } // namespace
 } // namespace tw
+
+namespace tw {
+namespace {
+
+using Invitations = ServerFixture;
+
+TEST_F(Invitations, AnIdlePlayerIsInvitedAndJoiningPairsWithTheInviter)
+{
+    auto waiting = loggedIn();
+    auto idle = loggedIn();
+    waiting->send(14);
+    ASSERT_TRUE(waiting->receiveCommand(14));
+    waiting->send(29);
+    ASSERT_TRUE(waiting->receiveCommand(29));
+    const auto invitation = idle->receive();
+    ASSERT_TRUE(invitation);
+    EXPECT_EQ(invitation->command(), 30);
+    EXPECT_EQ(invitation->record(-2000).num(0), waiting->userId);
+    // One invitation at a time: asking again invites nobody new.
+    waiting->send(29);
+    ASSERT_TRUE(waiting->receiveCommand(29));
+
+    idle->send(14);
+    const auto paired = idle->receive();
+    ASSERT_TRUE(paired);
+    EXPECT_EQ(paired->command(), 18);
+    const View room(paired->body.bin(-978));
+    EXPECT_EQ(room.ints(6), (std::vector<int32_t>{waiting->userId, idle->userId}));
+    EXPECT_TRUE(waiting->receiveCommand(18));
+}
+
+TEST_F(Invitations, ADeclineWithoutReceivingStopsFurtherInvitations)
+{
+    auto waiting = loggedIn();
+    auto idle = loggedIn();
+    waiting->send(14);
+    ASSERT_TRUE(waiting->receiveCommand(14));
+    waiting->send(29);
+    ASSERT_TRUE(waiting->receiveCommand(29));
+    const auto invitation = idle->receive();
+    ASSERT_TRUE(invitation);
+    ASSERT_EQ(invitation->command(), 30);
+    idle->send(31, Msg().i32(1000, waiting->userId).i8(1002, 0));
+    ASSERT_TRUE(idle->receiveCommand(31));
+
+    // After the invitation's time the waiting player asks again: the declined player is left alone,
+    // and joining the pool later no longer pairs with the old invitation.
+    clock.advanceMillis(31'000);
+    waiting->send(29);
+    ASSERT_TRUE(waiting->receiveCommand(29));
+    idle->send(0);
+    const auto next = idle->receive();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->command(), 0);
+    idle->send(14);
+    const auto joined = idle->receive();
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->command(), 14) << "a room of its own, no pairing";
+}
+
+} // namespace
+} // namespace tw

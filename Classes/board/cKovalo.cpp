@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -710,12 +711,17 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent) {
 
 void cKovalo::update() {
     if (millisSince(m_iLastTick) > 1000) {
+        // The time left comes from the settings or from the server; a damaged value at the
+        // bottom of the int range stays there instead of overflowing (the level is lost anyway).
+        const auto countDown = [](int& seconds) {
+            if (seconds > std::numeric_limits<int>::min()) --seconds;
+        };
         if (!m_bBattle) {
-            --m_iTime;
+            countDown(m_iTime);
             if (m_iTime >= 1 && m_iTime <= 10) m_pHost->playSound("sounds/sfxTimer.wav");
             if (m_iTime <= 0) m_iGameState = 2;
         } else {
-            --m_iBattleTime;
+            countDown(m_iBattleTime);
             if (m_iBattleTime >= 1 && m_iBattleTime <= 10) m_pHost->playSound("sounds/sfxTimer.wav");
             if (m_iBattleTime <= 0) m_iBattleState = 2;
         }

@@ -4,6 +4,7 @@
 #include "engine/core/Clock.h"
 
 #include <climits>
+#include <limits>
 
 using namespace boardtest;
 
@@ -286,6 +287,8 @@ TEST_F(BoardTest, TimerCountsWholeSecondsOnly) {
         {"no carry-over of a frame's surplus", 30, {{1900, 29, false, 0}, {900, 29, false, 0},
                                                      {101, 28, false, 0}}},
         {"a long pause costs one second", 30, {{60000, 29, false, 0}, {500, 29, false, 0}}},
+        {"a damaged time at the bottom of the range stays there", std::numeric_limits<int>::min(),
+         {{1001, std::numeric_limits<int>::min(), false, 2}}},
     };
     // The same seconds drive the level timer in the campaign and the battle timer in a battle;
     // each mode leaves the other's timer and state alone.

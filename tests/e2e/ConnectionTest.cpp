@@ -6,25 +6,6 @@
 namespace e2e {
 namespace {
 
-/// Ticks the socket client one call at a time until `done` holds; the calls made, or -1.
-int tickUntil(const std::function<bool()>& done, int maxTicks = 1300)
-{
-    for (int n = 1; n <= maxTicks; ++n) {
-        eng::mainQueue().drain();
-        cWebSocket::getInstance()->onUpdate(nullptr);
-        if (done())
-            return n;
-    }
-    return -1;
-}
-
-/// The client has given up for now: no socket, the walk back at its start.
-bool idle()
-{
-    const cWebSocket* s = cWebSocket::getInstance();
-    return !s->m_bConnected && s->m_pSocket == nullptr && s->m_iServerIndex == -1;
-}
-
 /// Silent connections are closed after a short real time.
 class SilentLink : public E2e {
 protected:
@@ -162,39 +143,6 @@ TEST_F(Requests, EveryRequestIsAnsweredSoTheQueueMovesOn)
     EXPECT_EQ(session()->m_pMyUser->m_strName, "Mai");
     EXPECT_TRUE(socket()->m_bConnected);
     EXPECT_EQ(server->stats().badMessage.load(), 0u);
-}
-
-/// Opens no screens; counts the battle scenes the session asks for.
-struct Screens : cSessionScreens {
-    int battleScenes = 0;
-    void openBattleScene() override { ++battleScenes; }
-    eng::RefPtr<eng::Node> createInviteDialog(const std::string&) override { return nullptr; }
-};
-
-class Battle : public E2e {
-protected:
-    void SetUp() override
-    {
-        E2e::SetUp();
-        session()->setScreens(&screens);
-    }
-    void TearDown() override
-    {
-        session()->setScreens(nullptr);
-        E2e::TearDown();
-    }
-    Screens screens;
-};
-
-TEST_F(Battle, APlayerAloneGetsABattleAgainstTheComputer)
-{
-    ASSERT_TRUE(connectAndLogIn());
-    // The matchmaking screen joins, then asks for the computer when nobody comes.
-    session()->handleBattleJoin();
-    session()->handleBattlePlayWithBot();
-    ASSERT_TRUE(pump([this] { return screens.battleScenes == 1; })) << "no battle start (frame 20)";
-    EXPECT_TRUE(cKovalo::getInstance()->m_bBattle);
-    EXPECT_TRUE(profile()->m_bBotOpponent);
 }
 
 } // namespace

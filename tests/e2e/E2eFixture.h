@@ -82,6 +82,9 @@ inline int closedPort()
     return port;
 }
 
+/// Real-time bound of one step of a test.
+inline constexpr int STEP_MS = 5000;
+
 inline std::string local(int port) { return "127.0.0.1:" + std::to_string(port); }
 
 /// Sheets of the test server: integers, texts (one empty) and floats in sheet 0, one integer
@@ -115,12 +118,29 @@ struct LeaderBoard : cLeaderBoardView {
     }
 };
 
+/// Ticks the socket client one call at a time until `done` holds; the calls made, or -1.
+inline int tickUntil(const std::function<bool()>& done, int maxTicks = 1300)
+{
+    for (int n = 1; n <= maxTicks; ++n) {
+        eng::mainQueue().drain();
+        cWebSocket::getInstance()->onUpdate(nullptr);
+        if (done())
+            return n;
+    }
+    return -1;
+}
+
+/// The client has given up for now: no socket, the walk back at its start.
+inline bool idle()
+{
+    const cWebSocket* s = cWebSocket::getInstance();
+    return !s->m_bConnected && s->m_pSocket == nullptr && s->m_iServerIndex == -1;
+}
+
 class E2e : public ::testing::Test {
 protected:
     /// 2026-01-07 12:00:00 UTC, a Wednesday.
     static constexpr int64_t WEDNESDAY_NOON = 1'767'787'200;
-    /// Real-time bound of one step of a test.
-    static constexpr int STEP_MS = 5000;
 
     void SetUp() override
     {

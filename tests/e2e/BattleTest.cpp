@@ -1,0 +1,287 @@
+// Battles against the real server: two devices matched, each pair relayed to the other with
+// its path and the scores, the opponent leaving, a dropped link resumed, and a battle against
+// the computer counted on the battle board.
+#include "Peer.h"
+
+namespace e2e {
+namespace {
+
+/// The battle scene as the session sees it: records the calls and, like the scene, takes the
+/// opponent's pair off this device's board.
+struct BattleView : cBattleView {
+    struct Point {
+        std::array<int, 4> pair;
+        std::array<int, 8> path;
+        bool rival;
+    };
+    std::vector<Point> points;
+    int paints = 0, wins = 0, friendLeft = 0;
+
+    void getPoint(int r1, int c1, int r2, int c2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3,
+                  bool rival) override
+    {
+        points.push_back({{r1, c1, r2, c2}, {x0, y0, x1, y1, x2, y2, x3, y3}, rival});
+        cKovalo* board = cKovalo::getInstance();
+        board->m_arrMap[r1][c1]->m_iState = cCell::STATE_EMPTY;
+        board->m_arrMap[r2][c2]->m_iState = cCell::STATE_EMPTY;
+    }
+    void paintCard() override { ++paints; }
+    void executeWinBattle() override { ++wins; }
+    void updateFriendScoreBar() override { ++friendLeft; }
+};
+
+struct Screens : cSessionScreens {
+    int battleScenes = 0;
+    void openBattleScene() override { ++battleScenes; }
+    eng::RefPtr<eng::Node> createInviteDialog(const std::string&) override { return nullptr; }
+};
+
+/// The path of a pair on `board` as the wire carries it: column and row per point, 0 beyond.
+std::array<int, 8> wirePath(cKovalo& board, const std::array<int, 4>& p)
+{
+    std::array<int, 8> out{};
+    const cPathPoint* path = board.checkPath(board.m_arrMap, p[0], p[1], p[2], p[3]);
+    for (int i = 0; path && i < board.m_iPathCount && i < 4; ++i) {
+        out[std::size_t(2 * i)] = path[i].m_iCol;
+        out[std::size_t(2 * i + 1)] = path[i].m_iRow;
+    }
+    return out;
+}
+
+bool sameBoard(const cKovalo& a, const cKovalo& b)
+{
+    for (int r = 0; r < cKovalo::ROWS; ++r)
+        for (int c = 0; c < cKovalo::COLS; ++c)
+            if (a.m_arrMap[r][c]->m_iType != b.m_arrMap[r][c]->m_iType ||
+                a.m_arrMap[r][c]->m_iState != b.m_arrMap[r][c]->m_iState)
+                return false;
+    return true;
+}
+
+class Battle : public E2e {
+protected:
+    void adjust(srv::Config& c) override { c.battleRule = 1; } // no shifts: both copies stay put
+    void SetUp() override
+    {
+        E2e::SetUp();
+        registerViews();
+    }
+    void TearDown() override
+    {
+        session()->setScreens(nullptr);
+        session()->m_pBattleScene = nullptr;
+        E2e::TearDown();
+    }
+    void registerViews()
+    {
+        session()->setScreens(&screens);
+        session()->m_pBattleScene = &view;
+    }
+
+    bool rename(const std::string& name)
+    {
+        profile()->m_strUserName = name;
+        return exchange(cGameUser::CMD_CHANGE_NAME, [&] { session()->handleChangeUserName(name); });
+    }
+
+    /// This device ("Minh") and the peer ("Lan") look for an opponent and are matched; this
+    /// device waited first, hosts and starts. The peer's copy of the board goes to `peerBoard`.
+    void startHumanBattle(Peer& peer, cKovalo& peerBoard)
+    {
+        ASSERT_TRUE(connectAndLogIn());
+        ASSERT_TRUE(rename("Minh"));
+        ASSERT_TRUE(peer.connect(server->wsPort()));
+        ASSERT_TRUE(peer.login());
+        peer.send(13, [](cEncrypt& m) { m.addString(1, "Lan"); });
+        ASSERT_TRUE(peer.await(13));
+
+        ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
+        ASSERT_NE(session()->m_pRoom, nullptr);
+        EXPECT_FALSE(session()->m_pRoom->isFull());
+        peer.send(14);
+        ASSERT_TRUE(peer.await(14));
+
+        // The invitation pairs the two (frame 18); the host's device starts the battle (15),
+        // and both get the board (frame 20).
+        session()->handleInviteRandomPlayer();
+        ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
+        auto start = peer.await(20);
+        ASSERT_TRUE(start);
+        auto body = start->body();
+        ASSERT_TRUE(peerBoard.setNewBattleGame(
+            std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000))), body->getInt(1001),
+            body->getInt(1002)));
+
+        const cKovalo* board = cKovalo::getInstance();
+        EXPECT_TRUE(board->m_bBattle);
+        EXPECT_FALSE(profile()->m_bBotOpponent);
+        EXPECT_EQ(board->m_iBattleTimeMax, 120);
+        EXPECT_TRUE(sameBoard(*board, peerBoard)) << "both devices play one board";
+        ASSERT_NE(session()->m_pRoom, nullptr);
+        EXPECT_TRUE(session()->m_pRoom->isFull());
+        EXPECT_EQ(session()->m_pRoom->m_iHostId, session()->m_iUserId);
+        EXPECT_TRUE(session()->m_pRoom->isInRoom(peer.userId));
+        ASSERT_NE(session()->m_pOtherUser, nullptr);
+        EXPECT_EQ(session()->m_pOtherUser->m_strName, "Lan");
+        ASSERT_NE(session()->m_pMyUser, nullptr);
+        EXPECT_GT(session()->m_pMyUser->m_iEngaged, 0);
+        ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_READY, [] { cGameUser::getInstance()->handleBattleReady(); }));
+    }
+
+    /// The peer removes a joinable pair; this device must draw it as the opponent's.
+    void peerPlays(Peer& peer, cKovalo& peerBoard)
+    {
+        const auto pair = joinablePair(peerBoard);
+        ASSERT_TRUE(pair);
+        const std::array<int, 8> path = wirePath(peerBoard, *pair);
+        const std::size_t before = view.points.size();
+        peer.send(25, [&](cEncrypt& m) {
+            const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
+            m.addBinary(1003, bytes, 4);
+        });
+        auto reply = peer.await(25);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->body()->getShort(1005), cKovalo::getInstance()->m_iRivalScore + 2) << "the mover's own score";
+        ASSERT_TRUE(pump([&] { return view.points.size() == before + 1; }));
+        const BattleView::Point& seen = view.points.back();
+        EXPECT_EQ(seen.pair, *pair);
+        EXPECT_EQ(seen.path, path);
+        EXPECT_TRUE(seen.rival);
+        peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
+        peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+    }
+
+    Screens screens;
+    BattleView view;
+};
+
+TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
+{
+    Peer peer;
+    cKovalo peerBoard;
+    startHumanBattle(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    cKovalo* board = cKovalo::getInstance();
+
+    peerPlays(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(board->m_iRivalScore, 2);
+    EXPECT_EQ(board->m_iBattleScore, 0);
+    EXPECT_TRUE(sameBoard(*board, peerBoard));
+
+    // This device removes a pair: the server counts it and relays it to the peer.
+    const auto mine = joinablePair(*board);
+    ASSERT_TRUE(mine);
+    board->m_arrMap[(*mine)[0]][(*mine)[1]]->m_iState = cCell::STATE_EMPTY;
+    board->m_arrMap[(*mine)[2]][(*mine)[3]]->m_iState = cCell::STATE_EMPTY;
+    session()->handleBatleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
+    ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
+    EXPECT_EQ(board->m_iRivalScore, 2);
+    auto relayed = peer.await(25);
+    ASSERT_TRUE(relayed);
+    auto body = relayed->body();
+    ASSERT_EQ(body->getLength(1003), 4);
+    const uint8_t* p = body->getBinary(1003);
+    EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), *mine);
+    EXPECT_EQ(body->getShort(1005), 2);
+    EXPECT_EQ(body->getShort(1006), 2);
+
+    // The opponent leaves: this device lets the computer take the other side.
+    peer.send(23);
+    ASSERT_TRUE(pump([this] { return view.friendLeft == 1; })) << "no frame 23 for the opponent leaving";
+
+    // A draw counts 2 on the battle board.
+    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    EXPECT_EQ(view.friendLeft, 1) << "the answer to our own quit is not the opponent leaving";
+    ASSERT_TRUE(exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_FALSE(leaderBoard.lists.empty());
+    const LeaderBoard::List& list = leaderBoard.lists.back();
+    EXPECT_EQ(list.names.at(0), "Minh");
+    EXPECT_EQ(list.scores.at(0), 2);
+    EXPECT_EQ(list.rank, 1);
+    EXPECT_EQ(list.ownLine, (std::array<std::string, 3>{"1.", "Minh", "2"}));
+}
+
+TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
+{
+    Peer peer;
+    cKovalo peerBoard;
+    startHumanBattle(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    peerPlays(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    cKovalo* board = cKovalo::getInstance();
+    // This device's copy falls behind: a pair it never heard of.
+    const auto unseen = joinablePair(peerBoard);
+    ASSERT_TRUE(unseen);
+
+    // 30 s into the battle the link drops; the server tells the peer that its opponent is away.
+    m_clock.advanceMillis(30'000);
+    socket()->m_pSocket->close();
+    ASSERT_TRUE(pump([] { return !cWebSocket::getInstance()->m_bConnected; }));
+    ASSERT_TRUE(peer.await(23));
+    peer.send(25, [&](cEncrypt& m) {
+        const uint8_t bytes[4] = {uint8_t((*unseen)[0]), uint8_t((*unseen)[1]), uint8_t((*unseen)[2]), uint8_t((*unseen)[3])};
+        m.addBinary(1003, bytes, 4);
+    });
+    ASSERT_TRUE(peer.await(25));
+    peerBoard.m_arrMap[(*unseen)[0]][(*unseen)[1]]->m_iState = cCell::STATE_EMPTY;
+    peerBoard.m_arrMap[(*unseen)[2]][(*unseen)[3]]->m_iState = cCell::STATE_EMPTY;
+    EXPECT_FALSE(sameBoard(*board, peerBoard));
+
+    // 7.5 s later, well within the server's wait for a return, the retry logs in again: the
+    // reply to 2 resumes the battle 37.5 s after the deal.
+    m_clock.advanceMillis(7'500);
+    ASSERT_GT(tickUntil([] { return cWebSocket::getInstance()->m_pSocket != nullptr; }), 0);
+    ASSERT_TRUE(pump(settled));
+    EXPECT_TRUE(board->m_bBattle);
+    EXPECT_FALSE(profile()->m_bBattleQuit);
+    EXPECT_GE(view.paints, 1);
+    EXPECT_TRUE(sameBoard(*board, peerBoard)) << "the resumed board is the server's";
+    EXPECT_EQ(board->m_iBattleScore, 0);
+    EXPECT_EQ(board->m_iRivalScore, 4);
+    EXPECT_EQ(board->m_iBattleTime, 120 - 37);
+}
+
+TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
+{
+    ASSERT_TRUE(connectAndLogIn());
+    ASSERT_TRUE(rename("Minh"));
+    // The matchmaking screen joins, then asks for the computer when nobody comes.
+    session()->handleBattleJoin();
+    session()->handleBattlePlayWithBot();
+    ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
+    cKovalo* board = cKovalo::getInstance();
+    EXPECT_TRUE(board->m_bBattle);
+    EXPECT_TRUE(profile()->m_bBotOpponent);
+    ASSERT_NE(session()->m_pRoom, nullptr);
+    EXPECT_FALSE(session()->m_pRoom->isFull());
+
+    // Against the computer the device counts its own pairs and sends none.
+    const auto pair = joinablePair(*board);
+    ASSERT_TRUE(pair);
+    const uint64_t in = server->stats().framesIn.load();
+    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    EXPECT_EQ(board->m_iBattleScore, 4);
+    EXPECT_TRUE(settled());
+    board->m_iRivalScore = 2; // the computer's pairs
+
+    // A win is worth 3 on the battle board.
+    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    EXPECT_EQ(server->stats().framesIn.load(), in + 2);
+    ASSERT_TRUE(exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_FALSE(leaderBoard.lists.empty());
+    EXPECT_EQ(leaderBoard.lists.back().names.at(0), "Minh");
+    EXPECT_EQ(leaderBoard.lists.back().scores.at(0), 3);
+    EXPECT_EQ(leaderBoard.lists.back().rank, 1);
+}
+
+} // namespace
+} // namespace e2e

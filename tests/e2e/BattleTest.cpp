@@ -135,13 +135,14 @@ protected:
         ASSERT_TRUE(pair);
         const std::array<int, 8> path = wirePath(peerBoard, *pair);
         const std::size_t before = view.points.size();
+        const int rivalBefore = cKovalo::getInstance()->m_iRivalScore;
         peer.send(25, [&](cEncrypt& m) {
             const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
             m.addBinary(1003, bytes, 4);
         });
         auto reply = peer.await(25);
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->body()->getShort(1005), cKovalo::getInstance()->m_iRivalScore + 2) << "the mover's own score";
+        EXPECT_EQ(reply->body()->getShort(1005), rivalBefore + 2) << "the mover's own score";
         ASSERT_TRUE(pump([&] { return view.points.size() == before + 1; }));
         const BattleView::Point& seen = view.points.back();
         EXPECT_EQ(seen.pair, *pair);
@@ -246,6 +247,64 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     EXPECT_EQ(board->m_iBattleScore, 0);
     EXPECT_EQ(board->m_iRivalScore, 4);
     EXPECT_EQ(board->m_iBattleTime, 120 - 37);
+}
+
+TEST_F(Battle, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardEndsIt)
+{
+    Peer peer;
+    cKovalo peerBoard;
+    startHumanBattle(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    cKovalo* board = cKovalo::getInstance();
+    int pairs = 0;
+    int reshuffles = 0;
+    for (; pairs < 200 && view.wins == 0; ++pairs) {
+        SCOPED_TRACE("pair " + std::to_string(pairs));
+        const auto pair = joinablePair(peerBoard);
+        ASSERT_TRUE(pair) << "the server left the peer a dead board";
+        const std::size_t seen = view.points.size();
+        const int paints = view.paints;
+        peer.send(25, [&](cEncrypt& m) {
+            const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
+            m.addBinary(1003, bytes, 4);
+        });
+        auto reply = peer.await(25);
+        ASSERT_TRUE(reply);
+        auto body = reply->body();
+        peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
+        peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+        const bool reshuffled = body->hasKey(1000);
+        if (reshuffled) {
+            ++reshuffles;
+            ASSERT_TRUE(peerBoard.loadArrayMap(
+                std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
+        }
+        const bool cleared = body->hasKey(1004);
+        ASSERT_TRUE(pump([&] {
+            return view.points.size() == seen + 1 && (!reshuffled || view.paints > paints) && (!cleared || view.wins == 1);
+        }));
+        ASSERT_TRUE(sameBoard(*board, peerBoard)) << "the copies parted";
+        EXPECT_EQ(board->m_iRivalScore, 2 * (pairs + 1));
+    }
+    EXPECT_EQ(view.wins, 1);
+    EXPECT_EQ(pairs, 36) << "every tile of the board, a pair at a time (" << reshuffles << " reshuffles)";
+    EXPECT_TRUE(board->isWin(board->m_arrMap));
+}
+
+TEST_F(Battle, NobodyComingMakesTheDeviceAskForTheComputer)
+{
+    ASSERT_TRUE(connectAndLogIn());
+    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
+    // The matchmaking screen asks every 6 s; after the server's wait the answer carries 1001 and
+    // the session asks for the computer (16) by itself.
+    ASSERT_TRUE(exchange(cGameUser::CMD_INVITE_RANDOM, [] { cGameUser::getInstance()->handleInviteRandomPlayer(); }));
+    EXPECT_EQ(screens.battleScenes, 0);
+    m_clock.advanceMillis(config.botWaitMs);
+    session()->handleInviteRandomPlayer();
+    ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
+    EXPECT_TRUE(profile()->m_bBotOpponent);
+    EXPECT_TRUE(cKovalo::getInstance()->m_bBattle);
 }
 
 TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)

@@ -3,6 +3,8 @@
 // second and the server's resident memory per idle connection. Bounded in count and time.
 //
 //   server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]
+#include "ChildServer.h"
+
 #include "network/cCompress.h"
 #include "network/cEncrypt.h"
 
@@ -12,23 +14,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -44,22 +34,6 @@ struct Options {
     int inFlight = 256; ///< connections logging in at the same time
     std::string server = KOVALO_SERVER_PROGRAM;
 };
-
-/// Resident memory of a process in KiB (VmRSS), or -1.
-long residentKib(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            long kib = -1;
-            in >> kib;
-            return kib;
-        }
-        std::getline(in, key);
-    }
-    return -1;
-}
 
 /// A frame as the device builds it: body, header under -1000, gzip.
 std::shared_ptr<std::vector<uint8_t>> frame(int command, int32_t userId, int32_t sequence, const std::string& session)
@@ -241,74 +215,41 @@ int main(int argc, char** argv)
         return 2;
     }
     const Options& o = load.options;
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < rlim_t(o.connections) + 64) {
-        std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", (unsigned long)limit.rlim_cur,
-                     o.connections);
+    const unsigned long limit = load::raiseDescriptorLimit();
+    if (limit < (unsigned long)o.connections + 64) {
+        std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", limit, o.connections);
         return 1;
     }
-
-    const auto dir = std::filesystem::temp_directory_path() / ("kovalo-load-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string portFile = (dir / "ports").string();
-    std::vector<std::string> args = {o.server, "--bind", "127.0.0.1", "--port", "0", "--http-port", "-1",
-                                     "--database", (dir / "load.db").string(), "--port-file", portFile,
-                                     "--log-level", "warn", "--max-connections", std::to_string(o.connections + 100)};
-    std::vector<char*> argvChild;
-    for (auto& a : args)
-        argvChild.push_back(a.data());
-    argvChild.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, o.server.c_str(), nullptr, nullptr, argvChild.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", o.server.c_str());
+    load::ChildServer server(o.server, {"--max-connections", std::to_string(o.connections + 100)});
+    if (server.port() == 0) {
+        std::fprintf(stderr, "the server did not start\n");
         return 1;
-    }
-    int port = 0;
-    for (int i = 0; i < 200 && port == 0; ++i) {
-        std::ifstream in(portFile);
-        in >> port;
-        if (port == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     int rc = 0;
-    if (port == 0) {
-        std::fprintf(stderr, "the server did not start\n");
+    const long before = load::residentKib(server.pid());
+    load.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(server.port()));
+    load.startMore();
+    // Log in everybody (at most 120 s).
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (load.loggedIn + load.failed < o.connections && Clock::now() < deadline)
+        load.ioc.run_for(std::chrono::milliseconds(50));
+    const double seconds = std::chrono::duration<double>(load.lastLogin - load.firstStart).count();
+    // Stay idle, with one keep-alive round as a device sends every 20 s.
+    const auto idleEnd = Clock::now() + std::chrono::seconds(o.idleSeconds);
+    for (auto& d : load.devices)
+        d->keepAlive();
+    while (Clock::now() < idleEnd)
+        load.ioc.run_for(std::chrono::milliseconds(50));
+    const long after = load::residentKib(server.pid());
+    std::printf("connections           %d (logged in %d, failed %d)\n", o.connections, load.loggedIn, load.failed);
+    std::printf("login time            %.3f s\n", seconds);
+    std::printf("logins per second     %.0f\n", seconds > 0 ? load.loggedIn / seconds : 0.0);
+    std::printf("keep-alives answered  %d\n", load.keepAliveReplies);
+    std::printf("server memory         %ld KiB before, %ld KiB with the idle connections\n", before, after);
+    std::printf("memory per connection %.1f KiB\n", load.loggedIn > 0 ? double(after - before) / load.loggedIn : 0.0);
+    if (load.loggedIn < o.connections)
         rc = 1;
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const long before = residentKib(pid);
-        load.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(port));
-        load.startMore();
-        // Log in everybody (at most 120 s).
-        const auto deadline = Clock::now() + std::chrono::seconds(120);
-        while (load.loggedIn + load.failed < o.connections && Clock::now() < deadline)
-            load.ioc.run_for(std::chrono::milliseconds(50));
-        const double seconds = std::chrono::duration<double>(load.lastLogin - load.firstStart).count();
-        // Stay idle, with one keep-alive round as a device sends every 20 s.
-        const auto idleEnd = Clock::now() + std::chrono::seconds(o.idleSeconds);
-        for (auto& d : load.devices)
-            d->keepAlive();
-        while (Clock::now() < idleEnd)
-            load.ioc.run_for(std::chrono::milliseconds(50));
-        const long after = residentKib(pid);
-        std::printf("connections           %d (logged in %d, failed %d)\n", o.connections, load.loggedIn, load.failed);
-        std::printf("login time            %.3f s\n", seconds);
-        std::printf("logins per second     %.0f\n", seconds > 0 ? load.loggedIn / seconds : 0.0);
-        std::printf("keep-alives answered  %d\n", load.keepAliveReplies);
-        std::printf("server memory         %ld KiB before, %ld KiB with the idle connections\n", before, after);
-        std::printf("memory per connection %.1f KiB\n", load.loggedIn > 0 ? double(after - before) / load.loggedIn : 0.0);
-        if (load.loggedIn < o.connections)
-            rc = 1;
-        for (auto& d : load.devices)
-            d->close();
-    }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    for (auto& d : load.devices)
+        d->close();
     return rc;
 }

@@ -1,0 +1,97 @@
+// Helpers of the server load programs: a kovalo-server child process on 127.0.0.1 with a
+// database in a temporary folder, its resident memory, and the descriptor limit.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace load {
+
+/// Raises the descriptor limit to the hard limit; returns the limit now in force.
+inline unsigned long raiseDescriptorLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    return (unsigned long)limit.rlim_cur;
+}
+
+/// Resident memory of a process in KiB (VmRSS), or -1.
+inline long residentKib(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long kib = -1;
+            in >> kib;
+            return kib;
+        }
+        std::getline(in, key);
+    }
+    return -1;
+}
+
+class ChildServer {
+public:
+    /// Starts `program` with the given extra settings; port() is 0 when it did not come up.
+    ChildServer(const std::string& program, std::vector<std::string> extra)
+        : m_dir(std::filesystem::temp_directory_path() / ("kovalo-load-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(m_dir);
+        const std::string portFile = (m_dir / "ports").string();
+        std::vector<std::string> args = {program, "--bind", "127.0.0.1", "--port", "0", "--http-port", "-1",
+                                         "--database", (m_dir / "load.db").string(), "--port-file", portFile,
+                                         "--log-level", "warn"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+            return;
+        }
+        for (int i = 0; i < 200 && m_port == 0; ++i) {
+            std::ifstream in(portFile);
+            in >> m_port;
+            if (m_port == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    ~ChildServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    std::filesystem::path m_dir;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+} // namespace load

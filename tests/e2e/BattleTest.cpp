@@ -32,8 +32,13 @@ struct BattleView : cBattleView {
 
 struct Screens : cSessionScreens {
     int battleScenes = 0;
+    std::vector<std::string> invitations;
     void openBattleScene() override { ++battleScenes; }
-    eng::RefPtr<eng::Node> createInviteDialog(const std::string&) override { return nullptr; }
+    eng::RefPtr<eng::Node> createInviteDialog(const std::string& name) override
+    {
+        invitations.push_back(name);
+        return eng::Node::create();
+    }
 };
 
 /// The path of a pair on `board` as the wire carries it: column and row per point, 0 beyond.
@@ -126,6 +131,20 @@ protected:
         ASSERT_NE(session()->m_pMyUser, nullptr);
         EXPECT_GT(session()->m_pMyUser->m_iEngaged, 0);
         ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_READY, [] { cGameUser::getInstance()->handleBattleReady(); }));
+    }
+
+    /// The peer ("Lan") logs in, joins the search and asks for an opponent; nobody else
+    /// searches, so the server invites an idle player.
+    void startSearchingPeer(Peer& peer)
+    {
+        ASSERT_TRUE(peer.connect(server->wsPort()));
+        ASSERT_TRUE(peer.login());
+        peer.send(13, [](cEncrypt& m) { m.addString(1, "Lan"); });
+        ASSERT_TRUE(peer.await(13));
+        peer.send(14);
+        ASSERT_TRUE(peer.await(14));
+        peer.send(29);
+        ASSERT_TRUE(peer.await(29));
     }
 
     /// The peer removes a joinable pair; this device must draw it as the opponent's.
@@ -305,6 +324,144 @@ TEST_F(Battle, NobodyComingMakesTheDeviceAskForTheComputer)
     ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
     EXPECT_TRUE(profile()->m_bBotOpponent);
     EXPECT_TRUE(cKovalo::getInstance()->m_bBattle);
+}
+
+TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
+{
+    Peer peer;
+    cKovalo peerBoard;
+    startHumanBattle(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    cKovalo* board = cKovalo::getInstance();
+    const auto pair = joinablePair(peerBoard);
+    ASSERT_TRUE(pair);
+    const auto send = [&](Peer& p) {
+        p.send(25, [&](cEncrypt& m) {
+            const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
+            m.addBinary(1003, bytes, 4);
+        });
+    };
+    // Both devices take the pair on their own copy and send it before hearing of the other.
+    peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
+    peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+    board->m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
+    board->m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+    send(peer);
+    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    auto reply = peer.await(25);
+    ASSERT_TRUE(reply);
+    auto body = reply->body();
+    ASSERT_TRUE(pump(settled));
+    // One of the two counted it; the other was refused and sent the true board.
+    ASSERT_TRUE(pump([board] { return board->m_iBattleScore + board->m_iRivalScore == 2; }));
+    EXPECT_EQ(body->getShort(1005) + body->getShort(1006), 2);
+    EXPECT_EQ(body->getShort(1005), board->m_iRivalScore);
+    if (body->hasKey(1000)) {
+        ASSERT_TRUE(peerBoard.loadArrayMap(std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
+    }
+    EXPECT_TRUE(sameBoard(*board, peerBoard));
+    EXPECT_EQ(board->countTiles(), 70);
+}
+
+TEST_F(Battle, BackgroundAndForegroundInABattleResumeIt)
+{
+    Peer peer;
+    cKovalo peerBoard;
+    startHumanBattle(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    peerPlays(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    cKovalo* board = cKovalo::getInstance();
+
+    // Going to the background in a battle against a person tells the server (32) and logs out.
+    socket()->enterBackground();
+    EXPECT_FALSE(session()->m_bLoggedIn);
+    ASSERT_TRUE(pump([] {
+        return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_PLAYER_DISCONNECT && !cWebSocket::getInstance()->m_bWaitingReply;
+    }));
+    m_clock.advanceMillis(10'000);
+
+    // Back in front, still connected: a new login, whose confirmation resumes the battle.
+    const int paints = view.paints;
+    socket()->enterForeground();
+    ASSERT_TRUE(pump(settled));
+    EXPECT_TRUE(board->m_bBattle);
+    EXPECT_FALSE(profile()->m_bBattleQuit);
+    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_GT(view.paints, paints);
+    EXPECT_TRUE(sameBoard(*board, peerBoard));
+    EXPECT_EQ(board->m_iRivalScore, 2);
+    EXPECT_EQ(board->m_iBattleTime, 110);
+    // The battle goes on: the next pair of the peer still arrives.
+    peerPlays(peer, peerBoard);
+    EXPECT_EQ(board->m_iRivalScore, 4);
+}
+
+TEST_F(Battle, AnIdlePlayerInvitedBySomeoneSearchingAcceptsAndPlaysThem)
+{
+    ASSERT_TRUE(connectAndLogIn());
+    Peer peer;
+    startSearchingPeer(peer);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    ASSERT_NE(session()->m_pOtherUser, nullptr);
+    EXPECT_EQ(session()->m_pOtherUser->m_iId, peer.userId);
+    // The next tick shows the dialog on the screen's layer.
+    eng::RefPtr<eng::Node> layer = eng::Node::create();
+    socket()->onUpdate(layer.get());
+    EXPECT_EQ(screens.invitations, (std::vector<std::string>{"Lan"}));
+    EXPECT_FALSE(profile()->m_bInvitePending);
+
+    // Accepting opens the search screen, which joins: the two are paired in the inviter's
+    // room, whose host starts the battle.
+    session()->handleBattleJoin();
+    ASSERT_TRUE(peer.await(18));
+    peer.send(15);
+    ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
+    ASSERT_TRUE(peer.await(20));
+    ASSERT_NE(session()->m_pRoom, nullptr);
+    EXPECT_TRUE(session()->m_pRoom->isFull());
+    EXPECT_EQ(session()->m_pRoom->m_iHostId, peer.userId);
+    EXPECT_FALSE(profile()->m_bBotOpponent);
+}
+
+TEST_F(Battle, DecliningWithTheBoxUntickedStopsInvitations)
+{
+    ASSERT_TRUE(connectAndLogIn());
+    Peer peer;
+    startSearchingPeer(peer);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    profile()->m_bInvitePending = false;
+    ASSERT_TRUE(exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(false); }));
+
+    // Long after the invitation ran out the peer still searches; this device hears nothing more
+    // (a keep-alive answered afterwards proves that nothing was on its way before it).
+    m_clock.advanceMillis(40'000);
+    peer.send(29);
+    ASSERT_TRUE(peer.await(29));
+    ASSERT_TRUE(exchange(cGameUser::CMD_KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    EXPECT_FALSE(profile()->m_bInvitePending);
+}
+
+TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
+{
+    GTEST_SKIP() << "server (srv::Service::invite) must leave -978 out of frame 30: the client takes any -978 as "
+                    "its own current room, so an invited device holds the inviter's room without a seat in it";
+    ASSERT_TRUE(connectAndLogIn());
+    Peer peer;
+    startSearchingPeer(peer);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    ASSERT_TRUE(exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(true); }));
+    // Declined: the device is in no room, so its next login must not name one (key -978).
+    EXPECT_TRUE(!session()->m_pRoom || session()->m_pRoom->isInRoom(session()->m_iUserId));
 }
 
 TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)

@@ -1,0 +1,440 @@
+// Every data-file parser fed damaged copies of valid inputs: each parse must end with a result or
+// a clean refusal (with its reason), never a crash, an out-of-bounds read (the sanitizers watch),
+// a hang or a runaway allocation. Faults found this way keep a named reproducer below the loops.
+#include "Mutator.h"
+
+#include "board/cKovalo.h"
+#include "campaign/cRMSGame.h"
+#include "toolkit/cUtils.h"
+
+#include "engine/anim/AnimationData.h"
+#include "engine/backend/sdl/DesktopScript.h"
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/BitmapFont.h"
+#include "engine/render/Texture.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/ui/LayoutDesc.h"
+#include "engine/ui/LayoutReader.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// A single allocation this large means a size came straight from the input: stop there.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=512"; }
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::random_device rd;
+        m_path = fs::temp_directory_path() / ("kovalo-robust-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_path);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> resourceFiles(std::string_view extension)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(KOVALO_RESOURCES_DIR))
+        if (e.is_regular_file() && e.path().extension() == extension)
+            out.push_back(readFile(e.path()));
+    return out;
+}
+
+/// How one parser's loop went.
+struct Tally {
+    int inputs = 0;
+    int accepted = 0;
+    int refused = 0;
+};
+
+struct Budget {
+    int mutations = 1000;        ///< random mutations, spread over the seeds
+    std::size_t truncateAll = 4096; ///< seeds up to this size are cut at every length
+    int truncateSamples = 300;   ///< cut points for larger seeds
+    /// Nesting tokens for formats that nest, empty when they do not.
+    std::string_view open, close;
+    int depth = 100000;
+};
+
+/// Runs `parse` (true when the input was accepted) over every seed, every truncation and the
+/// random mutations; prints the counts for the report.
+Tally runLoop(const char* name, const std::vector<std::string>& seeds, const Budget& budget, uint32_t seed,
+              const std::function<bool(const std::string&)>& parse)
+{
+    Tally t;
+    auto one = [&](const std::string& input) {
+        ++t.inputs;
+        (parse(input) ? t.accepted : t.refused)++;
+    };
+    robust::Mutator m(seed);
+    {
+        eng::LogCapture quiet;
+        for (const std::string& s : seeds) {
+            one(s);
+            if (s.size() <= budget.truncateAll) {
+                for (std::size_t len = 0; len < s.size(); ++len)
+                    one(s.substr(0, len));
+            } else {
+                for (int k = 0; k < budget.truncateSamples; ++k)
+                    one(s.substr(0, s.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(budget.truncateSamples)));
+            }
+        }
+        for (int i = 0; i < budget.mutations; ++i) {
+            const std::string& s = seeds[static_cast<std::size_t>(i) % seeds.size()];
+            std::string input = m.mutate(s);
+            // Now and then damage the damage: faults often need two changes.
+            if (i % 4 == 3)
+                input = m.mutate(input);
+            one(input);
+        }
+        if (!budget.open.empty())
+            for (const std::string& s : seeds) {
+                one(m.nest(s, budget.open, budget.close, budget.depth, true));
+                one(m.nest(s, budget.open, budget.close, budget.depth, false));
+            }
+    }
+    std::cout << "[robust] " << name << ": " << t.inputs << " inputs, " << t.accepted << " accepted, " << t.refused
+              << " refused\n";
+    return t;
+}
+
+/// Points the packaged files at a folder for the loop and back afterwards.
+class ResourcesAt {
+public:
+    explicit ResourcesAt(const fs::path& folder) : m_previous(eng::FileUtils::getInstance().getResourcesFolder())
+    {
+        eng::FileUtils::getInstance().setResourcesFolder(folder);
+    }
+    ~ResourcesAt() { eng::FileUtils::getInstance().setResourcesFolder(m_previous); }
+
+private:
+    fs::path m_previous;
+};
+
+// --- Layout files -----------------------------------------------------------------------------
+
+const char* kSmallLayout = R"({"version":1,"designWidth":800,"designHeight":480,
+"root":{"type":"Layout","name":"root","size":[800,480],"backgroundColor":[10,20,30],"children":[
+ {"type":"ImageView","name":"img","image":"demo/pictures/star.png","x":10,"y":-5,"anchor":[0.5,0.5],"opacity":128},
+ {"type":"Button","name":"btn","normal":"demo/pictures/button.png","pressed":"demo/pictures/button_pressed.png",
+  "title":"Chơi","titleColor":[1,2,3],"tag":7,"zOrder":-3,"scaleX":2,"rotation":45},
+ {"type":"Text","name":"t","text":"héllo\nwörld","fontSize":24,"align":"center","color":[255,0,0]},
+ {"type":"TextBMFont","name":"bm","text":"123","font":"demo/fonts/demo.fnt"},
+ {"type":"LoadingBar","name":"bar","image":"demo/pictures/bar.png","percent":50,"fillFromRight":true},
+ {"type":"ScrollView","name":"sv","innerSize":[100,900],"clipping":true,"children":[{"type":"Widget","name":"w"}]},
+ {"type":"CheckBox","name":"cb","box":"demo/pictures/box.png","cross":"demo/pictures/tick.png","selected":true}
+]}})";
+
+TEST(Robustness, LayoutFilesEndInAResultOrAReason)
+{
+    ResourcesAt res(KOVALO_RESOURCES_DIR);
+    std::vector<std::string> seeds = resourceFiles(".json");
+    seeds.push_back(kSmallLayout);
+    Budget b;
+    b.mutations = 1500;
+    b.open = "{\"type\":\"Widget\",\"children\":[";
+    b.close = "]}";
+    b.depth = 20000;
+    int built = 0;
+    runLoop("layout", seeds, b, 1001, [&](const std::string& json) {
+        std::string error;
+        auto desc = eng::ui::parseLayout(json, error);
+        EXPECT_EQ(desc.has_value(), error.empty()) << error;
+        // Build a sample of the accepted ones: the widgets read every picture and font named.
+        if (desc && (built++ % 8) == 0) {
+            EXPECT_TRUE(eng::ui::LayoutReader::build(desc->root));
+        }
+        return desc.has_value();
+    });
+    b.mutations = 200;
+    b.open = "[";
+    b.close = "]";
+    b.depth = 200000;
+    runLoop("layout (raw nesting)", seeds, b, 1002, [&](const std::string& json) {
+        return eng::ui::LayoutReader::loadFromString(json, "mutated.json") != nullptr;
+    });
+}
+
+// --- Animation files --------------------------------------------------------------------------
+
+const char* kSmallAnimation = R"({"frameRate":30,"armatures":[{"name":"a","frameRate":24,
+"bones":[{"name":"root","displays":["demo/pictures/star.png"]},{"name":"kid","parent":"root","z":2,"displays":["x.png","y.png"]}],
+"movements":[{"name":"m","duration":10,"loop":false,"tracks":[
+ {"bone":"root","frames":[{"frame":0,"x":1,"y":2,"scaleX":1.5,"rotation":90,"opacity":0,"display":0},{"frame":10,"display":-1}]},
+ {"bone":"kid","frames":[{"frame":3,"display":1}]}]}]}]})";
+
+TEST(Robustness, AnimationFilesEndInAResultOrAReason)
+{
+    std::vector<std::string> seeds = resourceFiles(".ExportJson");
+    seeds.push_back(kSmallAnimation);
+    Budget b;
+    b.mutations = 2000;
+    b.open = "[";
+    b.close = "]";
+    b.depth = 200000;
+    runLoop("animation", seeds, b, 2001, [](const std::string& json) {
+        std::string error;
+        auto file = eng::anim::parseAnimationFile(json, error);
+        EXPECT_EQ(file.has_value(), error.empty()) << error;
+        if (!file)
+            return false;
+        // What was accepted must be playable: sample every track and run every movement.
+        for (const auto& arm : file->armatures)
+            for (const auto& mov : arm.movements) {
+                for (const auto& track : mov.tracks) {
+                    EXPECT_LT(static_cast<std::size_t>(track.bone), arm.bones.size());
+                    EXPECT_FALSE(track.frames.empty());
+                    for (double f : {-1.0, 0.0, 0.5, mov.duration / 2.0, double(mov.duration), mov.duration + 3.0})
+                        (void)eng::anim::sampleTrack(track, f);
+                }
+                eng::anim::MovementClock clock;
+                clock.start(mov, arm.frameRate, eng::anim::Loop::Default);
+                for (int i = 0; i < 4; ++i)
+                    clock.advance(0.25);
+            }
+        return true;
+    });
+}
+
+// --- Bitmap fonts -----------------------------------------------------------------------------
+
+const char* kSmallFont = "info face=\"Tiny\" size=16\n"
+                         "common lineHeight=18 base=14 scaleW=64 scaleH=64 pages=2\n"
+                         "page id=0 file=\"tiny_0.png\"\npage id=1 file=\"tiny 1.png\"\n"
+                         "chars count=3\n"
+                         "char id=65 x=0 y=0 width=8 height=10 xoffset=0 yoffset=2 xadvance=9 page=0\n"
+                         "char id=7885 x=8 y=0 width=8 height=12 xoffset=-1 yoffset=0 xadvance=9 page=1\n"
+                         "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=4 page=0\n"
+                         "kernings count=1\nkerning first=65 second=7885 amount=-2\n";
+
+TEST(Robustness, BitmapFontsEndInAResultOrAReason)
+{
+    std::vector<std::string> seeds = resourceFiles(".fnt");
+    seeds.push_back(kSmallFont);
+    Budget b;
+    b.mutations = 2000;
+    b.truncateSamples = 200;
+    const std::string sample = "AỆ \xff\xc0\x80 A\nthe quick\r\n\xed\xa0\x80" "123";
+    runLoop("bitmap font", seeds, b, 3001, [&](const std::string& text) {
+        std::string error;
+        auto font = eng::parseBitmapFont(text, error);
+        EXPECT_EQ(font.has_value(), error.empty()) << error;
+        if (!font)
+            return false;
+        // Every glyph an accepted font places points into one of its pages.
+        const eng::TextLayout layout = eng::layoutText(*font, sample, eng::TextAlign::Center);
+        for (const auto& g : layout.glyphs)
+            EXPECT_LT(static_cast<std::size_t>(g.page), font->pages.size());
+        return true;
+    });
+    // The decoder on its own: arbitrary bytes in, one code point per position or a U+FFFD.
+    robust::Mutator m(3002);
+    for (int i = 0; i < 2000; ++i) {
+        const std::string bytes = m.mutate(sample);
+        const std::u32string cps = eng::decodeUtf8(bytes);
+        EXPECT_LE(cps.size(), bytes.size());
+        for (char32_t c : cps)
+            EXPECT_TRUE(c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF));
+    }
+}
+
+// --- Settings file ----------------------------------------------------------------------------
+
+const char* kSmallSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"1\">\n"
+                             "  <entry key=\"RMS_LEVEL\" type=\"int\">3</entry>\n"
+                             "  <entry key=\"RMS_SCORE\" type=\"int\">-9223372036854775808</entry>\n"
+                             "  <entry key=\"RMS_SOUND\" type=\"bool\">true</entry>\n"
+                             "  <entry key=\"RMS_USER_NAME\" type=\"string\"> Minh\n  Tú </entry>\n"
+                             "  <entry key=\"RMS_LEVEL_MAP\" type=\"string\">0,0,0,2~0,0,1,2~</entry>\n"
+                             "</settings>\n";
+
+TEST(Robustness, SettingsFilesEndInAResultOrAReason)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.xml";
+    Budget b;
+    b.mutations = 1200;
+    b.truncateAll = 400;
+    b.truncateSamples = 200;
+    b.open = "<entry key=\"k\" type=\"string\">";
+    b.close = "</entry>";
+    b.depth = 50000;
+    int n = 0;
+    runLoop("settings", {kSmallSettings}, b, 4001, [&](const std::string& xml) {
+        writeFile(file, xml);
+        eng::SettingsStore store;
+        const bool ok = store.open(file);
+        (void)store.getInt("RMS_LEVEL", 1);
+        (void)store.getInt64("RMS_SCORE");
+        (void)store.getBool("RMS_SOUND", true);
+        (void)store.getString("RMS_USER_NAME");
+        // Sometimes write back: a damaged file is kept aside, the new one must read again.
+        if (++n % 50 == 0) {
+            store.setInt("RMS_LEVEL", 4);
+            EXPECT_TRUE(store.flush());
+            eng::SettingsStore again(file);
+            EXPECT_EQ(again.getInt("RMS_LEVEL"), 4);
+        }
+        return ok && store.size() > 0;
+    });
+}
+
+// --- Text table -------------------------------------------------------------------------------
+
+TEST(Robustness, TextTablesEndInAResultOrAReason)
+{
+    TempDir dir;
+    fs::create_directories(dir.path() / "text");
+    ResourcesAt res(dir.path());
+    std::vector<std::string> seeds = {readFile(fs::path(KOVALO_RESOURCES_DIR) / "text" / "text.xml"),
+                                      "<params><text id=\"a\" en=\"A\" vi=\"Á\"/><text id=\"b\" en=\"&lt;&#x1F600;\"/></params>"};
+    Budget b;
+    b.mutations = 800;
+    b.truncateAll = 200;
+    b.truncateSamples = 150;
+    b.open = "<params>";
+    b.close = "</params>";
+    runLoop("text table", seeds, b, 5001, [&](const std::string& xml) {
+        writeFile(dir.path() / "text" / "text.xml", xml);
+        cUtils::unloadTextTable();
+        bool found = false;
+        for (int lang : {0, 1}) {
+            cUtils::setLanguage(lang);
+            for (const char* id : {"a", "b", "TXT_PLAY", ""}) {
+                const char* t = cUtils::getText(id);
+                EXPECT_NE(t, nullptr);
+                found = found || !cUtils::isNotFound(t);
+            }
+        }
+        return found;
+    });
+    cUtils::unloadTextTable();
+    cUtils::setLanguage(0);
+}
+
+// --- Desktop scripts --------------------------------------------------------------------------
+
+const char* kSmallScript = "# a walk through the menus\n"
+                           "0 tap 400 240\n2 click 10 20\n3 down 1 1\n3 move 5.5 6\n3 up 9 9\n"
+                           "5 key back\n5 key Space\n6 text xin chào  bạn\n10 screenshot out/shot 1.png\n"
+                           "  12   tap   -3 1e3  # trailing comment\n20 quit\n";
+
+TEST(Robustness, DesktopScriptsEndInAResultOrAReason)
+{
+    Budget b;
+    b.mutations = 3000;
+    runLoop("desktop script", {kSmallScript}, b, 6001, [](const std::string& text) {
+        std::string error;
+        auto script = eng::DesktopScript::parse(text, &error);
+        EXPECT_EQ(script.has_value(), error.empty()) << error;
+        if (!script)
+            return false;
+        for (std::size_t i = 1; i < script->steps.size(); ++i)
+            EXPECT_LE(script->steps[i - 1].frame, script->steps[i].frame);
+        return true;
+    });
+}
+
+// --- Saved board map --------------------------------------------------------------------------
+
+std::string validMapText()
+{
+    std::string text;
+    int tile = 0;
+    for (int r = 0; r < cKovalo::ROWS; ++r)
+        for (int c = 0; c < cKovalo::COLS; ++c) {
+            const bool ring = r == 0 || c == 0 || r == cKovalo::ROWS - 1 || c == cKovalo::COLS - 1;
+            const int kind = ring ? 0 : (tile++ / 2) % 36;
+            text += std::to_string(kind) + "," + std::to_string(r) + "," + std::to_string(c) + "," +
+                    (ring ? "2" : (tile % 5 == 0 ? "1" : "0")) + "~";
+        }
+    return text;
+}
+
+TEST(Robustness, SavedBoardMapsEndInAResultOrAReason)
+{
+    const std::string valid = validMapText();
+    cRMSGame::Cells cells;
+    ASSERT_TRUE(cRMSGame::parseMapText(valid, cells));
+    Budget b;
+    b.mutations = 4000;
+    b.truncateAll = 2000;
+    runLoop("board map", {valid}, b, 7001, [&](const std::string& text) {
+        cRMSGame::Cells out;
+        if (!cRMSGame::parseMapText(text, out))
+            return false;
+        // An accepted board has its cells in place and nothing selected.
+        for (int i = 0; i < cKovalo::CELLS; ++i) {
+            EXPECT_EQ(out[static_cast<std::size_t>(i)].m_iRow, i / cKovalo::COLS);
+            EXPECT_EQ(out[static_cast<std::size_t>(i)].m_iCol, i % cKovalo::COLS);
+            EXPECT_NE(out[static_cast<std::size_t>(i)].m_iState, cCell::STATE_SELECTED);
+        }
+        return true;
+    });
+}
+
+// --- Pictures ---------------------------------------------------------------------------------
+
+TEST(Robustness, PicturesEndInAPictureOrARefusal)
+{
+    TempDir dir;
+    std::vector<std::string> seeds;
+    for (const char* name : {"demo/pictures/star.png", "demo/pictures/tick.png", "dim.png"})
+        seeds.push_back(readFile(fs::path(KOVALO_RESOURCES_DIR) / name));
+    Budget b;
+    b.mutations = 400;
+    b.truncateAll = 0;
+    b.truncateSamples = 40;
+    const fs::path file = dir.path() / "p.png";
+    runLoop("png", seeds, b, 8001, [&](const std::string& bytes) {
+        writeFile(file, bytes);
+        auto t = eng::Texture::loadFile(file);
+        if (!t)
+            return false;
+        EXPECT_GT(t->getWidth(), 0);
+        EXPECT_GT(t->getHeight(), 0);
+        (void)t->pixel(t->getWidth() - 1, t->getHeight() - 1);
+        return true;
+    });
+}
+
+} // namespace

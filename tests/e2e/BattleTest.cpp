@@ -268,7 +268,13 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     EXPECT_EQ(board->m_iBattleTime, 120 - 37);
 }
 
-TEST_F(Battle, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardEndsIt)
+/// A whole board under each kind of shift rule.
+class BattleRules : public Battle, public ::testing::WithParamInterface<int> {
+protected:
+    void adjust(srv::Config& c) override { c.battleRule = GetParam(); }
+};
+
+TEST_P(BattleRules, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardEndsIt)
 {
     Peer peer;
     cKovalo peerBoard;
@@ -291,8 +297,10 @@ TEST_F(Battle, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardEndsIt
         auto reply = peer.await(25);
         ASSERT_TRUE(reply);
         auto body = reply->body();
+        // The mover's device slides its own copy by the rule, as the server does with its board.
         peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
         peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+        peerBoard.fixMatrix(peerBoard.m_arrMap, GetParam());
         const bool reshuffled = body->hasKey(1000);
         if (reshuffled) {
             ++reshuffles;
@@ -300,9 +308,11 @@ TEST_F(Battle, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardEndsIt
                 std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
         }
         const bool cleared = body->hasKey(1004);
+        // The other copy follows: the pair, then the server's board whenever anything slid.
         ASSERT_TRUE(pump([&] {
-            return view.points.size() == seen + 1 && (!reshuffled || view.paints > paints) && (!cleared || view.wins == 1);
-        }));
+            return view.points.size() == seen + 1 && (!reshuffled || view.paints > paints) && (!cleared || view.wins == 1) &&
+                   (sameBoard(*board, peerBoard) || cleared);
+        })) << "the copies parted";
         ASSERT_TRUE(sameBoard(*board, peerBoard)) << "the copies parted";
         EXPECT_EQ(board->m_iRivalScore, 2 * (pairs + 1));
     }
@@ -310,6 +320,8 @@ TEST_F(Battle, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardEndsIt
     EXPECT_EQ(pairs, 36) << "every tile of the board, a pair at a time (" << reshuffles << " reshuffles)";
     EXPECT_TRUE(board->isWin(board->m_arrMap));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, BattleRules, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 40));
 
 TEST_F(Battle, NobodyComingMakesTheDeviceAskForTheComputer)
 {
@@ -462,6 +474,37 @@ TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
     ASSERT_TRUE(exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(true); }));
     // Declined: the device is in no room, so its next login must not name one (key -978).
     EXPECT_TRUE(!session()->m_pRoom || session()->m_pRoom->isInRoom(session()->m_iUserId));
+}
+
+TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
+{
+    Peer peer;
+    cKovalo peerBoard;
+    startHumanBattle(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    cKovalo* board = cKovalo::getInstance();
+    const auto mine = joinablePair(*board);
+    ASSERT_TRUE(mine);
+    board->m_arrMap[(*mine)[0]][(*mine)[1]]->m_iState = cCell::STATE_EMPTY;
+    board->m_arrMap[(*mine)[2]][(*mine)[3]]->m_iState = cCell::STATE_EMPTY;
+    session()->handleBatleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
+    ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
+
+    // A result long before the end is refused and earns nothing.
+    m_clock.advanceMillis(60'000);
+    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    EXPECT_NE(session()->m_iStatus, 0);
+    // When the time is up, the device's result counts the server's scores: a win is 3.
+    m_clock.advanceMillis(60'000);
+    board->m_iBattleScore = 40; // whatever the device believes
+    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    EXPECT_EQ(session()->m_iStatus, 0);
+    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    ASSERT_TRUE(exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_FALSE(leaderBoard.lists.empty());
+    EXPECT_EQ(leaderBoard.lists.back().rank, 1);
+    EXPECT_EQ(leaderBoard.lists.back().score, 3);
 }
 
 TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)

@@ -4,7 +4,10 @@
 // from the mover's send to the other seat's arrival (50th and 99th percentile).
 // Bounded in count and time.
 //
-//   battle_load [--battles N] [--seconds S] [--server PATH]
+//   battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]
+//
+// With --pace-ms 0 (the default) every device moves as soon as its last turn is answered, so
+// the figures are those of a saturated server; a pace gives the latency of a loaded one.
 #include "ChildServer.h"
 
 #include "board/cKovalo.h"
@@ -38,7 +41,7 @@ struct Arena;
 
 class Player : public std::enable_shared_from_this<Player> {
 public:
-    Player(net::io_context& ioc, Arena& arena) : m_ws(ioc), m_arena(arena) {}
+    Player(net::io_context& ioc, Arena& arena) : m_ws(ioc), m_arena(arena), m_timer(ioc) {}
     void start(const tcp::endpoint& ep);
     void close()
     {
@@ -77,10 +80,13 @@ private:
     cKovalo m_board;
     int m_rule = 1;
     std::array<uint8_t, 4> m_lastPair{};
+    net::steady_timer m_timer;
+    void later();
 };
 
 struct Arena {
     net::io_context ioc{1};
+    int paceMs = 0;
     tcp::endpoint endpoint;
     std::vector<std::shared_ptr<Player>> players;
     std::vector<double> latencyMs;
@@ -112,6 +118,8 @@ void Player::start(const tcp::endpoint& ep)
                 return;
             }
             self->m_ws.binary(true);
+            beast::error_code ignored;
+            self->m_ws.next_layer().set_option(tcp::no_delay(true), ignored);
             self->m_stage = 1;
             cEncrypt body;
             body.addString(2, "0.0.0.1");
@@ -175,12 +183,27 @@ void Player::apply(const uint8_t* pair)
         m_board.fixMatrix(map, m_rule);
 }
 
+void Player::later()
+{
+    if (m_arena.paceMs <= 0)
+        return move();
+    m_timer.expires_after(std::chrono::milliseconds(m_arena.paceMs));
+    m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (!ec)
+            self->move();
+    });
+}
+
 void Player::move()
 {
     if (done || m_waiting)
         return;
-    if (m_board.isEnd(m_board.m_arrMap))
-        return; // wait for the server's board
+    if (m_board.isEnd(m_board.m_arrMap)) {
+        // Nothing to take on this copy: wait for the server's board (or look again later).
+        if (m_arena.paceMs > 0)
+            later();
+        return;
+    }
     m_lastPair = {uint8_t(m_board.m_iHintRow1), uint8_t(m_board.m_iHintCol1), uint8_t(m_board.m_iHintRow2),
                   uint8_t(m_board.m_iHintCol2)};
     cEncrypt body;
@@ -255,7 +278,10 @@ void Player::onFrame(cEncrypt& body, cEncrypt& header)
             }
             return;
         }
-        move();
+        if (!pair)
+            later();
+        else if (m_arena.paceMs <= 0 && !m_waiting)
+            move();
     }
 }
 
@@ -265,14 +291,16 @@ int main(int argc, char** argv)
 {
     int battles = 100;
     int seconds = 60;
+    int paceMs = 0;
     std::string program = KOVALO_SERVER_PROGRAM;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--battles") battles = std::clamp(std::atoi(argv[i + 1]), 1, 5000);
         else if (key == "--seconds") seconds = std::clamp(std::atoi(argv[i + 1]), 1, 120);
         else if (key == "--server") program = argv[i + 1];
+        else if (key == "--pace-ms") paceMs = std::clamp(std::atoi(argv[i + 1]), 0, 10'000);
         else {
-            std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--server PATH]\n");
+            std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]\n");
             return 2;
         }
     }
@@ -286,6 +314,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Arena arena;
+    arena.paceMs = paceMs;
     arena.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(server.port()));
     // Connect in waves so that the listen queue never overflows.
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);

@@ -118,6 +118,8 @@ void Device::start(const tcp::endpoint& ep)
             if (e)
                 return self->fail();
             self->m_ws.binary(true);
+            beast::error_code ignored;
+            self->m_ws.next_layer().set_option(tcp::no_delay(true), ignored);
             self->m_stage = 1;
             self->send(1);
             self->read();

@@ -94,6 +94,8 @@ public:
         beast::error_code ec;
         const auto ep = beast::get_lowest_layer(m_ws).socket().remote_endpoint(ec);
         m_peer = ec ? std::string("?") : addressOf(ep);
+        // Frames are small and answer one another: do not hold them back for coalescing.
+        beast::get_lowest_layer(m_ws).socket().set_option(tcp::no_delay(true), ec);
     }
 
     void start()

@@ -507,6 +507,39 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
     EXPECT_EQ(leaderBoard.lists.back().score, 3);
 }
 
+TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
+{
+    GTEST_SKIP() << "server (srv::Service::dropped) must not send frame 23 for a drop it still waits to resume: the "
+                    "device hands the opponent's side to the computer for good, then gets the returning player's pairs "
+                    "too; send 23 when the wait runs out (or end the room when it is sent)";
+    Peer peer;
+    cKovalo peerBoard;
+    startHumanBattle(peer, peerBoard);
+    if (HasFatalFailure())
+        return;
+    // The peer's link drops; this device is told that the opponent left.
+    peer.close();
+    ASSERT_TRUE(pump([this] { return view.friendLeft == 1; })) << "no frame 23";
+    const std::size_t pairsBefore = view.points.size();
+
+    // The same player comes back on a new link within the server's wait and plays on.
+    Peer back;
+    back.userId = peer.userId;
+    back.session = peer.session;
+    ASSERT_TRUE(back.connect(server->wsPort()));
+    ASSERT_TRUE(back.login());
+    const auto pair = joinablePair(peerBoard);
+    ASSERT_TRUE(pair);
+    back.send(25, [&](cEncrypt& m) {
+        const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
+        m.addBinary(1003, bytes, 4);
+    });
+    ASSERT_TRUE(back.await(25));
+    // Anything relayed to this device was sent before the answer to its keep-alive.
+    ASSERT_TRUE(exchange(cGameUser::CMD_KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    EXPECT_EQ(view.points.size(), pairsBefore) << "a pair of an opponent that this device was told had left";
+}
+
 TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
 {
     ASSERT_TRUE(connectAndLogIn());

@@ -72,7 +72,11 @@ public:
         return found;
     }
 
-    /// Login and confirmation as a new device.
+    /// Starts the closing handshake (the device drops its link).
+    void close() { m_ws.close(); }
+
+    /// Login and confirmation: as a new device, or as the player whose userId and session
+    /// were set before.
     bool login()
     {
         send(1, [](cEncrypt& m) { m.addString(2, "0.0.0.1"); });

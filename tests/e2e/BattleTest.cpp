@@ -540,6 +540,40 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
     EXPECT_EQ(view.points.size(), pairsBefore) << "a pair of an opponent that this device was told had left";
 }
 
+TEST_F(Battle, ADroppedLinkInABattleAgainstTheComputerKeepsTheDevicesProgress)
+{
+    GTEST_SKIP() << "server (srv::Service::addResume) must leave the board (1000) and scores (1007) out of the resume "
+                    "for a battle against the computer: it never sees those turns, so the resume puts back the first "
+                    "deal and zero scores over the device's progress";
+    ASSERT_TRUE(connectAndLogIn());
+    session()->handleBattleJoin();
+    session()->handleBattlePlayWithBot();
+    ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
+    cKovalo* board = cKovalo::getInstance();
+    // The device plays two pairs on its own.
+    for (int i = 0; i < 2; ++i) {
+        const auto pair = joinablePair(*board);
+        ASSERT_TRUE(pair);
+        board->m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
+        board->m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+        session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    }
+    board->m_iRivalScore = 2;
+    ASSERT_EQ(board->m_iBattleScore, 4);
+
+    // A short drop, and the retry logs in again within the server's wait.
+    socket()->m_pSocket->close();
+    ASSERT_TRUE(pump(idle));
+    m_clock.advanceMillis(5000);
+    ASSERT_GT(tickUntil([] { return cWebSocket::getInstance()->m_pSocket != nullptr; }), 0);
+    ASSERT_TRUE(pump(settled));
+    EXPECT_TRUE(board->m_bBattle);
+    EXPECT_FALSE(profile()->m_bBattleQuit);
+    EXPECT_EQ(board->countTiles(), 68) << "the pairs the device removed came back";
+    EXPECT_EQ(board->m_iBattleScore, 4);
+    EXPECT_EQ(board->m_iRivalScore, 2);
+}
+
 TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
 {
     ASSERT_TRUE(connectAndLogIn());

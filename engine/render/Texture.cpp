@@ -28,10 +28,42 @@ SDL_Surface* toRgba(SDL_Surface* s)
     SDL_FreeSurface(s);
     return converted;
 }
+
+/// The decoder allocates the whole picture from the sizes in its header before reading a pixel,
+/// so a damaged or hostile header could ask for terabytes. Our largest art is 1024 x 1024.
+constexpr uint32_t kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = uint64_t{8192} * 8192;
+
+/// False when `path` is a PNG whose header declares a picture larger than we ever load.
+bool pngSizeAcceptable(const std::filesystem::path& path, uint32_t& width, uint32_t& height)
+{
+    width = height = 0;
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw)
+        return true; // IMG_Load reports the missing file
+    unsigned char head[24];
+    const size_t got = SDL_RWread(rw, head, 1, sizeof head);
+    SDL_RWclose(rw);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (got < sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return true;
+    auto be32 = [](const unsigned char* p) {
+        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+    };
+    width = be32(head + 16);
+    height = be32(head + 20);
+    return width <= kMaxSide && height <= kMaxSide && uint64_t{width} * height <= kMaxPixels;
+}
 } // namespace
 
 RefPtr<Texture> Texture::loadFile(const std::filesystem::path& path)
 {
+    uint32_t width = 0, height = 0;
+    if (!pngSizeAcceptable(path, width, height)) {
+        logWarn("Texture: cannot load " + path.string() + ": the picture declares " + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels");
+        return nullptr;
+    }
     SDL_Surface* s = IMG_Load(path.c_str());
     if (!s) {
         logWarn("Texture: cannot load " + path.string() + ": " + IMG_GetError());

@@ -18,6 +18,7 @@
 #include "engine/ui/LayoutReader.h"
 
 #include <SDL.h>
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -154,12 +155,12 @@ private:
 
 const char* kSmallLayout = R"({"version":1,"designWidth":800,"designHeight":480,
 "root":{"type":"Layout","name":"root","size":[800,480],"backgroundColor":[10,20,30],"children":[
- {"type":"ImageView","name":"img","image":"demo/pictures/star.png","x":10,"y":-5,"anchor":[0.5,0.5],"opacity":128},
+ {"type":"ImageView","name":"img","image":"demo/pictures/star.png","position":[10,-5],"anchor":[0.5,0.5],"opacity":128},
  {"type":"Button","name":"btn","normal":"demo/pictures/button.png","pressed":"demo/pictures/button_pressed.png",
-  "title":"Chơi","titleColor":[1,2,3],"tag":7,"zOrder":-3,"scaleX":2,"rotation":45},
+  "title":"Chơi","titleColor":[1,2,3],"tag":7,"zOrder":-3,"scale":[2,0.5],"rotation":45},
  {"type":"Text","name":"t","text":"héllo\nwörld","fontSize":24,"align":"center","color":[255,0,0]},
  {"type":"TextBMFont","name":"bm","text":"123","font":"demo/fonts/demo.fnt"},
- {"type":"LoadingBar","name":"bar","image":"demo/pictures/bar.png","percent":50,"fillFromRight":true},
+ {"type":"LoadingBar","name":"bar","image":"demo/pictures/bar.png","percent":50,"direction":"right","scale":3},
  {"type":"ScrollView","name":"sv","innerSize":[100,900],"clipping":true,"children":[{"type":"Widget","name":"w"}]},
  {"type":"CheckBox","name":"cb","box":"demo/pictures/box.png","cross":"demo/pictures/tick.png","selected":true}
 ]}})";
@@ -414,6 +415,39 @@ TEST(Robustness, SavedBoardMapsEndInAResultOrAReason)
 
 // --- Pictures ---------------------------------------------------------------------------------
 
+std::string be32(uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+/// One PNG chunk with its length and CRC.
+std::string chunk(std::string_view type, std::string_view body)
+{
+    std::string typed = std::string(type) + std::string(body);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+    return be32(static_cast<uint32_t>(body.size())) + typed + be32(static_cast<uint32_t>(crc));
+}
+
+struct PngChunk {
+    std::size_t at = 0;     ///< offset of the length field
+    std::size_t length = 0; ///< body length
+};
+
+std::vector<PngChunk> pngChunks(const std::string& png)
+{
+    std::vector<PngChunk> out;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.data() + at);
+        const std::size_t len = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+        if (at + 12 + len > png.size())
+            break;
+        out.push_back({at, len});
+        at += 12 + len;
+    }
+    return out;
+}
+
 TEST(Robustness, PicturesEndInAPictureOrARefusal)
 {
     TempDir dir;
@@ -435,6 +469,95 @@ TEST(Robustness, PicturesEndInAPictureOrARefusal)
         (void)t->pixel(t->getWidth() - 1, t->getHeight() - 1);
         return true;
     });
+    // Damage that gets past the checksums: mutate inside one chunk, then write its CRC again so
+    // the decoder reads the damaged fields instead of stopping at the first CRC error.
+    robust::Mutator m(8002);
+    int accepted = 0, refused = 0;
+    {
+        eng::LogCapture quiet;
+        for (int i = 0; i < 400; ++i) {
+            std::string png = seeds[static_cast<std::size_t>(i) % seeds.size()];
+            auto chunks = pngChunks(png);
+            if (chunks.empty())
+                continue;
+            // IHDR (the sizes and the colour type) a quarter of the time, else any chunk.
+            const PngChunk c = (i % 4 == 0) ? chunks.front() : chunks[m.next(static_cast<uint32_t>(chunks.size()))];
+            std::string body = m.mutate(png.substr(c.at + 8, c.length));
+            png = png.substr(0, c.at) + chunk(png.substr(c.at + 4, 4), body) + png.substr(c.at + 12 + c.length);
+            writeFile(file, png);
+            auto t = eng::Texture::loadFile(file);
+            (t ? accepted : refused)++;
+        }
+    }
+    std::cout << "[robust] png (checksums kept): 400 inputs, " << accepted << " accepted, " << refused << " refused\n";
+}
+
+TEST(Robustness, PictureWithHugeDeclaredSizeIsRefused)
+{
+    // A valid header for a picture of 1,000,000 x 1,000,000 pixels (the largest the decoder
+    // allows) followed by a tiny image stream: 4 TB of pixels must not be asked for.
+    TempDir dir;
+    const fs::path file = dir.path() / "huge.png";
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += chunk("IHDR", be32(1000000) + be32(1000000) + std::string("\x08\x06\x00\x00\x00", 5));
+    png += chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    png += chunk("IEND", "");
+    writeFile(file, png);
+    eng::LogCapture log;
+    EXPECT_EQ(eng::Texture::loadFile(file), nullptr);
+    EXPECT_EQ(log.count("huge.png"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// --- Reproducers of faults the loops found ------------------------------------------------------
+
+TEST(RobustnessCases, LayoutNumbersBeyondFloatAreRefused)
+{
+    // Finite as a double, infinite once stored as the float the widgets use.
+    for (const char* key : {"scale", "rotation", "fontSize", "percent"}) {
+        const std::string json = std::string(R"({"version":1,"root":{"type":"Text",")") + key + R"(":1e300}})";
+        std::string error;
+        EXPECT_FALSE(eng::ui::parseLayout(json, error)) << key;
+        EXPECT_NE(error.find(key), std::string::npos) << error;
+    }
+}
+
+TEST(RobustnessCases, LayoutPairsBeyondFloatAreRefused)
+{
+    std::string error;
+    for (const char* key : {"size", "position", "scale", "anchor", "innerSize"}) {
+        const std::string json =
+            std::string(R"({"version":1,"root":{"type":"ScrollView",")") + key + R"(":[1,-1e300]}})";
+        EXPECT_FALSE(eng::ui::parseLayout(json, error)) << key;
+        EXPECT_NE(error.find(key), std::string::npos) << error;
+    }
+    // The largest floats themselves still read.
+    EXPECT_TRUE(eng::ui::parseLayout(R"({"version":1,"root":{"type":"Widget","size":[3.4e38,-3.4e38]}})", error))
+        << error;
+}
+
+TEST(RobustnessCases, AnimationNumbersBeyondFloatAreRefused)
+{
+    const std::string valid = kSmallAnimation;
+    for (const char* key : {"\"x\":1", "\"rotation\":90", "\"scaleX\":1.5"}) {
+        std::string json = valid;
+        const std::string k(key);
+        json.replace(json.find(k), k.size(), k.substr(0, k.find(':') + 1) + "1e300");
+        std::string error;
+        EXPECT_FALSE(eng::anim::parseAnimationFile(json, error)) << key;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(RobustnessCases, HugeTextInALayoutStaysBounded)
+{
+    ResourcesAt res(KOVALO_RESOURCES_DIR);
+    const std::string json = R"({"version":1,"root":{"type":"Text","fontSize":512,"text":")" + std::string(100000, 'W') + R"("}})";
+    eng::LogCapture log;
+    EXPECT_TRUE(eng::ui::LayoutReader::loadFromString(json, "huge-text.json"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace eng::anim {
 
@@ -56,7 +57,8 @@ struct Parser {
         const Value* n = member(v, key);
         if (!n)
             return true;
-        if (!n->IsNumber() || !std::isfinite(n->GetDouble()))
+        // Checked as the float it is stored in: 1e300 is a finite double but no float.
+        if (!n->IsNumber() || !(std::fabs(n->GetDouble()) <= std::numeric_limits<float>::max()))
             return fail(path, "\"" + std::string(key) + "\" must be a number");
         out = n->GetFloat();
         return true;

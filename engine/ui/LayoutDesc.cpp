@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace eng::ui {
 
@@ -75,7 +76,7 @@ public:
             out.y = pair[1];
         }
         if (auto it = v.FindMember("scale"); it != v.MemberEnd()) {
-            if (it->value.IsNumber()) {
+            if (it->value.IsNumber() && std::fabs(it->value.GetDouble()) <= std::numeric_limits<float>::max()) {
                 out.scaleX = out.scaleY = it->value.GetFloat();
             } else if (toPair(it->value, pair)) {
                 out.scaleX = pair[0];
@@ -123,8 +124,11 @@ private:
     {
         if (!v.IsArray() || v.Size() != 2 || !v[0].IsNumber() || !v[1].IsNumber())
             return false;
+        constexpr double kMax = std::numeric_limits<float>::max();
+        if (!(std::fabs(v[0].GetDouble()) <= kMax) || !(std::fabs(v[1].GetDouble()) <= kMax))
+            return false;
         out = {v[0].GetFloat(), v[1].GetFloat()};
-        return std::isfinite(out[0]) && std::isfinite(out[1]);
+        return true;
     }
     bool str(const Value& v, const char* key, std::string& out)
     {
@@ -141,7 +145,9 @@ private:
         auto it = v.FindMember(key);
         if (it == v.MemberEnd())
             return true;
-        if (!it->value.IsNumber() || !std::isfinite(it->value.GetDouble()))
+        // Checked as the float it is stored in: 1e300 is a finite double but no float.
+        if (!it->value.IsNumber() || !std::isfinite(it->value.GetDouble()) ||
+            std::fabs(it->value.GetDouble()) > std::numeric_limits<float>::max())
             return wrong(key, "a number");
         out = it->value.GetFloat();
         return true;

@@ -27,6 +27,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +99,8 @@ inline const char* TEST_SHEETS = R"({"sheets": [
 ]})";
 
 /// The leaderboard screen as the session sees it, with the own line that the screen derives
-/// from a list: rank and ".", the profile's name and the own score; empty when not ranked.
+/// from a list: rank and ".", the profile's name and the own score; empty when not ranked or
+/// when the player has no name yet.
 struct LeaderBoard : cLeaderBoardView {
     struct List {
         std::vector<std::string> names;
@@ -111,7 +114,7 @@ struct LeaderBoard : cLeaderBoardView {
     void loadUserList(const cUserList& list) override
     {
         List l{list.m_arrNames, list.m_arrScores, list.m_iMyRank, list.m_iMyScore, {}};
-        if (list.m_iMyRank >= 1)
+        if (list.m_iMyRank >= 1 && !cProfiler::getInstance()->m_strUserName.empty())
             l.ownLine = {std::to_string(list.m_iMyRank) + ".", cProfiler::getInstance()->m_strUserName,
                          std::to_string(list.m_iMyScore)};
         lists.push_back(std::move(l));

@@ -4,6 +4,7 @@
 #include "Mutator.h"
 
 #include "board/cKovalo.h"
+#include "campaign/cProfiler.h"
 #include "campaign/cRMSGame.h"
 #include "toolkit/cUtils.h"
 
@@ -18,6 +19,7 @@
 #include "engine/ui/LayoutReader.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <zlib.h>
 #include <gtest/gtest.h>
 
@@ -319,6 +321,39 @@ TEST(Robustness, SettingsFilesEndInAResultOrAReason)
     });
 }
 
+TEST(Robustness, SettingsTextsOfAnyBytesComeBackUnchanged)
+{
+    // What the game stores (names typed by players, a board map, server texts) is written and
+    // read back byte for byte, whatever bytes the text holds.
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.xml";
+    robust::Mutator m(4002);
+    const std::string base = " Minh\r\n\tTú ]]> <x> &amp; \"'\x01\x1f\x7f\xff\xc0\x80 ";
+    int differing = 0;
+    std::string firstDiff;
+    {
+        eng::LogCapture quiet;
+        for (int i = 0; i < 300; ++i) {
+            std::string value = m.mutate(base);
+            std::erase(value, '\0'); // element texts cannot hold a NUL
+            std::string key = "k" + std::to_string(i) + (i % 3 ? m.mutate("\xe1\xbb\x87<&\"") : "");
+            std::erase(key, '\0');
+            eng::SettingsStore store;
+            store.open(file);
+            store.clear();
+            store.setString(key, value);
+            store.setInt("n", -i);
+            ASSERT_TRUE(store.flush());
+            eng::SettingsStore again(file);
+            if (again.getString(key, "<missing>") != value || again.getInt("n", 1) != -i) {
+                if (differing++ == 0)
+                    firstDiff = key + " = " + value;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first: " << firstDiff;
+}
+
 // --- Text table -------------------------------------------------------------------------------
 
 TEST(Robustness, TextTablesEndInAResultOrAReason)
@@ -411,6 +446,54 @@ TEST(Robustness, SavedBoardMapsEndInAResultOrAReason)
         }
         return true;
     });
+}
+
+TEST(Robustness, DamagedSavedProgressLoadsIntoAPlayableBoard)
+{
+    // The whole saved progress as the game reads it at start: the settings file, then the
+    // numbers and the board of the level under way.
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.xml";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"1\">\n";
+    auto entry = [&](const char* key, const char* type, const std::string& value) {
+        xml += std::string("  <entry key=\"") + key + "\" type=\"" + type + "\">" + value + "</entry>\n";
+    };
+    entry(cRMSGame::KEY_LEVEL_STATUS, "int", "1");
+    entry(cRMSGame::KEY_LEVEL, "int", "7");
+    entry(cRMSGame::KEY_SCORE, "int", "1200");
+    entry(cRMSGame::KEY_COIN, "int", "40");
+    entry(cRMSGame::KEY_LIFE, "int", "3");
+    entry(cRMSGame::KEY_TIME, "int", "88");
+    entry(cRMSGame::KEY_CONTINUE, "bool", "true");
+    entry(cRMSGame::KEY_LEVEL_MAP, "string", validMapText());
+    entry(cRMSGame::KEY_LANGUAGE, "int", "1");
+    entry(cRMSGame::KEY_THEME_ID, "int", "11");
+    entry(cRMSGame::KEY_USER_NAME, "string", "Minh");
+    xml += "</settings>\n";
+
+    cKovalo board;
+    (void)board.random(0, 2); // the first draw seeds from the clock; fix the sequence after it
+    srand48(7);
+    cProfiler& profile = *cProfiler::getInstance();
+    profile.resetToDefaults();
+    Budget b;
+    b.mutations = 600;
+    b.truncateAll = 0;
+    b.truncateSamples = 100;
+    runLoop("saved progress", {xml}, b, 7002, [&](const std::string& text) {
+        writeFile(file, text);
+        eng::SettingsStore store(file);
+        cRMSGame rms(profile, board, store);
+        rms.load();
+        rms.loadConfig();
+        const int tiles = board.countTiles();
+        EXPECT_EQ(tiles % 2, 0);
+        EXPECT_EQ(board.m_iRemoved, cKovalo::PLAYING_CELLS - tiles);
+        EXPECT_TRUE(cUtils::getCurrentLanguage() == 0 || cUtils::getCurrentLanguage() == 1);
+        return board.m_bContinue;
+    });
+    cUtils::setLanguage(0);
+    profile.resetToDefaults();
 }
 
 // --- Pictures ---------------------------------------------------------------------------------

@@ -124,6 +124,69 @@ std::string Mutator::mutate(std::string_view input, const char** kind)
     return s;
 }
 
+std::string Mutator::mutateJsonValue(std::string_view json)
+{
+    static constexpr std::array<std::string_view, 22> kValues = {
+        "null", "true", "false", "0", "-1", "2147483648", "-2147483649", "1e300", "-1e300", "3.5e38", "1e-320",
+        "0.5", "\"\"", "\"x\"", "\"\\u0000\\ud800\"", "[]", "[1]", "[1,2,3]", "[1e300,1]", "{}",
+        "[\"a\",\"b\"]", "{\"type\":\"Widget\"}"};
+    std::string s(json);
+    // Value starts: after ':' or '[' or ',' outside strings.
+    std::vector<std::size_t> starts;
+    bool inString = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ':' || c == '[' || (c == ',' && i + 1 < s.size() && s[i + 1] != '"')) {
+            starts.push_back(i + 1);
+        }
+    }
+    if (starts.empty())
+        return s;
+    std::size_t at = starts[next(static_cast<uint32_t>(starts.size()))];
+    while (at < s.size() && s[at] == ' ')
+        ++at;
+    // The end of a scalar value; containers and strings are replaced whole by a shallow scan.
+    std::size_t end = at;
+    if (end < s.size() && (s[end] == '[' || s[end] == '{')) {
+        int depth = 0;
+        bool str = false;
+        for (; end < s.size(); ++end) {
+            const char c = s[end];
+            if (str) {
+                if (c == '\\')
+                    ++end;
+                else if (c == '"')
+                    str = false;
+            } else if (c == '"') {
+                str = true;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if ((c == ']' || c == '}') && --depth == 0) {
+                ++end;
+                break;
+            }
+        }
+    } else if (end < s.size() && s[end] == '"') {
+        for (++end; end < s.size() && s[end] != '"'; ++end)
+            if (s[end] == '\\')
+                ++end;
+        if (end < s.size())
+            ++end;
+    } else {
+        while (end < s.size() && s[end] != ',' && s[end] != '}' && s[end] != ']')
+            ++end;
+    }
+    s.replace(at, std::min(end, s.size()) - at, kValues[next(kValues.size())]);
+    return s;
+}
+
 std::string Mutator::nest(std::string_view input, std::string_view open, std::string_view close, int depth,
                           bool closed)
 {

@@ -19,6 +19,10 @@ public:
     /// One mutation of `input`; `kind` (when not null) receives its name.
     std::string mutate(std::string_view input, const char** kind = nullptr);
 
+    /// `json` with the value after one of its keys (or one array element) replaced by a value of
+    /// another type or range: wrong types are where typed readers slip.
+    std::string mutateJsonValue(std::string_view json);
+
     /// `open` repeated `depth` times, then `close` as often (an unclosed tail when `closed` is
     /// false), placed at a random spot of `input`.
     std::string nest(std::string_view input, std::string_view open, std::string_view close, int depth,

@@ -91,6 +91,8 @@ struct Tally {
 
 struct Budget {
     int mutations = 1000;        ///< random mutations, spread over the seeds
+    /// Extra mutations that swap one JSON value for one of another type (JSON formats only).
+    int jsonValues = 0;
     std::size_t truncateAll = 4096; ///< seeds up to this size are cut at every length
     int truncateSamples = 300;   ///< cut points for larger seeds
     /// Nesting tokens for formats that nest, empty when they do not.
@@ -127,6 +129,12 @@ Tally runLoop(const char* name, const std::vector<std::string>& seeds, const Bud
             // Now and then damage the damage: faults often need two changes.
             if (i % 4 == 3)
                 input = m.mutate(input);
+            one(input);
+        }
+        for (int i = 0; i < budget.jsonValues; ++i) {
+            std::string input = m.mutateJsonValue(seeds[static_cast<std::size_t>(i) % seeds.size()]);
+            for (int k = i % 3; k > 0; --k)
+                input = m.mutateJsonValue(input);
             one(input);
         }
         if (!budget.open.empty())
@@ -174,6 +182,7 @@ TEST(Robustness, LayoutFilesEndInAResultOrAReason)
     seeds.push_back(kSmallLayout);
     Budget b;
     b.mutations = 1500;
+    b.jsonValues = 1500;
     b.open = "{\"type\":\"Widget\",\"children\":[";
     b.close = "]}";
     b.depth = 20000;
@@ -211,6 +220,7 @@ TEST(Robustness, AnimationFilesEndInAResultOrAReason)
     seeds.push_back(kSmallAnimation);
     Budget b;
     b.mutations = 2000;
+    b.jsonValues = 2000;
     b.open = "[";
     b.close = "]";
     b.depth = 200000;

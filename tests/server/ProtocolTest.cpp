@@ -380,14 +380,14 @@ TEST_F(Protocol, ALoginOfTheSamePlayerElsewhereClosesTheOlderConnection)
 }
 
 class IdleServer : public ServerFixture {
-    void adjust(srv::Config& c) override { c.idleTimeoutMs = 300; }
+    void adjust(srv::Config& c) override { c.idleTimeoutMs = 1000; }
 };
 
 TEST_F(IdleServer, ASilentConnectionIsClosedAndATalkingOneIsNot)
 {
     auto talking = loggedIn();
     auto silent = client();
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 15; ++i) { // ten times as often as the limit asks
         talking->send(0);
         ASSERT_TRUE(talking->receive()) << "keep-alive " << i;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

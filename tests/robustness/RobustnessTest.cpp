@@ -9,6 +9,7 @@
 #include "toolkit/cUtils.h"
 
 #include "engine/anim/AnimationData.h"
+#include "engine/anim/Armature.h"
 #include "engine/backend/sdl/DesktopScript.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -224,7 +225,9 @@ TEST(Robustness, AnimationFilesEndInAResultOrAReason)
     b.open = "[";
     b.close = "]";
     b.depth = 200000;
-    runLoop("animation", seeds, b, 2001, [](const std::string& json) {
+    ResourcesAt res(KOVALO_RESOURCES_DIR);
+    int built = 0;
+    runLoop("animation", seeds, b, 2001, [&](const std::string& json) {
         std::string error;
         auto file = eng::anim::parseAnimationFile(json, error);
         EXPECT_EQ(file.has_value(), error.empty()) << error;
@@ -243,6 +246,16 @@ TEST(Robustness, AnimationFilesEndInAResultOrAReason)
                 clock.start(mov, arm.frameRate, eng::anim::Loop::Default);
                 for (int i = 0; i < 4; ++i)
                     clock.advance(0.25);
+            }
+        // And a sample as nodes: bones with their pictures, every movement played a little.
+        if (built++ % 4 == 0)
+            for (const auto& arm : file->armatures) {
+                auto node = eng::makeRef<eng::anim::Armature>(std::make_shared<const eng::anim::ArmatureData>(arm));
+                for (int i = 0; i < static_cast<int>(arm.movements.size()); ++i) {
+                    EXPECT_TRUE(node->getAnimation()->playWithIndex(i, i % 2 ? eng::anim::Loop::Once : eng::anim::Loop::Forever));
+                    for (int k = 0; k < 3; ++k)
+                        node->update(0.2f);
+                }
             }
         return true;
     });

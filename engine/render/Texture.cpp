@@ -159,6 +159,12 @@ RefPtr<Texture> TextureCache::get(std::string_view resourcePath)
         logOnce("texture-missing:" + key, LogLevel::Warn, "Texture: missing picture " + key);
         return nullptr;
     }
+    uint32_t width = 0, height = 0;
+    if (!pngSizeAcceptable(*full, width, height)) {
+        logOnce("texture-bad:" + key, LogLevel::Warn, "Texture: cannot read picture " + key + ": it declares " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        return nullptr;
+    }
     SDL_Surface* s = IMG_Load(full->c_str());
     if (!s) {
         logOnce("texture-bad:" + key, LogLevel::Warn, "Texture: cannot read picture " + key + ": " + IMG_GetError());

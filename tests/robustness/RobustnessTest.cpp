@@ -612,6 +612,10 @@ TEST(Robustness, PictureWithHugeDeclaredSizeIsRefused)
     eng::LogCapture log;
     EXPECT_EQ(eng::Texture::loadFile(file), nullptr);
     EXPECT_EQ(log.count("huge.png"), 1);
+    // The same file as a packaged picture, the way layouts and fonts reach pictures.
+    ResourcesAt res(dir.path());
+    EXPECT_EQ(eng::TextureCache::getInstance().get("huge.png"), nullptr);
+    EXPECT_EQ(log.count("huge.png"), 2);
 }
 
 } // namespace

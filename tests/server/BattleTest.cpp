@@ -92,7 +92,12 @@ protected:
 TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
 {
     Device a, b;
+    // The deal and the reshuffles draw from lrand48, seeded once per process: fix its sequence to
+    // one whose battle runs into dead boards (three of them).
+    a.board.random(0, 2);
+    srand48(1);
     ASSERT_TRUE(start(a, b));
+    int reshuffles = 0;
     EXPECT_FALSE(a.board.isEnd(a.board.m_arrMap)) << "the deal has a joinable pair";
     int turns = 0;
     bool cleared = false;
@@ -121,6 +126,7 @@ TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
             EXPECT_EQ(other.map(), theirs->body.bin(1000)) << "the slide matches the server's, turn " << turns;
         }
         if (mine->body.has(1000)) { // the server reshuffled a dead board: both take it
+            ++reshuffles;
             EXPECT_EQ(mine->body.bin(1000), theirs->body.bin(1000));
             mover.load(mine->body.bin(1000));
             other.load(theirs->body.bin(1000));
@@ -133,6 +139,7 @@ TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
     }
     ASSERT_TRUE(cleared);
     EXPECT_EQ(turns, 36);
+    EXPECT_GT(reshuffles, 0) << "the server reshuffled dead boards for both seats";
     // The room has ended: a further pair is refused, and the results follow the server's count.
     a.net->send(24, Msg().i8(11, 2)); // the device's claim is ignored
     const auto ra = a.net->receiveCommand(24);

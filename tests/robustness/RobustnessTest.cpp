@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/BitmapFont.h"
+#include "engine/render/Label.h"
 #include "engine/render/Texture.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/LayoutDesc.h"
@@ -301,6 +302,33 @@ TEST(Robustness, BitmapFontsEndInAResultOrAReason)
         for (char32_t c : cps)
             EXPECT_TRUE(c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF));
     }
+}
+
+TEST(Robustness, BitmapFontFilesGiveALabelOrARefusal)
+{
+    // Through the label: the font file read from the resources, its pages loaded beside it.
+    TempDir dir;
+    fs::create_directories(dir.path() / "fonts");
+    fs::copy_file(fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo_0.png", dir.path() / "fonts" / "demo_0.png");
+    ResourcesAt res(dir.path());
+    const std::string seed = readFile(fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo.fnt") +
+                             "page id=1 file=\"../../outside.png\"\n";
+    robust::Mutator m(3003);
+    int loaded = 0;
+    {
+        eng::LogCapture quiet;
+        for (int i = 0; i < 300; ++i) {
+            // A new name each time: the font cache keeps what it read under a name.
+            const std::string name = "fonts/f" + std::to_string(i) + ".fnt";
+            writeFile(dir.path() / name, i % 2 ? m.mutate(seed) : m.mutate(readFile(fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo.fnt")));
+            auto label = eng::Label::createWithBMFont(name, "Xin chào \xff 123\nline");
+            ASSERT_TRUE(label);
+            if (label->getFont())
+                ++loaded;
+            label->setString(std::string(5000, 'W') + "\xe1\xbb");
+        }
+    }
+    std::cout << "[robust] bitmap font files: 300 inputs, " << loaded << " loaded\n";
 }
 
 // --- Settings file ----------------------------------------------------------------------------

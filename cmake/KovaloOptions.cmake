@@ -5,9 +5,9 @@ if(KOVALO_WERROR)
   target_compile_options(kovalo_options INTERFACE -Werror)
 endif()
 if(KOVALO_SANITIZE)
-  target_compile_options(kovalo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                  -fno-sanitize-recover=undefined)
-  target_link_options(kovalo_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(kovalo_options INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(kovalo_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # kovalo_library(<name> DIRS <dir>... [FILES <file>...] [EXCLUDE <regex>] [DEPS <target>...]

@@ -16,6 +16,17 @@ namespace eng {
 namespace {
 constexpr uint64_t kEvictAfterFrames = 180;
 
+/// A pixel coordinate as SDL wants it. Far-off or broken values (a layout size near the float
+/// limit, a NaN) are clamped instead of overflowing the conversion.
+int pixelInt(float v)
+{
+    if (!(v == v)) {
+        return 0;
+    }
+    constexpr float limit = 1'000'000'000.0f;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
 SDL_Color sdlColor(Color4B c)
 {
     return {c.r, c.g, c.b, c.a};
@@ -116,9 +127,8 @@ void SdlRenderer::drawTexturedQuad(const TexturedQuad& quad)
     if (w < 1e-4f || h < 1e-4f) {
         return;
     }
-    const SDL_Rect src{static_cast<int>(std::lround(quad.source.origin.x)),
-        static_cast<int>(std::lround(quad.source.origin.y)), static_cast<int>(std::lround(quad.source.size.width)),
-        static_cast<int>(std::lround(quad.source.size.height))};
+    const SDL_Rect src{pixelInt(std::round(quad.source.origin.x)), pixelInt(std::round(quad.source.origin.y)),
+        pixelInt(std::round(quad.source.size.width)), pixelInt(std::round(quad.source.size.height))};
     if (std::fabs((exx * eyx + exy * eyy) / (w * h)) < 1e-3f) {
         // A rectangle, maybe turned or mirrored: RenderCopyEx draws it exactly on every SDL
         // renderer (the software renderer's geometry path mis-maps turned textured quads).
@@ -249,8 +259,8 @@ void SdlRenderer::applyClip()
     float x0, y0, x1, y1;
     toPixels({r.minX(), r.maxY()}, x0, y0);
     toPixels({r.maxX(), r.minY()}, x1, y1);
-    const SDL_Rect clip{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-        std::max(0, static_cast<int>(std::ceil(x1 - x0))), std::max(0, static_cast<int>(std::ceil(y1 - y0)))};
+    const SDL_Rect clip{pixelInt(std::floor(x0)), pixelInt(std::floor(y0)), std::max(0, pixelInt(std::ceil(x1 - x0))),
+        std::max(0, pixelInt(std::ceil(y1 - y0)))};
     SDL_RenderSetClipRect(m_renderer, &clip);
 }
 

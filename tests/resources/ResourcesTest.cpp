@@ -363,11 +363,11 @@ TEST_F(Resources, SoundsHaveValidHeadersLengthsAndLevels) {
     else loudestMusic = std::max(loudestMusic, p);
 
     // SDL reads the same header the same way.
-    SDL_AudioSpec spec;
+    SDL_AudioSpec decoded;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    ASSERT_NE(SDL_LoadWAV((kRes / s.name).string().c_str(), &spec, &buf, &len), nullptr) << SDL_GetError();
-    EXPECT_EQ(spec.freq, w.rate);
+    ASSERT_NE(SDL_LoadWAV((kRes / s.name).string().c_str(), &decoded, &buf, &len), nullptr) << SDL_GetError();
+    EXPECT_EQ(decoded.freq, w.rate);
     EXPECT_EQ(len, w.samples.size() * 2);
     SDL_FreeWAV(buf);
   }

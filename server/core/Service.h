@@ -113,7 +113,7 @@ private:
     void quitRoom(Conn& c, int16_t command);
     void declineInvitation(Conn& c, cEncrypt& body);
     /// Pushes frame 30 to an idle player who accepts invitations, to play the waiting `inviter`.
-    void invite(Room& waiting, int32_t inviter);
+    void invite(int32_t inviter);
     void disconnectNotice(Conn& c);
     void battleTurn(Conn& c, cEncrypt& body);
     void battleResult(Conn& c, cEncrypt& body);

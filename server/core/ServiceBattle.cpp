@@ -306,14 +306,14 @@ void Service::findOpponent(Conn& c)
         sendRoom(c.userId, 18, host, false);
         return;
     }
-    invite(*mine, c.userId);
+    invite(c.userId);
     cEncrypt body;
     if (millis() - mine->createdMs >= m_config.botWaitMs)
         body.addByte(1001, 1); // nobody came: the device asks for the computer (16)
     send(c, 29, STATUS_OK, body);
 }
 
-void Service::invite(Room& waiting, int32_t inviter)
+void Service::invite(int32_t inviter)
 {
     const int64_t now = millis();
     // One invitation at a time per waiting player.
@@ -335,9 +335,10 @@ void Service::invite(Room& waiting, int32_t inviter)
         if (conn == m_conns.end())
             continue;
         m_invitations[userId] = {inviter, now};
+        // Only the inviter's record: a device takes any room record (-978) as its own room, and
+        // the invited player has no seat in the inviter's.
         cEncrypt body;
         addUserRecord(body, -2000, inviter, 0);
-        addRoomRecord(body, waiting);
         send(*conn->second, 30, STATUS_OK, body);
         eng::logInfo("invitation: " + std::to_string(inviter) + " invites " + std::to_string(userId));
         return;

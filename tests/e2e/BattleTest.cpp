@@ -463,8 +463,6 @@ TEST_F(Battle, DecliningWithTheBoxUntickedStopsInvitations)
 
 TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
 {
-    GTEST_SKIP() << "server (srv::Service::invite) must leave -978 out of frame 30: the client takes any -978 as "
-                    "its own current room, so an invited device holds the inviter's room without a seat in it";
     ASSERT_TRUE(connectAndLogIn());
     Peer peer;
     startSearchingPeer(peer);

@@ -363,6 +363,7 @@ TEST_F(Invitations, AnIdlePlayerIsInvitedAndJoiningPairsWithTheInviter)
     ASSERT_TRUE(invitation);
     EXPECT_EQ(invitation->command(), 30);
     EXPECT_EQ(invitation->record(-2000).num(0), waiting->userId);
+    EXPECT_FALSE(invitation->body.has(-978)) << "the invited player has no seat in the inviter's room";
     // One invitation at a time: asking again invites nobody new.
     waiting->send(29);
     ASSERT_TRUE(waiting->receiveCommand(29));

@@ -234,13 +234,17 @@ void Service::addResume(cEncrypt& body, int32_t userId)
     addRoomRecord(body, *r);
     if (r->state != Room::State::Playing)
         return;
-    r->awaySince[r->seatOf(userId)] = 0;
-    const auto map = boardMap(*r->board);
-    body.addBinary(1000, map.data(), int32_t(map.size()));
-    body.addArray(1007, r->scores.data(), TYPE_INT, 2);
     const int seat = r->seatOf(userId);
-    if (r->other(seat) > 0)
-        addUserRecord(body, -2000, r->other(seat), 1);
+    r->awaySince[seat] = 0;
+    // Against the computer the device plays alone and the server never sees its turns: the
+    // device's board and scores are the true ones, and the first deal must not replace them.
+    if (!r->bot) {
+        const auto map = boardMap(*r->board);
+        body.addBinary(1000, map.data(), int32_t(map.size()));
+        body.addArray(1007, r->scores.data(), TYPE_INT, 2);
+        if (r->other(seat) > 0)
+            addUserRecord(body, -2000, r->other(seat), 1);
+    }
     eng::logInfo("room " + std::to_string(r->id) + ": user " + std::to_string(userId) + " resumed");
 }
 

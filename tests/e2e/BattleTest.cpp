@@ -540,9 +540,6 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
 
 TEST_F(Battle, ADroppedLinkInABattleAgainstTheComputerKeepsTheDevicesProgress)
 {
-    GTEST_SKIP() << "server (srv::Service::addResume) must leave the board (1000) and scores (1007) out of the resume "
-                    "for a battle against the computer: it never sees those turns, so the resume puts back the first "
-                    "deal and zero scores over the device's progress";
     ASSERT_TRUE(connectAndLogIn());
     session()->handleBattleJoin();
     session()->handleBattlePlayWithBot();

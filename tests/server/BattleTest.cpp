@@ -343,6 +343,43 @@ TEST_F(ComputerBattle, OfferedAfterTheWaitAndScoredByTheDevicesOutcome)
     EXPECT_EQ(View(board->body.bin(-9000)).num(9), total);
 }
 
+TEST_F(ComputerBattle, AResumeNamesTheRoomButLeavesTheDevicesBoardAndScoresAlone)
+{
+    auto c = loggedIn();
+    c->send(16);
+    ASSERT_TRUE(c->receiveCommand(20));
+    const int32_t id = c->userId;
+    c->close();
+    ASSERT_TRUE(waitOpenConnections(0));
+
+    // Back within the window: the room, not ended, and nothing of the first deal or of scores
+    // the server never counted.
+    clock.advanceMillis(5'000);
+    auto back = client();
+    back->userId = id;
+    back->session = c->session;
+    const auto resumed = back->login();
+    ASSERT_TRUE(resumed);
+    const View room(resumed->body.bin(-978));
+    ASSERT_TRUE(room.ok);
+    EXPECT_EQ(room.ints(6), (std::vector<int32_t>{id, 0}));
+    EXPECT_EQ(room.num(10), 0);
+    EXPECT_FALSE(resumed->body.has(1000));
+    EXPECT_FALSE(resumed->body.has(1007));
+
+    // Away past the window: the room has ended, as a battle between people does.
+    back->close();
+    ASSERT_TRUE(waitOpenConnections(0));
+    clock.advanceMillis(31'000);
+    auto late = client();
+    late->userId = id;
+    late->session = back->session;
+    const auto ended = late->login();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(View(ended->body.bin(-978)).num(10), 1);
+    EXPECT_FALSE(ended->body.has(1000));
+}
+
 } // namespace
 } // namespace tw
 

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace tw {
 
@@ -93,6 +95,18 @@ protected:
         auto c = client();
         EXPECT_TRUE(c->login(version).has_value());
         return c;
+    }
+
+    /// Waits (in real time) until the server counts `n` open connections: a closed client has
+    /// then been seen as gone, and its battle marked away, before the test moves the clock.
+    bool waitOpenConnections(uint64_t n, int timeoutMs = 5000)
+    {
+        for (int waited = 0; server->stats().open.load() != n; ++waited) {
+            if (waited >= timeoutMs)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     eng::ManualClock clock;

@@ -119,7 +119,8 @@ private:
     void battleResult(Conn& c, cEncrypt& body);
     /// What the reply to 2 carries for a player whose room is still known (resume).
     void addResume(cEncrypt& body, int32_t userId);
-    /// A connection of a confirmed user went away without leaving its room.
+    /// A connection of a confirmed user went away without leaving its room: a battle marks the
+    /// player away and waits for a resume; matchmaking lets the player go.
     void dropped(int32_t userId);
     Room* roomOf(int32_t userId);
     /// 1 while the player sits in a battle under way (own record key 2), else 0.

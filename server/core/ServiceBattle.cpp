@@ -217,13 +217,10 @@ void Service::dropped(int32_t userId)
     }
     if (r->state != Room::State::Playing)
         return;
-    const int seat = r->seatOf(userId);
-    r->awaySince[seat] = std::max<int64_t>(millis(), 1);
-    if (r->bot)
-        return;
-    // The opponent's device lets the computer play on; the room waits for a resume.
-    if (Conn* c = online(r->other(seat)))
-        sendEmpty(*c, 23, STATUS_OK);
+    // Like 32: the player is away and the room waits for a resume. The other seat hears
+    // nothing yet; frame 23 makes its device hand this side to the computer for good, so it is
+    // sent only when the window runs out without a return (tick).
+    r->awaySince[r->seatOf(userId)] = std::max<int64_t>(millis(), 1);
 }
 
 void Service::addResume(cEncrypt& body, int32_t userId)
@@ -556,6 +553,7 @@ void Service::tick()
             }
             for (int seat = 0; seat < 2; ++seat) {
                 if (r.awaySince[seat] > 0 && now - r.awaySince[seat] > m_config.resumeWindowMs) {
+                    // The room ends with the frame 23, so nothing is relayed to that seat after it.
                     endRoom(r, "a player did not come back");
                     if (r.other(seat) > 0)
                         if (Conn* c = online(r.other(seat)))

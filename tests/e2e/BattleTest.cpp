@@ -240,16 +240,18 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     const auto unseen = joinablePair(peerBoard);
     ASSERT_TRUE(unseen);
 
-    // 30 s into the battle the link drops; the server tells the peer that its opponent is away.
+    // 30 s into the battle the link drops; the server waits for this player and tells the peer
+    // nothing (frame 23 would hand this side to the computer on the peer's device).
     m_clock.advanceMillis(30'000);
     socket()->m_pSocket->close();
     ASSERT_TRUE(pump([] { return !cWebSocket::getInstance()->m_bConnected; }));
-    ASSERT_TRUE(peer.await(23));
+    ASSERT_TRUE(pump([this] { return server->stats().open.load() == 1; })) << "the server did not see the drop";
     peer.send(25, [&](cEncrypt& m) {
         const uint8_t bytes[4] = {uint8_t((*unseen)[0]), uint8_t((*unseen)[1]), uint8_t((*unseen)[2]), uint8_t((*unseen)[3])};
         m.addBinary(1003, bytes, 4);
     });
     ASSERT_TRUE(peer.await(25));
+    EXPECT_FALSE(peer.holds(23)) << "the peer was told its opponent left while the server waits for a return";
     peerBoard.m_arrMap[(*unseen)[0]][(*unseen)[1]]->m_iState = cCell::STATE_EMPTY;
     peerBoard.m_arrMap[(*unseen)[2]][(*unseen)[3]]->m_iState = cCell::STATE_EMPTY;
     EXPECT_FALSE(sameBoard(*board, peerBoard));
@@ -507,20 +509,24 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
 
 TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
 {
-    GTEST_SKIP() << "server (srv::Service::dropped) must not send frame 23 for a drop it still waits to resume: the "
-                    "device hands the opponent's side to the computer for good, then gets the returning player's pairs "
-                    "too; send 23 when the wait runs out (or end the room when it is sent)";
     Peer peer;
     cKovalo peerBoard;
     startHumanBattle(peer, peerBoard);
     if (HasFatalFailure())
         return;
-    // The peer's link drops; this device is told that the opponent left.
+    // The peer's link drops. While the server waits for the player to come back, this device
+    // hears nothing (a keep-alive answered after the drop proves that no 23 was on its way).
     peer.close();
-    ASSERT_TRUE(pump([this] { return view.friendLeft == 1; })) << "no frame 23";
+    ASSERT_TRUE(pump([this] { return server->stats().open.load() == 1; })) << "the server did not see the drop";
+    ASSERT_TRUE(exchange(cGameUser::CMD_KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    EXPECT_EQ(view.friendLeft, 0) << "frame 23 while the server still waits for the player";
+
+    // Nobody comes back within the wait: now this device is told that the opponent left.
+    m_clock.advanceMillis(config.resumeWindowMs + 1000);
+    ASSERT_TRUE(pump([this] { return view.friendLeft == 1; })) << "no frame 23 when the wait ran out";
     const std::size_t pairsBefore = view.points.size();
 
-    // The same player comes back on a new link within the server's wait and plays on.
+    // The same player comes back on a new link after the wait and tries to play on: refused.
     Peer back;
     back.userId = peer.userId;
     back.session = peer.session;
@@ -532,7 +538,9 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
         const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
         m.addBinary(1003, bytes, 4);
     });
-    ASSERT_TRUE(back.await(25));
+    const auto refused = back.await(25);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->status, 0);
     // Anything relayed to this device was sent before the answer to its keep-alive.
     ASSERT_TRUE(exchange(cGameUser::CMD_KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
     EXPECT_EQ(view.points.size(), pairsBefore) << "a pair of an opponent that this device was told had left";

@@ -72,6 +72,12 @@ public:
         return found;
     }
 
+    /// Whether a frame with `command` has arrived and is still queued (does not wait).
+    bool holds(int command) const
+    {
+        return std::any_of(m_frames.begin(), m_frames.end(), [command](const Frame& f) { return f.command == command; });
+    }
+
     /// Starts the closing handshake (the device drops its link).
     void close() { m_ws.close(); }
 

@@ -230,7 +230,7 @@ TEST_F(Battle, LeavingDroppingAndResuming)
     const int32_t id = a.net->userId;
     const std::string session = a.net->session;
     a.net->close();
-    ASSERT_TRUE(b.net->receiveCommand(23)) << "a lost connection is told at once";
+    ASSERT_TRUE(waitOpenConnections(1));
 
     // Back within the window: the reply to 2 carries the room, the board and the scores.
     clock.advanceMillis(20'000);
@@ -249,14 +249,29 @@ TEST_F(Battle, LeavingDroppingAndResuming)
     EXPECT_EQ(resumed->body.bin(1000), b.map());
     EXPECT_EQ(resumed->body.ints(1007), (std::vector<int32_t>{2, 0}));
     EXPECT_EQ(resumed->record(-3000).num(2), 1);
+    // The other seat was never told of the drop: the next thing it hears is the returned
+    // player's pair, so its device still has one opponent.
+    ASSERT_FALSE(b.board.isEnd(b.board.m_arrMap));
+    const int r1 = b.board.m_iHintRow1, c1 = b.board.m_iHintCol1, r2 = b.board.m_iHintRow2, c2 = b.board.m_iHintCol2;
+    back->send(25, Msg().bin(1003, {uint8_t(r1), uint8_t(c1), uint8_t(r2), uint8_t(c2)}));
+    ASSERT_TRUE(back->receiveCommand(25));
+    const auto relayed = b.net->receive();
+    ASSERT_TRUE(relayed);
+    ASSERT_EQ(relayed->command(), 25) << "no frame 23 for a drop the room still waits out";
+    EXPECT_TRUE(relayed->body.has(1003));
+    b.apply(r1, c1, r2, c2);
+    if (relayed->body.has(1000))
+        b.load(relayed->body.bin(1000));
     back->close();
-    ASSERT_TRUE(b.net->receiveCommand(23)) << "dropped again";
+    ASSERT_TRUE(waitOpenConnections(1));
 
-    // Away for longer than the window: the room ends, and a login says so.
+    // Away for longer than the window: the room ends, only now is the other seat told, and a
+    // login says so.
     clock.advanceMillis(31'000);
     b.net->send(0);
     const auto notice = b.net->receive();
     ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->command(), 23) << "the window ran out: the opponent is gone";
     auto late = client();
     late->userId = id;
     late->session = back->session;
@@ -264,6 +279,17 @@ TEST_F(Battle, LeavingDroppingAndResuming)
     ASSERT_TRUE(ended);
     EXPECT_EQ(View(ended->body.bin(-978)).num(10), 1);
     EXPECT_FALSE(ended->body.has(1000));
+    // After frame 23 nothing reaches that seat: the late player's pair is refused, not relayed.
+    ASSERT_FALSE(b.board.isEnd(b.board.m_arrMap));
+    late->send(25, Msg().bin(1003, {uint8_t(b.board.m_iHintRow1), uint8_t(b.board.m_iHintCol1),
+                                    uint8_t(b.board.m_iHintRow2), uint8_t(b.board.m_iHintCol2)}));
+    const auto refused = late->receiveCommand(25);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status(), 12);
+    b.net->send(0);
+    const auto quiet = b.net->receive();
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(quiet->command(), 0) << "a pair relayed after frame 23";
 
     // Somebody who never played gets no room at all.
     auto fresh = loggedIn();

@@ -20,6 +20,8 @@
 #include "engine/core/TaskQueue.h"
 #include "engine/storage/SettingsStore.h"
 
+#include "common/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -41,30 +43,7 @@
 
 namespace e2e {
 
-/// A folder under the system's temporary directory, removed with its contents at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& tag)
-    {
-        std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("kovalo-e2e-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::filesystem::path file(const std::string& name) const { return m_path / name; }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testutil::TempDir;
 
 /// A port on 127.0.0.1 where nobody listens (bound by the kernel's choice, then released).
 inline int closedPort()
@@ -152,8 +131,8 @@ protected:
         config.bind = "127.0.0.1";
         config.port = 0;
         config.httpPort = -1;
-        config.database = m_serverDir.file("kovalo.db").string();
-        config.sheets = m_serverDir.file("sheets.json").string();
+        config.database = m_serverDir.file("kovalo.db");
+        config.sheets = m_serverDir.file("sheets.json");
         config.idleTimeoutMs = 60'000;
         config.logLevel = "warn";
         adjust(config);

@@ -3,6 +3,8 @@
 // a hang or a runaway allocation. Faults found this way keep a named reproducer below the loops.
 #include "Mutator.h"
 
+#include "common/TempDir.h"
+
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cRMSGame.h"
@@ -43,26 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::random_device rd;
-        m_path = fs::temp_directory_path() / ("kovalo-robust-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_path);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using testutil::TempDir;
 
 std::string readFile(const fs::path& path)
 {

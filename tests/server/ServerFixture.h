@@ -4,6 +4,8 @@
 
 #include "TestClient.h"
 
+#include "common/TempDir.h"
+
 #include "server/net/Server.h"
 
 #include "engine/core/Clock.h"
@@ -19,26 +21,7 @@
 
 namespace tw {
 
-/// A folder under the system's temporary directory, removed with its contents at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() / ("kovalo-server-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testutil::TempDir;
 
 inline const char* TEST_SHEETS = R"({"sheets": [
   {"number": 0, "name": "levels",

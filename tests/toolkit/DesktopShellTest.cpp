@@ -3,7 +3,7 @@
 #include "engine/platform/DesktopPlatformShell.h"
 #include "engine/core/Log.h"
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "engine/platform/RecordingPlatformShell.h"
 #include "engine/storage/SettingsStore.h"
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 
 #include <gtest/gtest.h>
 

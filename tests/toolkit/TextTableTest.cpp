@@ -8,7 +8,7 @@
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

@@ -293,8 +293,12 @@ int main(int argc, char** argv)
     int seconds = 60;
     int paceMs = 0;
     std::string program = KOVALO_SERVER_PROGRAM;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
+        if (key == "--help" || key == "-h" || i + 1 >= argc) {
+            std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]\n");
+            return key == "--help" || key == "-h" ? 0 : 2;
+        }
         if (key == "--battles") battles = std::clamp(std::atoi(argv[i + 1]), 1, 5000);
         else if (key == "--seconds") seconds = std::clamp(std::atoi(argv[i + 1]), 1, 120);
         else if (key == "--server") program = argv[i + 1];

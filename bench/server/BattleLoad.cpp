@@ -131,16 +131,7 @@ void Player::start(const tcp::endpoint& ep)
 
 void Player::send(int command, cEncrypt& body)
 {
-    cEncrypt header;
-    header.addShort(-999, command);
-    if (m_userId > 0)
-        header.addInt(-998, m_userId);
-    header.addInt(-993, m_sequence);
-    header.addString(-994, m_session);
-    body.addBinary(-1000, header.data(), header.dataOutputLen());
-    auto out = std::make_shared<std::vector<uint8_t>>();
-    cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), *out);
-    m_out.push_back(out);
+    m_out.push_back(load::deviceFrame(body, command, m_userId, m_sequence, m_session));
     if (m_out.size() == 1)
         pump();
 }

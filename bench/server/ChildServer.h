@@ -1,6 +1,10 @@
 // Helpers of the server load programs: a kovalo-server child process on 127.0.0.1 with a
-// database in a temporary folder, its resident memory, and the descriptor limit.
+// database in a temporary folder, its resident memory, the descriptor limit, and the frames a
+// device sends.
 #pragma once
+
+#include "network/cCompress.h"
+#include "network/cEncrypt.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -9,8 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +24,23 @@
 extern char** environ;
 
 namespace load {
+
+/// A frame as the device builds it: `body`, then the header under -1000 (command, the user id
+/// once known, the sequence, the session text), gzip.
+inline std::shared_ptr<std::vector<uint8_t>> deviceFrame(cEncrypt& body, int command, int32_t userId,
+    int32_t sequence, const std::string& session)
+{
+    cEncrypt header;
+    header.addShort(-999, command);
+    if (userId > 0)
+        header.addInt(-998, userId);
+    header.addInt(-993, sequence);
+    header.addString(-994, session);
+    body.addBinary(-1000, header.data(), header.dataOutputLen());
+    auto out = std::make_shared<std::vector<uint8_t>>();
+    cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), *out);
+    return out;
+}
 
 /// Raises the descriptor limit to the hard limit; returns the limit now in force.
 inline unsigned long raiseDescriptorLimit()

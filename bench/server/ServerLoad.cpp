@@ -35,22 +35,13 @@ struct Options {
     std::string server = KOVALO_SERVER_PROGRAM;
 };
 
-/// A frame as the device builds it: body, header under -1000, gzip.
+/// A keep-alive or login frame as the device builds it.
 std::shared_ptr<std::vector<uint8_t>> frame(int command, int32_t userId, int32_t sequence, const std::string& session)
 {
     cEncrypt body;
     if (command == 1)
         body.addString(2, "0.0.0.1");
-    cEncrypt header;
-    header.addShort(-999, command);
-    if (userId > 0)
-        header.addInt(-998, userId);
-    header.addInt(-993, sequence);
-    header.addString(-994, session);
-    body.addBinary(-1000, header.data(), header.dataOutputLen());
-    auto out = std::make_shared<std::vector<uint8_t>>();
-    cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), *out);
-    return out;
+    return load::deviceFrame(body, command, userId, sequence, session);
 }
 
 struct Load;

@@ -4,6 +4,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -57,6 +59,11 @@ cKovalo::cKovalo() : m_pHost(&g_defaultHost) {
 
 void cKovalo::setHost(cKovaloHost* host) { m_pHost = host ? host : &g_defaultHost; }
 
+int cKovalo::addSaturated(int a, int b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t(a) + b, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
 int cKovalo::nowMillis() {
     // The game's time fields are 32-bit; only differences are used, taken modulo 2^32.
     return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(eng::clock().nowMillis())));
@@ -106,8 +113,8 @@ void cKovalo::setNewGame() {
 
     if (m_iGameState == 1) {
         if (m_iLevel % 2 == 0 && m_iLife <= 9) ++m_iLife;
-        ++m_iLevel;
-        m_iScore += m_iTime;
+        m_iLevel = addSaturated(m_iLevel, 1);
+        m_iScore = addSaturated(m_iScore, m_iTime);
     } else {
         m_iLife = 10;
         m_iLevel = 1;
@@ -680,7 +687,7 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent) {
             m_iRemoved += 2;
             if (m_iLevel > 1) fixMatrix(m_arrMap, m_iLevel);
             m_pHost->playSound("sounds/sfxEat.wav");
-            if (!m_bBattle) m_iScore += 10;
+            if (!m_bBattle) m_iScore = addSaturated(m_iScore, 10);
             m_bHudDirty = true;
             m_bHintShown = false;
             setLines(m_pPath, isOpponent);
@@ -699,7 +706,7 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent) {
             else if (bot) m_iBattleState = 1;
         } else if ((!m_bBattle || bot) && isEnd(m_arrMap)) {
             repairMatrix(m_arrMap);
-            m_iLife -= 1;
+            m_iLife = addSaturated(m_iLife, -1);
             m_pHost->playSound("sounds/sfxLoseLife.wav");
             m_bHudDirty = true;
         }
@@ -736,12 +743,14 @@ void cKovalo::useTimeItem() {
 }
 
 void cKovalo::decreaseCoin(int n) {
-    m_iCoin -= n;
+    // Negated as a 64-bit value: -INT_MIN does not fit an int.
+    m_iCoin = static_cast<int>(std::clamp<int64_t>(int64_t(m_iCoin) - n, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
     m_pHost->saveProgress();
 }
 
 void cKovalo::increaseCoin(int n) {
-    m_iCoin += n;
+    m_iCoin = addSaturated(m_iCoin, n);
     m_pHost->saveProgress();
     m_pHost->playSound("sounds/sfxCoin.wav");
 }

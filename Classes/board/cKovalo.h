@@ -96,6 +96,9 @@ public:
 
     /// Seconds of a campaign level (120..240), 0 outside levels 1..40.
     static int levelSeconds(int level);
+    /// a + b held to the int range: the numbers the rules add to come from saved settings and
+    /// from the server, so a damaged one sticks at the limit instead of overflowing.
+    static int addSaturated(int a, int b);
     /// Tile kinds dealt on a campaign level (14..36), 0 outside levels 1..40.
     static int levelKinds(int level);
 

@@ -410,13 +410,24 @@ void cKovalo::resetLines(int owner) {
 }
 
 void cKovalo::setLines(const cPathPoint* path, bool isOpponent) {
+    if (path == m_path.data()) {
+        setLines(path, m_iPathCount, isOpponent);
+        return;
+    }
+    // A path from elsewhere carries four points with (0, 0) for a missing one.
+    int count = 0;
+    while (path && count < 4 && (path[count].m_iCol != 0 || path[count].m_iRow != 0)) ++count;
+    setLines(path, count, isOpponent);
+}
+
+void cKovalo::setLines(const cPathPoint* path, int count, bool isOpponent) {
     std::array<bool, 3>& flags = isOpponent ? m_bLineB : m_bLineA;
-    // Missing points are (0, 0): a ring corner, which no path ever visits.
-    auto exists = [&](int k) { return path && (path[k].m_iCol != 0 || path[k].m_iRow != 0); };
+    // The length decides which segments exist: on a battle map with tiles in the ring a path
+    // can turn at the ring corner (0, 0), so that point is a real one.
+    if (!path) count = 0;
     const int top = m_iRows - 1, right = m_iCols - 1, off = m_iLineOffset;
-    bool present = exists(0);
     for (int k = 0; k < 3; ++k) {
-        present = present && exists(k + 1);
+        const bool present = k + 1 < count;
         flags[k] = present;
         if (!present) continue;
         int dx = 0, dy = 0;
@@ -690,7 +701,7 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent) {
             if (!m_bBattle) m_iScore = addSaturated(m_iScore, 10);
             m_bHudDirty = true;
             m_bHintShown = false;
-            setLines(m_pPath, isOpponent);
+            setLines(m_pPath, m_iPathCount, isOpponent);
             if (!m_bBattle) m_bContinue = true;
         } else {
             unselect(c1, r1);

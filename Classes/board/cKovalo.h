@@ -116,7 +116,11 @@ public:
     }
     /// Owner LINE_TAG_MINE clears the local player's path flags, any other the opponent's.
     void resetLines(int owner);
-    /// Sets the owner's segment flags and the shared segment offsets from a path.
+    /// Sets the owner's segment flags and the shared segment offsets from a path of `count`
+    /// points (segment k exists when point k exists).
+    void setLines(const cPathPoint* path, int count, bool isOpponent);
+    /// The same for the board's own last path (m_iPathCount points), or for four points from
+    /// elsewhere with (0, 0) for a missing one.
     void setLines(const cPathPoint* path, bool isOpponent);
 
     // --- Hints and reshuffle -------------------------------------------------------------

@@ -85,6 +85,10 @@ protected:
     /// The player's data folder (settings.xml and the rest), kept across restart().
     const std::filesystem::path& dataFolder() const { return m_data.path(); }
 
+    /// Whether a launch waits on the start-up logo until it has led to the next screen (the
+    /// main menu), as most tests want; logo tests set it false before SetUp.
+    bool m_bPassLogo = true;
+
     /// Called before each launch, with the settings open and still untouched by the game: a
     /// test can put saved values in place (a device language, a saved campaign).
     virtual void beforeLaunch(eng::SettingsStore&) {}
@@ -223,7 +227,12 @@ private:
         AppDelegate app;
         app.applicationDidFinishLaunching();
         m_harness->step(1);
+        if (m_bPassLogo)
+            for (int waited = 0; layout() == LOGO_LAYOUT && waited < 10'000; waited += 100)
+                m_harness->advance(100);
     }
+
+    static constexpr const char* LOGO_LAYOUT = "uiLogo.json";
     testutil::TempDir m_data{"screens"};
     eng::RecordingPlatformShell m_shell;
     eng::ScopedPlatformShell m_scopedShell{m_shell};

@@ -114,25 +114,19 @@ std::string escapeHtml(std::string_view s)
     return out;
 }
 
-std::string isoUtc(int64_t seconds)
+/// A Unix time in UTC by a strftime format.
+std::string utc(int64_t seconds, const char* format)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, format, &tm);
     return buf;
 }
 
-std::string humanUtc(int64_t seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
-    return buf;
-}
+std::string isoUtc(int64_t seconds) { return utc(seconds, "%Y-%m-%dT%H:%M:%SZ"); }
+std::string humanUtc(int64_t seconds) { return utc(seconds, "%Y-%m-%d %H:%M UTC"); }
 
 /// A strong validator of a body: its 64-bit FNV-1a hash, quoted.
 std::string etagOf(std::string_view body)

@@ -171,6 +171,7 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     ++m_stats.framesIn;
     c.claimedId = header.getInt(-998);
     handle(c, int16_t(header.getShort(-999)), body, header);
+    m_stats.rooms = m_rooms.size();
 }
 
 void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)

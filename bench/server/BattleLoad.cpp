@@ -303,7 +303,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the descriptor limit is too low for %d battles\n", battles);
         return 1;
     }
-    load::ChildServer server(program, {"--max-connections", std::to_string(2 * battles + 100), "--battle-seconds", "600"});
+    // Every device is a new player from 127.0.0.1: no bound on new players per address.
+    load::ChildServer server(program, {"--max-connections", std::to_string(2 * battles + 100), "--battle-seconds", "600",
+                                       "--new-players-per-minute", "0"});
     if (server.port() == 0) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;

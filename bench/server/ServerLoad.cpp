@@ -213,7 +213,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", limit, o.connections);
         return 1;
     }
-    load::ChildServer server(o.server, {"--max-connections", std::to_string(o.connections + 100)});
+    // Every connection is a new player from 127.0.0.1: no bound on new players per address.
+    load::ChildServer server(o.server, {"--max-connections", std::to_string(o.connections + 100), "--new-players-per-minute", "0"});
     if (server.port() == 0) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;

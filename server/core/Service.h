@@ -101,6 +101,10 @@ private:
     void handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header);
     void login(Conn& c, cEncrypt& body, cEncrypt& header);
     void confirmLogin(Conn& c);
+    /// Whether this address may create one more new player now (and counts it when so).
+    bool mayCreatePlayer(const std::string& address);
+    /// Drops players that never confirmed a login, and forgets old per-address counts.
+    void sweepNewPlayers();
     void rename(Conn& c, cEncrypt& body);
     void campaignResult(Conn& c, cEncrypt& body);
     void campaignBoard(Conn& c, cEncrypt& body);
@@ -176,6 +180,15 @@ private:
     /// Players who asked not to be invited again (31 with 1002 false), until the server restarts.
     std::unordered_map<int32_t, bool> m_noInvites;
     int64_t m_lastSweep = 0;
+    /// New players created per address in the current minute (login without a valid session).
+    struct NewPlayers {
+        int64_t sinceMs = 0;
+        int count = 0;
+        bool refusedLogged = false;
+    };
+    std::unordered_map<std::string, NewPlayers> m_newPlayers;
+    /// When the store is next asked to drop players whose login was never confirmed.
+    int64_t m_nextUnconfirmedSweep = 0;
 };
 
 } // namespace srv

@@ -112,6 +112,7 @@ CREATE TABLE IF NOT EXISTS battle_points (
     at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS battle_points_rank ON battle_points (points DESC, at, user_id);
+CREATE INDEX IF NOT EXISTS users_unconfirmed ON users (created) WHERE session_hash = '';
 CREATE TABLE IF NOT EXISTS server_start (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     at INTEGER NOT NULL
@@ -163,6 +164,10 @@ public:
                        "FROM users WHERE id = ?1",
                        error) &&
                prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error) &&
+               prepare(m_dropUnconfirmed,
+                       "DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < ? "
+                       "ORDER BY created LIMIT ?)",
+                       error) &&
                prepare(m_setSession, "UPDATE users SET session_hash = ?, last_login = ? WHERE id = ?", error) &&
                prepare(m_setName, "UPDATE users SET name = ? WHERE id = ?", error) &&
                prepare(m_begin, "BEGIN IMMEDIATE", error) && prepare(m_commit, "COMMIT", error) &&
@@ -202,7 +207,7 @@ public:
     {
         flush();
         // Statements go before the connection.
-        for (auto* s : {&m_insertUser, &m_userIsFresh, &m_findUser, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
+        for (auto* s : {&m_insertUser, &m_userIsFresh, &m_findUser, &m_dropUnconfirmed, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
                         &m_logResult, &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints,
                         &m_battleTop, &m_battleOwn, &m_battleAhead})
             s->reset();
@@ -269,6 +274,17 @@ public:
         Use u(m_setSession.get());
         u.bind(hash).bind(wallSeconds).bind(id);
         return done(u.step(), "store a session") && sqlite3_changes(m_db.get()) == 1;
+    }
+
+    int dropUnconfirmedUsers(int64_t createdBefore, int limit) override
+    {
+        if (m_damaged)
+            return -1;
+        Use u(m_dropUnconfirmed.get());
+        u.bind(createdBefore).bind(limit);
+        if (!done(u.step(), "drop unconfirmed players"))
+            return -1;
+        return sqlite3_changes(m_db.get());
     }
 
     bool setName(int32_t id, const std::string& name) override
@@ -497,7 +513,7 @@ private:
 
     std::unique_ptr<sqlite3, DbDeleter> m_db;
     bool m_damaged = false;
-    StmtPtr m_insertUser, m_userIsFresh, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
+    StmtPtr m_insertUser, m_userIsFresh, m_dropUnconfirmed, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
     StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;
     StmtPtr m_addPoints, m_battleTop, m_battleOwn, m_battleAhead;
 };

@@ -3,6 +3,10 @@
 
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
+#include "campaign/Scene_ClassicMode.h"
+#include "campaign/Scene_InGameMenu.h"
+#include "campaign/Scene_LevelComplete.h"
+#include "campaign/Scene_SaveMe.h"
 #include "network/cGameUser.h"
 #include "screens/Scene_MainMenu.h"
 
@@ -29,6 +33,10 @@ void registerGameScreens()
 {
     // The main menu first: it is what the launch shows when there is no start-up screen.
     registerScreen<Scene_MainMenu>(screens::MAIN_MENU);
+    registerScreen<Scene_ClassicMode>(screens::CLASSIC_MODE);
+    registerScreen<Scene_LevelComplete>(screens::LEVEL_COMPLETE);
+    registerScreen<Scene_SaveMe>(screens::SAVE_ME);
+    registerScreen<Scene_InGameMenu>(screens::IN_GAME_MENU);
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

@@ -4,6 +4,7 @@
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
 #include "network/cGameUser.h"
+#include "online/Scene_Logo.h"
 
 #include "engine/core/Log.h"
 
@@ -27,6 +28,9 @@ eng::RefPtr<eng::Node> cGameScreens::createInviteDialog(const std::string& invit
 void registerGameScreens()
 {
     // The main menu first: it is what the launch shows when there is no start-up screen.
+
+    // The start-up screen and the side screens.
+    registerScreen<Scene_Logo>(screens::LOGO);
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

@@ -143,6 +143,7 @@ int main(int argc, char** argv)
             return 1;
         }
         cScreenRegistry::add("Demo", &desktop::createDemoScene);
+        cScreenRegistry::remove(screens::LOGO); // it would lead to a main menu that is not there
     }
     options.title = AppDelegate::WINDOW_TITLE;
     AppDelegate app;

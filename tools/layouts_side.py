@@ -102,11 +102,12 @@ def button(name, picture, pos, size, children=(), pressed=True, **extra):
 
 
 def main_button(name, colour, pos, text_id):
-    return button(name, f"btn_{colour}.png", pos, (240, 72), [caption(text_id, (240, 72), margin=0.78)])
+    return button(name, f"btn_{colour}.png", pos, (240, 72), [caption(text_id, (240, 72), margin=0.78, largest=0.85)])
 
 
 def small_button(name, colour, pos, text_id):
-    return button(name, f"btn_small_{colour}.png", pos, (160, 60), [caption(text_id, (160, 60), margin=0.78)])
+    return button(name, f"btn_small_{colour}.png", pos, (160, 60),
+                  [caption(text_id, (160, 60), margin=0.78, largest=0.8)])
 
 
 def round_button(name, shape, pos):
@@ -205,20 +206,20 @@ def option():
             caption(text_id, (150, 50), pos=(x + 44 + 75, y), margin=1.0, color=BROWN),
         ]
 
-    panel = image("imgPanel", "dialog_confirm.png", (400, 214), size=[560, 340])
+    panel = image("imgPanel", "dialog_confirm.png", (400, 250), size=[560, 290])
     return layout("root", [
         background(),
         panel,
         ribbon("imgBanner", "TXT_OPTIONS", (400, 432)),
         round_button("btnBack", "back", (756, 442)),
-        *switch("btnMusic", "button_music.png", (190, 320), "TXT_MUSIC"),
-        *switch("btnSound", "button_sound.png", (450, 320), "TXT_SOUND"),
-        caption("TXT_LANGUAGE", (150, 50), pos=(230, 230), margin=1.0, color=BROWN),
-        button("btnLanguage", "btn_blue.png", (470, 230), (240, 72),
-               [caption("TXT_LANGUAGE_NAME", (240, 72), margin=0.78)]),
-        main_button("btnRating", "yellow", (265, 140), "TXT_RATE"),
-        main_button("btnAbout", "yellow", (535, 140), "TXT_MORE_GAMES"),
-        main_button("btnHelp", "green", (400, 60), "TXT_HELP"),
+        *switch("btnMusic", "button_music.png", (190, 345), "TXT_MUSIC"),
+        *switch("btnSound", "button_sound.png", (450, 345), "TXT_SOUND"),
+        caption("TXT_LANGUAGE", (150, 50), pos=(230, 258), margin=1.0, color=BROWN),
+        button("btnLanguage", "btn_blue.png", (470, 258), (240, 72),
+               [caption("TXT_LANGUAGE_NAME", (240, 72), margin=0.78, largest=0.85)]),
+        main_button("btnRating", "yellow", (265, 162), "TXT_RATE"),
+        main_button("btnAbout", "yellow", (535, 162), "TXT_MORE_GAMES"),
+        main_button("btnHelp", "green", (400, 56), "TXT_HELP"),
         label("bmlID", BODY, (16, 12), "ID: ", anchor=[0, 0], scale=0.75),
     ])
 
@@ -227,20 +228,22 @@ def help_pages():
     small = 0.7
 
     def note(text_id, pos, width, height=40, largest=small):
-        return caption(text_id, (width, height), font=BODY, pos=pos, margin=1.0, largest=largest)
+        return caption(text_id, (width, height), font=BODY, pos=pos, margin=1.0, largest=largest, align="center")
 
+    # Board A of page 1 spans x 113..303, B 498..688: the rule sits between them.
     page1 = layout("pnPage_01", [
-        note("TXT_HELP_RULE", (400, 240), 180, 300, largest=0.75),
-        note("TXT_HELP_STRAIGHT", (208, 250), 230),
-        note("TXT_HELP_AROUND", (593, 250), 230),
-        note("TXT_HELP_ONE_TURN", (208, 24), 230),
-        note("TXT_HELP_TWO_TURNS", (593, 24), 230),
+        note("TXT_HELP_RULE", (400, 240), 170, 300, largest=0.75),
+        note("TXT_HELP_STRAIGHT", (208, 250), 180),
+        note("TXT_HELP_AROUND", (593, 250), 180),
+        note("TXT_HELP_ONE_TURN", (208, 24), 180),
+        note("TXT_HELP_TWO_TURNS", (593, 24), 180),
     ])
+    # Page 2's boards span x 74..262 and 539..727.
     page2 = layout("pnPage_02", [
-        note("TXT_HELP_SHUFFLE", (400, 264), 270, 80),
-        image("imgArrow", "btn_round_right.png", (400, 318), scale=0.6),
-        note("TXT_HELP_HINT", (400, 115), 270, 80),
-        note("TXT_HELP_SLIDE", (400, 386), 720, 30),
+        note("TXT_HELP_SLIDE", (400, 372), 700, 60, largest=0.8),
+        image("imgArrow", "btn_round_right.png", (400, 300), scale=0.5),
+        note("TXT_HELP_SHUFFLE", (400, 245), 260, 70),
+        note("TXT_HELP_HINT", (400, 115), 260, 70),
     ], visible=False)
     return layout("root", [
         background(),
@@ -274,7 +277,7 @@ def exit_screen():
     ])
     return layout("root", [
         background(),
-        image("imgIcon", "icon_exit.png", (400, 420)),
+        image("imgIcon", "icon_exit.png", (400, 410), scale=1.5),
         dialog,
     ])
 

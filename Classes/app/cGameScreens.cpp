@@ -5,6 +5,10 @@
 #include "app/cScreenNames.h"
 #include "network/cGameUser.h"
 #include "online/Scene_Logo.h"
+#include "screens/Scene_Exit.h"
+#include "screens/Scene_Help.h"
+#include "screens/Scene_Option.h"
+#include "screens/Scene_Theme.h"
 
 #include "engine/core/Log.h"
 
@@ -31,6 +35,10 @@ void registerGameScreens()
 
     // The start-up screen and the side screens.
     registerScreen<Scene_Logo>(screens::LOGO);
+    registerScreen<Scene_Option>(screens::OPTION);
+    registerScreen<Scene_Help>(screens::HELP);
+    registerScreen<Scene_Theme>(screens::THEME);
+    registerScreen<Scene_Exit>(screens::EXIT);
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

@@ -41,6 +41,8 @@ public:
     explicit cRand48(long seed = 0) { reseed(seed); }
     /// The state srand48 sets: the low 32 bits of the seed above the constant 0x330E.
     void reseed(long seed) { m_state = (static_cast<uint64_t>(static_cast<uint32_t>(seed)) << 16) | 0x330Eu; }
+    /// All 48 bits of the state at once, as seed48 sets them (higher bits are ignored).
+    void seed48(uint64_t state) { m_state = state & ((uint64_t{1} << 48) - 1); }
     /// The next value, 0 <= r < 2^31.
     long next() {
         m_state = (0x5DEECE66Dull * m_state + 0xBu) & ((uint64_t{1} << 48) - 1);

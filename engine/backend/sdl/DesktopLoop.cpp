@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -105,6 +106,15 @@ void pushText(Uint32 window, const std::string& text)
     }
 }
 
+/// F11, or Enter with Alt held, switches full screen; such a key is the window's, not the game's.
+bool isFullscreenKey(const SDL_Event& e)
+{
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)
+        return false;
+    const SDL_Keycode k = e.key.keysym.sym;
+    return k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
+}
+
 int toPixel(float v)
 {
     return static_cast<int>(std::lround(v));
@@ -162,7 +172,7 @@ void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& sho
 
 } // namespace
 
-int runDesktopLoop(Application& app, const DesktopOptions& options)
+int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindowState* finalState)
 {
     if (options.offscreen && !std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -187,6 +197,8 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
         w.width = options.width;
         w.height = options.height;
         w.software = options.software;
+        w.fullscreen = options.fullscreen;
+        w.icon = options.icon;
         window = std::make_unique<SdlWindow>(w);
         if (!window->isValid())
             return 1;
@@ -230,15 +242,31 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
         const auto& steps = options.script.steps;
         std::size_t nextStep = 0;
         bool quitting = false;
-        for (int frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
+        // A script without a frame count ends once the frame of its last step is drawn.
+        int frames = options.frames;
+        if (frames <= 0 && !steps.empty()) {
+            int lastStep = 0;
+            for (const ScriptStep& st : steps)
+                lastStep = std::max(lastStep, st.frame);
+            frames = lastStep + 1;
+        }
+        for (int frame = 0; frames <= 0 || frame < frames; ++frame) {
             const int64_t frameStart = clock().nowMicros();
             std::vector<std::string> shots;
             for (; nextStep < steps.size() && steps[nextStep].frame <= frame; ++nextStep)
                 applyStep(steps[nextStep], windowId, shots);
 
             SDL_Event e;
-            while (SDL_PollEvent(&e))
+            while (SDL_PollEvent(&e)) {
+                if (window && isFullscreenKey(e)) {
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat)
+                        window->setFullscreen(!window->isFullscreen());
+                    continue;
+                }
                 events.handle(e);
+            }
+            if (window)
+                window->trackWindowedSize();
             if (events.quitRequested() && !quitting) {
                 quitting = true;
                 director.startAnimation(); // a loop stopped in the background must still end
@@ -255,7 +283,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
                     director.drawFrame();
                 }
             }
-            const bool last = director.hasEnded() || (options.frames > 0 && frame + 1 >= options.frames);
+            const bool last = director.hasEnded() || (frames > 0 && frame + 1 >= frames);
             if (drawn) {
                 for (const std::string& path : shots)
                     screenshot(path);
@@ -275,6 +303,11 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
         }
     }
 
+    if (finalState && window) {
+        finalState->valid = true;
+        window->windowedSize(finalState->width, finalState->height);
+        finalState->fullscreen = window->isFullscreen();
+    }
     if (!director.hasEnded()) {
         // Stopped by the frame count: end the Director anyway so the game's teardown runs.
         director.startAnimation();

@@ -41,11 +41,11 @@ std::string prepareWritableFolder(const fs::path& folder)
     if (folder.empty())
         return "no folder is known (neither XDG_DATA_HOME nor HOME is set); name one with --data DIR";
     std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+        return folder.string() + " is not a folder";
     fs::create_directories(folder, ec);
     if (ec)
         return "cannot create the folder " + folder.string() + ": " + ec.message();
-    if (!fs::is_directory(folder, ec))
-        return folder.string() + " is not a folder";
     // Writing a real byte (not only creating a name) also finds a full disk. The probe has its
     // own name, so nothing already saved is touched.
     const fs::path probe = folder / (".write-test." + std::to_string(getpid()));

@@ -14,6 +14,8 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -115,6 +117,23 @@ bool isFullscreenKey(const SDL_Event& e)
     return k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
 }
 
+void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+/// Without a sound card, ALSA's library prints a screen of configuration errors on stderr
+/// while SDL looks for a device. The game says it once in its own log instead (SdlAudio), so
+/// ALSA's printing is turned off, before SDL loads the library: dlopen hands SDL the same copy.
+void quietAlsa()
+{
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa)
+        return; // no ALSA: nothing would print
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&silentAlsaError);
+    // The library stays loaded for the process, like SDL's own copy would.
+}
+
 int toPixel(float v)
 {
     return static_cast<int>(std::lround(v));
@@ -207,6 +226,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
     }
     SDL_StopTextInput(); // SDL starts with text input on; only a focused field wants it
 
+    quietAlsa();
     SdlAudio audio;
     setAudio(&audio);
     SdlTextInput textInput;

@@ -10,6 +10,8 @@
 #include "LocalServer.h"
 
 #include "app/AppDelegate.h"
+#include "app/cGameScreens.h"
+#include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "network/cWebSocket.h"
 
@@ -125,7 +127,7 @@ void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& 
     if (options.noLocalServer || settings.getString(kLocalServerKey, "1") == "0")
         return;
     std::string list = settings.getString(cWebSocket::KEY_SERVER_LINKS, "-1");
-    if (list == "-1" || list.empty())
+    if (list == "-1")
         list = cWebSocket::DEFAULT_SERVERS; // what the socket client stores on the first start
     const int port = desktop::LocalServer::localPortOf(list);
     if (port == 0)
@@ -234,11 +236,15 @@ int main(int argc, char** argv)
     eng::DesktopPlatformShell shell(std::move(shellOptions));
     eng::ScopedPlatformShell scopedShell(shell);
 
-    // The game's screens register here as they land; until the start-up screen exists, the
-    // application frame runs the engine's demo scene.
-    if (!desktop::createDemoScene())
-        return fail("the demo layout cannot be loaded from " + resources.string());
-    cScreenRegistry::add("Demo", &desktop::createDemoScene);
+    registerGameScreens();
+    // Until the main menu is part of the build, the application frame runs the engine's demo.
+    if (!cScreenRegistry::has(screens::MAIN_MENU)) {
+        if (!desktop::createDemoScene())
+            return fail("the demo layout cannot be loaded from " + resources.string());
+        cScreenRegistry::add("Demo", &desktop::createDemoScene);
+    } else if (!eng::FileUtils::getInstance().exists("uiMainMenu.json")) {
+        return fail("the game's files are not in " + resources.string());
+    }
     AppDelegate app;
     eng::DesktopWindowState window;
     const int code = eng::runDesktopLoop(app, options, &window);

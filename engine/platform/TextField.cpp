@@ -8,6 +8,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Text.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -22,8 +23,6 @@ namespace {
 
 TextInput* g_input = nullptr;
 TextField* g_focused = nullptr;
-
-constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 /// Length in bytes of the UTF-8 sequence at `i`, or 0 when the bytes there are not a valid
 /// sequence (a stray byte).
@@ -288,7 +287,7 @@ void TextField::draw(Renderer& renderer, const Affine& world)
         m_texture.reset();
         const std::string& shown = getDisplayText();
         if (!shown.empty()) {
-            std::string file = m_fontFile.empty() ? std::string(kDefaultFont) : m_fontFile;
+            std::string file = m_fontFile.empty() ? ui::Text::defaultFontFile() : m_fontFile;
             if (!m_fontFile.empty() && FileUtils::isSafeRelativePath(m_fontFile)) {
                 if (auto full = FileUtils::getInstance().fullPath(m_fontFile)) {
                     file = full->string();

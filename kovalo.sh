@@ -8,7 +8,7 @@
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
 
-step() { printf '\n==> %s\n' "$*"; }
+step() { printf '\n==> [%3d s] %s\n' "$SECONDS" "$*"; }
 fail() {
   printf '\nkovalo.sh: %s\n' "$1" >&2
   [ $# -gt 1 ] && printf '%s\n' "${@:2}" >&2

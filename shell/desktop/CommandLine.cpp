@@ -49,6 +49,7 @@ CommandLineResult parseGameCommandLine(const std::vector<std::string>& args)
             : name == "--software"          ? &o.software
             : name == "--real-time"         ? &o.realTime
             : name == "--no-local-server"   ? &o.noLocalServer
+            : name == "--frame-stats"       ? &o.frameStats
                                             : nullptr;
         if (name == "--help" || name == "-h" || name == "--version" || flag) {
             if (hasValue)
@@ -139,6 +140,7 @@ Runs without a person (tests, screenshots):
                         "<frame> click|down|move|up X Y" (window pixels), "<frame> key NAME",
                         "<frame> text ...", "<frame> screenshot PATH", "<frame> quit"
   --real-time           keep the real clock in a scripted run (default: fixed 1/60 s steps)
+  --frame-stats         log the frame times at the end (median, 99th percentile, maximum)
 
   --help                print this text and stop
   --version             print the version and stop

@@ -17,7 +17,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -132,6 +134,24 @@ void quietAlsa()
     if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
         set(&silentAlsaError);
     // The library stays loaded for the process, like SDL's own copy would.
+}
+
+/// One log line: how long the frames took to handle events, step, draw and present (the wait
+/// for the next frame left out). The first frames load pictures and are counted too: the
+/// median and the 99th percentile are what a player sees.
+void logFrameStats(std::vector<int64_t> micros, const std::string& renderer)
+{
+    if (micros.empty())
+        return;
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        const std::size_t i = std::min(micros.size() - 1, static_cast<std::size_t>(q * static_cast<double>(micros.size())));
+        return static_cast<double>(micros[i]) / 1000.0;
+    };
+    char line[200];
+    std::snprintf(line, sizeof line, "desktop: %zu frames (%s), frame time median %.2f ms, p99 %.2f ms, max %.2f ms",
+        micros.size(), renderer.c_str(), at(0.5), at(0.99), static_cast<double>(micros.back()) / 1000.0);
+    logInfo(line);
 }
 
 int toPixel(float v)
@@ -255,11 +275,13 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
             exitCode = 2;
     };
 
+    std::vector<int64_t> frameMicros;
     if (!app.applicationDidFinishLaunching()) {
         logError("desktop: the application did not start");
         exitCode = 1;
     } else {
         const auto& steps = options.script.steps;
+        frameMicros.reserve(static_cast<std::size_t>(std::max(options.frames, 0)));
         std::size_t nextStep = 0;
         bool quitting = false;
         // A script without a frame count ends once the frame of its last step is drawn.
@@ -272,6 +294,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
         }
         for (int frame = 0; frames <= 0 || frame < frames; ++frame) {
             const int64_t frameStart = clock().nowMicros();
+            const auto workStart = std::chrono::steady_clock::now();
             std::vector<std::string> shots;
             for (; nextStep < steps.size() && steps[nextStep].frame <= frame; ++nextStep)
                 applyStep(steps[nextStep], windowId, shots);
@@ -312,6 +335,10 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
                 if (window)
                     window->present();
             }
+            if (options.frameStats && drawn)
+                frameMicros.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - workStart)
+                                          .count());
             if (director.hasEnded())
                 break;
             if (!manualClock) {
@@ -323,6 +350,8 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
         }
     }
 
+    if (options.frameStats)
+        logFrameStats(frameMicros, window ? window->driverName() : std::string("offscreen"));
     if (finalState && window) {
         finalState->valid = true;
         window->windowedSize(finalState->width, finalState->height);

@@ -37,6 +37,8 @@ struct DesktopOptions {
     /// Written after the last frame drawn, when not empty.
     std::filesystem::path screenshot;
     DesktopScript script;
+    /// Log the frame times (median, 99th percentile) at the end.
+    bool frameStats = false;
 };
 
 /// The window as it was when the loop ended, for the shell to remember.

@@ -13,6 +13,7 @@
 #include "app/cGameScreens.h"
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
+#include "board/cKovalo.h"
 #include "network/cWebSocket.h"
 
 #include "engine/backend/sdl/DesktopLoop.h"
@@ -153,6 +154,36 @@ void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& 
         eng::logWarn("local server: " + error + "; playing without a server");
 }
 
+/// The script actions of the game (`<frame> action NAME`):
+///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show)
+///   state      logs the campaign's level, tiles removed, game state, lives, coins and score
+std::vector<eng::Vec2> scriptAction(const std::string& name)
+{
+    cKovalo* board = cKovalo::getInstance();
+    if (name == "hint-pair") {
+        if (board->m_iHintCol1 < 0 || board->m_iHintCol2 < 0) {
+            eng::logWarn("script: the board has no hint pair");
+            return {};
+        }
+        auto centre = [&](int col, int row) {
+            return eng::Vec2{static_cast<float>(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
+                static_cast<float>(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
+        };
+        eng::logInfo("script: hint pair (" + std::to_string(board->m_iHintRow1) + ", "
+            + std::to_string(board->m_iHintCol1) + ") (" + std::to_string(board->m_iHintRow2) + ", "
+            + std::to_string(board->m_iHintCol2) + ")");
+        return {centre(board->m_iHintCol1, board->m_iHintRow1), centre(board->m_iHintCol2, board->m_iHintRow2)};
+    }
+    if (name == "state") {
+        eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed " + std::to_string(board->m_iRemoved)
+            + ", game state " + std::to_string(board->m_iGameState) + ", lives " + std::to_string(board->m_iLife)
+            + ", coins " + std::to_string(board->m_iCoin) + ", score " + std::to_string(board->m_iScore));
+        return {};
+    }
+    eng::logWarn("script: unknown action \"" + name + "\"");
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -224,6 +255,7 @@ int main(int argc, char** argv)
     options.frames = opt.frames > 0 ? opt.frames : (opt.offscreen && opt.script.empty() ? 1 : 0);
     options.screenshot = opt.screenshot;
     options.frameStats = opt.frameStats;
+    options.scriptAction = &scriptAction;
     options.fixedStep = !opt.realTime && (opt.frames > 0 || !opt.script.empty() || opt.offscreen);
     // The game's own name: the application frame's default title is for hosts without a shell.
     options.title = "Kovalo";

@@ -161,14 +161,27 @@ int toPixel(float v)
 
 /// Turns the steps of one frame into SDL events; screenshot paths are collected for after the
 /// frame has been drawn.
-void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& shots)
+void tapDesign(Uint32 window, Vec2 design)
+{
+    const Vec2 p = Director::getInstance().designToFrame(design);
+    pushMouseButton(window, true, toPixel(p.x), toPixel(p.y));
+    pushMouseButton(window, false, toPixel(p.x), toPixel(p.y));
+}
+
+void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& shots, const DesktopOptions& options)
 {
     using K = ScriptStep::Kind;
     switch (s.kind) {
-    case K::Tap: {
-        const Vec2 p = Director::getInstance().designToFrame({s.x, s.y});
-        pushMouseButton(window, true, toPixel(p.x), toPixel(p.y));
-        pushMouseButton(window, false, toPixel(p.x), toPixel(p.y));
+    case K::Tap:
+        tapDesign(window, {s.x, s.y});
+        break;
+    case K::Action: {
+        if (!options.scriptAction) {
+            logWarn("script: no actions in this program (\"" + s.text + "\")");
+            break;
+        }
+        for (const Vec2& p : options.scriptAction(s.text))
+            tapDesign(window, p);
         break;
     }
     case K::Click:
@@ -297,7 +310,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
             const auto workStart = std::chrono::steady_clock::now();
             std::vector<std::string> shots;
             for (; nextStep < steps.size() && steps[nextStep].frame <= frame; ++nextStep)
-                applyStep(steps[nextStep], windowId, shots);
+                applyStep(steps[nextStep], windowId, shots, options);
 
             SDL_Event e;
             while (SDL_PollEvent(&e)) {

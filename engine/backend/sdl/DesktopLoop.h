@@ -6,8 +6,12 @@
 
 #include "engine/backend/sdl/DesktopScript.h"
 
+#include "engine/core/Types.h"
+
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -39,6 +43,9 @@ struct DesktopOptions {
     DesktopScript script;
     /// Log the frame times (median, 99th percentile) at the end.
     bool frameStats = false;
+    /// Answers a script's "action NAME" with the design points to tap, in order (none: nothing
+    /// to do). The host program knows what the engine does not, such as where a tile is.
+    std::function<std::vector<Vec2>(const std::string& name)> scriptAction;
 };
 
 /// The window as it was when the loop ended, for the shell to remember.

@@ -127,18 +127,26 @@ void Text::setFontSize(float size)
     render();
 }
 
+std::string Text::defaultFontFile()
+{
+    if (FileUtils::getInstance().exists(kShippedFont))
+        if (auto full = FileUtils::getInstance().fullPath(kShippedFont))
+            return full->string();
+    return kDefaultFont;
+}
+
 void Text::render()
 {
     m_texture.reset();
     if (!m_text.empty()) {
-        std::string file = kDefaultFont;
+        std::string file = defaultFontFile();
         if (!m_fontPath.empty()) {
             auto full = FileUtils::getInstance().fullPath(m_fontPath);
             if (full && FileUtils::getInstance().exists(m_fontPath))
                 file = full->string();
             else
                 logOnce("ttf-missing:" + m_fontPath, LogLevel::Warn,
-                        "font \"" + m_fontPath + "\" is missing; using " + std::string(kDefaultFont));
+                        "font \"" + m_fontPath + "\" is missing; using " + file);
         }
         int size = std::isfinite(m_fontSize) ? static_cast<int>(std::lround(m_fontSize)) : 20;
         if (TTF_Font* font = openFont(file, size < 1 ? 1 : size > 512 ? 512 : size)) {

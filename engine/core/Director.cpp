@@ -430,6 +430,7 @@ void Director::reset()
     m_endCallbacks.clear();
     m_endRequested = false;
     m_ended = false;
+    m_keyboardNavigation = false;
     m_animating = true;
     m_inFrame = false;
     m_interval = 1.0 / 60;

@@ -115,6 +115,12 @@ public:
     void injectKey(KeyCode code, bool pressed);
     void injectKey(int code, bool pressed) { injectKey(static_cast<KeyCode>(code), pressed); }
 
+    /// Whether the player is working the screens with keys or a gamepad right now: the key
+    /// focus sets it on a navigation key and clears it on a touch, and shows its marks only
+    /// while it is set, so mouse users see nothing new. It lasts across scene changes.
+    void setKeyboardNavigation(bool on) { m_keyboardNavigation = on; }
+    bool isKeyboardNavigation() const { return m_keyboardNavigation; }
+
     // --- End ---------------------------------------------------------------------------------
 
     /// Asks the loop to finish: at the end of the current (or next) frame the running scene
@@ -155,6 +161,7 @@ private:
     bool m_inFrame = false;
     bool m_endRequested = false;
     bool m_ended = false;
+    bool m_keyboardNavigation = false;
     double m_interval = 1.0 / 60;
     int64_t m_lastFrameMicros = -1;
     uint64_t m_frames = 0;

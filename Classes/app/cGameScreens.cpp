@@ -4,6 +4,7 @@
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
 #include "network/cGameUser.h"
+#include "screens/Scene_MainMenu.h"
 
 #include "engine/core/Log.h"
 
@@ -27,6 +28,7 @@ eng::RefPtr<eng::Node> cGameScreens::createInviteDialog(const std::string& invit
 void registerGameScreens()
 {
     // The main menu first: it is what the launch shows when there is no start-up screen.
+    registerScreen<Scene_MainMenu>(screens::MAIN_MENU);
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

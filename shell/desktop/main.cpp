@@ -135,6 +135,9 @@ int main(int argc, char** argv)
             return 1;
         }
         cScreenRegistry::add("Demo", &desktop::createDemoScene);
+    } else if (!eng::FileUtils::getInstance().exists("uiMainMenu.json")) {
+        std::fprintf(stderr, "kovalo: the game's files are not in %s\n", resources.c_str());
+        return 1;
     }
     options.title = AppDelegate::WINDOW_TITLE;
     AppDelegate app;

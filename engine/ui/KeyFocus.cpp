@@ -305,9 +305,11 @@ void KeyFocus::draw(Renderer& renderer, const Affine&)
     // A rounded frame just outside the button: a dark brown rim under a golden line that glows
     // softly, like the game's outlined lettering.
     const Rect box = target->getWorldBoundingBox();
-    const float grow = 5;
+    const float grow = 6;
     const float x0 = box.minX() - grow, y0 = box.minY() - grow, x1 = box.maxX() + grow, y1 = box.maxY() + grow;
-    const float r = std::min(x1 - x0, y1 - y0) * 0.35f;
+    // Wide buttons are pills: follow their round ends; square ones get rounded corners.
+    const float w = x1 - x0, h = y1 - y0;
+    const float r = std::max(w, h) > 1.5f * std::min(w, h) ? std::min(w, h) / 2 : std::min(w, h) * 0.3f;
     std::vector<Vec2> path;
     constexpr int steps = 6;
     constexpr float pi = std::numbers::pi_v<float>;
@@ -321,7 +323,7 @@ void KeyFocus::draw(Renderer& renderer, const Affine&)
     const float glow = 0.5f + 0.5f * static_cast<float>(std::sin(seconds * 2 * std::numbers::pi / 1.2));
     const Color4F rim{70 / 255.f, 36 / 255.f, 12 / 255.f, 1};
     const Color4F line{1, (214 + 36 * glow) / 255.f, (60 + 140 * glow) / 255.f, 1};
-    for (const auto& [radius, colour] : {std::pair{4.f, rim}, std::pair{2.f, line}})
+    for (const auto& [radius, colour] : {std::pair{5.f, rim}, std::pair{3.f, line}})
         for (std::size_t i = 0; i < path.size(); ++i)
             renderer.drawSegment(path[i], path[(i + 1) % path.size()], radius, colour);
 }

@@ -223,10 +223,10 @@ TEST_F(KeyFocusTest, TheMarkShowsOnlyAfterAKeyAndGoesWithATouch)
     key(KeyCode::Tab);
     const Rect box = widget("btnA")->getWorldBoundingBox();
     const Rect mark = markBounds();
-    EXPECT_NEAR(mark.minX(), box.minX() - 5, 1);
-    EXPECT_NEAR(mark.maxX(), box.maxX() + 5, 1);
-    EXPECT_NEAR(mark.minY(), box.minY() - 5, 1);
-    EXPECT_NEAR(mark.maxY(), box.maxY() + 5, 1);
+    EXPECT_NEAR(mark.minX(), box.minX() - 6, 1);
+    EXPECT_NEAR(mark.maxX(), box.maxX() + 6, 1);
+    EXPECT_NEAR(mark.minY(), box.minY() - 6, 1);
+    EXPECT_NEAR(mark.maxY(), box.maxY() + 6, 1);
 
     // A touch ends keyboard navigation, and still does what it touched.
     ASSERT_TRUE(h.tap("btnC"));

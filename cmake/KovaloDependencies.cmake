@@ -9,6 +9,10 @@ find_package(SDL2_mixer REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
+# The shared store and the instances' meeting point: libpq (libpq-dev) and hiredis (libhiredis-dev).
+find_package(PostgreSQL REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
 
 # RapidJSON is header-only; Debian's package config sets RapidJSON_INCLUDE_DIRS.
 find_package(RapidJSON QUIET)

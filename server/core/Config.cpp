@@ -1,6 +1,8 @@
 // Settings from the configuration file and the command line.
 #include "server/core/Config.h"
 
+#include "server/core/Store.h"
+
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -51,7 +53,7 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     if (key == "bind") c.bind = value;
     else if (key == "port") return intValue(c.port, 0, 65535);
     else if (key == "http-port") return intValue(c.httpPort, -1, 65535);
-    else if (key == "database") c.database = resolve(value, baseDir);
+    else if (key == "database") c.database = isPostgresAddress(value) ? value : resolve(value, baseDir);
     else if (key == "sheets") c.sheets = resolve(value, baseDir);
     else if (key == "latest-version") c.latestVersion = value;
     else if (key == "min-version") c.minVersion = value;
@@ -190,7 +192,8 @@ the command line wins over the file. Relative paths in the file are relative to 
   --bind ADDRESS          address to listen on (default 0.0.0.0)
   --port N                WebSocket port (default 50001; 0: any free port)
   --http-port N           web service port (default 50002; 0: any free port; -1: off)
-  --database PATH         SQLite database file (default kovalo.db)
+  --database PATH|URL     SQLite database file (default kovalo.db), or a PostgreSQL server
+                          as postgresql://USER@HOST:PORT/DB (password from ~/.pgpass or PGPASSWORD)
   --sheets PATH           data sheets sent at login (JSON; default none)
   --latest-version V      clients older than V get the store link (default 0.0.0.1)
   --min-version V         clients older than V are told to update (default 0.0.0.0)

@@ -11,7 +11,7 @@ struct Config {
     std::string bind = "0.0.0.0";     ///< address both listeners bind to
     int port = 50001;                 ///< WebSocket port; 0 lets the kernel choose
     int httpPort = 50002;             ///< web service port; 0 lets the kernel choose, -1 turns it off
-    std::string database = "kovalo.db";
+    std::string database = "kovalo.db"; ///< SQLite file, or a "postgresql://" address
     std::string sheets;               ///< data sheets file (JSON); empty: no sheets in the login reply
     std::string latestVersion = "0.0.0.1"; ///< older clients get the store link (key 4)
     std::string minVersion = "0.0.0.0";    ///< older clients get frame 7 (update required)

@@ -469,7 +469,7 @@ bool Server::start(std::string& error)
                      : level == "warn" ? eng::LogLevel::Warn
                      : level == "error" ? eng::LogLevel::Error
                                         : eng::LogLevel::Info);
-    s.store = openSqliteStore(s.config.database, error);
+    s.store = openStore(s.config.database, error);
     if (!s.store)
         return false;
     std::vector<EncodedSheet> sheets;

@@ -3,7 +3,9 @@
 
 #include "app/cAppSession.h"
 #include "app/cGameHost.h"
+#include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
+#include "campaign/cRMSGame.h"
 #include "campaign/cProfiler.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
@@ -28,9 +30,14 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     cGameHost::install();
 
-    // The start-up screen comes with its own screen class; until it is registered, the first
-    // screen registered runs instead.
+    // The start-up logo loads the settings and the progress and leads to the main menu. A build
+    // without it opens the main menu at once, so the loading happens here instead.
     eng::RefPtr<eng::Scene> first = cScreenRegistry::create(FIRST_SCREEN);
+    if (!first) {
+        cRMSGame::getInstance()->loadConfig();
+        cRMSGame::getInstance()->load();
+        first = cScreenRegistry::create(screens::MAIN_MENU);
+    }
     if (!first) {
         const auto names = cScreenRegistry::names();
         if (!names.empty())

@@ -11,7 +11,8 @@ public:
     static constexpr const char* WINDOW_TITLE = "My Game";
     static constexpr float DESIGN_WIDTH = 800;
     static constexpr float DESIGN_HEIGHT = 480;
-    /// The screen the launch runs first when it is registered (the start-up logo).
+    /// The screen the launch runs first when it is registered (the start-up logo); without it
+    /// the launch loads the settings and progress itself and opens the main menu.
     static constexpr const char* FIRST_SCREEN = "Logo";
     /// The settings file inside the data folder.
     static constexpr const char* SETTINGS_FILE = "settings.xml";

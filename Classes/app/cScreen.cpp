@@ -2,6 +2,7 @@
 #include "app/cScreen.h"
 
 #include "app/cAppSession.h"
+#include "app/cScreenRegistry.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cUtils.h"
 
@@ -23,7 +24,12 @@ bool cScreen::initScreen(std::string_view layoutFile, Localize localize)
         eng::logError("screen: cannot load its layout " + std::string(layoutFile));
         return false;
     }
+    m_strLayoutFile = std::string(layoutFile);
     addChild(m_pRoot);
+    // A layout that does not match the code would leave a button dead or a label empty without
+    // a word; say what is wrong, once per problem, and go on with what is there.
+    for (const std::string& problem : cLayoutCatalog::mismatches(m_pRoot.get(), widgetUses()))
+        eng::logError("screen: " + m_strLayoutFile + ": " + problem);
     if (localize == Localize::Light)
         cUtils::setLocalize(m_pRoot.get());
     else if (localize == Localize::Full)
@@ -70,3 +76,14 @@ void cScreen::update(float dt)
 }
 
 void cScreen::replaceScene(eng::RefPtr<eng::Scene> scene) { eng::Director::getInstance().replaceScene(std::move(scene)); }
+
+bool cScreen::openScreen(std::string_view name)
+{
+    eng::RefPtr<eng::Scene> scene = cScreenRegistry::create(name);
+    if (!scene) {
+        eng::logInfo("screen: " + std::string(name) + " is not part of this build; staying here");
+        return false;
+    }
+    replaceScene(std::move(scene));
+    return true;
+}

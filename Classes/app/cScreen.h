@@ -13,13 +13,24 @@
 // and calls init, and gives nothing when init fails. initScreen loads the layout, adds it,
 // localises it, fits its background, routes every button to touchEvent, enables the back key
 // and schedules the per-frame update, which also gives the socket client its step.
+//
+// A screen states what its code uses of its layout next to the code, and moves to other
+// screens by their registered names (cScreenNames.h), so a screen that has not landed yet is
+// simply not opened:
+//
+//   static constexpr const char* LAYOUT = "uiMainMenu.json";
+//   static constexpr cWidgetUse WIDGETS[] = {{"btnPlay", cWidgetUse::Button}, ...};
+//   openScreen(screens::OPTION);
 #pragma once
+
+#include "app/cLayoutCatalog.h"
 
 #include "engine/core/Input.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Types.h"
 #include "engine/ui/Widget.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +46,10 @@ public:
 
     /// The root widget of the screen's layout (nullptr before initScreen).
     eng::ui::Widget* getRoot() const { return m_pRoot.get(); }
+    /// The layout file the screen was built from ("uiMainMenu.json"; empty before initScreen).
+    const std::string& getLayoutFile() const { return m_strLayoutFile; }
+    /// The widgets the screen's code finds by name (its WIDGETS table).
+    virtual std::span<const cWidgetUse> widgetUses() const { return {}; }
     /// The first widget of that name in the layout, depth first.
     eng::ui::Widget* find(std::string_view name) const;
     template <class T>
@@ -77,17 +92,30 @@ protected:
     /// The screen's own per-frame work, before the socket client's step.
     virtual void onFrame(float dt) { (void)dt; }
 
+public:
     /// Replaces the whole running scene (at the end of the frame; no stack, no transition).
     static void replaceScene(eng::RefPtr<eng::Scene> scene);
+    /// Replaces the running scene with a new scene of the registered screen `name`. A screen
+    /// that is not registered (not built yet) is not opened: one line in the log, and false.
+    static bool openScreen(std::string_view name);
 
 private:
     eng::RefPtr<eng::ui::Widget> m_pRoot;
+    std::string m_strLayoutFile;
 };
 
 /// Gives a screen class its static createScene and create.
 template <class T>
 class cScreenOf : public cScreen {
 public:
+    std::span<const cWidgetUse> widgetUses() const override
+    {
+        if constexpr (requires { T::WIDGETS; })
+            return T::WIDGETS;
+        else
+            return {};
+    }
+
     /// A new layer of the screen, or nullptr (the layer is freed) when its init fails.
     static eng::RefPtr<T> create()
     {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace {
@@ -38,6 +39,16 @@ static_assert(cKovalo::COLS + 2 == 16, "the padded snapshot is 16 cells wide");
 cKovalo* cKovalo::getInstance() {
     static cKovalo instance;
     return &instance;
+}
+
+void cKovalo::resetInstance() {
+    cKovalo* board = getInstance();
+    cKovaloHost* host = board->m_pHost;
+    // Made again in place: the object keeps its address, so everything holding the singleton
+    // (the saved-progress store, the screens) sees the fresh one.
+    board->~cKovalo();
+    new (board) cKovalo();
+    board->setHost(host);
 }
 
 cKovalo::cKovalo() : m_pHost(&g_defaultHost) {

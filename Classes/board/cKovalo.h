@@ -56,6 +56,9 @@ public:
 
     /// The process-wide board engine, created (and dealt) on first call.
     static cKovalo* getInstance();
+    /// Puts the process-wide board engine back to its state at creation, keeping its host, as a
+    /// new process would find it (tests). Pointers to it stay valid.
+    static void resetInstance();
 
     /// A board engine of its own (tests, and the server's one board per battle): storage
     /// allocated, a campaign board dealt, the hint pair computed.

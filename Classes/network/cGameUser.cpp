@@ -45,7 +45,20 @@ cGameUser* cGameUser::getInstance()
 
 void cGameUser::destroyInstance() { instanceSlot().reset(); }
 
+namespace {
+cSessionScreens* g_defaultScreens = nullptr;
+}
+
+void cGameUser::setDefaultScreens(cSessionScreens* screens)
+{
+    g_defaultScreens = screens;
+    // The session is made on first use, which may be later (it reads the settings).
+    if (instanceSlot())
+        instanceSlot()->setScreens(screens);
+}
+
 cGameUser::cGameUser()
+    : m_pScreens(g_defaultScreens)
 {
     eng::SettingsStore& settings = eng::SettingsStore::getInstance();
     m_iUserId = settings.getInt(KEY_USER_ID, -1);

@@ -57,6 +57,8 @@ public:
 
     /// Installs the screen opener (not owned; null removes it).
     void setScreens(cSessionScreens* screens) { m_pScreens = screens; }
+    /// The screen opener of every session from now on, the current one included (not owned).
+    static void setDefaultScreens(cSessionScreens* screens);
     cSessionScreens* screens() const { return m_pScreens; }
 
     // ---- Requests.

@@ -77,6 +77,17 @@ void cEffect::update()
     m_particles.erase(std::remove_if(m_particles.begin(), m_particles.end(), expired), m_particles.end());
 }
 
+void cEffect::reset()
+{
+    m_iBurstsLeft = 0;
+    m_iCountdown = -1;
+    m_bArmed = false;
+    for (const auto& star : m_particles)
+        removeChild(star.get());
+    m_particles.clear();
+    attachTo(nullptr);
+}
+
 void cEffect::attachTo(eng::Node* root)
 {
     if (root && getParent() == root)

@@ -52,6 +52,10 @@ public:
     /// that still has a parent cannot be added elsewhere. A null root only detaches it.
     void attachTo(eng::Node* root);
 
+    /// Ends any show at once: no bursts left, every star gone, off its screen (tests, which
+    /// start each case as a new process would).
+    void reset();
+
     int getBurstsLeft() const { return m_iBurstsLeft; }
     const std::vector<eng::RefPtr<cParticale>>& getParticles() const { return m_particles; }
 

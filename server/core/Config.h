@@ -19,6 +19,7 @@ struct Config {
     std::string servers;              ///< announced server entries, "host:port;host:port"
     std::string defaultCountry = "US";
     std::string countryDb;            ///< MaxMind-format country database; empty: always the default
+    int webCacheMs = 1000;            ///< how long a leaderboard page or JSON answer is reused; 0: never
     int idleTimeoutMs = 60'000;       ///< a connection silent for longer is closed
     int scoreCeiling = 1'000'000;     ///< campaign scores above it are refused
     int maxConnections = 20'000;      ///< further connections are refused at accept

@@ -10,6 +10,8 @@
 #include "DemoScene.h"
 
 #include "app/AppDelegate.h"
+#include "app/cGameScreens.h"
+#include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "engine/backend/sdl/DesktopLoop.h"
 #include "engine/core/Log.h"
@@ -125,13 +127,15 @@ int main(int argc, char** argv)
     eng::DesktopPlatformShell shell(std::move(shellOptions));
     eng::ScopedPlatformShell scopedShell(shell);
 
-    // The game's screens register here as they land; until the start-up screen exists, the
-    // application frame runs the engine's demo scene.
-    if (!desktop::createDemoScene()) {
-        std::fprintf(stderr, "kovalo: the demo layout cannot be loaded from %s\n", resources.c_str());
-        return 1;
+    registerGameScreens();
+    // Until the main menu is part of the build, the application frame runs the engine's demo.
+    if (!cScreenRegistry::has(screens::MAIN_MENU)) {
+        if (!desktop::createDemoScene()) {
+            std::fprintf(stderr, "kovalo: the demo layout cannot be loaded from %s\n", resources.c_str());
+            return 1;
+        }
+        cScreenRegistry::add("Demo", &desktop::createDemoScene);
     }
-    cScreenRegistry::add("Demo", &desktop::createDemoScene);
     options.title = AppDelegate::WINDOW_TITLE;
     AppDelegate app;
     return eng::runDesktopLoop(app, options);

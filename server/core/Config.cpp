@@ -54,6 +54,8 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     else if (key == "port") return intValue(c.port, 0, 65535);
     else if (key == "http-port") return intValue(c.httpPort, -1, 65535);
     else if (key == "database") c.database = isPostgresAddress(value) ? value : resolve(value, baseDir);
+    else if (key == "redis") c.redis = value;
+    else if (key == "public-address") c.publicAddress = value;
     else if (key == "sheets") c.sheets = resolve(value, baseDir);
     else if (key == "latest-version") c.latestVersion = value;
     else if (key == "min-version") c.minVersion = value;
@@ -195,6 +197,8 @@ the command line wins over the file. Relative paths in the file are relative to 
   --http-port N           web service port (default 50002; 0: any free port; -1: off)
   --database PATH|URL     SQLite database file (default kovalo.db), or a PostgreSQL server
                           as postgresql://USER@HOST:PORT/DB (password from ~/.pgpass or PGPASSWORD)
+  --redis HOST:PORT       Redis server shared with the other instances (default none: alone)
+  --public-address H:P    this instance's entry for devices (default: bind address and port)
   --sheets PATH           data sheets sent at login (JSON; default none)
   --latest-version V      clients older than V get the store link (default 0.0.0.1)
   --min-version V         clients older than V are told to update (default 0.0.0.0)

@@ -8,6 +8,11 @@
 //
 // With --pace-ms 0 (the default) every device moves as soon as its last turn is answered, so
 // the figures are those of a saturated server; a pace gives the latency of a loaded one.
+//
+// --servers HOST:PORT,HOST:PORT,... plays against instances already running (no child): device
+// i connects to entry i mod N. With two or more entries every battle is between two instances:
+// the even devices wait, the odd ones look for an opponent one at a time, so that each finds a
+// waiting device of another instance through the shared pool (tools/run-instances.sh).
 #include "ChildServer.h"
 
 #include "board/cKovalo.h"
@@ -43,6 +48,7 @@ class Player : public std::enable_shared_from_this<Player> {
 public:
     Player(net::io_context& ioc, Arena& arena) : m_ws(ioc), m_arena(arena), m_timer(ioc) {}
     void start(const tcp::endpoint& ep);
+    void join() { send(14); }
     void close()
     {
         beast::error_code ec;
@@ -52,6 +58,7 @@ public:
     /// Pairs this player sent and when, so that the opponent's arrival can be timed.
     std::deque<std::pair<std::array<uint8_t, 4>, Clock::time_point>> sent;
     Player* opponent = nullptr;
+    bool guest = false; ///< --servers across instances: looks for a waiting host, in turn
     bool done = false;
 
 private:
@@ -88,6 +95,20 @@ struct Arena {
     net::io_context ioc{1};
     int paceMs = 0;
     tcp::endpoint endpoint;
+    // Battles across instances (--servers with two or more entries).
+    bool across = false;
+    int hosts = 0, hostsWaiting = 0;
+    std::deque<Player*> guests; ///< guests that logged in, waiting for their turn to look
+    bool guestLooking = false;
+    void nextGuest()
+    {
+        if (guestLooking || hostsWaiting < hosts || guests.empty())
+            return;
+        guestLooking = true;
+        Player* g = guests.front();
+        guests.pop_front();
+        g->join();
+    }
     std::vector<std::shared_ptr<Player>> players;
     std::vector<double> latencyMs;
     long turns = 0;
@@ -217,12 +238,26 @@ void Player::onFrame(cEncrypt& body, cEncrypt& header)
             m_session = std::string(*s);
         m_stage = 3;
         m_arena.byId.emplace_back(m_userId, this);
-        send(14);
+        if (m_arena.across && guest) {
+            m_arena.guests.push_back(this);
+            m_arena.nextGuest();
+        } else {
+            send(14);
+        }
     } else if (m_stage == 3 && command == 14) {
-        send(29);
+        if (m_arena.across && !guest) {
+            ++m_arena.hostsWaiting; // waits to be found from another instance
+            m_arena.nextGuest();
+        } else {
+            send(29);
+        }
     } else if (m_stage == 3 && command == 29) {
         send(29); // nobody yet: ask again
     } else if (m_stage == 3 && command == 18) {
+        if (m_arena.across && guest) {
+            m_arena.guestLooking = false;
+            m_arena.nextGuest();
+        }
         cEncrypt room(body.getBinary(-978), body.getLength(-978));
         if (room.getInt(4) == m_userId)
             send(15);
@@ -284,17 +319,36 @@ int main(int argc, char** argv)
     int seconds = 60;
     int paceMs = 0;
     std::string program = KOVALO_SERVER_PROGRAM;
+    std::vector<tcp::endpoint> servers;
     for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--help" || key == "-h" || i + 1 >= argc) {
-            std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]\n");
+            std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]"
+                                 " [--servers 127.0.0.1:PORT,...]\n");
             return key == "--help" || key == "-h" ? 0 : 2;
         }
         if (key == "--battles") battles = std::clamp(std::atoi(argv[i + 1]), 1, 5000);
         else if (key == "--seconds") seconds = std::clamp(std::atoi(argv[i + 1]), 1, 120);
         else if (key == "--server") program = argv[i + 1];
         else if (key == "--pace-ms") paceMs = std::clamp(std::atoi(argv[i + 1]), 0, 10'000);
-        else {
+        else if (key == "--servers") {
+            // Only addresses of this machine: the load is never sent anywhere else.
+            std::string list = argv[i + 1];
+            for (std::size_t at = 0; at < list.size();) {
+                const auto end = std::min(list.find(',', at), list.size());
+                const std::string entry = list.substr(at, end - at);
+                const auto colon = entry.rfind(':');
+                beast::error_code ec;
+                const auto address = net::ip::make_address(entry.substr(0, colon), ec);
+                const int port = colon == std::string::npos ? 0 : std::atoi(entry.c_str() + colon + 1);
+                if (ec || !address.is_loopback() || port <= 0 || port > 65535) {
+                    std::fprintf(stderr, "--servers takes 127.0.0.1:PORT entries, not '%s'\n", entry.c_str());
+                    return 2;
+                }
+                servers.emplace_back(address, uint16_t(port));
+                at = end + 1;
+            }
+        } else {
             std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]\n");
             return 2;
         }
@@ -303,20 +357,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the descriptor limit is too low for %d battles\n", battles);
         return 1;
     }
-    load::ChildServer server(program, {"--max-connections", std::to_string(2 * battles + 100), "--battle-seconds", "600"});
-    if (server.port() == 0) {
-        std::fprintf(stderr, "the server did not start\n");
-        return 1;
+    std::unique_ptr<load::ChildServer> server;
+    if (servers.empty()) {
+        server = std::make_unique<load::ChildServer>(
+            program, std::vector<std::string>{"--max-connections", std::to_string(2 * battles + 100), "--battle-seconds",
+                                              "600"});
+        if (server->port() == 0) {
+            std::fprintf(stderr, "the server did not start\n");
+            return 1;
+        }
+        servers.emplace_back(net::ip::make_address("127.0.0.1"), uint16_t(server->port()));
     }
     Arena arena;
     arena.paceMs = paceMs;
-    arena.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(server.port()));
+    arena.endpoint = servers[0];
+    arena.across = servers.size() > 1;
+    arena.hosts = battles;
     // Connect in waves so that the listen queue never overflows.
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     for (int i = 0; i < 2 * battles; ++i) {
         auto p = std::make_shared<Player>(arena.ioc, arena);
         arena.players.push_back(p);
-        p->start(arena.endpoint);
+        p->guest = i % 2 == 1;
+        // Device i on instance i mod N; with two instances the guests are all on the second.
+        p->start(servers[std::size_t(i) % servers.size()]);
         if (i % 200 == 199)
             arena.ioc.run_for(std::chrono::milliseconds(20));
     }

@@ -97,7 +97,7 @@ public:
     /// Exchanges kind and state of two cells; their rows and columns stay.
     void swap(BoardMap& board, int row1, int col1, int row2, int col2);
 
-    /// Seconds of a campaign level (120..240), 0 outside levels 1..40.
+    /// Seconds of a campaign level (120..240 by band), 120 above level 40, 0 below level 1.
     static int levelSeconds(int level);
     /// Tile kinds dealt on a campaign level (14..36), 0 outside levels 1..40.
     static int levelKinds(int level);

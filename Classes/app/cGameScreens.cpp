@@ -8,7 +8,12 @@
 #include "campaign/Scene_LevelComplete.h"
 #include "campaign/Scene_SaveMe.h"
 #include "network/cGameUser.h"
+#include "online/Scene_Logo.h"
+#include "screens/Scene_Exit.h"
+#include "screens/Scene_Help.h"
 #include "screens/Scene_MainMenu.h"
+#include "screens/Scene_Option.h"
+#include "screens/Scene_Theme.h"
 
 #include "engine/core/Log.h"
 
@@ -37,6 +42,13 @@ void registerGameScreens()
     registerScreen<Scene_LevelComplete>(screens::LEVEL_COMPLETE);
     registerScreen<Scene_SaveMe>(screens::SAVE_ME);
     registerScreen<Scene_InGameMenu>(screens::IN_GAME_MENU);
+
+    // The start-up screen and the side screens.
+    registerScreen<Scene_Logo>(screens::LOGO);
+    registerScreen<Scene_Option>(screens::OPTION);
+    registerScreen<Scene_Help>(screens::HELP);
+    registerScreen<Scene_Theme>(screens::THEME);
+    registerScreen<Scene_Exit>(screens::EXIT);
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

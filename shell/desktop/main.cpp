@@ -2,11 +2,14 @@
 //
 //   kovalo [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]
 //          [--offscreen] [--software] [--real-time] [--resources DIR] [--data DIR]
+//          [--web-service URL]
 //
 // --frames and --script run in fixed steps of 1/60 s on a manual clock, so that a scripted run
 // draws the same frames every time; --real-time keeps the real clock anyway. --offscreen draws
 // into an offscreen surface instead of a window (no display needed). --data names the writable
 // folder for settings (default $XDG_DATA_HOME/kovalo, else ~/.local/share/kovalo).
+// --web-service names the web service's base address for this run (default: the setting
+// "web_service_url", else http://127.0.0.1:50002/).
 #include "DemoScene.h"
 
 #include "app/AppDelegate.h"
@@ -17,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/DesktopPlatformShell.h"
 #include "engine/platform/FileUtils.h"
+#include "online/cWebService.h"
 
 #include <charconv>
 #include <cstdio>
@@ -31,7 +35,8 @@ namespace {
 void usage(const char* argv0)
 {
     std::printf("usage: %s [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]\n"
-                "          [--offscreen] [--software] [--real-time] [--resources DIR] [--data DIR]\n",
+                "          [--offscreen] [--software] [--real-time] [--resources DIR] [--data DIR]\n"
+                "          [--web-service URL]\n",
         argv0);
 }
 
@@ -95,6 +100,9 @@ int main(int argc, char** argv)
             if (!hasValue)
                 return bad();
             data = argv[++i];
+        } else if (arg == "--web-service") {
+            if (!hasValue || !cWebService::setBaseOverride(argv[++i]))
+                return bad();
         } else if (arg == "--offscreen") {
             options.offscreen = true;
         } else if (arg == "--software") {
@@ -135,6 +143,7 @@ int main(int argc, char** argv)
             return 1;
         }
         cScreenRegistry::add("Demo", &desktop::createDemoScene);
+        cScreenRegistry::remove(screens::LOGO); // it would lead to a main menu that is not there
     } else if (!eng::FileUtils::getInstance().exists("uiMainMenu.json")) {
         std::fprintf(stderr, "kovalo: the game's files are not in %s\n", resources.c_str());
         return 1;

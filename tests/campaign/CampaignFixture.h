@@ -9,6 +9,7 @@
 #include "engine/backend/headless/RecordingRenderer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -116,16 +117,25 @@ protected:
     }
     int clicks() { return countEffect("sounds/sfxSelectCard.wav"); }
 
-    /// From the main menu into the level the menu leads to.
-    void play()
+    /// From the main menu on into the level the menu leads to (continuing a saved one). The
+    /// level may be over at once (a saved level with no time or lives left).
+    void continueCampaign()
     {
         ASSERT_EQ(layout(), "uiMainMenu.json");
         ASSERT_TRUE(tap("btnPlay"));
         if (shown("pnContinue")) {
             ASSERT_TRUE(tap("btnContinue"));
         }
+    }
+    /// The same, on to the play scene.
+    void play()
+    {
+        continueCampaign();
         ASSERT_EQ(layout(), "uiClassicMode.json");
     }
+    /// The seconds the timer label shows. The level's first frame may count a second at once:
+    /// the clock of a board runs from its deal, and the start-up screen takes a while.
+    int timeLeft() { return std::atoi(label("bmlTimer").c_str()); }
 
     /// Plays hint pairs until the level screen is left (won, or lost on the way); at most
     /// `pairs` pairs. Returns the pairs played.

@@ -54,8 +54,8 @@ TEST_F(LevelScreensTest, AWholeLevelWonByHintPairsLeadsToTheNextWithTheTimeBonus
     ASSERT_EQ(layout(), "uiClassicMode.json");
     EXPECT_EQ(label("bmlLevel"), "2");
     EXPECT_EQ(label("bmlScore"), std::to_string(360 + bonus));
-    EXPECT_EQ(label("bmlTimer"), "120/120");
-    EXPECT_EQ(audio().currentMusic(), "sounds/musTitle.wav");
+    EXPECT_GE(timeLeft(), 119);
+    EXPECT_EQ(audio().currentMusic(), kdx::kdxUtils::getTitleMusic(profile().m_iMusicTrack));
     EXPECT_EQ(profile().m_iRatingCount, 1);
 }
 
@@ -152,7 +152,7 @@ TEST_F(LevelScreensTest, TheLastLevelEndsTheCampaignAndTheNextStartIsLevelOneWit
     EXPECT_EQ(label("bmlLevel"), "1");
     EXPECT_EQ(label("bmlScore"), std::to_string(5010 + bonus));
     EXPECT_EQ(label("bmlLife"), "5") << "40 is even";
-    EXPECT_EQ(label("bmlTimer"), "120/120");
+    EXPECT_GE(timeLeft(), 119);
 }
 
 TEST_F(LevelScreensTest, LostOnTimeTheContinueScreenSellsTimeOrOffersAnAdvertisement)
@@ -193,7 +193,7 @@ TEST_F(LevelScreensTest, LostOnTimeTheContinueScreenSellsTimeOrOffersAnAdvertise
             ASSERT_TRUE(tap("btnYes")); // now there is enough
         }
         ASSERT_EQ(layout(), "uiClassicMode.json");
-        EXPECT_EQ(label("bmlTimer"), "120/120");
+        EXPECT_GE(timeLeft(), 119);
         EXPECT_EQ(label("bmlCoin"), c.buys ? "0" : "19");
         EXPECT_EQ(board().countTiles(), 4) << "the same board goes on";
         EXPECT_EQ(countEffect("sounds/sfxCoin.wav"), c.buys ? 1 : 2);
@@ -238,7 +238,7 @@ TEST_F(LevelScreensTest, LostOnTimeWithoutLivesOnePressBuysBoth)
     p.time = 1;
     p.life = 0;
     relaunchWith(p);
-    play();
+    continueCampaign();
     advance(1100);
     ASSERT_EQ(layout(), "uiSaveMe.json");
     ASSERT_TRUE(shown("pnAddTime"));
@@ -246,7 +246,7 @@ TEST_F(LevelScreensTest, LostOnTimeWithoutLivesOnePressBuysBoth)
     ASSERT_EQ(layout(), "uiClassicMode.json");
     EXPECT_EQ(label("bmlLife"), "3");
     EXPECT_EQ(label("bmlCoin"), "0");
-    EXPECT_EQ(label("bmlTimer"), "120/120");
+    EXPECT_GE(timeLeft(), 119);
 }
 
 TEST_F(LevelScreensTest, GivingUpEndsTheCampaign)
@@ -262,7 +262,7 @@ TEST_F(LevelScreensTest, GivingUpEndsTheCampaign)
         p.time = 1;
         p.score = 70;
         relaunchWith(p, [c](eng::SettingsStore& s) { s.setBool(cRMSGame::KEY_RATING, c.rated); });
-        play();
+        continueCampaign();
         advance(1100);
         ASSERT_EQ(layout(), "uiSaveMe.json");
         if (std::string(c.how) == "btnNo")
@@ -295,7 +295,7 @@ TEST_F(LevelScreensTest, RatingOnTheContinueScreenPaysAndKeepsTheOffer)
     p.time = 1;
     p.coin = 5;
     relaunchWith(p);
-    play();
+    continueCampaign();
     advance(1100);
     ASSERT_TRUE(tap("btnNo"));
     ASSERT_TRUE(shown("pnRating"));

@@ -112,11 +112,11 @@ TEST_F(PlaySceneTest, ARemovedPairShowsItsPathForItsFramesAndBurstsOnItsTiles)
     EXPECT_TRUE(near(bursts[1], cellCentre(r2, c2)));
     EXPECT_EQ(tilesDrawn(), 70);
 
-    // The path stays for its frames, then goes; the bursts end by themselves.
+    // The path stays for 21 frames (tapping took two), then goes; the bursts end by themselves.
     const int segments = pathSegmentsDrawn();
-    step(18);
+    step(19);
     EXPECT_EQ(pathSegmentsDrawn(), segments);
-    step(2);
+    step(1);
     EXPECT_EQ(pathSegmentsDrawn(), 0);
     EXPECT_TRUE(drawn("matching_effect/matching_effect_7.png").empty());
     for (int i = 0; i < 8; ++i)

@@ -178,6 +178,7 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     if (m_cluster && (command == 14 || command == 15 || command == 16 || command == 19 || command == 23 ||
                       command == 29 || command == 32))
         syncPool();
+    m_stats.rooms = m_rooms.size();
 }
 
 void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)

@@ -61,6 +61,7 @@ struct Stats {
     std::atomic<uint64_t> clusterInstances{0}; ///< live instances seen there, this one included
     std::atomic<uint64_t> relayedOut{0};    ///< messages sent to other instances
     std::atomic<uint64_t> relayedIn{0};     ///< messages received from other instances
+    std::atomic<uint64_t> rooms{0};         ///< battle rooms held now (ended ones included)
 };
 
 /// A display name after trimming, or none when it is not acceptable: 1 to 9 characters of
@@ -137,7 +138,11 @@ private:
     Room* roomOf(int32_t userId);
     /// 1 while the player sits in a battle under way (own record key 2), else 0.
     int32_t engagedOf(int32_t userId);
-    Room& newRoom(int32_t host);
+    /// A room hosted by `host` (whose previous room it no longer needs is let go), or null when
+    /// the rooms are at their limit.
+    Room* newRoom(int32_t host);
+    /// Forgets the player's room; an ended room that no seat points at any more goes at once.
+    void releaseRoom(int32_t userId);
     /// Takes the player out of matchmaking or out of a battle (the opponent hears frame 23).
     void leaveRoom(int32_t userId);
     void endRoom(Room& r, const char* why);

@@ -552,20 +552,28 @@ bool Server::start(std::string& error)
     return true;
 }
 
+void Server::handleSignals()
+{
+    ServerState& s = *m_impl;
+    if (s.signals)
+        return;
+    // The set catches the signals at once and runs the stop when the loop does.
+    s.signals.emplace(s.ioc, SIGINT, SIGTERM);
+    s.signals->async_wait([&s](beast::error_code ec, int signal) {
+        if (ec)
+            return;
+        eng::logInfo("signal " + std::to_string(signal) + " received");
+        s.shutdown();
+    });
+}
+
 void Server::run(bool handleSignals)
 {
     ServerState& s = *m_impl;
     if (!s.started)
         return;
-    if (handleSignals) {
-        s.signals.emplace(s.ioc, SIGINT, SIGTERM);
-        s.signals->async_wait([&s](beast::error_code ec, int signal) {
-            if (ec)
-                return;
-            eng::logInfo("signal " + std::to_string(signal) + " received");
-            s.shutdown();
-        });
-    }
+    if (handleSignals)
+        this->handleSignals();
     s.ioc.run();
     if (s.cluster)
         s.cluster->stop();

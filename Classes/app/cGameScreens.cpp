@@ -4,6 +4,7 @@
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
 #include "network/cGameUser.h"
+#include "online/Scene_LeaderBoard.h"
 #include "online/Scene_Logo.h"
 #include "screens/Scene_Exit.h"
 #include "screens/Scene_Help.h"
@@ -39,6 +40,7 @@ void registerGameScreens()
     registerScreen<Scene_Help>(screens::HELP);
     registerScreen<Scene_Theme>(screens::THEME);
     registerScreen<Scene_Exit>(screens::EXIT);
+    registerScreen<Scene_LeaderBoard>(screens::LEADER_BOARD);
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

@@ -3,11 +3,16 @@
 
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
+#include "campaign/Scene_ClassicMode.h"
+#include "campaign/Scene_InGameMenu.h"
+#include "campaign/Scene_LevelComplete.h"
+#include "campaign/Scene_SaveMe.h"
 #include "network/cGameUser.h"
 #include "online/Scene_LeaderBoard.h"
 #include "online/Scene_Logo.h"
 #include "screens/Scene_Exit.h"
 #include "screens/Scene_Help.h"
+#include "screens/Scene_MainMenu.h"
 #include "screens/Scene_Option.h"
 #include "screens/Scene_Theme.h"
 
@@ -33,6 +38,11 @@ eng::RefPtr<eng::Node> cGameScreens::createInviteDialog(const std::string& invit
 void registerGameScreens()
 {
     // The main menu first: it is what the launch shows when there is no start-up screen.
+    registerScreen<Scene_MainMenu>(screens::MAIN_MENU);
+    registerScreen<Scene_ClassicMode>(screens::CLASSIC_MODE);
+    registerScreen<Scene_LevelComplete>(screens::LEVEL_COMPLETE);
+    registerScreen<Scene_SaveMe>(screens::SAVE_ME);
+    registerScreen<Scene_InGameMenu>(screens::IN_GAME_MENU);
 
     // The start-up screen and the side screens.
     registerScreen<Scene_Logo>(screens::LOGO);

@@ -67,6 +67,7 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     }
     else if (key == "country-db") c.countryDb = resolve(value, baseDir);
     else if (key == "idle-timeout-ms") return intValue(c.idleTimeoutMs, 10, 86'400'000);
+    else if (key == "web-cache-ms") return intValue(c.webCacheMs, 0, 1000);
     else if (key == "score-ceiling") return intValue(c.scoreCeiling, 1, 2'147'483'647);
     else if (key == "max-connections") return intValue(c.maxConnections, 1, 1'000'000);
     else if (key == "battle-seconds") return intValue(c.battleSeconds, 10, 3600);
@@ -199,6 +200,7 @@ the command line wins over the file. Relative paths in the file are relative to 
   --default-country CC    country answered when the database has none (default US)
   --country-db PATH       MaxMind-format country database (default none)
   --idle-timeout-ms N     close a connection silent for longer (default 60000)
+  --web-cache-ms N        reuse a web leaderboard answer for N ms, 0..1000 (default 1000)
   --score-ceiling N       refuse campaign scores above N (default 1000000)
   --max-connections N     refuse connections beyond N (default 20000)
   --battle-seconds N      length of a battle (default 120)

@@ -19,6 +19,7 @@ struct Config {
     std::string servers;              ///< announced server entries, "host:port;host:port"
     std::string defaultCountry = "US";
     std::string countryDb;            ///< MaxMind-format country database; empty: always the default
+    int webCacheMs = 1000;            ///< how long a leaderboard page or JSON answer is reused; 0: never
     int idleTimeoutMs = 60'000;       ///< a connection silent for longer is closed
     int scoreCeiling = 1'000'000;     ///< campaign scores above it are refused
     int maxConnections = 20'000;      ///< further connections are refused at accept
@@ -28,6 +29,9 @@ struct Config {
     int resumeWindowMs = 30'000;      ///< how long a room waits for a player who dropped or went away
     std::string portFile;             ///< when set, "<ws port> <http port>" is written there once listening
     std::string logLevel = "info";
+    /// Tests only, no setting: every battle's board generator starts as srand48(dealSeed) would
+    /// set it; -1 (always outside tests) seeds each battle with 48 bits from getrandom(2).
+    int64_t dealSeed = -1;
 };
 
 /// What parsing decided: run with the settings, print the help and stop, or stop on an error.

@@ -3,6 +3,8 @@
 // Everything runs on one io_context thread, so the game service needs no locks.
 #include "server/net/Server.h"
 
+#include "server/core/WebLeaderboard.h"
+
 #include "server/core/WebService.h"
 
 #include "engine/core/Log.h"
@@ -69,6 +71,7 @@ struct ServerState {
     net::io_context ioc{1};
     std::unique_ptr<Store> store;
     std::unique_ptr<Service> service;
+    std::unique_ptr<WebLeaderboard> web;
     CountryLookup countries;
     tcp::acceptor wsAcceptor{ioc};
     tcp::acceptor httpAcceptor{ioc};
@@ -280,20 +283,34 @@ private:
             return;
         }
         const auto& req = m_parser->get();
-        const auto answer = answerWebRequest(std::string_view(req.method_string().data(), req.method_string().size()),
-                                             std::string_view(req.target().data(), req.target().size()), m_peer,
-                                             m_server.countries, m_server.config.defaultCountry);
         const bool keepAlive = req.keep_alive() && ++m_served < 100 && !m_server.stopping;
+        const auto header = [&](http::field f) {
+            const auto it = req.find(f);
+            return it == req.end() ? std::string_view() : std::string_view(it->value().data(), it->value().size());
+        };
+        const std::string_view method(req.method_string().data(), req.method_string().size());
+        const std::string_view target(req.target().data(), req.target().size());
+        if (auto board = m_server.web->answer({method, target, header(http::field::accept_language),
+                                               header(http::field::if_none_match)})) {
+            respond(http::status(board->status), board->contentType, board->body, keepAlive, req.version(),
+                    board->headers);
+            return;
+        }
+        const auto answer = answerWebRequest(method, target, m_peer, m_server.countries, m_server.config.defaultCountry);
         respond(http::status(answer.status), answer.contentType, answer.body, keepAlive, req.version());
     }
 
-    void respond(http::status status, const std::string& type, const std::string& body, bool keepAlive, unsigned version)
+    void respond(http::status status, const std::string& type, const std::string& body, bool keepAlive, unsigned version,
+                 const std::vector<std::pair<std::string, std::string>>& headers = {})
     {
         m_response = {};
         m_response.version(version);
         m_response.result(status);
         m_response.set(http::field::server, "kovalo-server");
-        m_response.set(http::field::content_type, type);
+        if (!type.empty())
+            m_response.set(http::field::content_type, type);
+        for (const auto& [name, value] : headers)
+            m_response.set(name, value);
         m_response.keep_alive(keepAlive);
         m_response.body() = body;
         m_response.prepare_payload();
@@ -482,6 +499,7 @@ bool Server::start(std::string& error)
     if (!s.config.countryDb.empty() && !s.countries.open(s.config.countryDb, error))
         return false;
     s.service = std::make_unique<Service>(s.config, *s.store, std::move(sheets));
+    s.web = std::make_unique<WebLeaderboard>(*s.store, s.config.webCacheMs);
     if (!s.listen(s.wsAcceptor, s.config.port, s.wsPort, error))
         return false;
     if (s.config.httpPort >= 0 && !s.listen(s.httpAcceptor, s.config.httpPort, s.httpPort, error))

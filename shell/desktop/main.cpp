@@ -144,6 +144,9 @@ int main(int argc, char** argv)
         }
         cScreenRegistry::add("Demo", &desktop::createDemoScene);
         cScreenRegistry::remove(screens::LOGO); // it would lead to a main menu that is not there
+    } else if (!eng::FileUtils::getInstance().exists("uiMainMenu.json")) {
+        std::fprintf(stderr, "kovalo: the game's files are not in %s\n", resources.c_str());
+        return 1;
     }
     options.title = AppDelegate::WINDOW_TITLE;
     AppDelegate app;

@@ -218,8 +218,10 @@ protected:
 private:
     void launch()
     {
-        resetGameSingletons();
+        // The harness first: its manual clock is the one the board's first deal stamps its time
+        // with (the level timer counts from that stamp).
         m_harness.emplace();
+        resetGameSingletons();
         eng::FileUtils::getInstance().setDataFolder(m_data.path());
         eng::SettingsStore& s = eng::SettingsStore::getInstance();
         s.open(m_data.path() / AppDelegate::SETTINGS_FILE);

@@ -144,6 +144,16 @@ TEST_F(SideScreensTest, PagesOpenThroughTheShellAndOnlyAsWebLinks)
             ASSERT_EQ(call.args.size(), 1u);
             EXPECT_EQ(call.args[0], c.opened);
         }
+        // The main menu's fan page is the third of these settings.
+        if (c.stored)
+            s.setString(cWebService::KEY_FAN_PAGE, c.stored);
+        else
+            s.remove(cWebService::KEY_FAN_PAGE);
+        open(screens::MAIN_MENU);
+        shell().clear();
+        ASSERT_TRUE(tap("btnFanpage"));
+        ASSERT_EQ(shell().count("openLink"), 1);
+        EXPECT_EQ(shell().calls().back().args.at(0), c.opened);
     }
     EXPECT_EQ(base, "http://127.0.0.1:50002/") << "the default web service";
 }

@@ -180,8 +180,10 @@ void Scene_LeaderBoard::showState()
     if (eng::Node* rename = find("btnRename"))
         rename->setVisible(connected);
     const bool waiting = connected && (m_bAwaiting || m_bRequestPending) && !m_bNoAnswer;
+    // The spinner turns over the list, not over the name entry.
+    const eng::Node* input = find("pnInput");
     if (m_pWaitAnim)
-        m_pWaitAnim->setVisible(waiting);
+        m_pWaitAnim->setVisible(waiting && !(input && input->isVisible()));
     if (!connected)
         showList(false);
 
@@ -291,6 +293,7 @@ void Scene_LeaderBoard::showPanelInputName(bool show)
             m_pNameBox->blur();
         }
     }
+    showState();
 }
 
 void Scene_LeaderBoard::confirmName()

@@ -295,6 +295,20 @@ TEST_F(LeaderBoardTest, ANewNameIsTakenARefusedOneKeepsTheOldAndSaysSo)
         EXPECT_EQ(label("name2"), c.nameAfter);
     }
     shot("leaderboard_rename");
+    for (int language : {0, 1}) {
+        useLanguage(language);
+        openBoard();
+        ASSERT_TRUE(tap("btnRename"));
+        typeName("Z\xE2\x80\x8Bz");
+        ASSERT_TRUE(tap("btnDialogOK"));
+        ASSERT_TRUE(stepUntil([&] { return shown("bmlNameError"); }));
+        shot("leaderboard_name_refused");
+        ASSERT_TRUE(tap("btnDialogBack"));
+    }
+    useLanguage(1);
+    openBoard();
+    ASSERT_TRUE(stepUntil([&] { return !waiting(); }));
+    shot("leaderboard_rename");
 
     // The name the server took is the one a restart finds.
     restart();
@@ -337,6 +351,12 @@ TEST_F(LeaderBoardTest, TheServerStoppedMidScreen)
     EXPECT_FALSE(shown("name1"));
     EXPECT_FALSE(shown("btnRename"));
     shot("leaderboard_offline");
+    useLanguage(1);
+    openBoard();
+    EXPECT_EQ(label("TXT_LEADERBOARD_CONNECT_ERROR"), "Không thể kết nối tới máy chủ.\nVui lòng kiểm tra mạng.");
+    shot("leaderboard_offline");
+    useLanguage(0);
+    openBoard();
     // Still usable: the tabs answer with the notice, back leaves.
     ASSERT_TRUE(tap("btnBattle"));
     ASSERT_TRUE(tap("btnWeekly") || tap("btnCampaign"));

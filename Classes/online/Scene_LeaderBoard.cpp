@@ -123,10 +123,8 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
     if (eng::Node* l = find("bmlBattle"))
         l->setColor(board == BOARD_BATTLE ? WHITE : BROWN);
 
-    const char* periodTabs[][2] = {{"btnDaily", "TXT_LEADERBOARD_DAILY"},
-                                   {"btnWeekly", "TXT_LEADERBOARD_WEEKLY"},
-                                   {"btnMonthly", "TXT_LEADERBOARD_MONTHLY"},
-                                   {"btnAllTime", "TXT_LEADERBOARD_ALL"}};
+    const char* periodTabs[][2] = {{"btnDaily", "TXT_LEADERBOARD_DAILY"}, {"btnWeekly", "TXT_LEADERBOARD_WEEKLY"},
+        {"btnMonthly", "TXT_LEADERBOARD_MONTHLY"}, {"btnAllTime", "TXT_LEADERBOARD_ALL"}};
     if (m_iBoard == BOARD_CAMPAIGN) {
         m_iPeriod = period;
         for (int p = 0; p < 4; ++p) {
@@ -216,7 +214,7 @@ void Scene_LeaderBoard::loadUserList(const cUserList& list)
         updatePlayerChild(lines, "num" + num, hasEntry ? num + "." : "", NUM_X, y, {1, 1}, highlight);
         updatePlayerChild(lines, "name" + num, hasEntry ? list.m_arrNames[i] : "", NAME_X, y, {0, 1}, highlight);
         updatePlayerChild(lines, "score" + num, hasEntry ? std::to_string(list.m_arrScores[i]) : "", SCORE_X, y,
-                          {0.5f, 1}, highlight);
+            {0.5f, 1}, highlight);
     }
 
     const std::string& myName = cProfiler::getInstance()->m_strUserName;
@@ -240,7 +238,7 @@ void Scene_LeaderBoard::loadUserList(const cUserList& list)
 }
 
 void Scene_LeaderBoard::updatePlayerChild(eng::Node* list, const std::string& name, const std::string& text, float x,
-                                          float y, eng::Vec2 anchor, bool highlight)
+    float y, eng::Vec2 anchor, bool highlight)
 {
     if (auto* label = list->getChildByName<eng::ui::TextBMFont>(name)) {
         label->setString(text);
@@ -257,7 +255,7 @@ void Scene_LeaderBoard::updatePlayerChild(eng::Node* list, const std::string& na
 }
 
 void Scene_LeaderBoard::updateUserChild(eng::Node* layout, const std::string& name, const std::string& text, float x,
-                                        float y, eng::Vec2 anchor, bool highlight)
+    float y, eng::Vec2 anchor, bool highlight)
 {
     if (auto* label = layout->getChildByName<eng::ui::TextBMFont>(name)) {
         label->setString(text);
@@ -380,8 +378,8 @@ void Scene_LeaderBoard::onFrame(float)
     }
     // A connection that never logs in, or a server that never answers, is said after a while
     // rather than waited for without end. A list that comes later is still shown.
-    if (connected && (m_bAwaiting || m_bRequestPending) && !m_bNoAnswer &&
-        kdx::System::currentTimeMillis() - m_iAskedAt > ANSWER_WAIT_MS) {
+    if (connected && (m_bAwaiting || m_bRequestPending) && !m_bNoAnswer
+        && kdx::System::currentTimeMillis() - m_iAskedAt > ANSWER_WAIT_MS) {
         m_bNoAnswer = true;
         showState();
     }

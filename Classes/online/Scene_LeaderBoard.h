@@ -47,7 +47,7 @@ public:
         {"bmlNameError", cWidgetUse::BitmapLabel},
     };
     static constexpr std::string_view TEXTS[] = {"TXT_INPUT_NAME", "TXT_NAME_EMPTY", "TXT_NAME_REFUSED",
-                                                 "TXT_LEADERBOARD_NO_ANSWER", "TXT_LEADERBOARD_NO_RESULTS"};
+        "TXT_LEADERBOARD_NO_ANSWER", "TXT_LEADERBOARD_NO_RESULTS"};
     static constexpr std::string_view ANIMATIONS[] = {"animWait/animWait.ExportJson"};
 
     /// Boards.
@@ -85,10 +85,10 @@ protected:
 private:
     /// Sets or creates one line label of the list.
     void updatePlayerChild(eng::Node* list, const std::string& name, const std::string& text, float x, float y,
-                           eng::Vec2 anchor, bool highlight);
+        eng::Vec2 anchor, bool highlight);
     /// Sets or creates one label of the own line (its colour is left as it is).
     void updateUserChild(eng::Node* layout, const std::string& name, const std::string& text, float x, float y,
-                         eng::Vec2 anchor, bool highlight);
+        eng::Vec2 anchor, bool highlight);
     /// The request of the board on show, when the session can take it now.
     void sendRequest();
     /// The waiting, the connection notice and the other notice as the state is now.
@@ -98,15 +98,15 @@ private:
     void setTab(const char* button, const char* label, bool selected);
 
     eng::RefPtr<eng::anim::Armature> m_pWaitAnim; ///< shown while a list is awaited
-    eng::RefPtr<eng::ui::ScrollView> m_pList;     ///< the 100 lines
-    eng::RefPtr<eng::TextField> m_pNameBox;       ///< the name entry
-    int m_iPeriod = 0;  ///< campaign period last asked for
+    eng::RefPtr<eng::ui::ScrollView> m_pList; ///< the 100 lines
+    eng::RefPtr<eng::TextField> m_pNameBox; ///< the name entry
+    int m_iPeriod = 0; ///< campaign period last asked for
     int m_iBoard = BOARD_CAMPAIGN; ///< the board on show
 
     bool m_bRequestPending = false; ///< the board's list still has to be asked for
-    bool m_bAwaiting = false;       ///< asked, no list yet
-    int64_t m_iAskedAt = 0;         ///< ms, when the list was asked for
-    bool m_bNoAnswer = false;       ///< the last request was not answered in time
-    bool m_bEmptyList = false;      ///< the last list had no lines
-    bool m_bConnected = false;      ///< the connection as the screen last saw it
+    bool m_bAwaiting = false; ///< asked, no list yet
+    int64_t m_iAskedAt = 0; ///< ms, when the list was asked for
+    bool m_bNoAnswer = false; ///< the last request was not answered in time
+    bool m_bEmptyList = false; ///< the last list had no lines
+    bool m_bConnected = false; ///< the connection as the screen last saw it
 };

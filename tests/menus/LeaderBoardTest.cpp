@@ -64,8 +64,9 @@ protected:
     void reportOwnScore(int score)
     {
         cGameUser::getInstance()->handleCampaignWin(score);
-        ASSERT_TRUE(stepUntil([] { return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_CAMPAIGN_WIN &&
-                                          connectedAndLoggedIn(); }));
+        ASSERT_TRUE(stepUntil([] {
+            return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_CAMPAIGN_WIN && connectedAndLoggedIn();
+        }));
     }
 
     /// Opens the leaderboard as the main menu does (campaign board, daily) or as the battle
@@ -148,8 +149,7 @@ protected:
         h().touch(centre.x, centre.y);
         ASSERT_EQ(eng::TextField::focused(), field);
         field->moveCursorEnd();
-        while (field->deleteBackward()) {
-        }
+        while (field->deleteBackward()) { }
         field->insertText(text);
     }
     std::string tabPicture(const char* tab)
@@ -165,10 +165,10 @@ TEST_F(LeaderBoardTest, ResultsOfOtherPlayersInRankOrderOnEveryTab)
 {
     addPlayer("An", 400, 40 * DAY); // only in all time
     addPlayer("Binh", 300, 8 * DAY); // this month
-    addPlayer("Chi", 200, 1 * DAY);  // this week
-    addPlayer("Dung", 100);          // today
-    addPlayer("Em", 0, 0, 2);        // 6 battle points
-    addPlayer("Giang", 0, 0, 1);     // 3 battle points
+    addPlayer("Chi", 200, 1 * DAY); // this week
+    addPlayer("Dung", 100); // today
+    addPlayer("Em", 0, 0, 2); // 6 battle points
+    addPlayer("Giang", 0, 0, 1); // 3 battle points
 
     // A new player is asked for a name first.
     openBoard();
@@ -271,11 +271,10 @@ TEST_F(LeaderBoardTest, ANewNameIsTakenARefusedOneKeepsTheOldAndSaysSo)
         std::string nameAfter;
     };
     const Case cases[] = {
-        {"   ", "Please enter a name.", "Mai"},                    // empty: never sent
+        {"   ", "Please enter a name.", "Mai"}, // empty: never sent
         {"Lan\xC2\x85", "This name cannot be used.\nYour name stays as it was.", "Mai"}, // a C1 control
         {"Z\xE2\x80\x8Bz", "This name cannot be used.\nYour name stays as it was.", "Mai"}, // zero width
-        {"Lan", nullptr, "Lan"},
-        {"Ngọc Ánh Dương", nullptr, "Ngọc Ánh"}, // the box takes nine characters
+        {"Lan", nullptr, "Lan"}, {"Ngọc Ánh Dương", nullptr, "Ngọc Ánh"}, // the box takes nine characters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -400,6 +399,19 @@ TEST_F(LeaderBoardSilentServerTest, NoAnswerIsSaidNotWaitedForWithoutEnd)
     EXPECT_TRUE(shown("bmlError"));
     EXPECT_EQ(label("bmlError"), "The server did not answer.\nPlease try again later.");
     EXPECT_FALSE(waitingNow());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LeaderBoardTest, OptionsShowTheOnlineIdWhileConnected)
+{
+    const int32_t id = cGameUser::getInstance()->m_iUserId;
+    EXPECT_GT(id, 0);
+    open(screens::OPTION);
+    EXPECT_TRUE(shown("bmlID"));
+    EXPECT_EQ(label("bmlID"), "ID: " + std::to_string(id));
 }
 
 } // namespace

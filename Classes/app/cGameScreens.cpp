@@ -8,6 +8,7 @@
 #include "campaign/Scene_LevelComplete.h"
 #include "campaign/Scene_SaveMe.h"
 #include "network/cGameUser.h"
+#include "online/Scene_LeaderBoard.h"
 #include "online/Scene_Logo.h"
 #include "screens/Scene_Exit.h"
 #include "screens/Scene_Help.h"
@@ -49,6 +50,7 @@ void registerGameScreens()
     registerScreen<Scene_Help>(screens::HELP);
     registerScreen<Scene_Theme>(screens::THEME);
     registerScreen<Scene_Exit>(screens::EXIT);
+    registerScreen<Scene_LeaderBoard>(screens::LEADER_BOARD);
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

@@ -53,7 +53,16 @@ void cKovalo::resetInstance() {
     board->setHost(host);
 }
 
-cKovalo::cKovalo() : m_pHost(&g_defaultHost) {
+cKovalo::cKovalo() : cKovalo(cRand48()) {
+    m_bOwnGenerator = false;
+    setNewGame();
+    isEnd(m_arrMap);
+    m_bHintShown = false;
+    m_bContinue = false;
+    m_bBattle = false;
+}
+
+cKovalo::cKovalo(cRand48 generator) : m_pHost(&g_defaultHost), m_bOwnGenerator(true), m_generator(generator) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             cCell& cell = m_cells[static_cast<size_t>(r * COLS + c)];
@@ -61,11 +70,6 @@ cKovalo::cKovalo() : m_pHost(&g_defaultHost) {
             m_arrMap[r][c] = &cell;
         }
     m_occ.fill(2);
-    setNewGame();
-    isEnd(m_arrMap);
-    m_bHintShown = false;
-    m_bContinue = false;
-    m_bBattle = false;
 }
 
 void cKovalo::setHost(cKovaloHost* host) { m_pHost = host ? host : &g_defaultHost; }
@@ -87,7 +91,8 @@ int cKovalo::millisSince(int stamp) {
 // --- Level setup -----------------------------------------------------------------------------
 
 int cKovalo::levelSeconds(int level) {
-    if (level < 1 || level > LEVEL_COUNT) return 0;
+    if (level < 1) return 0;
+    if (level > LEVEL_COUNT) return 120; // a battle's rule number, or a level past the last
     static constexpr int SECONDS[5] = {120, 150, 180, 210, 240};
     return SECONDS[(level - 1) / 8];
 }
@@ -243,6 +248,10 @@ bool cKovalo::isBorder(int row, int col) const {
 }
 
 int cKovalo::random(int a, int b) {
+    if (m_bOwnGenerator) {
+        if (b <= a) return a;
+        return a + static_cast<int>(m_generator.next() % (b - a));
+    }
     if (!g_bSeeded) {
         srand48(static_cast<long>(eng::clock().wallSeconds()));
         g_bSeeded = true;
@@ -760,8 +769,9 @@ void cKovalo::update() {
 }
 
 void cKovalo::useTimeItem() {
-    const int seconds = levelSeconds(m_iLevel);
-    if (seconds > 0) m_iTime = seconds;
+    // Only the forty levels have a band to refill to; above them the time stays as it is.
+    if (m_iLevel < 1 || m_iLevel > LEVEL_COUNT) return;
+    m_iTime = levelSeconds(m_iLevel);
 }
 
 void cKovalo::decreaseCoin(int n) {

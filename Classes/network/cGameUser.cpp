@@ -326,6 +326,19 @@ void cGameUser::messageReceive(cEncrypt& body)
             m_pBattleScene->updateFriendScoreBar();
         break;
     case CMD_BATTLE_TURN: onBattleTurn(body); break;
+    case CMD_CHANGE_NAME:
+        // The reply says whether the name was taken (key 1) and carries the name the server
+        // now holds. A refused name must not stay in the profile as if it were the player's.
+        if (body.hasKey(1)) {
+            const bool accepted = body.getBoolean(1);
+            if (m_pMyUser && body.hasKey(-3000)) {
+                profile->m_strUserName = m_pMyUser->m_strName;
+                cRMSGame::getInstance()->saveConfig();
+            }
+            if (m_pLeaderBoard)
+                m_pLeaderBoard->nameAnswered(accepted);
+        }
+        break;
     case CMD_LEADERBOARD_BATTLE:
     case CMD_LEADERBOARD_CAMPAIGN:
         if (m_pLeaderBoard && body.hasKey(-9000)) {

@@ -11,6 +11,17 @@ if(KOVALO_SANITIZE)
                                                   -fno-sanitize-recover=undefined,float-cast-overflow)
   target_link_options(kovalo_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
+if(KOVALO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KOVALO_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Everything the fuzz targets link is instrumented for coverage, ASan and UBSan. RapidJSON's
+  # stack adds an offset to a null pointer on every parse; only that is left unchecked.
+  target_compile_options(kovalo_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=undefined -Wno-ambiguous-reversed-operator
+                                                  -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/ubsan-ignore.txt)
+  target_link_options(kovalo_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # kovalo_library(<name> DIRS <dir>... [FILES <file>...] [EXCLUDE <regex>] [DEPS <target>...]
 #                [INCLUDE <dir>...])

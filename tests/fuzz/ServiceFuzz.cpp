@@ -1,0 +1,158 @@
+// The game service fed a script of frames from several connections: logins that the harness
+// completes with the ids and sessions the service hands out, then any command with any body,
+// raw frames, closes and time passing. Every frame the service sends must be a whole message.
+#include "FuzzSupport.h"
+
+#include "network/cCompress.h"
+#include "network/cEncrypt.h"
+#include "server/core/Service.h"
+#include "server/core/Store.h"
+
+#include "engine/core/Clock.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+eng::ManualClock g_clock;
+
+/// Commands a device sends; a script byte picks one (or, past the list, any number).
+constexpr std::array<int16_t, 19> COMMANDS = {0, 1, 2, 13, 14, 15, 16, 19, 21, 23, 24, 25, 26, 27, 28, 29, 31, 32, 99};
+
+/// One device's connection: what the service sends it is checked and remembered.
+class Device final : public srv::Link {
+public:
+    explicit Device(int index) : m_address("10.0.0." + std::to_string(index % 2 + 1)) {}
+
+    void sendFrame(std::vector<uint8_t> payload) override
+    {
+        std::vector<uint8_t> plain;
+        FUZZ_CHECK(cCompress::inflate(payload.data(), payload.size(), plain));
+        cEncrypt body;
+        FUZZ_CHECK(!plain.empty() && body.decode(plain.data(), int32_t(plain.size())));
+        FUZZ_CHECK(body.getBinary(-1000) != nullptr);
+        cEncrypt header;
+        FUZZ_CHECK(header.decode(body.getBinary(-1000), body.getLength(-1000)));
+        FUZZ_CHECK(header.hasKey(-999) && header.hasKey(-992) && header.hasKey(-993));
+        userId = header.getInt(-998);
+        if (const auto s = header.getStringView(-994))
+            session = std::string(*s);
+    }
+    void closeLink() override { closing = true; }
+    std::string peerAddress() const override { return m_address; }
+
+    srv::Service::ConnId id = 0;
+    bool open = false;
+    bool closing = false;
+    int32_t userId = -1;
+    std::string session = "-1";
+    int32_t sequence = 0;
+
+private:
+    std::string m_address;
+};
+
+/// A frame as a device builds it: the body's entries, then the header under -1000, gzip.
+std::vector<uint8_t> frameOf(Device& d, int16_t command, std::string_view bodyBytes, bool withSession)
+{
+    cEncrypt header;
+    header.addShort(-999, command);
+    header.addInt(-998, d.userId);
+    header.addInt(-993, ++d.sequence);
+    header.addInt(-997, 1234);
+    if (withSession)
+        header.addString(-994, d.session);
+    std::vector<uint8_t> plain(bodyBytes.begin(), bodyBytes.end());
+    cEncrypt tail;
+    tail.addBinary(-1000, header.data(), header.dataOutputLen());
+    plain.insert(plain.end(), tail.data(), tail.data() + tail.dataOutputLen());
+    std::vector<uint8_t> out;
+    cCompress::gzip(plain.data(), plain.size(), out);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::quietLog();
+    eng::setClock(&g_clock);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    fuzz::Input in(data, size);
+    std::string error;
+    const auto store = srv::openSqliteStore(":memory:", error);
+    FUZZ_CHECK(store);
+    srv::Config config;
+    config.battleSeconds = 30;
+    config.botWaitMs = 1000;
+    config.resumeWindowMs = 2000;
+    config.maxRooms = 4;
+    config.newPlayersPerMinute = 6;
+    srv::Service service(config, *store, {});
+    std::array<std::unique_ptr<Device>, 4> devices;
+    for (int i = 0; i < int(devices.size()); ++i)
+        devices[std::size_t(i)] = std::make_unique<Device>(i);
+
+    for (int step = 0; step < 400 && !in.empty(); ++step) {
+        const uint8_t op = in.byte();
+        Device& d = *devices[std::size_t(in.byte() % devices.size())];
+        if (!d.open || d.closing) {
+            // A device that is not connected (or was told to go) connects anew.
+            if (d.open)
+                service.closed(d.id);
+            d.id = service.opened(d);
+            d.open = true;
+            d.closing = false;
+        }
+        switch (op % 8) {
+        case 0: { // a login and its confirmation, as the device does them
+            const auto login = frameOf(d, 1, {}, true);
+            service.binaryFrame(d.id, login.data(), login.size());
+            const auto confirm = frameOf(d, 2, {}, true);
+            service.binaryFrame(d.id, confirm.data(), confirm.size());
+            break;
+        }
+        case 1:
+        case 2:
+        case 3: { // a command with a body of the script's bytes
+            const uint8_t pick = in.byte();
+            const int16_t command = pick < COMMANDS.size() ? COMMANDS[pick] : int16_t(pick - COMMANDS.size());
+            const std::string_view body = in.bytes(in.byte());
+            const auto frame = frameOf(d, command, body, op % 8 != 3);
+            service.binaryFrame(d.id, frame.data(), frame.size());
+            break;
+        }
+        case 4: { // raw bytes as a frame
+            const std::string_view raw = in.bytes(in.u16() % 2048);
+            service.binaryFrame(d.id, reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+            break;
+        }
+        case 5:
+            service.closed(d.id);
+            d.open = false;
+            break;
+        case 6:
+            g_clock.advanceMillis(int64_t(in.u16()) * (in.byte() % 2 ? 1000 : 10));
+            service.tick();
+            break;
+        default:
+            if (in.byte() % 2)
+                service.textFrame(d.id);
+            else
+                service.oversizedFrame(d.id);
+            break;
+        }
+    }
+    for (auto& d : devices)
+        if (d->open)
+            service.closed(d->id);
+    FUZZ_CHECK(service.openConnections() == 0);
+    return 0;
+}

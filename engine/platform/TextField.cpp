@@ -5,6 +5,7 @@
 #include "engine/backend/headless/HeadlessTextInput.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -24,22 +25,6 @@ namespace {
 TextInput* g_input = nullptr;
 TextField* g_focused = nullptr;
 
-/// Length in bytes of the UTF-8 sequence at `i`, or 0 when the bytes there are not a valid
-/// sequence (a stray byte).
-std::size_t sequenceLength(std::string_view s, std::size_t i)
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return len;
-}
 
 TTF_Font* font(const std::string& file, int size)
 {
@@ -75,20 +60,12 @@ void setTextInput(TextInput* input)
 
 std::size_t utf8Length(std::string_view text)
 {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) {
-        i += std::max<std::size_t>(1, sequenceLength(text, i));
-    }
-    return n;
+    return utf8::length(text);
 }
 
 std::string utf8Prefix(std::string_view text, std::size_t maxChars)
 {
-    std::size_t i = 0;
-    for (std::size_t n = 0; i < text.size() && n < maxChars; ++n) {
-        i += std::max<std::size_t>(1, sequenceLength(text, i));
-    }
-    return std::string(text.substr(0, i));
+    return std::string(utf8::prefix(text, maxChars));
 }
 
 RefPtr<TextField> TextField::create(Size size, std::string_view placeholder, std::size_t maxLength)
@@ -168,8 +145,9 @@ bool TextField::insertText(std::string_view text)
     std::string clean;
     std::size_t room = m_maxLength > 0 ? (m_maxLength > getLength() ? m_maxLength - getLength() : 0) : SIZE_MAX;
     for (std::size_t i = 0; i < text.size() && room > 0;) {
-        const std::size_t len = sequenceLength(text, i);
-        if (len == 0) {
+        const utf8::Decoded d = utf8::decodeAt(text, i);
+        const std::size_t len = d.length;
+        if (!d.valid) {
             ++i; // not UTF-8: dropped
             continue;
         }

@@ -71,6 +71,7 @@ CommandLineResult parseGameCommandLine(const std::vector<std::string>& args)
             : name == "--script"                   ? &o.script
             : name == "--resources"                ? &o.resources
             : name == "--data"                     ? &o.data
+            : name == "--web-service"              ? &o.webService
                                                    : nullptr;
         if (!number && !text) {
             if (name.rfind("-", 0) == 0)
@@ -129,6 +130,9 @@ Server:
                         the built-in 127.0.0.1:50001 and nothing answers there, the game starts
                         kovalo-server on 127.0.0.1 and stops it on leaving; the setting
                         "local_server" = 0 turns this off too)
+
+  --web-service URL     the web service's base address for this run (default: the setting
+                        "web_service_url", else the local server's, http://127.0.0.1:50002/)
 
 Runs without a person (tests, screenshots):
   --offscreen           draw into an offscreen picture: no window, no display needed

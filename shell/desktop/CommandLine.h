@@ -23,6 +23,7 @@ struct GameOptions {
     std::string resources; ///< empty: found beside the executable or in the install prefix
     std::string data;      ///< empty: the XDG data folder
     bool noLocalServer = false;
+    std::string webService; ///< the web service's base address for this run; empty: the setting
     bool frameStats = false; ///< log the frame times at the end
 };
 

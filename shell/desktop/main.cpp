@@ -15,6 +15,7 @@
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
 #include "network/cWebSocket.h"
+#include "online/cWebService.h"
 
 #include "engine/backend/sdl/DesktopLoop.h"
 #include "engine/core/Log.h"
@@ -149,9 +150,17 @@ void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& 
         o.sheets = serverData / "sheets.json";
     if (!logs.empty())
         o.log = logs / "server.log";
+    o.portFile = data / "server.ports";
     std::string error;
-    if (!server.start(o, error))
+    if (!server.start(o, error)) {
         eng::logWarn("local server: " + error + "; playing without a server");
+        return;
+    }
+    // The country lookup goes to this server's web service when nothing else was named and the
+    // kernel chose its port.
+    if (server.running() && server.httpPort() > 0 && server.httpPort() != 50002 && options.webService.empty()
+        && !settings.contains(cWebService::KEY_BASE))
+        cWebService::setBaseOverride("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/");
 }
 
 /// The script actions of the game (`<frame> action NAME`):
@@ -202,6 +211,9 @@ int main(int argc, char** argv)
         break;
     }
     const desktop::GameOptions& opt = parsed.options;
+
+    if (!opt.webService.empty() && !cWebService::setBaseOverride(opt.webService))
+        return badCommandLine("--web-service: bad value '" + opt.webService + "' (an http:// or https:// address)");
 
     eng::DesktopOptions options;
     if (!opt.script.empty()) {
@@ -275,6 +287,7 @@ int main(int argc, char** argv)
         if (!desktop::createDemoScene())
             return fail("the demo layout cannot be loaded from " + resources.string());
         cScreenRegistry::add("Demo", &desktop::createDemoScene);
+        cScreenRegistry::remove(screens::LOGO); // it would lead to a main menu that is not there
     } else if (!eng::FileUtils::getInstance().exists("uiMainMenu.json")) {
         return fail("the game's files are not in " + resources.string());
     }

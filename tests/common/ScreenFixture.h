@@ -33,6 +33,7 @@
 #include "engine/backend/headless/Harness.h"
 #include "engine/core/Director.h"
 #include "engine/core/TaskQueue.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/RecordingPlatformShell.h"
 #include "engine/storage/SettingsStore.h"
@@ -68,11 +69,16 @@ inline void resetGameSingletons()
     cUtils::unloadTextTable();
     cUtils::setLanguage(0);
     cAppSession::install(nullptr);
+    // A web request still in flight would answer into the next test.
+    eng::HttpClient::destroyInstance();
     eng::mainQueue().clear();
 }
 
 class ScreenTest : public ::testing::Test {
 protected:
+    /// The device reports no network, so the start-up screen asks no web service; a test that
+    /// starts one sets shell().network in its constructor or beforeLaunch.
+    ScreenTest() { m_shell.network = false; }
     /// Launches the game (a test that overrides SetUp calls this one first).
     void SetUp() override { launch(); }
     ~ScreenTest() override
@@ -212,8 +218,10 @@ protected:
 private:
     void launch()
     {
-        resetGameSingletons();
+        // The harness first: its manual clock is the one the board's first deal stamps its time
+        // with (the level timer counts from that stamp).
         m_harness.emplace();
+        resetGameSingletons();
         eng::FileUtils::getInstance().setDataFolder(m_data.path());
         eng::SettingsStore& s = eng::SettingsStore::getInstance();
         s.open(m_data.path() / AppDelegate::SETTINGS_FILE);

@@ -22,6 +22,16 @@ kovalo_require(SDL2_mixer libsdl2-mixer-dev)
 kovalo_require(Boost libboost-dev 1.74)
 kovalo_require(CURL libcurl4-openssl-dev)
 kovalo_require(SQLite3 libsqlite3-dev)
+# The shared store and the instances' meeting point of the server.
+kovalo_require(PostgreSQL libpq-dev)
+kovalo_require(PkgConfig pkg-config)
+pkg_check_modules(HIREDIS QUIET IMPORTED_TARGET hiredis)
+if(NOT HIREDIS_FOUND)
+  message(FATAL_ERROR
+    "hiredis was not found. Install the Debian package libhiredis-dev:\n"
+    "  sudo apt-get install --no-install-recommends libhiredis-dev\n"
+    "or run ./kovalo.sh, which installs every package of .ci/packages.")
+endif()
 
 # RapidJSON is header-only; Debian's package config sets RapidJSON_INCLUDE_DIRS.
 find_package(RapidJSON QUIET)

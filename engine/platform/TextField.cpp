@@ -3,6 +3,7 @@
 #include "engine/platform/TextField.h"
 
 #include "engine/backend/headless/HeadlessTextInput.h"
+#include "engine/core/Director.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Utf8.h"
@@ -260,8 +261,10 @@ void TextField::draw(Renderer& renderer, const Affine& world)
             {m_background.r, m_background.g, m_background.b,
                 static_cast<uint8_t>(m_background.a * m_displayedOpacity / 255)});
     }
-    if (m_dirtyTexture) {
+    const float textScale = Director::getInstance().getTextScale();
+    if (m_dirtyTexture || textScale != m_textureScale) {
         m_dirtyTexture = false;
+        m_textureScale = textScale; // rendered at the window's resolution
         m_texture.reset();
         const std::string& shown = getDisplayText();
         if (!shown.empty()) {
@@ -271,11 +274,15 @@ void TextField::draw(Renderer& renderer, const Affine& world)
                     file = full->string();
                 }
             }
-            if (TTF_Font* f = font(file, static_cast<int>(std::lround(m_fontSize)))) {
+            if (TTF_Font* f = font(file, static_cast<int>(std::lround(m_fontSize * textScale)))) {
                 const Color4B c = m_text.empty() ? m_placeholderColor : m_textColor;
                 SDL_Surface* s = TTF_RenderUTF8_Blended(f, shown.c_str(), SDL_Color{c.r, c.g, c.b, c.a});
                 if (s) {
                     m_texture = Texture::fromSurface(s, "textfield");
+                }
+                if (m_texture && textScale != 1) {
+                    m_texture->setDesignSize(
+                        {m_texture->getWidth() / textScale, m_texture->getHeight() / textScale});
                 }
             }
         }
@@ -283,8 +290,8 @@ void TextField::draw(Renderer& renderer, const Affine& world)
     renderer.pushClip(box.bounds());
     float textRight = 2;
     if (m_texture) {
-        const float w = static_cast<float>(m_texture->getWidth());
-        const float h = static_cast<float>(m_texture->getHeight());
+        const float w = m_texture->getSize().width;
+        const float h = m_texture->getSize().height;
         // Long text scrolls so that its end (where typing happens) stays in view.
         const float x0 = std::min(2.f, size.width - 2 - w);
         const float y0 = (size.height - h) / 2;

@@ -119,6 +119,7 @@ private:
     Color4B m_background{0, 0, 0, 0};
     RefPtr<Texture> m_texture; ///< rendered display text
     bool m_dirtyTexture = true;
+    float m_textureScale = 1; ///< the Director's text scale the texture was rendered at
 };
 
 } // namespace eng

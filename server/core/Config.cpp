@@ -1,6 +1,8 @@
 // Settings from the configuration file and the command line.
 #include "server/core/Config.h"
 
+#include "server/core/Store.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -66,7 +68,9 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     if (key == "bind") c.bind = value;
     else if (key == "port") return intValue(c.port, 0, 65535);
     else if (key == "http-port") return intValue(c.httpPort, -1, 65535);
-    else if (key == "database") c.database = resolve(value, baseDir);
+    else if (key == "database") c.database = isPostgresAddress(value) ? value : resolve(value, baseDir);
+    else if (key == "redis") c.redis = value;
+    else if (key == "public-address") c.publicAddress = value;
     else if (key == "sheets") c.sheets = resolve(value, baseDir);
     else if (key == "latest-version") c.latestVersion = value;
     else if (key == "min-version") c.minVersion = value;
@@ -104,18 +108,16 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     return true;
 }
 
-/// Every key of applyOne, and "config": an unknown option is named as such, before its value
-/// is looked for.
+/// Whether applyOne knows `key` (or it is "config"): an unknown option is named as such, before
+/// its value is looked for. Asked of applyOne itself, so that a new setting needs no second list.
 bool isKnownKey(const std::string& key)
 {
-    static const char* const keys[] = {"config", "bind", "port", "http-port", "database", "sheets", "latest-version",
-        "min-version", "store-link", "servers", "default-country", "country-db", "idle-timeout-ms", "score-ceiling",
-        "max-connections", "battle-seconds", "battle-rule", "bot-wait-ms", "resume-window-ms", "port-file",
-        "log-level"};
-    for (const char* k : keys)
-        if (key == k)
-            return true;
-    return false;
+    if (key == "config")
+        return true;
+    Config scratch;
+    std::string error;
+    applyOne(scratch, key, "", "", error);
+    return error.rfind("unknown setting", 0) != 0;
 }
 
 } // namespace
@@ -229,9 +231,13 @@ the command line wins over the file. Relative paths in the file are relative to 
   --bind ADDRESS          address to listen on (default 127.0.0.1; 0.0.0.0 serves other machines)
   --port N                WebSocket port (default 50001; 0: any free port)
   --http-port N           web service port (default 50002; 0: any free port; -1: off)
-  --database PATH         SQLite database file (default $XDG_DATA_HOME/kovalo-server/kovalo.db,
+  --database PATH|URL     SQLite database file (default $XDG_DATA_HOME/kovalo-server/kovalo.db,
                           else ~/.local/share/kovalo-server/kovalo.db, else
-                          /var/lib/kovalo-server/kovalo.db; now )" + defaultDatabasePath() + R"()
+                          /var/lib/kovalo-server/kovalo.db; now )" + defaultDatabasePath() + R"(),
+                          or a PostgreSQL server as postgresql://USER@HOST:PORT/DB (password
+                          from ~/.pgpass or PGPASSWORD)
+  --redis HOST:PORT       Redis server shared with the other instances (default none: alone)
+  --public-address H:P    this instance's entry for devices (default: bind address and port)
   --sheets PATH           data sheets sent at login (JSON; default none)
   --latest-version V      clients older than V get the store link (default 0.0.0.1)
   --min-version V         clients older than V are told to update (default 0.0.0.0)

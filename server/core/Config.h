@@ -16,7 +16,9 @@ struct Config {
     std::string bind = "127.0.0.1";   ///< address both listeners bind to; 0.0.0.0 serves other machines
     int port = 50001;                 ///< WebSocket port; 0 lets the kernel choose
     int httpPort = 50002;             ///< web service port; 0 lets the kernel choose, -1 turns it off
-    std::string database = defaultDatabasePath();
+    std::string database = defaultDatabasePath(); ///< SQLite file, or a "postgresql://" address
+    std::string redis;                ///< "host:port" of the Redis server shared by instances; empty: alone
+    std::string publicAddress;        ///< this instance's "host:port" for devices; empty: bind and port
     std::string sheets;               ///< data sheets file (JSON); empty: no sheets in the login reply
     std::string latestVersion = "0.0.0.1"; ///< older clients get the store link (key 4)
     std::string minVersion = "0.0.0.0";    ///< older clients get frame 7 (update required)

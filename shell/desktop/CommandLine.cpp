@@ -130,7 +130,6 @@ Server:
                         the built-in 127.0.0.1:50001 and nothing answers there, the game starts
                         kovalo-server on 127.0.0.1 and stops it on leaving; the setting
                         "local_server" = 0 turns this off too)
-
   --web-service URL     the web service's base address for this run (default: the setting
                         "web_service_url", else the local server's, http://127.0.0.1:50002/)
 

@@ -287,7 +287,6 @@ int main(int argc, char** argv)
         if (!desktop::createDemoScene())
             return fail("the demo layout cannot be loaded from " + resources.string());
         cScreenRegistry::add("Demo", &desktop::createDemoScene);
-        cScreenRegistry::remove(screens::LOGO); // it would lead to a main menu that is not there
     } else if (!eng::FileUtils::getInstance().exists("uiMainMenu.json")) {
         return fail("the game's files are not in " + resources.string());
     }

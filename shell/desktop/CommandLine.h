@@ -24,7 +24,7 @@ struct GameOptions {
     std::string data;      ///< empty: the XDG data folder
     bool noLocalServer = false;
     std::string webService; ///< the web service's base address for this run; empty: the setting
-    bool frameStats = false; ///< log the frame times at the end
+    int frameStatsFrom = 0; ///< log the frame times at the end, counted from this frame (1-based); 0: no
 };
 
 struct CommandLineResult {

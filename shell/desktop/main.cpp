@@ -266,7 +266,7 @@ int main(int argc, char** argv)
     options.software = opt.software;
     options.frames = opt.frames > 0 ? opt.frames : (opt.offscreen && opt.script.empty() ? 1 : 0);
     options.screenshot = opt.screenshot;
-    options.frameStats = opt.frameStats;
+    options.frameStatsFrom = opt.frameStatsFrom;
     options.scriptAction = &scriptAction;
     options.fixedStep = !opt.realTime && (opt.frames > 0 || !opt.script.empty() || opt.offscreen);
     // The game's own name: the application frame's default title is for hosts without a shell.

@@ -93,13 +93,8 @@ protected:
         std::vector<std::string> argv;
         std::map<std::string, std::optional<std::string>> env;
         if (window) {
-            // Test programs run side by side: each run looks for a free display from its own
-            // starting point. The display libraries keep allocations for the life of the
-            // process, which the leak checker would report; the offscreen runs check leaks.
-            static int runs = 0;
-            const int first = 100 + (static_cast<int>(getpid()) * 7 + 13 * runs++) % 800;
-            argv = {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(first), "-s", "-screen 0 1024x768x24"};
-            env = {{"SDL_VIDEODRIVER", std::nullopt}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+            argv = xvfbCommand();
+            env = xvfbEnvironment();
         }
         argv.insert(argv.end(), {kGame, "--data", dir.file("data"), "--script", dir.file("script.txt")});
         if (!window)
@@ -113,7 +108,7 @@ protected:
 
 TEST_F(PlayTest, WindowPlaysLevelOneByMouseQuitsAndContinuesAfterRestart)
 {
-    if (access("/usr/bin/xvfb-run", X_OK) != 0)
+    if (!haveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed: no virtual display";
     std::ostringstream first;
     first << kMenuFrame << " screenshot " << dir.file("menu.png") << "\n"

@@ -126,7 +126,10 @@ void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& 
     const fs::path& logs)
 {
     eng::SettingsStore& settings = eng::SettingsStore::getInstance();
-    if (options.noLocalServer || settings.getString(kLocalServerKey, "1") == "0")
+    // The setting may be written by hand: 0, false, no or off, as text, number or bool.
+    const std::string text = settings.getString(kLocalServerKey, "1");
+    if (options.noLocalServer || !settings.getBool(kLocalServerKey, true) || text == "0" || text == "false"
+        || text == "no" || text == "off")
         return;
     std::string list = settings.getString(cWebSocket::KEY_SERVER_LINKS, "-1");
     if (list == "-1")

@@ -424,13 +424,25 @@ void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, con
     if (session)
         header.addString(-994, *session);
     body.addBinary(-1000, header.data(), header.dataOutputLen());
+    // A buffer that carried an earlier frame, so that a busy server does not allocate per frame.
     std::vector<uint8_t> payload;
-    if (!cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), payload)) {
+    if (!m_spareBuffers.empty()) {
+        payload = std::move(m_spareBuffers.back());
+        m_spareBuffers.pop_back();
+    }
+    if (!cCompress::gzipFrame(body.data(), std::size_t(body.dataOutputLen()), payload)) {
         eng::logError("cannot compress a frame");
         return;
     }
     ++m_stats.framesOut;
     c.link->sendFrame(std::move(payload));
+}
+
+void Service::recycle(std::vector<uint8_t> buffer)
+{
+    // Enough for the frames of a burst; a buffer grown by one large frame is let go.
+    if (m_spareBuffers.size() < 1024 && buffer.capacity() <= 16 * 1024)
+        m_spareBuffers.push_back(std::move(buffer));
 }
 
 void Service::flush()

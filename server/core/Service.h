@@ -87,6 +87,9 @@ public:
     /// layer calls it about once a second (every handled frame does it too).
     void tick();
 
+    /// Takes back the buffer of a frame that has been written, for a later frame.
+    void recycle(std::vector<uint8_t> buffer);
+
     /// Writes the store to disk (shutdown).
     void flush();
 
@@ -155,6 +158,8 @@ private:
     std::unordered_map<int32_t, ConnId> m_online;
     /// Reused for every inflated frame, so a busy server does not allocate per frame.
     std::vector<uint8_t> m_inflated;
+    /// Buffers of written frames, handed back by the network layer for the next frames.
+    std::vector<std::vector<uint8_t>> m_spareBuffers;
 
     std::unordered_map<int16_t, std::unique_ptr<Room>> m_rooms;
     /// Player -> the room they are in, or the ended room they last played (until it is dropped).

@@ -199,6 +199,7 @@ private:
             return;
         }
         m_queuedBytes -= m_queue.front().size();
+        m_server.service->recycle(std::move(m_queue.front()));
         m_queue.pop_front();
         if (!m_queue.empty())
             write();

@@ -21,6 +21,9 @@ struct Service::Conn {
     int32_t userId = 0;      ///< the confirmed user; 0 before a confirmed login
     int32_t sequence = 0;    ///< -993 of the last frame sent
     bool warned = false;
+    bool deferred = false;   ///< a start of this connection waits in the deferred queue
+    /// Frames that arrived while the start waits, handled after it in their order.
+    std::deque<std::vector<uint8_t>> held;
 };
 
 struct Service::Room {

@@ -483,6 +483,8 @@ bool Server::start(std::string& error)
     if (!s.config.countryDb.empty() && !s.countries.open(s.config.countryDb, error))
         return false;
     s.service = std::make_unique<Service>(s.config, *s.store, std::move(sheets));
+    // Deferred battle starts run behind the frames that are already waiting.
+    s.service->setDeferral([&s] { net::post(s.ioc, [&s] { s.service->runDeferred(); }); });
     if (!s.listen(s.wsAcceptor, s.config.port, s.wsPort, error))
         return false;
     if (s.config.httpPort >= 0 && !s.listen(s.httpAcceptor, s.config.httpPort, s.httpPort, error))

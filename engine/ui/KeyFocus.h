@@ -57,6 +57,12 @@ public:
     /// area gets the focus.
     void setArea(Area* area);
     Area* getArea() const { return m_area; }
+    /// Forgets `area` without telling it (its destructor calls this).
+    void removeArea(const Area* area)
+    {
+        if (m_area == area)
+            m_area = nullptr, m_onArea = false;
+    }
     /// Whether the area holds the focus (rather than a button).
     bool isAreaFocused() const { return m_area != nullptr && m_onArea; }
     /// Whether marks are to be shown now: keyboard navigation is on and the focus is enabled.

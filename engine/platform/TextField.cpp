@@ -10,6 +10,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Text.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -25,7 +26,6 @@ namespace {
 TextInput* g_input = nullptr;
 TextField* g_focused = nullptr;
 
-constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 TTF_Font* font(const std::string& file, int size)
 {
@@ -268,7 +268,7 @@ void TextField::draw(Renderer& renderer, const Affine& world)
         m_texture.reset();
         const std::string& shown = getDisplayText();
         if (!shown.empty()) {
-            std::string file = m_fontFile.empty() ? std::string(kDefaultFont) : m_fontFile;
+            std::string file = m_fontFile.empty() ? ui::Text::defaultFontFile() : m_fontFile;
             if (!m_fontFile.empty() && FileUtils::isSafeRelativePath(m_fontFile)) {
                 if (auto full = FileUtils::getInstance().fullPath(m_fontFile)) {
                     file = full->string();

@@ -141,6 +141,14 @@ void Text::setFontSize(float size)
     render();
 }
 
+std::string Text::defaultFontFile()
+{
+    if (FileUtils::getInstance().exists(kShippedFont))
+        if (auto full = FileUtils::getInstance().fullPath(kShippedFont))
+            return full->string();
+    return kDefaultFont;
+}
+
 void Text::onEnter()
 {
     if (m_renderScale != Director::getInstance().getTextScale())
@@ -158,14 +166,14 @@ void Text::render()
     m_texture.reset();
     m_renderScale = Director::getInstance().getTextScale();
     if (!m_text.empty()) {
-        std::string file = kDefaultFont;
+        std::string file = defaultFontFile();
         if (!m_fontPath.empty()) {
             auto full = FileUtils::getInstance().fullPath(m_fontPath);
             if (full && FileUtils::getInstance().exists(m_fontPath))
                 file = full->string();
             else
                 logOnce("ttf-missing:" + m_fontPath, LogLevel::Warn,
-                        "font \"" + m_fontPath + "\" is missing; using " + std::string(kDefaultFont));
+                        "font \"" + m_fontPath + "\" is missing; using " + file);
         }
         // Rendered at the window's resolution; the design size stays what it is at scale 1.
         const float fontSize = std::isfinite(m_fontSize) ? m_fontSize : 20;

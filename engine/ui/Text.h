@@ -43,8 +43,13 @@ private:
 
 class Text : public Widget {
 public:
-    /// The font used when none is given or the given one is missing.
+    /// The font the game ships (relative to the resources folder), used when none is given or
+    /// the given one is missing.
+    static constexpr const char* kShippedFont = "fonts/arial.ttf";
+    /// The system's font, when the resources hold no font (tools, tests without resources).
     static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    /// The file of the default font: the shipped one when present, else the system's.
+    static std::string defaultFontFile();
 
     static RefPtr<Text> create();
     /// `fontPath` is a packaged .ttf (relative to the resources folder) or empty for the default.

@@ -280,6 +280,9 @@ void Service::joinPool(Conn& c)
     if (const auto inv = m_invitations.find(c.userId); inv != m_invitations.end()) {
         const Invitation invitation = inv->second;
         m_invitations.erase(inv);
+        if (!invitation.home.empty() && millis() - invitation.atMs <= INVITATION_MS && m_cluster &&
+            joinInviterAcross(c, invitation))
+            return;
         Room* theirs = roomOf(invitation.inviter);
         if (millis() - invitation.atMs <= INVITATION_MS && theirs && theirs->state == Room::State::Waiting &&
             online(invitation.inviter)) {
@@ -297,6 +300,8 @@ void Service::joinPool(Conn& c)
     }
     Room& r = newRoom(c.userId);
     m_pool.push_back(c.userId);
+    if (m_cluster)
+        syncPool(); // before the reply: the shared pool's order is the order of arrival
     cEncrypt body;
     addRoomRecord(body, r);
     send(c, 14, STATUS_OK, body);
@@ -335,20 +340,23 @@ void Service::findOpponent(Conn& c)
         sendRoom(c.userId, 18, host, false);
         return;
     }
-    invite(c.userId);
+    if (m_cluster && pairAcross(c, *mine))
+        return;
+    if (invite(c.userId) == 0 && m_cluster)
+        inviteAcross(c.userId);
     cEncrypt body;
     if (millis() - mine->createdMs >= m_config.botWaitMs)
         body.addByte(1001, 1); // nobody came: the device asks for the computer (16)
     send(c, 29, STATUS_OK, body);
 }
 
-void Service::invite(int32_t inviter)
+int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
 {
     const int64_t now = millis();
     // One invitation at a time per waiting player.
     for (const auto& [invited, inv] : m_invitations)
         if (inv.inviter == inviter && now - inv.atMs <= INVITATION_MS)
-            return;
+            return 0;
     int looked = 0;
     for (const auto& [userId, connId] : m_online) {
         if (++looked > INVITE_SCAN)
@@ -361,17 +369,18 @@ void Service::invite(int32_t inviter)
         if (r && r->state != Room::State::Ended)
             continue;
         const auto conn = m_conns.find(connId);
-        if (conn == m_conns.end())
-            continue;
-        m_invitations[userId] = {inviter, now};
+        if (conn == m_conns.end() || !conn->second->home.empty() || !conn->second->gateway.empty())
+            continue; // players whose rooms live on another instance, and stand-ins, are busy
+        m_invitations[userId] = {inviter, inviterHome, now};
         // Only the inviter's record: a device takes any room record (-978) as its own room, and
         // the invited player has no seat in the inviter's.
         cEncrypt body;
         addUserRecord(body, -2000, inviter, 0);
         send(*conn->second, 30, STATUS_OK, body);
         eng::logInfo("invitation: " + std::to_string(inviter) + " invites " + std::to_string(userId));
-        return;
+        return userId;
     }
+    return 0;
 }
 
 void Service::declineInvitation(Conn& c, cEncrypt& body)
@@ -613,6 +622,8 @@ void Service::tick()
         }
         m_rooms.erase(it);
     }
+    if (m_cluster)
+        clusterTick();
 }
 
 } // namespace srv

@@ -153,15 +153,17 @@ TEST_F(HighResolutionTest, TextIsRenderedAtTheWindowsResolutionAndMeasuresTheSam
     EXPECT_GE(doubleGlyphs, 10);
     EXPECT_NEAR(m_label->getContentSize().width, labelSize.width, 1);
     EXPECT_NEAR(m_label->getContentSize().height, labelSize.height, 1);
-    // The TrueType text has twice the pixels for the same place.
-    EXPECT_NEAR(m_text->getTexture()->getWidth(), 2 * textSize.width, 3);
-    EXPECT_NEAR(m_text->getContentSize().width, textSize.width, 2);
+    // The TrueType text has twice the pixels for the same place (within what hinting at another
+    // size moves a line: a few per cent).
+    const float hinting = 0.03f * textSize.width + 1;
+    EXPECT_NEAR(m_text->getTexture()->getWidth(), 2 * textSize.width, 2 * hinting);
+    EXPECT_NEAR(m_text->getContentSize().width, textSize.width, hinting);
 
     // At 2.25 times the text follows the window; the pictures stay double-size.
     h.setWindowSize(1800, 1080);
     EXPECT_EQ(Director::getInstance().getTextScale(), 2.25f);
     EXPECT_EQ(Director::getInstance().getContentScale(), 2.f);
-    EXPECT_NEAR(m_text->getTexture()->getWidth(), 2.25 * textSize.width, 4);
+    EXPECT_NEAR(m_text->getTexture()->getWidth(), 2.25 * textSize.width, 2.25 * hinting);
 
     h.setWindowSize(800, 480);
     h.step(1);

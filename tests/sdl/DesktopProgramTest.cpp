@@ -159,7 +159,7 @@ protected:
         } else {
             cmd += "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ";
         }
-        cmd += quoted(kProgram) + " --data " + quoted((dir / "data").string());
+        cmd += quoted(kProgram) + " --no-local-server --data " + quoted((dir / "data").string());
         for (const std::string& a : args)
             cmd += " " + quoted(a);
         cmd += " > out.txt 2>&1";
@@ -264,10 +264,11 @@ TEST_F(DesktopProgramTest, ExitCodes)
     };
     const Case cases[] = {
         {{"--frames", "2", "--offscreen"}, 0},
-        {{"--frames", "0"}, 64},
-        {{"--width"}, 64},
-        {{"--bogus"}, 64},
-        {{"--script", "/nonexistent/script.txt"}, 64},
+        {{"--frames", "0"}, 2},
+        {{"--width"}, 2},
+        {{"--bogus"}, 2},
+        {{"--offscreen=yes"}, 2},
+        {{"--script", "/nonexistent/script.txt"}, 2},
         {{"--frames", "2", "--offscreen", "--resources", "/nonexistent"}, 1}, // no game files there
         {{"--frames", "2", "--offscreen", "--screenshot", "/nonexistent/dir/x.png"}, 2},
     };

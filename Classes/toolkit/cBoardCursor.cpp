@@ -57,6 +57,13 @@ eng::Vec2 cBoardCursor::cellCentre(int row, int col)
             float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
 }
 
+eng::Vec2 cBoardCursor::areaCentre() const
+{
+    const cKovalo* board = cKovalo::getInstance();
+    return {float(board->m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2),
+            float(board->m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2)};
+}
+
 void cBoardCursor::onAreaFocus(bool focused)
 {
     if (!focused && m_eTouchKey != eng::KeyCode::None) {

@@ -43,6 +43,8 @@ public:
     void onAreaFocus(bool focused) override;
     void onAreaKey(eng::KeyCode key, bool pressed) override;
     void onShortcutKey(eng::KeyCode key, bool pressed) override;
+    /// The middle of the board: a dialog over it takes the keys while shown.
+    eng::Vec2 areaCentre() const override;
 
     void draw(eng::Renderer& renderer, const eng::Affine& world) override;
 

@@ -79,10 +79,6 @@ TEST_F(ScreenKeysTest, EveryScreenCanBeWorkedWithKeys)
         EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
         const eng::ui::KeyFocus* focus = screen()->keyFocus();
         EXPECT_EQ(order.size(), focus->reachable().size() + (focus->getArea() ? 1 : 0)); // a board counts once
-        for (int language : {0, 1}) {
-            useLanguage(language);
-            shot("keys_" + name);
-        }
     }
 }
 

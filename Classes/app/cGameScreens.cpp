@@ -3,6 +3,7 @@
 
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
+#include "battle/cBattleScreens.h"
 #include "network/cGameUser.h"
 #include "screens/Scene_MainMenu.h"
 
@@ -30,5 +31,6 @@ void registerGameScreens()
     // The main menu first: it is what the launch shows when there is no start-up screen.
     registerScreen<Scene_MainMenu>(screens::MAIN_MENU);
 
+    registerBattleScreens();
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

@@ -133,6 +133,34 @@ protected:
         return eng::headlessTextInput().type(text);
     }
 
+    /// The shown widget of that name, when several have it (a declined dialog stays attached,
+    /// hidden, under the next one); nullptr when none is shown.
+    eng::ui::Widget* shownWidget(std::string_view name)
+    {
+        eng::ui::Widget* found = nullptr;
+        std::function<void(eng::Node*, bool)> walk = [&](eng::Node* n, bool visible) {
+            visible = visible && n->isVisible();
+            if (!found && visible && n->getName() == name)
+                found = dynamic_cast<eng::ui::Widget*>(n);
+            for (const auto& child : n->getChildren())
+                walk(child.get(), visible);
+        };
+        walk(h().scene(), true);
+        return found;
+    }
+    bool shownAny(std::string_view name) { return shownWidget(name) != nullptr; }
+    /// Taps the shown widget of that name and steps a frame.
+    bool tapShown(std::string_view name)
+    {
+        eng::ui::Widget* w = shownWidget(name);
+        if (!w)
+            return false;
+        const eng::Vec2 centre = w->convertToWorldSpace({w->getContentSize().width / 2, w->getContentSize().height / 2});
+        h().touch(centre.x, centre.y);
+        step();
+        return true;
+    }
+
     /// From the main menu into the search, with the name field answered when it is asked.
     void search(const std::string& name = "Minh")
     {

@@ -27,6 +27,9 @@ Cells cells()
 
 class ComputerBattle : public BattleScreens {
 protected:
+    /// The server waits longer for a dropped player than the socket client's retry period.
+    void adjust(srv::Config& c) override { c.resumeWindowMs = 60'000; }
+
     /// From the main menu to the battle scene against the computer; the time it took.
     int64_t startBattle()
     {
@@ -156,6 +159,95 @@ TEST_F(ComputerBattle, TheComputerPlaysHintPairsAtItsPaceAndTheResultIsCounted)
     EXPECT_EQ(list->m_arrNames[0], "Minh");
     EXPECT_EQ(list->m_arrScores[0], 1);
     RecordProperty("computer_reshuffles", reshuffles);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComputerBattle, WhileTheLinkIsDownTheClockTheComputerAndTheSocketAllWait)
+{
+    startBattle();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 5 * 60; ++i)
+        frame();
+    ASSERT_GT(board().m_iRivalScore, 0) << "the computer has not started";
+    const std::string clock = label("bmlTimer");
+    const int rival = board().m_iRivalScore;
+    const Cells before = cells();
+    const uint64_t connections = server->stats().connections.load();
+
+    socket().m_pSocket->close();
+    ASSERT_TRUE(waitFor([] { return !cWebSocket::getInstance()->m_bConnected; }));
+    step();
+    EXPECT_TRUE(shown("pnConnectionError"));
+    EXPECT_EQ(label("bmlConnectionText"), "Tap Retry to get back\ninto the battle.");
+    // Longer than the socket client's retry period: the scene gives it no step while the link
+    // is down, so only the player's Retry reconnects.
+    advance(25'000);
+    EXPECT_EQ(label("bmlTimer"), clock);
+    EXPECT_EQ(board().m_iRivalScore, rival) << "the computer moved with the link down";
+    EXPECT_EQ(cells(), before);
+    EXPECT_EQ(server->stats().connections.load(), connections) << "a retry without the player";
+
+    ASSERT_TRUE(tap("btnRetry"));
+    EXPECT_FALSE(shown("pnConnectionError"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server->stats().connections.load(), connections + 1);
+    // Against the computer the device's own board and scores stand; the clock goes on from
+    // where it stood.
+    step();
+    EXPECT_EQ(cells(), before);
+    EXPECT_EQ(board().m_iRivalScore, rival);
+    EXPECT_EQ(label("bmlTimer"), clock);
+    for (int i = 0; i < 62; ++i)
+        frame();
+    EXPECT_EQ(std::stoi(label("bmlTimer")), std::stoi(clock) - 1);
+    for (int i = 0; i < 6 * 60; ++i)
+        frame();
+    EXPECT_GT(board().m_iRivalScore, rival) << "the computer did not go on";
+    EXPECT_FALSE(shown("pnConnectionError"));
+}
+
+TEST_F(ComputerBattle, ThePausePanelLetsTheBattleGoOnAndTheBackKeyGivesUpOnlyFromTheErrorPanel)
+{
+    startBattle();
+    if (HasFatalFailure())
+        return;
+    step();
+    const int clock = std::stoi(label("bmlTimer"));
+    ASSERT_TRUE(tap("btnPause"));
+    EXPECT_TRUE(shown("pnIGM"));
+    for (int i = 0; i < 3 * 62; ++i)
+        frame();
+    EXPECT_LT(std::stoi(label("bmlTimer")), clock) << "the clock stopped behind the panel";
+    ASSERT_TRUE(tap("btnBack"));
+    EXPECT_FALSE(shown("pnIGM"));
+    back();
+    EXPECT_TRUE(shown("pnIGM"));
+    back();
+    EXPECT_FALSE(shown("pnIGM"));
+    EXPECT_EQ(layout(), "uiBattleMode.json");
+
+    // The music switch: off, then on with the next title track.
+    ASSERT_TRUE(tap("btnPause"));
+    const int track = profile().m_iMusicTrack;
+    ASSERT_TRUE(tap("btnMusic"));
+    EXPECT_FALSE(profile().m_bMusic);
+    ASSERT_TRUE(tap("btnMusic"));
+    EXPECT_TRUE(profile().m_bMusic);
+    EXPECT_EQ(profile().m_iMusicTrack, (track + 1) % 4);
+    EXPECT_EQ(audio().currentMusic(), kdx::kdxUtils::getTitleMusic(profile().m_iMusicTrack));
+    ASSERT_TRUE(tap("btnBack"));
+
+    socket().m_pSocket->close();
+    ASSERT_TRUE(waitFor([] { return !cWebSocket::getInstance()->m_bConnected; }));
+    step();
+    ASSERT_TRUE(shown("pnConnectionError"));
+    back();
+    EXPECT_EQ(layout(), "uiMainMenu.json");
+    EXPECT_FALSE(board().m_bBattle);
 }
 
 } // namespace

@@ -255,7 +255,6 @@ def battle_mode():
 
 def result():
     row_scale = 0.7
-    reward_scale = min(row_scale, fit(PONY, ["bmlResultQuit"], 150, row_scale))
     header_scale = fit(BODY, ["TXT_PLAYER", "TXT_SCORE", "TXT_REWARD"], 130, 0.85)
     columns = {"position": 55, "name": 200, "score": 375, "reward": 515}
 
@@ -264,7 +263,8 @@ def result():
             label("bmlPosition%d" % n, str(n), PONY, (columns["position"], y), row_scale, BROWN),
             label("bmlName%d" % n, "", PONY, (columns["name"], y), row_scale, BROWN),
             label("bmlPlayerScore%d" % n, "0", PONY, (columns["score"], y), row_scale, BROWN),
-            label("bmlReward%d" % n, "0", PONY, (columns["reward"], y), reward_scale, BROWN),
+            # The code narrows it when it shows the quit text instead of a number.
+            label("bmlReward%d" % n, "0", PONY, (columns["reward"], y), row_scale, BROWN),
         ]
 
     table = image("imgBoarBG", "frame_result.png", (400, 232), size=(600, 280), children=[

@@ -61,8 +61,15 @@ bool Scene_BattleResult::init()
     kdxUtils::setObjectBitmapText(m_pLayout, "bmlReward1", firstReward);
     kdxUtils::setObjectBitmapText(m_pLayout, "bmlReward2", secondReward);
     // The local player's reward when the battle could not go on.
-    if (quit)
-        kdxUtils::setObjectBitmapText(m_pLayout, lost ? "bmlReward2" : "bmlReward1", cUtils::getText("bmlResultQuit"));
+    if (quit) {
+        const char* reward = lost ? "bmlReward2" : "bmlReward1";
+        kdxUtils::setObjectBitmapText(m_pLayout, reward, cUtils::getText("bmlResultQuit"));
+        if (eng::ui::Widget* text = find(reward)) {
+            const float width = text->getContentSize().width * text->getScaleX();
+            if (width > REWARD_WIDTH)
+                text->setScale(text->getScaleX() * REWARD_WIDTH / width);
+        }
+    }
     kdxUtils::setObjectBitmapText(m_pLayout, "bmlPosition1", 1);
     kdxUtils::setObjectBitmapText(m_pLayout, "bmlPosition2", 2);
     return true;

@@ -27,6 +27,8 @@ public:
     static constexpr const char* MUSIC = "sounds/musWin.wav";
     /// The leaderboard opens on this board from here (the battle board).
     static constexpr int LEADERBOARD_BATTLE = 2;
+    /// Width of the reward column: the quit text is narrowed to it.
+    static constexpr float REWARD_WIDTH = 130;
     /// The interstitial advertisement is asked for this long after entering.
     static constexpr int64_t AD_DELAY_MS = 300;
 

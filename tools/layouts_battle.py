@@ -1,8 +1,7 @@
 #!/usr/bin/python3
-"""Layouts and animations of the battle screens: the search screen (uiSearch.json), the
-invitation dialog (uiDialogInvite.json), the battle scene (uiBattleMode.json), the result
-screen (uiResult.json), and the three animations they play (animWait, matching_effect,
-starEffect).
+"""Layouts of the battle screens: the search screen (uiSearch.json), the invitation dialog
+(uiDialogInvite.json), the battle scene (uiBattleMode.json) and the result screen
+(uiResult.json). The animations they play come with the other screens' generators.
 
 Captions are scaled so that the longer of the English and the Vietnamese text fits its place:
 widths come from the bitmap fonts' own advances and the text table. Run it again after
@@ -287,36 +286,6 @@ def result():
     ]))
 
 
-# --- Animations ------------------------------------------------------------------------------
-
-
-def flipbook(name, folder, count, frames_each, movement, loop, hide_at_end=False, rate=30):
-    keys = [{"frame": i * frames_each, "display": i} for i in range(count)]
-    duration = count * frames_each
-    if hide_at_end:
-        keys.append({"frame": duration, "display": -1})
-    return {
-        "version": 1, "frameRate": rate,
-        "armatures": [{
-            "name": name,
-            "bones": [{"name": "frame", "displays": ["%s/%s_%d.png" % (folder, folder, i) for i in range(count)]}],
-            "movements": [{"name": movement, "duration": duration, "loop": loop,
-                           "tracks": [{"bone": "frame", "frames": keys}]}],
-        }],
-    }
-
-
-def star_effect():
-    """The firework star: zooms in, overshoots and settles while it fades (19 updates of the
-    effect at 60 frames a second)."""
-    doc = flipbook("starEffect", "starEffect", 10, 2, "zoom-in", False, rate=60)
-    track = doc["armatures"][0]["movements"][0]["tracks"][0]
-    track["frames"][-1]["opacity"] = 255
-    track["frames"].append({"frame": 19, "display": 9, "opacity": 0})
-    doc["armatures"][0]["movements"][0]["duration"] = 19
-    return doc
-
-
 def write(path, doc):
     text = json.dumps(doc, ensure_ascii=False, indent=1) + "\n"
     with open(os.path.join(RES, path), "w", encoding="utf-8") as f:
@@ -328,11 +297,6 @@ def main():
     write("uiDialogInvite.json", dialog_invite())
     write("uiBattleMode.json", battle_mode())
     write("uiResult.json", result())
-    # The spinner turns once a second; the removal burst plays once and hides itself.
-    write("animWait/animWait.ExportJson", flipbook("animWait", "animWait", 12, 5, "wait", True, rate=60))
-    write("matching_effect/matching_effect.ExportJson",
-          flipbook("matching_effect", "matching_effect", 8, 3, "burst", False, hide_at_end=True, rate=60))
-    write("starEffect/starEffect.ExportJson", star_effect())
 
 
 if __name__ == "__main__":

@@ -3,6 +3,10 @@
 
     uiMainMenu.json, uiClassicMode.json, uiLevelComplete.json, uiSaveMe.json, uiInGameMenu.json
 
+and the two flipbook animations made from the frame pictures that tools/make_ui.py draws:
+matching_effect/matching_effect.ExportJson (the burst on a removed tile) and
+starEffect/starEffect.ExportJson (a firework star, movement "zoom-in").
+
     python3 tools/layouts_campaign.py          # standard library only; same bytes every run
 
 Captions are bitmap-font labels named by their text id. Their scale is computed here from the
@@ -100,10 +104,10 @@ def caption(text_id, font, position, box, most=1.0, anchor=None, color=None, ali
     return label(text_id, font, en, position, scale=round(scale, 3), anchor=anchor, color=color, align=align, **keys)
 
 
-def panel(name, position, size, children, dim=False, visible=True):
-    keys = {}
+def panel(name, position, size, children, dim=False, visible=True, zOrder=None):
+    keys = {"zOrder": zOrder}
     if dim:
-        keys = {"backgroundColor": [0, 0, 0], "backgroundOpacity": 150, "touchEnabled": True}
+        keys.update({"backgroundColor": [0, 0, 0], "backgroundOpacity": 150, "touchEnabled": True})
     return widget("Layout", name, position, size=size, anchor=[0, 0], children=children,
                   visible=None if visible else False, **keys)
 
@@ -196,10 +200,11 @@ def classic_mode():
             widget("LoadingBar", "processBar", [210, 16], image="timer_fill.png", percent=100),
             label("bmlTimer", PONY, "120/120", [210, 16], scale=0.55),
         ]),
-        image("imgHeart", "icon_heart.png", [608, 455], size=[32, 30]),
-        hud_number("bmlLife", [628, 455], anchor=[0, 0.5]),
-        button("btnCoin", "icon_coin.png", [684, 455], size=[34, 34], pressed=False),
-        hud_number("bmlCoin", [705, 455], anchor=[0, 0.5]),
+        # The numbers are children of their icons, so that they move with them.
+        image("imgHeart", "icon_heart.png", [608, 455], size=[32, 30],
+              children=[hud_number("bmlLife", [38, 15], anchor=[0, 0.5])]),
+        button("btnCoin", "icon_coin.png", [684, 455], size=[34, 34], pressed=False,
+               children=[hud_number("bmlCoin", [39, 17], anchor=[0, 0.5])]),
         image("imgScore", "score_panel.png", [112, 36], children=[
             image("", "icon_star.png", [30, 28], size=[34, 33]),
             hud_number("bmlScore", [116, 28], scale=0.8),
@@ -226,7 +231,8 @@ def top_hud():
 
 
 def rating_dialog(no_text):
-    return panel("pnRating", [0, 0], [800, 480], visible=False, dim=True, children=[
+    # zOrder 1: over the fireworks, which the level-complete screen adds to the layout later.
+    return panel("pnRating", [0, 0], [800, 480], visible=False, dim=True, zOrder=1, children=[
         dialog("TXT_RATE", [image("", "icon_star.png", [260, 236]),
                             body_text("TXT_RATING_QUESTION", [260, 160], box=(440, 90))],
                [small_button("btnRatingYes", "green", "TXT_RATE", [165, 56]),
@@ -282,7 +288,7 @@ def in_game_menu():
     return document([
         image("imgBackground", "bg_dialog.png", [400, 240]),
         image("", "panel.png", [400, 196], size=[360, 300]),
-        image("imgBanner", "gfx/localize/imgPause_en.png", [400, 392]),
+        image("imgBanner", "gfx/localize/imgPause_en.png", [400, 398]),
         main_button("btnResume", "green", "TXT_RESUME", [400, 276]),
         main_button("btnMainMenu", "blue", "TXT_MAIN_MENU", [400, 188]),
         button("btnMusic", "button_music.png", [352, 96], pressed=False),
@@ -296,6 +302,34 @@ LAYOUTS = {
     "uiLevelComplete.json": level_complete,
     "uiSaveMe.json": save_me,
     "uiInGameMenu.json": in_game_menu,
+}
+
+
+def flipbook(armature, movement, folder, frames, rate, hide_at_end, scale=None):
+    """One bone showing the pictures folder/folder_0.png .. in turn, one per frame of `rate`."""
+    keys = [{"frame": i, "display": i} for i in range(frames)]
+    if scale is not None:
+        keys = [dict(k, scale=scale) for k in keys]
+    if hide_at_end:
+        keys.append({"frame": frames, "display": -1})  # played once, it leaves nothing behind
+    displays = ["%s/%s_%d.png" % (folder, folder, i) for i in range(frames)]
+    return {"version": 1, "frameRate": rate, "armatures": [{
+        "name": armature,
+        "bones": [{"name": armature, "parent": "", "zOrder": 0, "displays": displays}],
+        "movements": [{"name": movement, "duration": frames, "loop": False,
+                       "tracks": [{"bone": armature, "frames": keys}]}],
+    }]}
+
+
+ANIMATIONS = {
+    # 8 frames at 30 per second: a quarter of a second, then gone.
+    "matching_effect/matching_effect.ExportJson":
+        lambda: flipbook("matching_effect", "burst", "matching_effect", 8, 30, True),
+    # 10 frames at 30 per second: the star zooms in, overshoots and settles in the third of a
+    # second a firework star lives; it ends on the settled star. Twenty of them fly from each
+    # burst, so each is drawn small (the pictures are 96 x 96).
+    "starEffect/starEffect.ExportJson":
+        lambda: flipbook("starEffect", "zoom-in", "starEffect", 10, 30, False, scale=0.35),
 }
 
 
@@ -313,7 +347,7 @@ def dump(value, indent=0):
 
 
 def main():
-    for name, make in LAYOUTS.items():
+    for name, make in list(LAYOUTS.items()) + list(ANIMATIONS.items()):
         text = dump(make()) + "\n"
         with open(os.path.join(RES, name), "w", encoding="utf-8") as f:
             f.write(text)

@@ -6,6 +6,7 @@
 #include "server/core/WebLeaderboard.h"
 
 #include "server/core/WebService.h"
+#include "server/cluster/RedisCluster.h"
 
 #include "engine/core/Log.h"
 
@@ -13,6 +14,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -72,6 +75,8 @@ struct ServerState {
     std::unique_ptr<Store> store;
     std::unique_ptr<Service> service;
     std::unique_ptr<WebLeaderboard> web;
+    /// After the service: stopped and gone before it, and before the io_context it posts to.
+    std::unique_ptr<RedisCluster> cluster;
     CountryLookup countries;
     tcp::acceptor wsAcceptor{ioc};
     tcp::acceptor httpAcceptor{ioc};
@@ -486,7 +491,7 @@ bool Server::start(std::string& error)
                      : level == "warn" ? eng::LogLevel::Warn
                      : level == "error" ? eng::LogLevel::Error
                                         : eng::LogLevel::Info);
-    s.store = openSqliteStore(s.config.database, error);
+    s.store = openStore(s.config.database, error);
     if (!s.store)
         return false;
     std::vector<EncodedSheet> sheets;
@@ -519,6 +524,24 @@ bool Server::start(std::string& error)
             return false;
         }
     }
+    if (!s.config.redis.empty()) {
+        std::string announced = s.config.publicAddress;
+        if (announced.empty()) {
+            std::string host = s.config.bind;
+            if (host == "0.0.0.0" || host == "::") {
+                char name[256] = {};
+                host = ::gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
+            }
+            announced = host + ":" + std::to_string(s.wsPort);
+        }
+        // Messages arrive on the cluster's thread and are handled on the service's.
+        s.cluster = std::make_unique<RedisCluster>(s.config.redis, announced, [&s](std::vector<uint8_t> message) {
+            net::post(s.ioc, [&s, m = std::move(message)] { s.service->clusterMessage(m.data(), m.size()); });
+        });
+        if (!s.cluster->start(error))
+            return false;
+        s.service->setCluster(s.cluster.get());
+    }
     s.acceptWs();
     if (s.httpPort >= 0)
         s.acceptHttp();
@@ -544,6 +567,8 @@ void Server::run(bool handleSignals)
         });
     }
     s.ioc.run();
+    if (s.cluster)
+        s.cluster->stop();
     s.service->flush();
     s.finished = true;
     eng::logInfo("stopped");

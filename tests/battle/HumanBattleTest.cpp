@@ -156,10 +156,15 @@ TEST_F(HumanBattle, BothTakingTheSamePairSettleOnOneBoardAndOneScore)
         const auto pair = lan.pair();
         ASSERT_TRUE(pair);
         const int before = board().m_iBattleScore + board().m_iRivalScore;
+        const int32_t frames = session().m_iSequence;
         lan.sendPair(*pair);
         tapCell((*pair)[0], (*pair)[1]);
         tapCell((*pair)[2], (*pair)[3]);
         ASSERT_TRUE(lan.takeOwnAnswer(&*pair));
+        // The game hears two frames: Lan's pair relayed, or not, and the answer to its own.
+        // The first lets the next command leave, so the test waits for both: a pair sent
+        // before the second has come would be undone by the board it carries.
+        ASSERT_TRUE(waitFor([&] { return session().m_iSequence >= frames + 2; }));
         ASSERT_TRUE(settle());
         ASSERT_TRUE(waitFor([this] { return inStep(); })) << "the copies parted";
         // One of the two counted; the other was refused and given the true board.

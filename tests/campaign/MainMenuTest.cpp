@@ -19,7 +19,8 @@ TEST_F(MainMenuTest, LaunchShowsTheMenuWithTheTitleMusicAndNoDialog)
     EXPECT_TRUE(shown("btnPlay"));
     EXPECT_FALSE(shown("pnContinue"));
     EXPECT_FALSE(shown("pnUpdate"));
-    EXPECT_EQ(audio().currentMusic(), "sounds/musTitle.wav");
+    // The title track the start-up drew.
+    EXPECT_EQ(audio().currentMusic(), kdx::kdxUtils::getTitleMusic(cProfiler::getInstance()->m_iMusicTrack));
     EXPECT_TRUE(audio().isMusicLooping());
     EXPECT_GE(shell().count("hideBanner"), 1);
 }

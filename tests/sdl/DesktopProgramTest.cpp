@@ -104,6 +104,7 @@ protected:
         std::ofstream(dir / "data" / "settings.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"1\">\n"
                "<entry key=\"server_links\" type=\"string\"></entry>\n"
+               "<entry key=\"RMS_COUNTRY_CODE\" type=\"string\">us</entry>\n"
                "<entry key=\"RMS_FIRST_PLAY\" type=\"bool\">false</entry>\n"
                "<entry key=\"RMS_CONTINUE\" type=\"bool\">true</entry>\n"
                "<entry key=\"RMS_LEVEL_MAP\" type=\"string\">"
@@ -158,7 +159,7 @@ protected:
         } else {
             cmd += "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ";
         }
-        cmd += quoted(kProgram) + " --data " + quoted((dir / "data").string());
+        cmd += quoted(kProgram) + " --no-local-server --data " + quoted((dir / "data").string());
         for (const std::string& a : args)
             cmd += " " + quoted(a);
         cmd += " > out.txt 2>&1";
@@ -181,12 +182,12 @@ protected:
     void scriptedSession(bool window, int width, int height)
     {
         const fs::path script = write("session.txt",
-            "3 screenshot before.png\n"
-            "5 tap 400 228   # Play, in design coordinates\n"
-            "10 screenshot asked.png\n"
-            "20 key back\n"
-            "30 screenshot closed.png\n");
-        std::vector<std::string> args = {"--script", script.string(), "--frames", "40", "--width",
+            "203 screenshot before.png   # the start-up logo has led to the main menu\n"
+            "205 tap 400 228   # Play, in design coordinates\n"
+            "210 screenshot asked.png\n"
+            "220 key back\n"
+            "230 screenshot closed.png\n");
+        std::vector<std::string> args = {"--script", script.string(), "--frames", "240", "--width",
             std::to_string(width), "--height", std::to_string(height)};
         if (!window)
             args.push_back("--offscreen");
@@ -226,11 +227,12 @@ TEST_F(DesktopProgramTest, WindowSessionAnswersTapAndBackKey)
 TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen)
 {
     needDisplay();
-    const Result offscreen = run({"--frames", "30", "--screenshot", "offscreen.png", "--offscreen"}, false);
+    // After the start-up logo (3 s), on the main menu.
+    const Result offscreen = run({"--frames", "230", "--screenshot", "offscreen.png", "--offscreen"}, false);
     ASSERT_EQ(offscreen.exitCode, 0) << offscreen.output;
-    const fs::path clickScript = write("click.txt", "5 tap 400 228\n"); // Play: the continue question
+    const fs::path clickScript = write("click.txt", "205 tap 400 228\n"); // Play: the continue question
     const Result clicked = run(
-        {"--frames", "30", "--screenshot", "clicked.png", "--offscreen", "--script", clickScript.string()}, false);
+        {"--frames", "230", "--screenshot", "clicked.png", "--offscreen", "--script", clickScript.string()}, false);
     ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
     const Surface o = loadPng(dir / "offscreen.png"), c = loadPng(dir / "clicked.png");
     ASSERT_TRUE(o.s && c.s);
@@ -239,7 +241,7 @@ TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen)
     // The renderer the window picks (hardware where there is one) and the software fallback.
     for (bool software : {false, true}) {
         SCOPED_TRACE(software ? "software renderer" : "default renderer");
-        std::vector<std::string> args = {"--frames", "30", "--screenshot", "window.png"};
+        std::vector<std::string> args = {"--frames", "230", "--screenshot", "window.png"};
         if (software)
             args.push_back("--software");
         const Result window = run(args, true);
@@ -262,10 +264,11 @@ TEST_F(DesktopProgramTest, ExitCodes)
     };
     const Case cases[] = {
         {{"--frames", "2", "--offscreen"}, 0},
-        {{"--frames", "0"}, 64},
-        {{"--width"}, 64},
-        {{"--bogus"}, 64},
-        {{"--script", "/nonexistent/script.txt"}, 64},
+        {{"--frames", "0"}, 2},
+        {{"--width"}, 2},
+        {{"--bogus"}, 2},
+        {{"--offscreen=yes"}, 2},
+        {{"--script", "/nonexistent/script.txt"}, 2},
         {{"--frames", "2", "--offscreen", "--resources", "/nonexistent"}, 1}, // no game files there
         {{"--frames", "2", "--offscreen", "--screenshot", "/nonexistent/dir/x.png"}, 2},
     };

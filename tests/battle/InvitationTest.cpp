@@ -13,6 +13,11 @@ using battletest::sameTiles;
 
 class Invitation : public BattleScreens {
 protected:
+    void beforeLaunch(eng::SettingsStore& s) override
+    {
+        BattleScreens::beforeLaunch(s);
+        s.setBool(cRMSGame::KEY_FIRST_PLAY, false); // no help pages before a level
+    }
     void SetUp() override
     {
         BattleScreens::SetUp();
@@ -98,6 +103,26 @@ TEST_F(Invitation, DeclinedItStopsOnlyWhenTheBoxIsUnticked)
     lanSearches();
     EXPECT_FALSE(shownAny("pnDialogInvite")) << "invited again after asking for no more";
     EXPECT_EQ(layout(), "uiMainMenu.json");
+}
+
+TEST_F(Invitation, AcceptedDuringALevelTheCampaignIsKeptFirst)
+{
+    ASSERT_TRUE(tap("btnPlay"));
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    ASSERT_TRUE(playHintPair());
+    step();
+    ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Lan"));
+    lanSearches();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(shown("pnDialogInvite"));
+    EXPECT_EQ(layout(), "uiClassicMode.json");
+    // The dialog holds the touches; the level's board is saved as it stands.
+    const std::string playing = cRMSGame::buildMapText(board().m_arrMap);
+    ASSERT_TRUE(tap("btnAccept"));
+    EXPECT_EQ(layout(), "uiSearch.json");
+    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cRMSGame::KEY_LEVEL_MAP, ""), playing);
+    EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_CONTINUE, false));
 }
 
 } // namespace

@@ -307,6 +307,14 @@ void cGameUser::messageReceive(cEncrypt& body)
     cKovalo* board = cKovalo::getInstance();
     switch (m_iCommand) {
     case CMD_UPDATE_REQUIRED: profile->m_bUpdateForced = true; break;
+    case CMD_CHANGE_NAME:
+        // The reply's own record holds the name the server keeps: a refused name leaves the
+        // old one, an accepted one comes back trimmed. The device shows and saves that one.
+        if (body.hasKey(-3000) && m_pMyUser) {
+            profile->m_strUserName = m_pMyUser->m_strName;
+            cRMSGame::getInstance()->saveConfig();
+        }
+        break;
     case CMD_ROOM_CHANGED:
         if (m_pRoom && m_iUserId == m_pRoom->m_iHostId && m_pRoom->isFull()) {
             handleBattlePlay();

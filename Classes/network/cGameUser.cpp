@@ -326,6 +326,18 @@ void cGameUser::messageReceive(cEncrypt& body)
             m_pBattleScene->updateFriendScoreBar();
         break;
     case CMD_BATTLE_TURN: onBattleTurn(body); break;
+    case CMD_CHANGE_NAME:
+        // The reply's own record holds the name the server keeps: a refused name leaves the
+        // old one, an accepted one comes back trimmed. The device shows and saves that one, so a
+        // refused name never stays in the profile as if it were the player's.
+        if (body.hasKey(-3000) && m_pMyUser) {
+            profile->m_strUserName = m_pMyUser->m_strName;
+            cRMSGame::getInstance()->saveConfig();
+        }
+        // Key 1 says whether the name was taken.
+        if (body.hasKey(1) && m_pLeaderBoard)
+            m_pLeaderBoard->nameAnswered(body.getBoolean(1));
+        break;
     case CMD_LEADERBOARD_BATTLE:
     case CMD_LEADERBOARD_CAMPAIGN:
         if (m_pLeaderBoard && body.hasKey(-9000)) {

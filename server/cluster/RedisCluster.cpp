@@ -154,6 +154,9 @@ struct RedisClusterState {
     // The service thread's connection.
     ContextPtr cmd;
     uint64_t cmdGeneration = 0; ///< the generation `cmd` was made in
+    /// Messages are published without waiting for Redis's answer; the answers are read before
+    /// the next command's (hiredis answers in order).
+    int unanswered = 0;
     int64_t cmdRetryAt = 0;
 
     /// The service thread's connection, (re)made while the cluster's thread sees Redis up.
@@ -164,6 +167,7 @@ struct RedisClusterState {
         if (cmd && cmdGeneration == generation)
             return cmd.get();
         cmd.reset(); // made before Redis went away: the server has closed it
+        unanswered = 0;
         const int64_t now = steadyMillis();
         if (now < cmdRetryAt)
             return nullptr;
@@ -175,17 +179,60 @@ struct RedisClusterState {
         return cmd.get();
     }
 
+    void lose(redisContext* c)
+    {
+        eng::logWarn("cluster: a command to Redis failed: " + std::string(c->errstr));
+        cmd.reset();
+        unanswered = 0;
+        cmdRetryAt = steadyMillis() + RETRY_MS;
+    }
+
+    /// Reads the answers to the messages published so far; false when the connection failed.
+    bool drain(redisContext* c)
+    {
+        for (; unanswered > 0; --unanswered) {
+            void* raw = nullptr;
+            if (redisGetReply(c, &raw) != REDIS_OK) {
+                lose(c);
+                return false;
+            }
+            freeReplyObject(raw);
+        }
+        return true;
+    }
+
+    /// Publishes without waiting; false when the connection failed.
+    bool publish(const std::string& channel, const std::vector<uint8_t>& message)
+    {
+        redisContext* c = commands();
+        if (!c)
+            return false;
+        const char* argv[] = {"PUBLISH", channel.data(), reinterpret_cast<const char*>(message.data())};
+        const size_t lengths[] = {7, channel.size(), message.size()};
+        if (redisAppendCommandArgv(c, 3, argv, lengths) != REDIS_OK) {
+            lose(c);
+            return false;
+        }
+        ++unanswered;
+        for (int done = 0; !done;) {
+            if (redisBufferWrite(c, &done) != REDIS_OK) {
+                lose(c);
+                return false;
+            }
+        }
+        // Far behind on the answers: read them now rather than let them pile up.
+        return unanswered < 1024 || drain(c);
+    }
+
     /// A command on the service's connection; none (and the connection dropped) on failure.
     ReplyPtr run(const std::vector<std::string>& args)
     {
         redisContext* c = commands();
-        if (!c)
+        if (!c || !drain(c))
             return nullptr;
         auto r = command(c, args);
         if (!r) {
-            eng::logWarn("cluster: a command to Redis failed: " + std::string(c->errstr));
-            cmd.reset();
-            cmdRetryAt = steadyMillis() + RETRY_MS;
+            lose(c);
             return nullptr;
         }
         if (r->type == REDIS_REPLY_ERROR)
@@ -418,8 +465,7 @@ std::vector<std::string> RedisCluster::others()
 
 bool RedisCluster::send(const std::string& instance, const std::vector<uint8_t>& message)
 {
-    const auto r = m_state->run({"PUBLISH", channelOf(instance), std::string(message.begin(), message.end())});
-    return r && r->type == REDIS_REPLY_INTEGER && r->integer > 0;
+    return m_state->publish(channelOf(instance), message);
 }
 
 void RedisCluster::setOnline(int32_t user) { m_state->run({"HSET", WHERE, std::to_string(user), m_state->id}); }

@@ -63,6 +63,15 @@ protected:
 
     void TearDown() override
     {
+        // Stop the instances first, so that a sanitizer's report at exit is in the logs too.
+        for (auto& in : instances)
+            if (in.process)
+                in.process->kill(SIGTERM);
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const std::string text = instances[i].logText();
+            EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << "instance " << i;
+            EXPECT_EQ(text.find("runtime error:"), std::string::npos) << "instance " << i;
+        }
         if (!HasFailure())
             return;
         // The instances' logs go with the temporary folder: show their ends first.

@@ -169,6 +169,7 @@ void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& 
 /// The script actions of the game (`<frame> action NAME`):
 ///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show)
 ///   state      logs the campaign's level, tiles removed, game state, lives, coins and score
+///   battle     logs whether a battle is on, its state and both scores
 std::vector<eng::Vec2> scriptAction(const std::string& name)
 {
     cKovalo* board = cKovalo::getInstance();
@@ -190,6 +191,12 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
         eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed " + std::to_string(board->m_iRemoved)
             + ", game state " + std::to_string(board->m_iGameState) + ", lives " + std::to_string(board->m_iLife)
             + ", coins " + std::to_string(board->m_iCoin) + ", score " + std::to_string(board->m_iScore));
+        return {};
+    }
+    if (name == "battle") {
+        eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
+            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->m_iRemoved) + ", score "
+            + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
         return {};
     }
     eng::logWarn("script: unknown action \"" + name + "\"");

@@ -24,6 +24,9 @@ constexpr const char* kPlay = "400 228";     // main menu: Play
 constexpr const char* kContinue = "305 179"; // main menu's question: Continue
 constexpr const char* kNext = "400 43";      // level complete: Next
 constexpr const char* kLater = "495 129";    // the rating request: Later
+constexpr const char* kBattle = "400 147";   // main menu: Battle
+constexpr const char* kNameField = "400 200"; // battle search: the name field
+constexpr const char* kNameOk = "285 131";   // battle search: OK
 constexpr int kMenuFrame = 200;              // the start-up logo has led to the main menu
 
 /// Script lines that play the level on show: the tiles of the hint pair, `pairs` times, one
@@ -170,6 +173,41 @@ TEST_F(PlayTest, WindowPlaysLevelOneByMouseQuitsAndContinuesAfterRestart)
     EXPECT_EQ(s2[0].score, s1[2].score);
     // Its own server ended with each run.
     EXPECT_FALSE(answers(port));
+}
+
+TEST_F(PlayTest, WindowBattleAgainstTheComputerThroughTheLocalServer)
+{
+    if (!haveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed: no virtual display";
+    // Battle, a name typed into the field, the search; nobody else is there, so after 15 s of
+    // game time the device asks for the computer. The board is cleared by clicks on the hint
+    // pair's tiles, faster than the computer plays.
+    std::ostringstream script;
+    script << kMenuFrame + 5 << " tap " << kBattle << "\n"
+           << kMenuFrame + 40 << " tap " << kNameField << "\n"
+           << kMenuFrame + 45 << " text Tester\n"
+           << kMenuFrame + 50 << " screenshot " << dir.file("name.png") << "\n"
+           << kMenuFrame + 55 << " tap " << kNameOk << "\n"
+           << kMenuFrame + 1050 << " screenshot " << dir.file("battle.png") << "\n"
+           << kMenuFrame + 1050 << " action battle\n";
+    const int f = playLevel(script, kMenuFrame + 1060, 45, 6) + 60;
+    script << f << " action battle\n" << f << " screenshot " << dir.file("result.png") << "\n" << f + 5 << " quit\n";
+    const Result r = game(script.str(), true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("script: battle on, state 0, removed 0"), std::string::npos) << r.out;
+    static const std::regex end(R"(script: battle \w+, state 1, removed 72, score (\d+), rival (\d+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, end)) << r.out;
+    EXPECT_GT(std::stoi(m[1]), std::stoi(m[2])); // the clicks won
+    // The server that the game started played the computer's side and counted the result.
+    const std::string server = readFile(dir.path() / "data/server.log");
+    EXPECT_NE(server.find("battle against the computer"), std::string::npos) << server;
+    EXPECT_NE(server.find("ended (result against the computer)"), std::string::npos) << server;
+    const Picture name = load(dir.path() / "name.png"), battle = load(dir.path() / "battle.png"),
+                  result = load(dir.path() / "result.png");
+    EXPECT_GT(name.difference(battle), 10);
+    EXPECT_GT(battle.difference(result), 10);
 }
 
 TEST_F(PlayTest, TenLevelsInARowOffscreen)

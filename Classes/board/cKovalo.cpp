@@ -4,6 +4,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -51,14 +53,8 @@ void cKovalo::resetInstance() {
     board->setHost(host);
 }
 
-cKovalo::cKovalo() : m_pHost(&g_defaultHost) {
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c) {
-            cCell& cell = m_cells[static_cast<size_t>(r * COLS + c)];
-            cell = cCell(0, 0, r, c);
-            m_arrMap[r][c] = &cell;
-        }
-    m_occ.fill(2);
+cKovalo::cKovalo() : cKovalo(cRand48()) {
+    m_bOwnGenerator = false;
     setNewGame();
     isEnd(m_arrMap);
     m_bHintShown = false;
@@ -66,7 +62,22 @@ cKovalo::cKovalo() : m_pHost(&g_defaultHost) {
     m_bBattle = false;
 }
 
+cKovalo::cKovalo(cRand48 generator) : m_pHost(&g_defaultHost), m_bOwnGenerator(true), m_generator(generator) {
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            cCell& cell = m_cells[static_cast<size_t>(r * COLS + c)];
+            cell = cCell(0, 0, r, c);
+            m_arrMap[r][c] = &cell;
+        }
+    m_occ.fill(2);
+}
+
 void cKovalo::setHost(cKovaloHost* host) { m_pHost = host ? host : &g_defaultHost; }
+
+int cKovalo::addSaturated(int a, int b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t(a) + b, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
 
 int cKovalo::nowMillis() {
     // The game's time fields are 32-bit; only differences are used, taken modulo 2^32.
@@ -117,8 +128,8 @@ void cKovalo::setNewGame() {
 
     if (m_iGameState == 1) {
         if (m_iLevel % 2 == 0 && m_iLife <= 9) ++m_iLife;
-        ++m_iLevel;
-        m_iScore += m_iTime;
+        m_iLevel = addSaturated(m_iLevel, 1);
+        m_iScore = addSaturated(m_iScore, m_iTime);
     } else {
         m_iLife = 10;
         m_iLevel = 1;
@@ -236,6 +247,10 @@ bool cKovalo::isBorder(int row, int col) const {
 }
 
 int cKovalo::random(int a, int b) {
+    if (m_bOwnGenerator) {
+        if (b <= a) return a;
+        return a + static_cast<int>(m_generator.next() % (b - a));
+    }
     if (!g_bSeeded) {
         srand48(static_cast<long>(eng::clock().wallSeconds()));
         g_bSeeded = true;
@@ -414,13 +429,24 @@ void cKovalo::resetLines(int owner) {
 }
 
 void cKovalo::setLines(const cPathPoint* path, bool isOpponent) {
+    if (path == m_path.data()) {
+        setLines(path, m_iPathCount, isOpponent);
+        return;
+    }
+    // A path from elsewhere carries four points with (0, 0) for a missing one.
+    int count = 0;
+    while (path && count < 4 && (path[count].m_iCol != 0 || path[count].m_iRow != 0)) ++count;
+    setLines(path, count, isOpponent);
+}
+
+void cKovalo::setLines(const cPathPoint* path, int count, bool isOpponent) {
     std::array<bool, 3>& flags = isOpponent ? m_bLineB : m_bLineA;
-    // Missing points are (0, 0): a ring corner, which no path ever visits.
-    auto exists = [&](int k) { return path && (path[k].m_iCol != 0 || path[k].m_iRow != 0); };
+    // The length decides which segments exist: on a battle map with tiles in the ring a path
+    // can turn at the ring corner (0, 0), so that point is a real one.
+    if (!path) count = 0;
     const int top = m_iRows - 1, right = m_iCols - 1, off = m_iLineOffset;
-    bool present = exists(0);
     for (int k = 0; k < 3; ++k) {
-        present = present && exists(k + 1);
+        const bool present = k + 1 < count;
         flags[k] = present;
         if (!present) continue;
         int dx = 0, dy = 0;
@@ -691,10 +717,10 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent) {
             m_iRemoved += 2;
             if (m_iLevel > 1) fixMatrix(m_arrMap, m_iLevel);
             m_pHost->playSound("sounds/sfxEat.wav");
-            if (!m_bBattle) m_iScore += 10;
+            if (!m_bBattle) m_iScore = addSaturated(m_iScore, 10);
             m_bHudDirty = true;
             m_bHintShown = false;
-            setLines(m_pPath, isOpponent);
+            setLines(m_pPath, m_iPathCount, isOpponent);
             if (!m_bBattle) m_bContinue = true;
         } else {
             unselect(c1, r1);
@@ -710,7 +736,7 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent) {
             else if (bot) m_iBattleState = 1;
         } else if ((!m_bBattle || bot) && isEnd(m_arrMap)) {
             repairMatrix(m_arrMap);
-            m_iLife -= 1;
+            m_iLife = addSaturated(m_iLife, -1);
             m_pHost->playSound("sounds/sfxLoseLife.wav");
             m_bHudDirty = true;
         }
@@ -747,12 +773,14 @@ void cKovalo::useTimeItem() {
 }
 
 void cKovalo::decreaseCoin(int n) {
-    m_iCoin -= n;
+    // Negated as a 64-bit value: -INT_MIN does not fit an int.
+    m_iCoin = static_cast<int>(std::clamp<int64_t>(int64_t(m_iCoin) - n, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
     m_pHost->saveProgress();
 }
 
 void cKovalo::increaseCoin(int n) {
-    m_iCoin += n;
+    m_iCoin = addSaturated(m_iCoin, n);
     m_pHost->saveProgress();
     m_pHost->playSound("sounds/sfxCoin.wav");
 }

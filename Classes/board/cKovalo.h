@@ -33,6 +33,26 @@ public:
     virtual Size visibleSize() const { return {}; }
 };
 
+/// The generator of lrand48 as a value of its own: the 48-bit linear congruential sequence
+/// X' = (0x5DEECE66D X + 11) mod 2^48, each draw the top 31 bits. Seeded with `seed` it gives
+/// exactly what lrand48 gives after srand48(seed), but nothing else in the process moves it.
+class cRand48 {
+public:
+    explicit cRand48(long seed = 0) { reseed(seed); }
+    /// The state srand48 sets: the low 32 bits of the seed above the constant 0x330E.
+    void reseed(long seed) { m_state = (static_cast<uint64_t>(static_cast<uint32_t>(seed)) << 16) | 0x330Eu; }
+    /// All 48 bits of the state at once, as seed48 sets them (higher bits are ignored).
+    void seed48(uint64_t state) { m_state = state & ((uint64_t{1} << 48) - 1); }
+    /// The next value, 0 <= r < 2^31.
+    long next() {
+        m_state = (0x5DEECE66Dull * m_state + 0xBu) & ((uint64_t{1} << 48) - 1);
+        return static_cast<long>(m_state >> 17);
+    }
+
+private:
+    uint64_t m_state = 0;
+};
+
 /// A point of a found path: column first, then row.
 struct cPathPoint {
     int m_iCol = 0;
@@ -63,6 +83,10 @@ public:
     /// A board engine of its own (tests, and the server's one board per battle): storage
     /// allocated, a campaign board dealt, the hint pair computed.
     cKovalo();
+    /// A board engine that draws from `generator` instead of the process-wide lrand48, so that
+    /// what else the process draws never changes its deals, and that is not dealt yet: the
+    /// caller deals it (setNewGame) or loads a map. The server holds one per battle.
+    explicit cKovalo(cRand48 generator);
     cKovalo(const cKovalo&) = delete;
     cKovalo& operator=(const cKovalo&) = delete;
 
@@ -92,13 +116,17 @@ public:
     void recountRemoved() { m_iRemoved = PLAYING_CELLS - countTiles(); }
     bool isBorder(int row, int col) const;
     /// a + (lrand48 mod (b - a)); seeds the generator from the wall clock on the first call of
-    /// the process. Callers pass b > a (otherwise a, without a draw).
+    /// the process. Callers pass b > a (otherwise a, without a draw). A board with a generator
+    /// of its own draws from that one instead, with the same formula.
     int random(int a, int b);
     /// Exchanges kind and state of two cells; their rows and columns stay.
     void swap(BoardMap& board, int row1, int col1, int row2, int col2);
 
     /// Seconds of a campaign level (120..240), 0 outside levels 1..40.
     static int levelSeconds(int level);
+    /// a + b held to the int range: the numbers the rules add to come from saved settings and
+    /// from the server, so a damaged one sticks at the limit instead of overflowing.
+    static int addSaturated(int a, int b);
     /// Tile kinds dealt on a campaign level (14..36), 0 outside levels 1..40.
     static int levelKinds(int level);
 
@@ -116,7 +144,11 @@ public:
     }
     /// Owner LINE_TAG_MINE clears the local player's path flags, any other the opponent's.
     void resetLines(int owner);
-    /// Sets the owner's segment flags and the shared segment offsets from a path.
+    /// Sets the owner's segment flags and the shared segment offsets from a path of `count`
+    /// points (segment k exists when point k exists).
+    void setLines(const cPathPoint* path, int count, bool isOpponent);
+    /// The same for the board's own last path (m_iPathCount points), or for four points from
+    /// elsewhere with (0, 0) for a missing one.
     void setLines(const cPathPoint* path, bool isOpponent);
 
     // --- Hints and reshuffle -------------------------------------------------------------
@@ -225,6 +257,8 @@ private:
     bool forceLiveArrangement(BoardMap& board, int tileCount);
 
     cKovaloHost* m_pHost;
+    bool m_bOwnGenerator = false; ///< draws from m_generator, not from lrand48
+    cRand48 m_generator;
 
     std::array<cCell, CELLS> m_cells{};          ///< the cells m_arrMap points at
     // Search storage, taken once and reset in place by every search.

@@ -1,18 +1,31 @@
 // Battle load program for kovalo-server: starts the server as a child process on 127.0.0.1 and
 // plays N simultaneous battles between 2N devices, each keeping its board with the board engine
-// and moving pairs found by the hint search. Reports turns per second and the latency of a turn
-// from the mover's send to the other seat's arrival (50th and 99th percentile).
+// and moving pairs found by the hint search. Reports turns per second, the latency of a turn
+// from the mover's send to the other seat's arrival (50th and 99th percentile, over the whole
+// run and from the third second on) and the child's CPU time per relayed turn.
 // Bounded in count and time.
 //
-//   battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]
+//   battle_load [--battles N] [--seconds S] [--pace-ms P] [--rounds R] [--threads T]
+//               [--target server|relay|both] [--server-cpu C] [--hold]
+//               [--server PATH] [--relay PATH]
 //
-// With --pace-ms 0 (the default) every device moves as soon as its last turn is answered, so
-// the figures are those of a saturated server; a pace gives the latency of a loaded one.
-//
-// --servers HOST:PORT,HOST:PORT,... plays against instances already running (no child): device
-// i connects to entry i mod N. With two or more entries every battle is between two instances:
-// the even devices wait, the odd ones look for an opponent one at a time, so that each finds a
-// waiting device of another instance through the shared pool (tools/run-instances.sh).
+// --pace-ms 0 (the default): every device moves as soon as its last turn is answered, so the
+//   figures are those of a saturated server; a pace gives the latency of a loaded one.
+// Every battle is paired first; then all hosts send the start (15) together and each device
+//   makes its first move when its battle has started. --hold keeps the first moves back until
+//   every battle has started, so that the start burst is measured alone (CPU per start).
+// --rounds R: each pair of devices plays R boards to the end (0: new battles until the time is
+//   up; the devices of an ended battle go back to matchmaking and meet whoever waits).
+// --target relay drives bare_relay instead: the same devices, paired by the relay, send the
+//   same turn frames, each written by the relay to the other device and echoed to the mover
+//   (a battle's 36 pairs are 18 turns per device); both runs one after the other with both,
+//   and the ratios of the server's figures to the relay's.
+// --server-cpu C pins the child to core C; pin this program elsewhere with taskset.
+// --servers 127.0.0.1:PORT,... plays against instances already running instead of a child (no
+//   CPU figures then): device i connects to entry i mod N. With two or more entries every first
+//   battle is between two instances: the even devices wait, and the odd ones look for an
+//   opponent one at a time, each finding a waiting device of another instance through the
+//   shared pool (tools/run-instances.sh starts such instances).
 #include "ChildServer.h"
 
 #include "board/cKovalo.h"
@@ -27,11 +40,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace beast = boost::beast;
@@ -42,24 +60,56 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+/// Pairs a device takes in one relay "battle": half of a board's 36.
+constexpr int RELAY_TURNS_PER_ROUND = 18;
+/// Handshakes one thread keeps in flight while the devices connect.
+constexpr int CONNECTS_IN_FLIGHT = 32;
+/// Latencies from this long after the starts on are the steady figures.
+constexpr auto WARM_UP = std::chrono::seconds(2);
+
+struct Options {
+    int battles = 100;
+    int seconds = 60;
+    int paceMs = 0;
+    int rounds = 1;
+    int threads = 4;
+    int serverCpu = -1;
+    bool hold = false;
+    std::string target = "server";
+    std::string server = KOVALO_SERVER_PROGRAM;
+    std::string relay = KOVALO_RELAY_PROGRAM;
+    std::vector<tcp::endpoint> servers; ///< --servers: running instances instead of a child
+};
+
+struct Sample {
+    float sinceStartMs; ///< send time of the turn, from the moment the moves could begin
+    float latencyMs;
+};
+
 struct Arena;
+struct Run;
 
 class Player : public std::enable_shared_from_this<Player> {
 public:
-    Player(net::io_context& ioc, Arena& arena) : m_ws(ioc), m_arena(arena), m_timer(ioc) {}
-    void start(const tcp::endpoint& ep);
-    void join() { send(14); }
+    Player(Arena& arena, int index);
+    void start();
+    void go();
+    /// --servers across instances: this guest's turn to look for a waiting host.
+    void look()
+    {
+        net::post(m_ws.get_executor(), [self = shared_from_this()] { self->rejoin(); });
+    }
     void close()
     {
         beast::error_code ec;
         m_ws.next_layer().close(ec);
     }
 
-    /// Pairs this player sent and when, so that the opponent's arrival can be timed.
+    /// Turns this player sent and when; the opponent's thread takes them off when it hears them.
+    std::mutex sentMutex;
     std::deque<std::pair<std::array<uint8_t, 4>, Clock::time_point>> sent;
-    Player* opponent = nullptr;
-    bool guest = false; ///< --servers across instances: looks for a waiting host, in turn
-    bool done = false;
+    int index = 0;
+    int32_t userId = -1;
 
 private:
     void send(int command, cEncrypt& body);
@@ -68,91 +118,213 @@ private:
         cEncrypt body;
         send(command, body);
     }
-    void read();
-    void onFrame(cEncrypt& body, cEncrypt& header);
-    void move();
-    void apply(const uint8_t* pair);
+    void sendRaw(std::shared_ptr<std::vector<uint8_t>> frame);
     void pump();
+    void read();
+    void onFrame();
+    void onServerFrame(cEncrypt& body, cEncrypt& header);
+    void onRelayFrame(cEncrypt& body);
+    void heard(const uint8_t* pair);
+    void replied();
+    void move();
+    void later(int ms);
+    void apply(const uint8_t* pair);
+    void roundOver();
+    void rejoin();
 
-    websocket::stream<tcp::socket> m_ws;
+    enum class Stage { Connecting, Login, Confirm, Join, Find, Paired, Playing, Done };
+
     Arena& m_arena;
+    Run& m_run;
+    websocket::stream<tcp::socket> m_ws;
+    net::steady_timer m_timer;
     beast::flat_buffer m_buffer;
     std::vector<uint8_t> m_inflated;
     std::deque<std::shared_ptr<std::vector<uint8_t>>> m_out;
-    int32_t m_userId = -1;
     int32_t m_sequence = 0;
     std::string m_session = "-1";
-    int m_stage = 0;
-    bool m_waiting = false; ///< a turn is in flight
-    cKovalo m_board;
+    Stage m_stage = Stage::Connecting;
+    bool m_host = false;
+    bool m_awaitGo = false;    ///< paired (and host) before the starts were released
+    bool m_waiting = false;    ///< a turn is in flight
+    Player* m_opponent = nullptr;
+    cKovalo m_board{cRand48(0)};
     int m_rule = 1;
     std::array<uint8_t, 4> m_lastPair{};
-    net::steady_timer m_timer;
-    void later();
+    int m_rounds = 0;          ///< boards played to the end
+    int m_relayTurns = 0;      ///< turns of the current relay round
+    uint32_t m_counter = 0;    ///< makes every relay turn's bytes unique
 };
 
 struct Arena {
+    Arena(Run& r) : run(r) {}
+    Run& run;
     net::io_context ioc{1};
-    int paceMs = 0;
-    tcp::endpoint endpoint;
-    // Battles across instances (--servers with two or more entries).
-    bool across = false;
-    int hosts = 0, hostsWaiting = 0;
-    std::deque<Player*> guests; ///< guests that logged in, waiting for their turn to look
-    bool guestLooking = false;
-    void nextGuest()
-    {
-        if (guestLooking || hostsWaiting < hosts || guests.empty())
-            return;
-        guestLooking = true;
-        Player* g = guests.front();
-        guests.pop_front();
-        g->join();
-    }
     std::vector<std::shared_ptr<Player>> players;
-    std::vector<double> latencyMs;
+    std::size_t nextConnect = 0;
+    std::vector<Sample> samples;
     long turns = 0;
-    int finished = 0;
-    int failed = 0;
-    Clock::time_point firstTurn{}, lastTurn{};
-    /// Players by user id, so that a room's seats find each other.
-    std::vector<std::pair<int32_t, Player*>> byId;
-    Player* find(int32_t id)
+    long turnsMeasured = 0; ///< turns answered from the warm-up's end until the run stopped
+    std::thread thread;
+
+    void connectMore(int inFlight)
     {
-        for (auto& [k, p] : byId)
-            if (k == id)
-                return p;
-        return nullptr;
+        while (inFlight < CONNECTS_IN_FLIGHT && nextConnect < players.size()) {
+            players[nextConnect++]->start();
+            ++inFlight;
+        }
     }
 };
 
-void Player::start(const tcp::endpoint& ep)
+/// One run against one child process.
+struct Run {
+    Options o;
+    bool relay = false;
+    tcp::endpoint endpoint;
+    load::ChildServer* child = nullptr;
+    std::vector<std::unique_ptr<Arena>> arenas;
+    std::vector<Player*> players;
+
+    std::atomic<int> paired{0};        ///< battles whose host was paired (the first time)
+    std::atomic<int> startedDevices{0};
+    std::atomic<int> doneDevices{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> go{false};       ///< the starts are released
+    std::atomic<bool> moving{false};   ///< the first moves are released
+    std::atomic<bool> measuring{false};
+    std::atomic<bool> stopped{false};
+    Clock::time_point goAt{}, movesAt{}, startedAt{};
+    double cpuAtGo = 0, cpuAtStarted = 0;
+    std::mutex mutex; ///< guards the times above, set once by whichever thread gets there
+    std::mutex idMutex;
+    std::unordered_map<int32_t, Player*> byId;
+
+    // --servers with two or more instances: hosts wait, guests look one at a time.
+    bool across = false;
+    std::mutex acrossMutex;
+    int hostsWaiting = 0;
+    std::deque<Player*> guests;
+    bool guestLooking = false;
+    void nextGuest()
+    {
+        Player* g = nullptr;
+        {
+            std::lock_guard lock(acrossMutex);
+            if (guestLooking || hostsWaiting < o.battles || guests.empty())
+                return;
+            guestLooking = true;
+            g = guests.front();
+            guests.pop_front();
+        }
+        g->look();
+    }
+    double cpuSeconds() const { return child ? child->cpuSeconds() : 0; }
+
+    Player* find(int32_t id)
+    {
+        std::lock_guard lock(idMutex);
+        const auto it = byId.find(id);
+        return it == byId.end() ? nullptr : it->second;
+    }
+
+    void releaseStarts()
+    {
+        {
+            std::lock_guard lock(mutex);
+            goAt = Clock::now();
+            cpuAtGo = cpuSeconds();
+            if (!o.hold || relay)
+                movesAt = goAt;
+        }
+        go = true;
+        if (!o.hold || relay)
+            moving = true;
+        for (auto& a : arenas)
+            net::post(a->ioc, [arena = a.get()] {
+                for (auto& p : arena->players)
+                    p->go();
+            });
+    }
+
+    /// With --hold: every device has its board; the first moves may go.
+    void releaseMoves()
+    {
+        {
+            std::lock_guard lock(mutex);
+            startedAt = movesAt = Clock::now();
+            cpuAtStarted = cpuSeconds();
+        }
+        moving = true;
+        for (auto& a : arenas)
+            net::post(a->ioc, [arena = a.get()] {
+                for (auto& p : arena->players)
+                    p->go();
+            });
+    }
+
+    void deviceStarted()
+    {
+        if (++startedDevices == 2 * o.battles) {
+            if (o.hold) {
+                releaseMoves();
+            } else {
+                std::lock_guard lock(mutex);
+                startedAt = Clock::now();
+                cpuAtStarted = cpuSeconds();
+            }
+        }
+    }
+};
+
+Player::Player(Arena& arena, int i)
+    : index(i), m_arena(arena), m_run(arena.run), m_ws(arena.ioc), m_timer(arena.ioc)
 {
-    m_ws.next_layer().async_connect(ep, [self = shared_from_this()](beast::error_code ec) {
+}
+
+void Player::start()
+{
+    const auto& servers = m_run.o.servers;
+    const auto endpoint = servers.empty() ? m_run.endpoint : servers[std::size_t(index) % servers.size()];
+    m_ws.next_layer().async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
         if (ec) {
-            ++self->m_arena.failed;
+            ++self->m_run.failed;
+            self->m_arena.connectMore(CONNECTS_IN_FLIGHT - 1);
             return;
         }
         self->m_ws.async_handshake("127.0.0.1", "/", [self](beast::error_code e) {
+            // The next device may connect, whatever became of this one.
+            self->m_arena.connectMore(CONNECTS_IN_FLIGHT - 1);
             if (e) {
-                ++self->m_arena.failed;
+                ++self->m_run.failed;
                 return;
             }
             self->m_ws.binary(true);
             beast::error_code ignored;
             self->m_ws.next_layer().set_option(tcp::no_delay(true), ignored);
-            self->m_stage = 1;
+            self->read();
+            if (self->m_run.relay) {
+                // The relay's pair name; both devices of a pair live on this thread.
+                const std::string name = "pair " + std::to_string(self->index / 2);
+                self->m_stage = Stage::Paired;
+                self->sendRaw(std::make_shared<std::vector<uint8_t>>(name.begin(), name.end()));
+                return;
+            }
+            self->m_stage = Stage::Login;
             cEncrypt body;
             body.addString(2, "0.0.0.1");
             self->send(1, body);
-            self->read();
         });
     });
 }
 
 void Player::send(int command, cEncrypt& body)
 {
-    m_out.push_back(load::deviceFrame(body, command, m_userId, m_sequence, m_session));
+    sendRaw(load::deviceFrame(body, command, userId, m_sequence, m_session));
+}
+
+void Player::sendRaw(std::shared_ptr<std::vector<uint8_t>> frame)
+{
+    m_out.push_back(std::move(frame));
     if (m_out.size() == 1)
         pump();
 }
@@ -173,17 +345,245 @@ void Player::read()
     m_ws.async_read(m_buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec)
             return;
-        const auto data = self->m_buffer.cdata();
-        if (cCompress::inflate(static_cast<const uint8_t*>(data.data()), data.size(), self->m_inflated)) {
-            cEncrypt body(self->m_inflated.data(), int32_t(self->m_inflated.size()));
-            cEncrypt header(body.getBinary(-1000), body.getLength(-1000));
-            self->m_userId = header.getInt(-998);
-            self->m_sequence = header.getInt(-993);
-            self->onFrame(body, header);
-        }
+        self->onFrame();
         self->m_buffer.consume(self->m_buffer.size());
         self->read();
     });
+}
+
+void Player::onFrame()
+{
+    const auto data = m_buffer.cdata();
+    if (m_run.relay && data.size() == 1) {
+        // The relay paired this device; the even one of a pair counts the battle.
+        if (index % 2 == 0 && ++m_run.paired == m_run.o.battles)
+            m_run.releaseStarts();
+        m_awaitGo = true;
+        go();
+        return;
+    }
+    if (!cCompress::inflate(static_cast<const uint8_t*>(data.data()), data.size(), m_inflated))
+        return;
+    cEncrypt body(m_inflated.data(), int32_t(m_inflated.size()));
+    if (m_run.relay)
+        return onRelayFrame(body);
+    cEncrypt header(body.getBinary(-1000), body.getLength(-1000));
+    userId = header.getInt(-998);
+    m_sequence = header.getInt(-993);
+    onServerFrame(body, header);
+}
+
+void Player::go()
+{
+    if (!m_awaitGo)
+        return;
+    if (m_run.relay) {
+        if (!m_run.moving)
+            return;
+        m_awaitGo = false;
+        m_stage = Stage::Playing;
+        m_opponent = m_run.players[std::size_t(index ^ 1)];
+        move();
+        return;
+    }
+    if (m_stage == Stage::Paired && m_run.go) {
+        m_awaitGo = false;
+        send(15);
+    } else if (m_stage == Stage::Playing && m_run.moving) {
+        m_awaitGo = false;
+        move();
+    }
+}
+
+void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
+{
+    const int command = header.getShort(-999);
+    switch (command) {
+    case 1:
+        if (m_stage == Stage::Login) {
+            m_stage = Stage::Confirm;
+            send(2);
+        }
+        return;
+    case 2:
+        if (m_stage != Stage::Confirm)
+            return;
+        if (const auto s = header.getStringView(-994))
+            m_session = std::string(*s);
+        {
+            std::lock_guard lock(m_run.idMutex);
+            m_run.byId[userId] = this;
+        }
+        if (m_run.across && index % 2 == 1 && m_rounds == 0) {
+            m_stage = Stage::Join;
+            {
+                std::lock_guard lock(m_run.acrossMutex);
+                m_run.guests.push_back(this);
+            }
+            m_run.nextGuest();
+            return;
+        }
+        rejoin();
+        return;
+    case 14:
+        if (m_stage == Stage::Join && m_run.across && index % 2 == 0 && m_rounds == 0) {
+            {
+                std::lock_guard lock(m_run.acrossMutex);
+                ++m_run.hostsWaiting; // found from another instance
+            }
+            m_run.nextGuest();
+        } else if (m_stage == Stage::Join) {
+            m_stage = Stage::Find;
+            send(29);
+        }
+        return;
+    case 29:
+        if (m_stage == Stage::Find) {
+            // Nobody yet: ask again (a paced device does not hammer the server).
+            if (m_run.o.paceMs > 0)
+                later(std::min(m_run.o.paceMs, 50));
+            else
+                send(29);
+        }
+        return;
+    case 18: {
+        if (m_stage != Stage::Join && m_stage != Stage::Find)
+            return;
+        m_timer.cancel();
+        m_stage = Stage::Paired;
+        if (m_run.across && index % 2 == 1 && m_rounds == 0) {
+            {
+                std::lock_guard lock(m_run.acrossMutex);
+                m_run.guestLooking = false;
+            }
+            m_run.nextGuest();
+        }
+        cEncrypt room(body.getBinary(-978), body.getLength(-978));
+        m_host = room.getInt(4) == userId;
+        if (!m_host)
+            return;
+        if (m_rounds == 0 && ++m_run.paired == m_run.o.battles)
+            m_run.releaseStarts();
+        m_awaitGo = true;
+        go();
+        return;
+    }
+    case 20: {
+        if (m_stage != Stage::Paired)
+            return;
+        m_board.loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))));
+        m_rule = body.getInt(1001);
+        cEncrypt room(body.getBinary(-978), body.getLength(-978));
+        const uint8_t* seats = room.getIntArray(6);
+        const int32_t a = cEncrypt::getInt(seats), b = cEncrypt::getInt(seats + 4);
+        m_opponent = m_run.find(a == userId ? b : a);
+        m_stage = Stage::Playing;
+        m_waiting = false;
+        if (m_rounds == 0)
+            m_run.deviceStarted();
+        m_awaitGo = true;
+        go();
+        return;
+    }
+    case 25: {
+        const uint8_t* pair = body.getBinary(1003);
+        const bool relayed = pair && body.getLength(1003) >= 4;
+        if (relayed && m_stage == Stage::Done)
+            return heard(pair);
+        if (m_stage != Stage::Playing)
+            return;
+        if (relayed) {
+            heard(pair);
+            apply(pair);
+        } else {
+            m_waiting = false;
+            replied();
+            if (!body.hasKey(1000))
+                apply(m_lastPair.data());
+        }
+        if (body.hasKey(1000))
+            m_board.loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))));
+        if (body.hasKey(1004))
+            return roundOver();
+        if (!relayed)
+            later(m_run.o.paceMs);
+        else if (m_run.o.paceMs <= 0 && !m_waiting)
+            move();
+        return;
+    }
+    default:
+        return; // invitations and the like: a load device ignores them
+    }
+}
+
+void Player::onRelayFrame(cEncrypt& body)
+{
+    const uint8_t* pair = body.getBinary(1003);
+    if (!pair || body.getLength(1003) < 4)
+        return;
+    if (pair[0] != uint8_t(index % 2)) {
+        heard(pair);
+        return;
+    }
+    if (m_stage != Stage::Playing)
+        return;
+    m_waiting = false;
+    replied();
+    if (++m_relayTurns >= RELAY_TURNS_PER_ROUND) {
+        m_relayTurns = 0;
+        if (++m_rounds == m_run.o.rounds) {
+            m_stage = Stage::Done;
+            ++m_run.doneDevices;
+            return;
+        }
+    }
+    later(m_run.o.paceMs);
+}
+
+void Player::heard(const uint8_t* pair)
+{
+    if (!m_opponent)
+        return;
+    const auto now = Clock::now();
+    std::lock_guard lock(m_opponent->sentMutex);
+    auto& q = m_opponent->sent;
+    while (!q.empty()) {
+        const auto front = q.front();
+        q.pop_front();
+        if (std::equal(front.first.begin(), front.first.end(), pair)) {
+            const auto since = front.second - m_run.movesAt;
+            m_arena.samples.push_back({std::chrono::duration<float, std::milli>(since).count(),
+                                       std::chrono::duration<float, std::milli>(now - front.second).count()});
+            break;
+        }
+    }
+}
+
+void Player::replied()
+{
+    ++m_arena.turns;
+    if (m_run.measuring && !m_run.stopped)
+        ++m_arena.turnsMeasured;
+}
+
+void Player::roundOver()
+{
+    ++m_rounds;
+    m_waiting = false;
+    m_timer.cancel();
+    if (m_run.o.rounds > 0 && m_rounds >= m_run.o.rounds) {
+        m_stage = Stage::Done;
+        ++m_run.doneDevices;
+        return;
+    }
+    rejoin();
+}
+
+void Player::rejoin()
+{
+    m_stage = Stage::Join;
+    m_opponent = nullptr;
+    send(14);
 }
 
 void Player::apply(const uint8_t* pair)
@@ -195,148 +595,239 @@ void Player::apply(const uint8_t* pair)
         m_board.fixMatrix(map, m_rule);
 }
 
-void Player::later()
+void Player::later(int ms)
 {
-    if (m_arena.paceMs <= 0)
-        return move();
-    m_timer.expires_after(std::chrono::milliseconds(m_arena.paceMs));
+    if (ms <= 0) {
+        if (m_stage == Stage::Find)
+            send(29);
+        else
+            move();
+        return;
+    }
+    m_timer.expires_after(std::chrono::milliseconds(ms));
     m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
-        if (!ec)
+        if (ec)
+            return;
+        if (self->m_stage == Stage::Find)
+            self->send(29);
+        else
             self->move();
     });
 }
 
 void Player::move()
 {
-    if (done || m_waiting)
+    if (m_stage != Stage::Playing || m_waiting || m_run.stopped)
         return;
-    if (m_board.isEnd(m_board.m_arrMap)) {
-        // Nothing to take on this copy: wait for the server's board (or look again later).
-        if (m_arena.paceMs > 0)
-            later();
-        return;
-    }
-    m_lastPair = {uint8_t(m_board.m_iHintRow1), uint8_t(m_board.m_iHintCol1), uint8_t(m_board.m_iHintRow2),
-                  uint8_t(m_board.m_iHintCol2)};
     cEncrypt body;
+    if (m_run.relay) {
+        ++m_counter;
+        m_lastPair = {uint8_t(index % 2), uint8_t(m_counter >> 16), uint8_t(m_counter >> 8), uint8_t(m_counter)};
+    } else {
+        if (m_board.isEnd(m_board.m_arrMap)) {
+            // Nothing to take on this copy: wait for the server's board (or look again later).
+            if (m_run.o.paceMs > 0)
+                later(m_run.o.paceMs);
+            return;
+        }
+        m_lastPair = {uint8_t(m_board.m_iHintRow1), uint8_t(m_board.m_iHintCol1), uint8_t(m_board.m_iHintRow2),
+                      uint8_t(m_board.m_iHintCol2)};
+    }
     body.addBinary(1003, m_lastPair.data(), 4);
     m_waiting = true;
-    sent.emplace_back(m_lastPair, Clock::now());
-    if (m_arena.turns == 0 && m_arena.firstTurn == Clock::time_point{})
-        m_arena.firstTurn = Clock::now();
+    {
+        std::lock_guard lock(sentMutex);
+        sent.emplace_back(m_lastPair, Clock::now());
+    }
     send(25, body);
 }
 
-void Player::onFrame(cEncrypt& body, cEncrypt& header)
+struct Result {
+    bool ok = false;
+    long turns = 0;
+    double turnSeconds = 0;
+    double p50 = 0, p99 = 0, p99Late = 0;
+    std::size_t timed = 0, timedLate = 0;
+    double cpuPerTurnUs = 0;
+    double cpuPerStartUs = 0; ///< with --hold only
+    double startBurstMs = 0;  ///< from the starts' release to the last device's board
+    int done = 0, failed = 0;
+};
+
+double percentile(std::vector<float>& v, double p)
 {
-    const int command = header.getShort(-999);
-    if (m_stage == 1 && command == 1) {
-        m_stage = 2;
-        send(2);
-    } else if (m_stage == 2 && command == 2) {
-        if (const auto s = header.getStringView(-994))
-            m_session = std::string(*s);
-        m_stage = 3;
-        m_arena.byId.emplace_back(m_userId, this);
-        if (m_arena.across && guest) {
-            m_arena.guests.push_back(this);
-            m_arena.nextGuest();
-        } else {
-            send(14);
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+Result runOnce(const Options& o, bool relay)
+{
+    Result result;
+    const std::string program = relay ? o.relay : o.server;
+    std::vector<std::string> extra;
+    if (!relay)
+        extra = {"--max-connections", std::to_string(2 * o.battles + 100), "--battle-seconds", "600"};
+    std::optional<load::ChildServer> child;
+    Run run;
+    run.o = o;
+    run.relay = relay;
+    if (relay || o.servers.empty()) {
+        run.o.servers.clear();
+        child.emplace(program, extra, relay ? load::ChildServer::Kind::BareRelay : load::ChildServer::Kind::GameServer);
+        if (child->port() == 0) {
+            std::fprintf(stderr, "%s did not start\n", program.c_str());
+            return result;
         }
-    } else if (m_stage == 3 && command == 14) {
-        if (m_arena.across && !guest) {
-            ++m_arena.hostsWaiting; // waits to be found from another instance
-            m_arena.nextGuest();
-        } else {
-            send(29);
-        }
-    } else if (m_stage == 3 && command == 29) {
-        send(29); // nobody yet: ask again
-    } else if (m_stage == 3 && command == 18) {
-        if (m_arena.across && guest) {
-            m_arena.guestLooking = false;
-            m_arena.nextGuest();
-        }
-        cEncrypt room(body.getBinary(-978), body.getLength(-978));
-        if (room.getInt(4) == m_userId)
-            send(15);
-        m_stage = 4;
-    } else if (command == 20) {
-        m_board.loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))));
-        m_rule = body.getInt(1001);
-        cEncrypt room(body.getBinary(-978), body.getLength(-978));
-        const uint8_t* seats = room.getIntArray(6);
-        const int32_t a = cEncrypt::getInt(seats), b = cEncrypt::getInt(seats + 4);
-        opponent = m_arena.find(a == m_userId ? b : a);
-        m_stage = 5;
-        move();
-    } else if (m_stage == 5 && command == 25) {
-        const uint8_t* pair = body.getBinary(1003);
-        if (pair && body.getLength(1003) >= 4) {
-            // The opponent's pair: time it from the opponent's send.
-            if (opponent) {
-                auto& q = opponent->sent;
-                while (!q.empty()) {
-                    const auto front = q.front();
-                    q.pop_front();
-                    if (std::equal(front.first.begin(), front.first.end(), pair)) {
-                        m_arena.latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - front.second).count());
-                        break;
-                    }
-                }
-            }
-            apply(pair);
-        } else {
-            // The reply to our own turn.
-            m_waiting = false;
-            ++m_arena.turns;
-            m_arena.lastTurn = Clock::now();
-            if (!body.hasKey(1000))
-                apply(m_lastPair.data());
-        }
-        if (body.hasKey(1000))
-            m_board.loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))));
-        if (body.hasKey(1004)) {
-            if (!done) {
-                done = true;
-                ++m_arena.finished;
-            }
-            return;
-        }
-        if (!pair)
-            later();
-        else if (m_arena.paceMs <= 0 && !m_waiting)
-            move();
+        if (!child->pin(o.serverCpu))
+            std::fprintf(stderr, "cannot pin the child to core %d\n", o.serverCpu);
+        run.child = &*child;
+        run.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(child->port()));
     }
+    run.across = run.o.servers.size() > 1;
+    const int threads = std::clamp(o.threads, 1, 64);
+    for (int t = 0; t < threads; ++t)
+        run.arenas.push_back(std::make_unique<Arena>(run));
+    for (int i = 0; i < 2 * o.battles; ++i) {
+        Arena& a = *run.arenas[std::size_t((i / 2) % threads)];
+        auto p = std::make_shared<Player>(a, i);
+        a.players.push_back(p);
+        run.players.push_back(p.get());
+    }
+    for (auto& a : run.arenas) {
+        Arena* arena = a.get();
+        arena->thread = std::thread([arena] {
+            auto work = net::make_work_guard(arena->ioc);
+            net::post(arena->ioc, [arena] { arena->connectMore(0); });
+            arena->ioc.run();
+        });
+    }
+
+    // Set-up (connections, logins, pairing) is not measured; it may take a while.
+    const auto setupDeadline = Clock::now() + std::chrono::seconds(120);
+    while (!run.go && Clock::now() < setupDeadline && run.failed == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool ok = run.go.load();
+    if (!ok)
+        std::fprintf(stderr, "set-up did not finish (%d paired of %d, %d failed)\n", run.paired.load(), o.battles,
+                     run.failed.load());
+    if (ok && o.hold) {
+        while (!run.moving && Clock::now() < setupDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ok = run.moving.load();
+    }
+    Clock::time_point movesAt;
+    double cpuFrom = 0;
+    if (ok) {
+        {
+            std::lock_guard lock(run.mutex);
+            movesAt = run.movesAt;
+        }
+        std::this_thread::sleep_until(movesAt + WARM_UP);
+        cpuFrom = run.cpuSeconds();
+        run.measuring = true;
+        const auto deadline = movesAt + std::chrono::seconds(o.seconds);
+        while (Clock::now() < deadline && run.doneDevices < 2 * o.battles)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.stopped = true;
+    const double cpuTo = run.cpuSeconds();
+    const auto measureTo = Clock::now();
+    for (auto& a : run.arenas)
+        a->ioc.stop();
+    for (auto& a : run.arenas)
+        a->thread.join();
+
+    std::vector<float> all, late;
+    long measuredTurns = 0;
+    for (auto& a : run.arenas) {
+        result.turns += a->turns;
+        measuredTurns += a->turnsMeasured;
+        for (const Sample& s : a->samples) {
+            all.push_back(s.latencyMs);
+            if (s.sinceStartMs >= float(std::chrono::duration<double, std::milli>(WARM_UP).count()))
+                late.push_back(s.latencyMs);
+        }
+    }
+    result.ok = ok;
+    result.turnSeconds = std::chrono::duration<double>(measureTo - movesAt).count();
+    result.timed = all.size();
+    result.timedLate = late.size();
+    result.p50 = percentile(all, 0.50);
+    result.p99 = percentile(all, 0.99);
+    result.p99Late = percentile(late, 0.99);
+    result.cpuPerTurnUs = measuredTurns > 0 ? (cpuTo - cpuFrom) * 1e6 / double(measuredTurns) : 0;
+    {
+        std::lock_guard lock(run.mutex);
+        if (!relay && run.startedAt != Clock::time_point{}) {
+            result.startBurstMs = std::chrono::duration<double, std::milli>(run.startedAt - run.goAt).count();
+            if (o.hold)
+                result.cpuPerStartUs = (run.cpuAtStarted - run.cpuAtGo) * 1e6 / double(o.battles);
+        }
+    }
+    result.done = run.doneDevices;
+    result.failed = run.failed;
+    for (auto& a : run.arenas)
+        for (auto& p : a->players)
+            p->close();
+    return result;
+}
+
+void print(const char* what, const Options& o, const Result& r, bool relay)
+{
+    std::printf("%s: %d battles, %d devices finished, %d failed\n", what, o.battles, r.done, r.failed);
+    std::printf("  turns                 %ld in %.3f s (%.0f per second)\n", r.turns, r.turnSeconds,
+                r.turnSeconds > 0 ? double(r.turns) / r.turnSeconds : 0.0);
+    std::printf("  relay latency         p50 %.2f ms, p99 %.2f ms (%zu turns timed)\n", r.p50, r.p99, r.timed);
+    std::printf("  from the third second p99 %.2f ms (%zu turns timed)\n", r.p99Late, r.timedLate);
+    std::printf("  CPU per relayed turn  %.1f us (from the third second on)\n", r.cpuPerTurnUs);
+    if (!relay) {
+        std::printf("  start burst           %.1f ms from the starts to the last board\n", r.startBurstMs);
+        if (o.hold)
+            std::printf("  CPU per battle start  %.1f us\n", r.cpuPerStartUs);
+    }
+}
+
+int usage(int rc)
+{
+    std::fprintf(rc == 0 ? stdout : stderr,
+                 "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--rounds R] [--threads T]\n"
+                 "                   [--target server|relay|both] [--server-cpu C] [--hold]\n"
+                 "                   [--server PATH] [--relay PATH] [--servers 127.0.0.1:PORT,...]\n");
+    return rc;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int battles = 100;
-    int seconds = 60;
-    int paceMs = 0;
-    std::string program = KOVALO_SERVER_PROGRAM;
-    std::vector<tcp::endpoint> servers;
-    for (int i = 1; i < argc; i += 2) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
-        if (key == "--help" || key == "-h" || i + 1 >= argc) {
-            std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]"
-                                 " [--servers 127.0.0.1:PORT,...]\n");
-            return key == "--help" || key == "-h" ? 0 : 2;
+        if (key == "--help" || key == "-h")
+            return usage(0);
+        if (key == "--hold") {
+            o.hold = true;
+            continue;
         }
-        if (key == "--battles") battles = std::clamp(std::atoi(argv[i + 1]), 1, 5000);
-        else if (key == "--seconds") seconds = std::clamp(std::atoi(argv[i + 1]), 1, 120);
-        else if (key == "--server") program = argv[i + 1];
-        else if (key == "--pace-ms") paceMs = std::clamp(std::atoi(argv[i + 1]), 0, 10'000);
+        if (i + 1 >= argc)
+            return usage(2);
+        const std::string value = argv[++i];
+        if (key == "--battles") o.battles = std::clamp(std::atoi(value.c_str()), 1, 10'000);
+        else if (key == "--seconds") o.seconds = std::clamp(std::atoi(value.c_str()), 3, 600);
+        else if (key == "--pace-ms") o.paceMs = std::clamp(std::atoi(value.c_str()), 0, 10'000);
+        else if (key == "--rounds") o.rounds = std::clamp(std::atoi(value.c_str()), 0, 1000);
+        else if (key == "--threads") o.threads = std::clamp(std::atoi(value.c_str()), 1, 64);
+        else if (key == "--server-cpu") o.serverCpu = std::atoi(value.c_str());
+        else if (key == "--target" && (value == "server" || value == "relay" || value == "both")) o.target = value;
+        else if (key == "--server") o.server = value;
+        else if (key == "--relay") o.relay = value;
         else if (key == "--servers") {
-            // Only addresses of this machine: the load is never sent anywhere else.
-            std::string list = argv[i + 1];
-            for (std::size_t at = 0; at < list.size();) {
-                const auto end = std::min(list.find(',', at), list.size());
-                const std::string entry = list.substr(at, end - at);
+            // Addresses of this machine only: the load is never sent anywhere else.
+            for (std::size_t at = 0; at < value.size();) {
+                const auto end = std::min(value.find(',', at), value.size());
+                const std::string entry = value.substr(at, end - at);
                 const auto colon = entry.rfind(':');
                 beast::error_code ec;
                 const auto address = net::ip::make_address(entry.substr(0, colon), ec);
@@ -345,57 +836,32 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "--servers takes 127.0.0.1:PORT entries, not '%s'\n", entry.c_str());
                     return 2;
                 }
-                servers.emplace_back(address, uint16_t(port));
+                o.servers.emplace_back(address, uint16_t(port));
                 at = end + 1;
             }
-        } else {
-            std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]\n");
-            return 2;
-        }
+        } else return usage(2);
     }
-    if (load::raiseDescriptorLimit() < (unsigned long)(2 * battles + 64)) {
-        std::fprintf(stderr, "the descriptor limit is too low for %d battles\n", battles);
+    if (load::raiseDescriptorLimit() < (unsigned long)(2 * o.battles + 64)) {
+        std::fprintf(stderr, "the descriptor limit is too low for %d battles\n", o.battles);
         return 1;
     }
-    std::unique_ptr<load::ChildServer> server;
-    if (servers.empty()) {
-        server = std::make_unique<load::ChildServer>(
-            program, std::vector<std::string>{"--max-connections", std::to_string(2 * battles + 100), "--battle-seconds",
-                                              "600"});
-        if (server->port() == 0) {
-            std::fprintf(stderr, "the server did not start\n");
-            return 1;
-        }
-        servers.emplace_back(net::ip::make_address("127.0.0.1"), uint16_t(server->port()));
+    bool ok = true;
+    Result relay, server;
+    if (o.target != "server") {
+        relay = runOnce(o, true);
+        print("bare relay", o, relay, true);
+        ok = ok && relay.ok;
     }
-    Arena arena;
-    arena.paceMs = paceMs;
-    arena.endpoint = servers[0];
-    arena.across = servers.size() > 1;
-    arena.hosts = battles;
-    // Connect in waves so that the listen queue never overflows.
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    for (int i = 0; i < 2 * battles; ++i) {
-        auto p = std::make_shared<Player>(arena.ioc, arena);
-        arena.players.push_back(p);
-        p->guest = i % 2 == 1;
-        // Device i on instance i mod N; with two instances the guests are all on the second.
-        p->start(servers[std::size_t(i) % servers.size()]);
-        if (i % 200 == 199)
-            arena.ioc.run_for(std::chrono::milliseconds(20));
+    if (o.target != "relay") {
+        server = runOnce(o, false);
+        print("kovalo-server", o, server, false);
+        ok = ok && server.ok && (o.rounds == 0 || server.done == 2 * o.battles);
     }
-    while (arena.finished < 2 * battles && Clock::now() < deadline)
-        arena.ioc.run_for(std::chrono::milliseconds(50));
-    const double span = std::chrono::duration<double>(arena.lastTurn - arena.firstTurn).count();
-    auto& l = arena.latencyMs;
-    std::sort(l.begin(), l.end());
-    auto pct = [&](double p) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, std::size_t(p * double(l.size())))]; };
-    std::printf("battles               %d (boards cleared on %d of %d devices, %d failed)\n", battles, arena.finished,
-                2 * battles, arena.failed);
-    std::printf("turns                 %ld in %.3f s\n", arena.turns, span);
-    std::printf("turns per second      %.0f\n", span > 0 ? double(arena.turns) / span : 0.0);
-    std::printf("relay latency         p50 %.2f ms, p99 %.2f ms (%zu turns timed)\n", pct(0.50), pct(0.99), l.size());
-    for (auto& p : arena.players)
-        p->close();
-    return arena.finished == 2 * battles ? 0 : 1;
+    if (o.target == "both" && relay.ok && server.ok) {
+        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("server / relay: p99 %.2f x, p99 from the third second %.2f x, CPU per turn %.2f x\n",
+                    ratio(server.p99, relay.p99), ratio(server.p99Late, relay.p99Late),
+                    ratio(server.cpuPerTurnUs, relay.cpuPerTurnUs));
+    }
+    return ok ? 0 : 1;
 }

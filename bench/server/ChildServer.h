@@ -1,15 +1,17 @@
-// Helpers of the server load programs: a kovalo-server child process on 127.0.0.1 with a
-// database in a temporary folder, its resident memory, the descriptor limit, and the frames a
-// device sends.
+// Helpers of the server load programs: a kovalo-server (or bare_relay) child process on
+// 127.0.0.1 with a database in a temporary folder, pinned to a core on request, its resident
+// memory and CPU time, the descriptor limit, and the frames a device sends.
 #pragma once
 
 #include "network/cCompress.h"
 #include "network/cEncrypt.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,15 +72,20 @@ inline long residentKib(pid_t pid)
 
 class ChildServer {
 public:
+    enum class Kind { GameServer, BareRelay };
+
     /// Starts `program` with the given extra settings; port() is 0 when it did not come up.
-    ChildServer(const std::string& program, std::vector<std::string> extra)
-        : m_dir(std::filesystem::temp_directory_path() / ("kovalo-load-" + std::to_string(getpid())))
+    /// A bare relay takes only its address, port and port file.
+    ChildServer(const std::string& program, std::vector<std::string> extra, Kind kind = Kind::GameServer)
+        : m_dir(std::filesystem::temp_directory_path() /
+                ("kovalo-load-" + std::to_string(getpid()) + "-" + std::to_string(s_count++)))
     {
         std::filesystem::create_directories(m_dir);
         const std::string portFile = (m_dir / "ports").string();
-        std::vector<std::string> args = {program, "--bind", "127.0.0.1", "--port", "0", "--http-port", "-1",
-                                         "--database", (m_dir / "load.db").string(), "--port-file", portFile,
-                                         "--log-level", "warn"};
+        std::vector<std::string> args = {program, "--bind", "127.0.0.1", "--port", "0", "--port-file", portFile};
+        if (kind == Kind::GameServer)
+            args.insert(args.end(), {"--http-port", "-1", "--database", (m_dir / "load.db").string(),
+                                     "--log-level", "warn"});
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -111,7 +118,29 @@ public:
     int port() const { return m_port; }
     pid_t pid() const { return m_pid; }
 
+    /// Pins the child to one core (-1: leaves it where the system puts it); false on failure.
+    bool pin(int cpu) const
+    {
+        if (cpu < 0 || m_pid <= 0)
+            return cpu < 0;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        return sched_setaffinity(m_pid, sizeof set, &set) == 0;
+    }
+
+    /// CPU time (user and system) the child has used so far, in seconds; -1 when unknown.
+    double cpuSeconds() const
+    {
+        clockid_t id;
+        timespec t{};
+        if (m_pid <= 0 || clock_getcpuclockid(m_pid, &id) != 0 || clock_gettime(id, &t) != 0)
+            return -1;
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+
 private:
+    static inline int s_count = 0;
     std::filesystem::path m_dir;
     pid_t m_pid = -1;
     int m_port = 0;

@@ -5,10 +5,25 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#ifndef KOVALO_VERSION
+#define KOVALO_VERSION "0"
+#endif
+
 namespace srv {
+
+std::string defaultDatabasePath()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/kovalo-server/kovalo.db";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/' && home[1] != '\0')
+        return std::string(home) + "/.local/share/kovalo-server/kovalo.db";
+    return "/var/lib/kovalo-server/kovalo.db";
+}
+
 namespace {
 
 std::string trim(const std::string& s)
@@ -93,6 +108,18 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     return true;
 }
 
+/// Whether applyOne knows `key` (or it is "config"): an unknown option is named as such, before
+/// its value is looked for. Asked of applyOne itself, so that a new setting needs no second list.
+bool isKnownKey(const std::string& key)
+{
+    if (key == "config")
+        return true;
+    Config scratch;
+    std::string error;
+    applyOne(scratch, key, "", "", error);
+    return error.rfind("unknown setting", 0) != 0;
+}
+
 } // namespace
 
 bool applyConfigText(Config& config, const std::string& text, const std::string& baseDir, std::string& error)
@@ -133,12 +160,21 @@ ConfigResult parseCommandLine(const std::vector<std::string>& args)
             result.action = ConfigResult::Action::Help;
             return result;
         }
+        if (a == "--version") {
+            result.action = ConfigResult::Action::Version;
+            return result;
+        }
         if (a.rfind("--", 0) != 0) {
             result.action = ConfigResult::Action::Error;
-            result.error = "unexpected argument '" + a + "' (see --help)";
+            result.error = "unexpected argument '" + a + "'";
             return result;
         }
         const auto eq = a.find('=');
+        if (!isKnownKey(a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2))) {
+            result.action = ConfigResult::Action::Error;
+            result.error = "unknown option " + a.substr(0, eq);
+            return result;
+        }
         if (eq != std::string::npos) {
             options.emplace_back(a.substr(2, eq - 2), a.substr(eq + 1));
         } else if (i + 1 < args.size()) {
@@ -192,11 +228,14 @@ Every KEY may also stand in the configuration file as "KEY = VALUE" (one per lin
 the command line wins over the file. Relative paths in the file are relative to the file.
 
   --config FILE           read settings from FILE first
-  --bind ADDRESS          address to listen on (default 0.0.0.0)
+  --bind ADDRESS          address to listen on (default 127.0.0.1; 0.0.0.0 serves other machines)
   --port N                WebSocket port (default 50001; 0: any free port)
   --http-port N           web service port (default 50002; 0: any free port; -1: off)
-  --database PATH|URL     SQLite database file (default kovalo.db), or a PostgreSQL server
-                          as postgresql://USER@HOST:PORT/DB (password from ~/.pgpass or PGPASSWORD)
+  --database PATH|URL     SQLite database file (default $XDG_DATA_HOME/kovalo-server/kovalo.db,
+                          else ~/.local/share/kovalo-server/kovalo.db, else
+                          /var/lib/kovalo-server/kovalo.db; now )" + defaultDatabasePath() + R"(),
+                          or a PostgreSQL server as postgresql://USER@HOST:PORT/DB (password
+                          from ~/.pgpass or PGPASSWORD)
   --redis HOST:PORT       Redis server shared with the other instances (default none: alone)
   --public-address H:P    this instance's entry for devices (default: bind address and port)
   --sheets PATH           data sheets sent at login (JSON; default none)
@@ -216,11 +255,20 @@ the command line wins over the file. Relative paths in the file are relative to 
   --resume-window-ms N    how long a room waits for a dropped player (default 30000)
   --port-file PATH        write "<ws port> <http port>" there once listening
   --log-level LEVEL       debug, info, warn or error (default info)
-  --help                  print this text
+  --help                  print this text and stop
+  --version               print the version and stop
 
-SIGINT or SIGTERM stops the server cleanly (exit status 0).
+SIGINT or SIGTERM stops the server cleanly (exit status 0). Exit status 1: the server cannot
+start; 2: a bad command line or configuration file.
 )";
 }
+
+std::string usageText()
+{
+    return "usage: kovalo-server [--config FILE] [--KEY VALUE | --KEY=VALUE]...   (kovalo-server --help lists the keys)\n";
+}
+
+std::string versionText() { return std::string("kovalo-server ") + KOVALO_VERSION + "\n"; }
 
 int compareVersions(const std::string& a, const std::string& b)
 {

@@ -7,11 +7,16 @@
 
 namespace srv {
 
+/// The database when none is configured: $XDG_DATA_HOME/kovalo-server/kovalo.db, else
+/// $HOME/.local/share/kovalo-server/kovalo.db, else /var/lib/kovalo-server/kovalo.db (a service
+/// with no home). Never the working folder.
+std::string defaultDatabasePath();
+
 struct Config {
-    std::string bind = "0.0.0.0";     ///< address both listeners bind to
+    std::string bind = "127.0.0.1";   ///< address both listeners bind to; 0.0.0.0 serves other machines
     int port = 50001;                 ///< WebSocket port; 0 lets the kernel choose
     int httpPort = 50002;             ///< web service port; 0 lets the kernel choose, -1 turns it off
-    std::string database = "kovalo.db"; ///< SQLite file, or a "postgresql://" address
+    std::string database = defaultDatabasePath(); ///< SQLite file, or a "postgresql://" address
     std::string redis;                ///< "host:port" of the Redis server shared by instances; empty: alone
     std::string publicAddress;        ///< this instance's "host:port" for devices; empty: bind and port
     std::string sheets;               ///< data sheets file (JSON); empty: no sheets in the login reply
@@ -31,11 +36,14 @@ struct Config {
     int resumeWindowMs = 30'000;      ///< how long a room waits for a player who dropped or went away
     std::string portFile;             ///< when set, "<ws port> <http port>" is written there once listening
     std::string logLevel = "info";
+    /// Tests only, no setting: every battle's board generator starts as srand48(dealSeed) would
+    /// set it; -1 (always outside tests) seeds each battle with 48 bits from getrandom(2).
+    int64_t dealSeed = -1;
 };
 
 /// What parsing decided: run with the settings, print the help and stop, or stop on an error.
 struct ConfigResult {
-    enum class Action { Run, Help, Error } action = Action::Run;
+    enum class Action { Run, Help, Version, Error } action = Action::Run;
     Config config;
     std::string error; ///< for Action::Error: what was wrong, for the user
 };
@@ -45,11 +53,15 @@ struct ConfigResult {
 bool applyConfigText(Config& config, const std::string& text, const std::string& baseDir, std::string& error);
 
 /// Parses the command line: --config FILE first (read before the other options, whatever their
-/// order), then --key=value or --key value for every key of the file, and --help.
+/// order), then --key=value or --key value for every key of the file, --help and --version.
 ConfigResult parseCommandLine(const std::vector<std::string>& args);
 
 /// The text printed by --help.
 std::string helpText();
+/// The short usage printed on stderr after a bad command line.
+std::string usageText();
+/// "kovalo-server 0.1.0".
+std::string versionText();
 
 /// Compares dotted version texts numerically ("0.0.0.10" is newer than "0.0.0.9"); missing parts
 /// count as 0 and a part that is not a number counts as 0. Negative when a < b.

@@ -6,7 +6,11 @@
 #include "engine/core/Log.h"
 #include "network/cEncrypt.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
 
 namespace srv {
 
@@ -25,20 +29,37 @@ constexpr int64_t INVITATION_MS = 30'000;
 /// Players looked at, at most, when choosing whom to invite.
 constexpr int INVITE_SCAN = 256;
 
-std::vector<uint8_t> boardMap(const cKovalo& board)
+/// The 448-byte board map as it travels (kind, row, column, state per cell).
+using BoardBytes = std::array<uint8_t, cKovalo::MAP_BYTES>;
+
+void boardMap(const cKovalo& board, BoardBytes& map)
 {
-    std::vector<uint8_t> map;
-    map.reserve(cKovalo::MAP_BYTES);
+    std::size_t i = 0;
     for (int r = 0; r < cKovalo::ROWS; ++r) {
-        for (int c = 0; c < cKovalo::COLS; ++c) {
+        for (int c = 0; c < cKovalo::COLS; ++c, i += 4) {
             const cCell& cell = *board.m_arrMap[r][c];
-            map.push_back(uint8_t(cell.m_iType));
-            map.push_back(uint8_t(cell.m_iRow));
-            map.push_back(uint8_t(cell.m_iCol));
-            map.push_back(uint8_t(cell.m_iState));
+            map[i] = uint8_t(cell.m_iType);
+            map[i + 1] = uint8_t(cell.m_iRow);
+            map[i + 2] = uint8_t(cell.m_iCol);
+            map[i + 3] = uint8_t(cell.m_iState);
         }
     }
-    return map;
+}
+
+void addBoardMap(cEncrypt& body, const cKovalo& board)
+{
+    BoardBytes map;
+    boardMap(board, map);
+    body.addBinary(1000, map.data(), int32_t(map.size()));
+}
+
+/// 48 bits for a battle's own generator, from the kernel; the clock when it gives none.
+uint64_t battleSeed()
+{
+    uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != ssize_t(sizeof seed))
+        seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return seed;
 }
 
 bool isTile(const cKovalo& board, int row, int col)
@@ -130,8 +151,7 @@ void Service::sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard)
         addUserRecord(body, -2000, r.other(seat), engaged);
     addRoomRecord(body, r);
     if (withBoard && r.board) {
-        const auto map = boardMap(*r.board);
-        body.addBinary(1000, map.data(), int32_t(map.size()));
+        addBoardMap(body, *r.board);
         body.addInt(1001, r.rule);
         body.addInt(1002, r.seconds);
         if (r.bot)
@@ -142,7 +162,14 @@ void Service::sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard)
 
 void Service::deal(Room& r)
 {
-    r.board = std::make_unique<cKovalo>();
+    // The battle's own generator: its deal and reshuffles depend on nothing else the process
+    // draws. One deal only: the board is dealt here, not at construction.
+    cRand48 generator;
+    if (m_config.dealSeed >= 0)
+        generator.reseed(long(m_config.dealSeed));
+    else
+        generator.seed48(battleSeed());
+    r.board = std::make_unique<cKovalo>(generator);
     cKovalo& b = *r.board;
     r.rule = m_config.battleRule > 0 ? m_config.battleRule : b.random(1, cKovalo::LEVEL_COUNT + 1);
     // The campaign deal of the level that the rule number names: as if the level before it had
@@ -153,7 +180,9 @@ void Service::deal(Room& r)
     if (b.isEnd(b.m_arrMap))
         b.repairMatrix(b.m_arrMap);
     r.seconds = m_config.battleSeconds;
-    b.setNewBattleGame(boardMap(b), r.rule, r.seconds);
+    BoardBytes map;
+    boardMap(b, map);
+    b.setNewBattleGame(map, r.rule, r.seconds);
     r.scores = {0, 0};
     r.rewarded = {false, false};
     r.awaySince = {0, 0};
@@ -236,8 +265,7 @@ void Service::addResume(cEncrypt& body, int32_t userId)
     // Against the computer the device plays alone and the server never sees its turns: the
     // device's board and scores are the true ones, and the first deal must not replace them.
     if (!r->bot) {
-        const auto map = boardMap(*r->board);
-        body.addBinary(1000, map.data(), int32_t(map.size()));
+        addBoardMap(body, *r->board);
         body.addArray(1007, r->scores.data(), TYPE_INT, 2);
         if (r->other(seat) > 0)
             addUserRecord(body, -2000, r->other(seat), 1);
@@ -443,10 +471,9 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
     cEncrypt mine;
     if (!valid) {
         // Refused (taken already, not joinable, or too late): the device gets the true board.
-        const auto map = boardMap(b);
         mine.addShort(1005, r->scores[seat]);
         mine.addShort(1006, r->scores[1 - seat]);
-        mine.addBinary(1000, map.data(), int32_t(map.size()));
+        addBoardMap(mine, b);
         send(c, 25, STATUS_OK, mine);
         return;
     }
@@ -454,10 +481,14 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
     b.m_arrMap[row1][col1]->m_iState = 2;
     b.m_arrMap[row2][col2]->m_iState = 2;
     b.m_iRemoved += 2;
-    const auto beforeShift = boardMap(b);
+    // Only the map after the slide is sent, and only when the slide changed it (a tile can slide
+    // out of its zone and back, so the maps are compared rather than the moves counted).
+    BoardBytes map, beforeShift;
+    boardMap(b, beforeShift);
     if (r->rule > 1)
         b.fixMatrix(b.m_arrMap, r->rule);
-    const bool moved = boardMap(b) != beforeShift;
+    boardMap(b, map);
+    const bool moved = map != beforeShift;
     r->scores[seat] += 2;
     const bool cleared = b.isWin(b.m_arrMap);
     bool reshuffled = false;
@@ -466,8 +497,8 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
         b.recountRemoved();
         b.repairMatrix(b.m_arrMap);
         reshuffled = true;
+        boardMap(b, map);
     }
-    const auto map = boardMap(b);
 
     mine.addShort(1005, r->scores[seat]);
     mine.addShort(1006, r->scores[1 - seat]);

@@ -8,6 +8,17 @@
 namespace tw {
 namespace {
 
+std::vector<uint8_t> mapOf(const cKovalo& board)
+{
+    std::vector<uint8_t> m;
+    for (int r = 0; r < cKovalo::ROWS; ++r)
+        for (int c = 0; c < cKovalo::COLS; ++c) {
+            const cCell& cell = *board.m_arrMap[r][c];
+            m.insert(m.end(), {uint8_t(cell.m_iType), uint8_t(cell.m_iRow), uint8_t(cell.m_iCol), uint8_t(cell.m_iState)});
+        }
+    return m;
+}
+
 /// A device's copy of the battle board.
 struct Device {
     std::unique_ptr<TestClient> net;
@@ -23,16 +34,7 @@ struct Device {
         if (rule > 1)
             board.fixMatrix(board.m_arrMap, rule);
     }
-    std::vector<uint8_t> map() const
-    {
-        std::vector<uint8_t> m;
-        for (int r = 0; r < cKovalo::ROWS; ++r)
-            for (int c = 0; c < cKovalo::COLS; ++c) {
-                const cCell& cell = *board.m_arrMap[r][c];
-                m.insert(m.end(), {uint8_t(cell.m_iType), uint8_t(cell.m_iRow), uint8_t(cell.m_iCol), uint8_t(cell.m_iState)});
-            }
-        return m;
-    }
+    std::vector<uint8_t> map() const { return mapOf(board); }
     void sendPair(int r1, int c1, int r2, int c2)
     {
         net->send(25, Msg().bin(1003, {uint8_t(r1), uint8_t(c1), uint8_t(r2), uint8_t(c2)}));
@@ -46,6 +48,9 @@ protected:
         c.battleRule = 10; // a rule that slides tiles after every pair
         c.battleSeconds = 120;
         c.resumeWindowMs = 30'000;
+        // Every battle's board draws from a generator of its own: this seed deals a battle that
+        // runs into dead boards (three of them) when the hint pairs are taken in turn.
+        c.dealSeed = 6;
     }
 
     /// Two devices paired and started; returns false when any step fails.
@@ -92,11 +97,16 @@ protected:
 TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
 {
     Device a, b;
-    // The deal and the reshuffles draw from lrand48, seeded once per process: fix its sequence to
-    // one whose battle runs into dead boards (three of them).
-    a.board.random(0, 2);
-    srand48(1);
+    lrand48(); // what else the process draws does not change a battle's deal
     ASSERT_TRUE(start(a, b));
+    {
+        // One deal per battle: the campaign deal of level 10 from the battle's own generator.
+        cKovalo dealt{cRand48(6)};
+        dealt.m_iGameState = 1;
+        dealt.m_iLevel = 9;
+        dealt.setNewGame();
+        EXPECT_EQ(a.map(), mapOf(dealt));
+    }
     int reshuffles = 0;
     EXPECT_FALSE(a.board.isEnd(a.board.m_arrMap)) << "the deal has a joinable pair";
     int turns = 0;

@@ -22,9 +22,9 @@
 //   and the ratios of the server's figures to the relay's.
 // --server-cpu C pins the child to core C; pin this program elsewhere with taskset.
 // --servers 127.0.0.1:PORT,... plays against instances already running instead of a child (no
-//   CPU figures then): device i connects to entry i mod N. With two or more entries every first
-//   battle is between two instances: the even devices wait, and the odd ones look for an
-//   opponent one at a time, each finding a waiting device of another instance through the
+//   CPU figures then): device i connects to entry i mod N. With two entries every battle is
+//   between the two instances: the even devices only wait, and the odd ones look for an
+//   opponent one at a time, each finding a waiting device of the other instance through the
 //   shared pool (tools/run-instances.sh starts such instances).
 #include "ChildServer.h"
 
@@ -97,7 +97,11 @@ public:
     /// --servers across instances: this guest's turn to look for a waiting host.
     void look()
     {
-        net::post(m_ws.get_executor(), [self = shared_from_this()] { self->rejoin(); });
+        net::post(m_ws.get_executor(), [self = shared_from_this()] {
+            self->m_stage = Stage::Join;
+            self->m_opponent = nullptr;
+            self->send(14);
+        });
     }
     void close()
     {
@@ -414,24 +418,15 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
             std::lock_guard lock(m_run.idMutex);
             m_run.byId[userId] = this;
         }
-        if (m_run.across && index % 2 == 1 && m_rounds == 0) {
-            m_stage = Stage::Join;
-            {
-                std::lock_guard lock(m_run.acrossMutex);
-                m_run.guests.push_back(this);
-            }
-            m_run.nextGuest();
-            return;
-        }
         rejoin();
         return;
     case 14:
-        if (m_stage == Stage::Join && m_run.across && index % 2 == 0 && m_rounds == 0) {
-            {
+        if (m_stage == Stage::Join && m_run.across && index % 2 == 0) {
+            if (m_rounds == 0) {
                 std::lock_guard lock(m_run.acrossMutex);
-                ++m_run.hostsWaiting; // found from another instance
+                ++m_run.hostsWaiting;
             }
-            m_run.nextGuest();
+            m_run.nextGuest(); // waits to be found from another instance
         } else if (m_stage == Stage::Join) {
             m_stage = Stage::Find;
             send(29);
@@ -451,7 +446,7 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
             return;
         m_timer.cancel();
         m_stage = Stage::Paired;
-        if (m_run.across && index % 2 == 1 && m_rounds == 0) {
+        if (m_run.across && index % 2 == 1) {
             {
                 std::lock_guard lock(m_run.acrossMutex);
                 m_run.guestLooking = false;
@@ -581,6 +576,17 @@ void Player::roundOver()
 
 void Player::rejoin()
 {
+    if (m_run.across && index % 2 == 1) {
+        // A guest looks only in its turn, so that no two guests of one instance meet.
+        m_stage = Stage::Join;
+        m_opponent = nullptr;
+        {
+            std::lock_guard lock(m_run.acrossMutex);
+            m_run.guests.push_back(this);
+        }
+        m_run.nextGuest();
+        return;
+    }
     m_stage = Stage::Join;
     m_opponent = nullptr;
     send(14);

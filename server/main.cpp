@@ -38,6 +38,8 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     srv::Server server(parsed.config);
+    // Before start: from the moment it listens, a SIGTERM must give the clean stop.
+    server.handleSignals();
     std::string error;
     if (!server.start(error)) {
         eng::logError("kovalo-server: " + error);

@@ -187,27 +187,27 @@ def hud_number(name, position, scale=0.75, anchor=None, color=None):
 
 
 def classic_mode():
+    # Every picture at its own size: the software renderer copies unscaled pictures much faster
+    # than scaled ones, and this scene is drawn every frame. The tiles (drawn by the scene at
+    # x 40..760, y 75..435) lie over the bottom edge of the top bar.
+    hud_y = 457
     return document([
         image("imgBackground", "bg_play.png", [400, 240]),
-        # The 12 x 6 tiles are drawn by the scene over this panel (x 40..760, y 75..435).
-        image("imgBoardPanel", "board_panel.png", [400, 255]),
-        image("imgTopBar", "top_bar.png", [400, 455], size=[800, 50]),
-        image("imgLevel", "panel_level.png", [72, 455], size=[124, 37], children=[
-            image("", "icon_level.png", [22, 18.5], size=[26, 27]),
-            hud_number("bmlLevel", [74, 18.5], scale=0.7),
-        ]),
-        image("imgProcessBar", "timer_frame.png", [368, 455], children=[
+        image("imgTopBar", "top_bar.png", [400, 448]),
+        image("imgLevel", "icon_level.png", [28, hud_y],
+              children=[hud_number("bmlLevel", [44, 20], anchor=[0, 0.5])]),
+        image("imgProcessBar", "timer_frame.png", [322, hud_y], children=[
             widget("LoadingBar", "processBar", [210, 16], image="timer_fill.png", percent=100),
             label("bmlTimer", PONY, "120/120", [210, 16], scale=0.55),
         ]),
         # The numbers are children of their icons, so that they move with them.
-        image("imgHeart", "icon_heart.png", [608, 455], size=[32, 30],
-              children=[hud_number("bmlLife", [38, 15], anchor=[0, 0.5])]),
-        button("btnCoin", "icon_coin.png", [684, 455], size=[34, 34], pressed=False,
-               children=[hud_number("bmlCoin", [39, 17], anchor=[0, 0.5])]),
+        image("imgHeart", "icon_heart.png", [566, hud_y],
+              children=[hud_number("bmlLife", [44, 18.5], anchor=[0, 0.5])]),
+        button("btnCoin", "icon_coin.png", [654, hud_y], pressed=False,
+               children=[hud_number("bmlCoin", [50, 24], anchor=[0, 0.5])]),
         image("imgScore", "score_panel.png", [112, 36], children=[
-            image("", "icon_star.png", [30, 28], size=[34, 33]),
-            hud_number("bmlScore", [116, 28], scale=0.8),
+            image("", "icon_star.png", [32, 28]),
+            hud_number("bmlScore", [118, 28], scale=0.8),
         ]),
         button("btnHintItem", "btn_item_hint.png", [320, 37]),
         button("btnTimeItem", "btn_item_time.png", [400, 37]),

@@ -150,11 +150,19 @@ def leaderboard():
     tab_scale = 0.68  # 180 x 56 tabs drawn 122 x 38
     tab_w, tab_h = 180, 56
 
-    def tab(name, label_id, x):
-        return button(name, "button_yellow.png", (x, 392), (tab_w, tab_h), pressed=False, scale=tab_scale,
-                      children=[caption(label_id, (tab_w, tab_h), margin=0.82, color=TAB_BROWN)])
+    tab_labels = ("bmlCampaign", "bmlBattle", "TXT_LEADERBOARD_DAILY", "TXT_LEADERBOARD_WEEKLY",
+                  "TXT_LEADERBOARD_MONTHLY", "TXT_LEADERBOARD_ALL")
+    # One size for every tab caption: the one at which the longest fits.
+    label_scale = min(fit_scale(PONY, i, tab_w * 0.82, tab_h * 0.82) for i in tab_labels)
 
-    board = image("imgBoard", "frame_list.png", (400, 190), children=[
+    def tab(name, label_id, x):
+        return button(name, "button_yellow.png", (x, 400), (tab_w, tab_h), pressed=False, scale=tab_scale,
+                      children=[label(label_id, PONY, (tab_w / 2, tab_h / 2), TEXTS[label_id][0], scale=label_scale,
+                                      color=TAB_BROWN)])
+
+    # The frame is drawn a little taller than its picture, so that the list's top line (at the
+    # list's top edge, 360 up in the frame) clears the frame's border.
+    board = image("imgBoard", "frame_list.png", (400, 192), size=[780, 376], children=[
         # The own line sits on this strip, at the height of bmlYourNo.
         layout("pnOwnLine", [], size=(740, 50), position=[20, 14], backgroundColor=[40, 70, 130],
                backgroundOpacity=200),
@@ -162,7 +170,7 @@ def leaderboard():
               color=[255, 220, 90]),
         small_button("btnRename", "blue", (680, 39), "TXT_RENAME") | {"scale": 0.75},
         caption("TXT_LEADERBOARD_CONNECT_ERROR", (780, 280), font=BODY, pos=(390, 220), margin=0.9,
-                largest=1.0, visible=False, color=BROWN),
+                largest=1.0, visible=False, color=BROWN, align="center"),
         label("bmlError", BODY, (390, 220), "", visible=False, color=BROWN, align="center"),
     ])
     error_scale = max(fit_scale(BODY, i, 700, 120) for i in ("TXT_LEADERBOARD_NO_ANSWER", "TXT_LEADERBOARD_NO_RESULTS"))
@@ -191,7 +199,7 @@ def leaderboard():
 
     return layout("root", [
         background(),
-        ribbon("imgBanner", "TXT_LEADERBOARD_TITLE", (400, 446), scale=0.62),
+        ribbon("imgBanner", "TXT_LEADERBOARD_TITLE", (400, 451), scale=0.56),
         round_button("btnBack", "back", (756, 442)),
         list_view,
         name_entry,

@@ -3,11 +3,13 @@
 
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
+#include "battle/cBattleScreens.h"
 #include "campaign/Scene_ClassicMode.h"
 #include "campaign/Scene_InGameMenu.h"
 #include "campaign/Scene_LevelComplete.h"
 #include "campaign/Scene_SaveMe.h"
 #include "network/cGameUser.h"
+#include "online/Scene_LeaderBoard.h"
 #include "online/Scene_Logo.h"
 #include "screens/Scene_Exit.h"
 #include "screens/Scene_Help.h"
@@ -49,6 +51,10 @@ void registerGameScreens()
     registerScreen<Scene_Help>(screens::HELP);
     registerScreen<Scene_Theme>(screens::THEME);
     registerScreen<Scene_Exit>(screens::EXIT);
+    registerScreen<Scene_LeaderBoard>(screens::LEADER_BOARD);
+
+    // The battle: search, battle, result, and the invitation dialog.
+    registerBattleScreens();
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

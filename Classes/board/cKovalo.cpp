@@ -91,7 +91,8 @@ int cKovalo::millisSince(int stamp) {
 // --- Level setup -----------------------------------------------------------------------------
 
 int cKovalo::levelSeconds(int level) {
-    if (level < 1 || level > LEVEL_COUNT) return 0;
+    if (level < 1) return 0;
+    if (level > LEVEL_COUNT) return 120; // a battle's rule number, or a level past the last
     static constexpr int SECONDS[5] = {120, 150, 180, 210, 240};
     return SECONDS[(level - 1) / 8];
 }
@@ -768,8 +769,9 @@ void cKovalo::update() {
 }
 
 void cKovalo::useTimeItem() {
-    const int seconds = levelSeconds(m_iLevel);
-    if (seconds > 0) m_iTime = seconds;
+    // Only the forty levels have a band to refill to; above them the time stays as it is.
+    if (m_iLevel < 1 || m_iLevel > LEVEL_COUNT) return;
+    m_iTime = levelSeconds(m_iLevel);
 }
 
 void cKovalo::decreaseCoin(int n) {

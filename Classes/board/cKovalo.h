@@ -122,7 +122,7 @@ public:
     /// Exchanges kind and state of two cells; their rows and columns stay.
     void swap(BoardMap& board, int row1, int col1, int row2, int col2);
 
-    /// Seconds of a campaign level (120..240), 0 outside levels 1..40.
+    /// Seconds of a campaign level (120..240 by band), 120 above level 40, 0 below level 1.
     static int levelSeconds(int level);
     /// a + b held to the int range: the numbers the rules add to come from saved settings and
     /// from the server, so a damaged one sticks at the limit instead of overflowing.

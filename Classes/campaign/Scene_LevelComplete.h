@@ -6,6 +6,7 @@
 #include "app/cScreen.h"
 
 #include <string>
+#include <string_view>
 
 class Scene_LevelComplete : public cScreenOf<Scene_LevelComplete> {
 public:
@@ -21,6 +22,8 @@ public:
         {"bmlLevel", cWidgetUse::BitmapLabel},        {"bmlScore", cWidgetUse::BitmapLabel},
         {"bmlLife", cWidgetUse::BitmapLabel},         {"bmlCoin", cWidgetUse::BitmapLabel},
     };
+    /// The stars of the fireworks.
+    static constexpr std::string_view ANIMATIONS[] = {"starEffect/starEffect.ExportJson"};
     static constexpr int FIREWORKS_WITH_MUSIC = 17;
     static constexpr int FIREWORKS_WITHOUT_MUSIC = 10;
     static constexpr int AD_DELAY_MS = 300;

@@ -58,7 +58,10 @@ void Scene_Logo::onFrame(float)
     openScreen(screens::MAIN_MENU);
 }
 
-void Scene_Logo::requestCountryCode() { sendRequest(cWebService::countryLookupAddress()); }
+void Scene_Logo::requestCountryCode()
+{
+    sendRequest(cWebService::countryLookupAddress());
+}
 
 void Scene_Logo::sendRequest(const std::string& url)
 {
@@ -70,16 +73,15 @@ void Scene_Logo::sendRequest(const std::string& url)
     // The request holds the screen until its answer has been read, so an answer that comes
     // after the main menu has replaced the screen still sets the country and the language.
     eng::RefPtr<Scene_Logo> self(this);
-    eng::HttpClient::getInstance().get(url, [self](const eng::HttpResponse& response) {
-        self->onHttpRequestCompleted(response);
-    });
+    eng::HttpClient::getInstance().get(
+        url, [self](const eng::HttpResponse& response) { self->onHttpRequestCompleted(response); });
 }
 
 void Scene_Logo::onHttpRequestCompleted(const eng::HttpResponse& response)
 {
     if (!response.succeeded()) {
-        const std::string why = !response.error.empty() ? response.error
-                                                         : "HTTP status " + std::to_string(response.status);
+        const std::string why
+            = !response.error.empty() ? response.error : "HTTP status " + std::to_string(response.status);
         showLookupError(why);
         requestCompleted();
         eng::HttpClient::destroyInstance();

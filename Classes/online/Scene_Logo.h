@@ -38,9 +38,9 @@ public:
     /// No answer is awaited any more.
     void requestCompleted() { m_bRequestDone = true; }
 
-    bool m_bRequestDone = true;  ///< no web-service answer is awaited
-    int64_t m_iEnterTime = 0;    ///< ms, when the screen was entered
-    int64_t m_iStartTime = 0;    ///< ms, when the screen was built; the waits count from here
+    bool m_bRequestDone = true; ///< no web-service answer is awaited
+    int64_t m_iEnterTime = 0; ///< ms, when the screen was entered
+    int64_t m_iStartTime = 0; ///< ms, when the screen was built; the waits count from here
 
 protected:
     void onFrame(float dt) override;

@@ -33,7 +33,7 @@ std::string storedLink(const char* key, const std::string& fallback)
     if (cWebService::isWebLink(value))
         return value;
     eng::logOnce(std::string("web-link-") + key, eng::LogLevel::Warn,
-                 std::string("settings: ") + key + " is not an http(s) address; using " + fallback);
+        std::string("settings: ") + key + " is not an http(s) address; using " + fallback);
     return fallback;
 }
 
@@ -58,13 +58,25 @@ std::string cWebService::baseAddress()
     return withSlash(storedLink(KEY_BASE, DEFAULT_BASE));
 }
 
-std::string cWebService::countryLookupAddress() { return baseAddress() + COUNTRY_PATH; }
+std::string cWebService::countryLookupAddress()
+{
+    return baseAddress() + COUNTRY_PATH;
+}
 
-std::string cWebService::fanPageLink() { return storedLink(KEY_FAN_PAGE, baseAddress()); }
+std::string cWebService::fanPageLink()
+{
+    return storedLink(KEY_FAN_PAGE, baseAddress());
+}
 
-std::string cWebService::storeLink() { return storedLink(KEY_STORE, baseAddress()); }
+std::string cWebService::storeLink()
+{
+    return storedLink(KEY_STORE, baseAddress());
+}
 
-std::string cWebService::ratingLink() { return storedLink(KEY_RATING, baseAddress()); }
+std::string cWebService::ratingLink()
+{
+    return storedLink(KEY_RATING, baseAddress());
+}
 
 bool cWebService::isWebLink(std::string_view link)
 {

@@ -15,9 +15,9 @@ public:
     static constexpr const char* DEFAULT_BASE = "http://127.0.0.1:50002/";
     /// Settings keys.
     static constexpr const char* KEY_BASE = "web_service_url";
-    static constexpr const char* KEY_FAN_PAGE = "link_fan_page";
-    static constexpr const char* KEY_STORE = "link_store";
-    static constexpr const char* KEY_RATING = "link_rating";
+    static constexpr const char* KEY_FAN_PAGE = "fanpage_link";
+    static constexpr const char* KEY_STORE = "store_link";
+    static constexpr const char* KEY_RATING = "rating_link";
     /// The country lookup, below the base address.
     static constexpr const char* COUNTRY_PATH = "cloud/player/?method=get-country";
 

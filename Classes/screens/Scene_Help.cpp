@@ -54,8 +54,10 @@ void Scene_Help::placeBoard(eng::Node* page, char letter, int x0, int y0, std::i
         int c = 0;
         for (const std::string& tile : kdx::kdxUtils::split(row, ' ')) {
             if (tile != "-") {
-                const std::string name = std::string("cards") + letter + "_" + std::to_string(r) + "_" + std::to_string(c);
-                if (eng::RefPtr<eng::Sprite> sprite = eng::Sprite::create(std::to_string(m_iTheme) + "/" + tile + ".png")) {
+                const std::string name
+                    = std::string("cards") + letter + "_" + std::to_string(r) + "_" + std::to_string(c);
+                if (eng::RefPtr<eng::Sprite> sprite
+                    = eng::Sprite::create(std::to_string(m_iTheme) + "/" + tile + ".png")) {
                     sprite->setPosition(float(x0 + PITCH * c), float(y0 - PITCH * r));
                     page->addChild(sprite, 10, name);
                 }
@@ -66,16 +68,15 @@ void Scene_Help::placeBoard(eng::Node* page, char letter, int x0, int y0, std::i
     }
 }
 
-void Scene_Help::drawPath(eng::Node* page, std::string_view from, std::initializer_list<eng::Vec2> corners,
-                          std::string_view to)
+void Scene_Help::drawPath(
+    eng::Node* page, std::string_view from, std::initializer_list<eng::Vec2> corners, std::string_view to)
 {
     const eng::Node* start = page->getChildByName(from);
     const eng::Node* end = page->getChildByName(to);
     if (!start || !end)
         return;
-    auto centre = [](const eng::Node* n) {
-        return eng::Vec2(float(int(n->getPositionX())), float(int(n->getPositionY())));
-    };
+    auto centre
+        = [](const eng::Node* n) { return eng::Vec2(float(int(n->getPositionX())), float(int(n->getPositionY()))); };
     std::vector<eng::Vec2> points{centre(start)};
     points.insert(points.end(), corners.begin(), corners.end());
     points.push_back(centre(end));

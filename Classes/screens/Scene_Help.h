@@ -40,7 +40,8 @@ private:
     void placeBoard(eng::Node* page, char letter, int x0, int y0, std::initializer_list<std::string_view> rows);
     /// The path of a pair: from the centre of sprite `from` through the `corners` to the centre
     /// of sprite `to`, one drawing node per segment. Nothing when an end sprite is missing.
-    void drawPath(eng::Node* page, std::string_view from, std::initializer_list<eng::Vec2> corners, std::string_view to);
+    void drawPath(
+        eng::Node* page, std::string_view from, std::initializer_list<eng::Vec2> corners, std::string_view to);
     /// A selection marker on the centre of a sprite.
     void placeMarker(eng::Node* page, std::string_view sprite);
     void leave();

@@ -7,6 +7,7 @@
 #include "campaign/cProfiler.h"
 #include "campaign/cRMSGame.h"
 #include "kdx/kdxUtils.h"
+#include "online/cWebService.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/core/Director.h"
@@ -159,8 +160,7 @@ bool Scene_MainMenu::onButton(const std::string& name)
     } else if (name == "btnTheme") {
         openScreen(screens::THEME);
     } else if (name == "btnFanpage") {
-        eng::platformShell().openLink(
-            eng::SettingsStore::getInstance().getString(KEY_FANPAGE_LINK, DEFAULT_FANPAGE_LINK));
+        eng::platformShell().openLink(cWebService::fanPageLink()); // a setting; only ever an http(s) link
     }
     return true;
 }

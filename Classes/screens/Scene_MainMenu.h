@@ -33,10 +33,6 @@ public:
         {"TXT_UPDATE_REQUIRED", cWidgetUse::BitmapLabel},
     };
 
-    /// The settings key of the fan page link behind "btnFanpage", and its value when unset.
-    static constexpr const char* KEY_FANPAGE_LINK = "fanpage_link";
-    static constexpr const char* DEFAULT_FANPAGE_LINK = "https://www.facebook.com/kovalo.game";
-
     bool init() override;
 
 protected:

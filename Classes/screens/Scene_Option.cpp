@@ -25,7 +25,8 @@ bool Scene_Option::init()
     updateSoundButtonState();
 
     // The id is shown as it is when the screen opens; it is not followed while the screen stays.
-    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlID", "ID: " + std::to_string(cGameUser::getInstance()->m_iUserId));
+    kdx::kdxUtils::setObjectBitmapText(
+        getRoot(), "bmlID", "ID: " + std::to_string(cGameUser::getInstance()->m_iUserId));
     if (!cWebSocket::getInstance()->m_bConnected)
         kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "bmlID", false);
     return true;
@@ -34,10 +35,10 @@ bool Scene_Option::init()
 void Scene_Option::updateSoundButtonState()
 {
     const cProfiler* profile = cProfiler::getInstance();
-    kdx::kdxUtils::setTextureButton(getRoot(), "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png",
-                                    "", "");
-    kdx::kdxUtils::setTextureButton(getRoot(), "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png",
-                                    "", "");
+    kdx::kdxUtils::setTextureButton(
+        getRoot(), "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
+    kdx::kdxUtils::setTextureButton(
+        getRoot(), "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
 }
 
 bool Scene_Option::onButton(const std::string& name)

@@ -44,7 +44,7 @@ void Scene_Theme::paintCards()
                 continue; // a missing picture leaves its cell empty
             tile->setAnchorPoint({0, 0});
             tile->setPosition(float(int(CELL * c + (frame.width - CELL * COLUMNS) * 0.5f)),
-                              float(int(CELL * r + (frame.height - CELL * ROWS) * 0.5f)));
+                float(int(CELL * r + (frame.height - CELL * ROWS) * 0.5f)));
             // Of two overlapping tiles the lower one, and in a row the right one, is on top.
             board->addChild(tile, 100 + c - COLUMNS * r, tag);
         }

@@ -93,6 +93,7 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     else if (key == "battle-rule") return intValue(c.battleRule, 0, 40);
     else if (key == "bot-wait-ms") return intValue(c.botWaitMs, 0, 600'000);
     else if (key == "resume-window-ms") return intValue(c.resumeWindowMs, 0, 600'000);
+    else if (key == "max-rooms") return intValue(c.maxRooms, 1, 32'767);
     else if (key == "port-file") c.portFile = value;
     else if (key == "log-level") {
         if (value != "debug" && value != "info" && value != "warn" && value != "error") {
@@ -253,6 +254,7 @@ the command line wins over the file. Relative paths in the file are relative to 
   --battle-rule N         rule number 1..40 of every battle; 0 draws one (default 0)
   --bot-wait-ms N         matchmaking wait before offering the computer (default 20000)
   --resume-window-ms N    how long a room waits for a dropped player (default 30000)
+  --max-rooms N           battle rooms held at once, 1..32767; more are refused (default 32767)
   --port-file PATH        write "<ws port> <http port>" there once listening
   --log-level LEVEL       debug, info, warn or error (default info)
   --help                  print this text and stop

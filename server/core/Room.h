@@ -27,6 +27,9 @@ struct Service::Conn {
     std::string home;        ///< on a gateway: the instance that holds this player's room
     std::string gateway;     ///< on a home: a stand-in for the player connected to that instance
     std::unique_ptr<Link> ownLink; ///< a stand-in's link
+    bool deferred = false;   ///< a start of this connection waits in the deferred queue
+    /// Frames that arrived while the start waits, handled after it in their order.
+    std::deque<std::vector<uint8_t>> held;
 };
 
 struct Service::Room {

@@ -9,9 +9,16 @@
 #include "network/cCompress.h"
 #include "network/cEncrypt.h"
 
+#include <chrono>
+
 namespace srv {
 
 namespace {
+
+/// Frames a connection may send while its start waits; later ones are dropped.
+constexpr std::size_t MAX_HELD_FRAMES = 16;
+/// How long one run of deferred starts may hold the network thread.
+constexpr auto DEFERRED_SLICE = std::chrono::microseconds(1000);
 
 /// Decodes one UTF-8 sequence at `s[i]`; returns the code point and moves `i`, or -1 for an
 /// invalid, overlong or surrogate sequence.
@@ -151,6 +158,17 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     if (it == m_conns.end())
         return;
     Conn& c = *it->second;
+    if (c.deferred) {
+        // Behind this connection's own start, so that its replies keep their order. A device
+        // sends one command at a time; more than a few is a peer that does not wait.
+        if (c.held.size() >= MAX_HELD_FRAMES) {
+            ++m_stats.refusals;
+            warnOnce(c, "frame sent while its start was pending");
+            return;
+        }
+        c.held.emplace_back(bytes, bytes + length);
+        return;
+    }
     if (!cCompress::inflate(bytes, length, m_inflated)) {
         ++m_stats.badCompression;
         warnOnce(c, "frame that does not inflate within the limit");
@@ -178,6 +196,7 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     if (m_cluster && (command == 14 || command == 15 || command == 16 || command == 19 || command == 23 ||
                       command == 29 || command == 32))
         syncPool();
+    m_stats.rooms = m_rooms.size();
 }
 
 void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
@@ -204,8 +223,8 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     case 27: campaignBoard(c, body); return;
     case 28: campaignResult(c, body); return;
     case 14: joinPool(c); return;
-    case 15: startBattle(c); return;
-    case 16: startBotBattle(c); return;
+    case 15:
+    case 16: deferOrRun(c, command); return;
     case 19: quitRoom(c, 19); return;
     case 21: sendEmpty(c, 21, STATUS_OK); return;
     case 23: quitRoom(c, 23); return;
@@ -217,6 +236,64 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     default:
         sendEmpty(c, command, STATUS_UNKNOWN_COMMAND);
         return;
+    }
+}
+
+void Service::setDeferral(std::function<void()> schedule) { m_scheduleDeferred = std::move(schedule); }
+
+void Service::deferOrRun(Conn& c, int16_t command)
+{
+    if (!m_scheduleDeferred) {
+        runStart(c, command);
+        return;
+    }
+    c.deferred = true;
+    m_deferred.push_back({c.id, command});
+    if (!m_deferredScheduled) {
+        m_deferredScheduled = true;
+        m_scheduleDeferred();
+    }
+}
+
+void Service::runStart(Conn& c, int16_t command)
+{
+    if (command == 15)
+        startBattle(c);
+    else
+        startBotBattle(c);
+}
+
+void Service::runDeferred()
+{
+    m_deferredScheduled = false;
+    const auto until = std::chrono::steady_clock::now() + DEFERRED_SLICE;
+    while (!m_deferred.empty()) {
+        const Deferred d = m_deferred.front();
+        m_deferred.pop_front();
+        const auto it = m_conns.find(d.conn);
+        if (it == m_conns.end())
+            continue; // the connection went away meanwhile
+        Conn& c = *it->second;
+        c.deferred = false;
+        if (c.userId > 0) {
+            runStart(c, d.command);
+        } else {
+            // Logged out meanwhile (the player logged in elsewhere): as if it came now.
+            ++m_stats.refusals;
+            sendEmpty(c, d.command, STATUS_NOT_LOGGED_IN);
+        }
+        // What the connection sent meanwhile, until one of those frames is deferred again.
+        while (!c.deferred && !c.held.empty()) {
+            const std::vector<uint8_t> frame = std::move(c.held.front());
+            c.held.pop_front();
+            binaryFrame(c.id, frame.data(), frame.size());
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    if (!m_deferred.empty() && !m_deferredScheduled) {
+        m_deferredScheduled = true;
+        m_scheduleDeferred();
     }
 }
 
@@ -439,13 +516,25 @@ void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, con
     if (session)
         header.addString(-994, *session);
     body.addBinary(-1000, header.data(), header.dataOutputLen());
+    // A buffer that carried an earlier frame, so that a busy server does not allocate per frame.
     std::vector<uint8_t> payload;
-    if (!cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), payload)) {
+    if (!m_spareBuffers.empty()) {
+        payload = std::move(m_spareBuffers.back());
+        m_spareBuffers.pop_back();
+    }
+    if (!cCompress::gzipFrame(body.data(), std::size_t(body.dataOutputLen()), payload)) {
         eng::logError("cannot compress a frame");
         return;
     }
     ++m_stats.framesOut;
     c.link->sendFrame(std::move(payload));
+}
+
+void Service::recycle(std::vector<uint8_t> buffer)
+{
+    // Enough for the frames of a burst; a buffer grown by one large frame is let go.
+    if (m_spareBuffers.size() < 1024 && buffer.capacity() <= 16 * 1024)
+        m_spareBuffers.push_back(std::move(buffer));
 }
 
 void Service::flush()

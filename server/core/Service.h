@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +63,7 @@ struct Stats {
     std::atomic<uint64_t> clusterInstances{0}; ///< live instances seen there, this one included
     std::atomic<uint64_t> relayedOut{0};    ///< messages sent to other instances
     std::atomic<uint64_t> relayedIn{0};     ///< messages received from other instances
+    std::atomic<uint64_t> rooms{0};         ///< battle rooms held now (ended ones included)
 };
 
 /// A display name after trimming, or none when it is not acceptable: 1 to 9 characters of
@@ -92,6 +95,20 @@ public:
     /// layer calls it about once a second (every handled frame does it too).
     void tick();
 
+    /// Takes back the buffer of a frame that has been written, for a later frame.
+    void recycle(std::vector<uint8_t> buffer);
+
+    /// Battle starts (15, 16) deal a board, which costs far more than a turn; when many come at
+    /// once they are not handled inside the frames that asked for them but a few at a time,
+    /// between the other frames, so that a burst of starts never holds the turns up for more
+    /// than a millisecond or so. `schedule` must arrange one call of runDeferred soon, behind
+    /// the frames already waiting; without it (the default) starts are handled at once.
+    /// A connection's later frames wait behind its own deferred start, so its replies keep
+    /// their order.
+    void setDeferral(std::function<void()> schedule);
+    /// Handles deferred starts for about a millisecond; schedules itself again while some remain.
+    void runDeferred();
+
     /// Writes the store to disk (shutdown).
     void flush();
 
@@ -109,6 +126,9 @@ private:
     struct Room;
 
     void handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header);
+    /// Handles `command` (15 or 16) now, or queues it when deferral is on.
+    void deferOrRun(Conn& c, int16_t command);
+    void runStart(Conn& c, int16_t command);
     void login(Conn& c, cEncrypt& body, cEncrypt& header);
     void confirmLogin(Conn& c);
     void rename(Conn& c, cEncrypt& body);
@@ -137,7 +157,11 @@ private:
     Room* roomOf(int32_t userId);
     /// 1 while the player sits in a battle under way (own record key 2), else 0.
     int32_t engagedOf(int32_t userId);
-    Room& newRoom(int32_t host);
+    /// A room hosted by `host` (whose previous room it no longer needs is let go), or null when
+    /// the rooms are at their limit.
+    Room* newRoom(int32_t host);
+    /// Forgets the player's room; an ended room that no seat points at any more goes at once.
+    void releaseRoom(int32_t userId);
     /// Takes the player out of matchmaking or out of a battle (the opponent hears frame 23).
     void leaveRoom(int32_t userId);
     void endRoom(Room& r, const char* why);
@@ -167,6 +191,15 @@ private:
     std::unordered_map<int32_t, ConnId> m_online;
     /// Reused for every inflated frame, so a busy server does not allocate per frame.
     std::vector<uint8_t> m_inflated;
+    /// Buffers of written frames, handed back by the network layer for the next frames.
+    std::vector<std::vector<uint8_t>> m_spareBuffers;
+    struct Deferred {
+        ConnId conn = 0;
+        int16_t command = 0;
+    };
+    std::function<void()> m_scheduleDeferred;
+    std::deque<Deferred> m_deferred;
+    bool m_deferredScheduled = false;
 
     std::unordered_map<int16_t, std::unique_ptr<Room>> m_rooms;
     /// Player -> the room they are in, or the ended room they last played (until it is dropped).

@@ -100,11 +100,40 @@ int32_t Service::engagedOf(int32_t userId)
     return r && r->state == Room::State::Playing ? 1 : 0;
 }
 
-Service::Room& Service::newRoom(int32_t host)
+void Service::releaseRoom(int32_t userId)
 {
-    // Room ids travel as shorts: take the next free one in 1..32767.
-    while (m_rooms.count(m_nextRoomId) > 0 || m_nextRoomId <= 0)
+    const auto it = m_roomOf.find(userId);
+    if (it == m_roomOf.end())
+        return;
+    const int16_t id = it->second;
+    m_roomOf.erase(it);
+    const auto r = m_rooms.find(id);
+    if (r == m_rooms.end() || r->second->state != Room::State::Ended)
+        return;
+    // An ended room is kept only so that its players learn how it ended.
+    for (int32_t seat : r->second->seats)
+        if (const auto of = m_roomOf.find(seat); seat > 0 && of != m_roomOf.end() && of->second == id)
+            return;
+    m_rooms.erase(r);
+}
+
+Service::Room* Service::newRoom(int32_t host)
+{
+    // Whatever room the host had is left by now: an ended one that nobody else looks at goes,
+    // so one player holds one room however often a battle is asked for.
+    releaseRoom(host);
+    if (m_rooms.size() >= std::size_t(std::clamp(m_config.maxRooms, 1, 32767))) {
+        eng::logOnce("rooms-full", eng::LogLevel::Warn,
+                     "battle rooms at their limit (" + std::to_string(m_rooms.size()) + "): requests are refused");
+        return nullptr;
+    }
+    // Room ids travel as shorts: the next free one in 1..32767, found within one round since
+    // fewer rooms than ids are held.
+    for (int tries = 0; m_rooms.count(m_nextRoomId) > 0 || m_nextRoomId <= 0; ++tries) {
+        if (tries > 32767)
+            return nullptr;
         m_nextRoomId = int16_t(m_nextRoomId >= 32767 ? 1 : m_nextRoomId + 1);
+    }
     auto room = std::make_unique<Room>();
     room->id = m_nextRoomId;
     m_nextRoomId = int16_t(m_nextRoomId >= 32767 ? 1 : m_nextRoomId + 1);
@@ -113,7 +142,7 @@ Service::Room& Service::newRoom(int32_t host)
     Room& r = *room;
     m_rooms.emplace(r.id, std::move(room));
     m_roomOf[host] = r.id;
-    return r;
+    return &r;
 }
 
 void Service::addRoomRecord(cEncrypt& body, const Room& r)
@@ -230,7 +259,7 @@ void Service::leaveRoom(int32_t userId)
                 sendEmpty(*c, 23, STATUS_OK);
         return;
     case Room::State::Ended:
-        m_roomOf.erase(userId);
+        releaseRoom(userId);
         return;
     }
 }
@@ -298,12 +327,16 @@ void Service::joinPool(Conn& c)
             return;
         }
     }
-    Room& r = newRoom(c.userId);
+    Room* r = newRoom(c.userId);
+    if (!r) {
+        sendEmpty(c, 14, STATUS_SERVER_ERROR);
+        return;
+    }
     m_pool.push_back(c.userId);
     if (m_cluster)
         syncPool(); // before the reply: the shared pool's order is the order of arrival
     cEncrypt body;
-    addRoomRecord(body, r);
+    addRoomRecord(body, *r);
     send(c, 14, STATUS_OK, body);
 }
 
@@ -408,11 +441,15 @@ void Service::startBattle(Conn& c)
 void Service::startBotBattle(Conn& c)
 {
     leaveRoom(c.userId);
-    Room& r = newRoom(c.userId);
-    r.bot = true;
-    deal(r);
-    eng::logInfo("room " + std::to_string(r.id) + ": battle against the computer, rule " + std::to_string(r.rule));
-    sendRoom(c.userId, 20, r, true);
+    Room* r = newRoom(c.userId);
+    if (!r) {
+        sendEmpty(c, 16, STATUS_SERVER_ERROR);
+        return;
+    }
+    r->bot = true;
+    deal(*r);
+    eng::logInfo("room " + std::to_string(r->id) + ": battle against the computer, rule " + std::to_string(r->rule));
+    sendRoom(c.userId, 20, *r, true);
 }
 
 void Service::quitRoom(Conn& c, int16_t command)
@@ -622,6 +659,7 @@ void Service::tick()
         }
         m_rooms.erase(it);
     }
+    m_stats.rooms = m_rooms.size();
     if (m_cluster)
         clusterTick();
 }

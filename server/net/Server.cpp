@@ -207,6 +207,7 @@ private:
             return;
         }
         m_queuedBytes -= m_queue.front().size();
+        m_server.service->recycle(std::move(m_queue.front()));
         m_queue.pop_front();
         if (!m_queue.empty())
             write();
@@ -505,6 +506,8 @@ bool Server::start(std::string& error)
         return false;
     s.service = std::make_unique<Service>(s.config, *s.store, std::move(sheets));
     s.web = std::make_unique<WebLeaderboard>(*s.store, s.config.webCacheMs);
+    // Deferred battle starts run behind the frames that are already waiting.
+    s.service->setDeferral([&s] { net::post(s.ioc, [&s] { s.service->runDeferred(); }); });
     if (!s.listen(s.wsAcceptor, s.config.port, s.wsPort, error))
         return false;
     if (s.config.httpPort >= 0 && !s.listen(s.httpAcceptor, s.config.httpPort, s.httpPort, error))
@@ -552,20 +555,28 @@ bool Server::start(std::string& error)
     return true;
 }
 
+void Server::handleSignals()
+{
+    ServerState& s = *m_impl;
+    if (s.signals)
+        return;
+    // The set catches the signals at once and runs the stop when the loop does.
+    s.signals.emplace(s.ioc, SIGINT, SIGTERM);
+    s.signals->async_wait([&s](beast::error_code ec, int signal) {
+        if (ec)
+            return;
+        eng::logInfo("signal " + std::to_string(signal) + " received");
+        s.shutdown();
+    });
+}
+
 void Server::run(bool handleSignals)
 {
     ServerState& s = *m_impl;
     if (!s.started)
         return;
-    if (handleSignals) {
-        s.signals.emplace(s.ioc, SIGINT, SIGTERM);
-        s.signals->async_wait([&s](beast::error_code ec, int signal) {
-            if (ec)
-                return;
-            eng::logInfo("signal " + std::to_string(signal) + " received");
-            s.shutdown();
-        });
-    }
+    if (handleSignals)
+        this->handleSignals();
     s.ioc.run();
     if (s.cluster)
         s.cluster->stop();

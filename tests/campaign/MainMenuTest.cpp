@@ -51,6 +51,86 @@ TEST_F(MainMenuTest, ButtonsOpenTheirScreensOnceTheyAreInTheBuild)
     }
 }
 
+TEST_F(MainMenuTest, ACampaignUnderWayIsContinuedOrStartedAnew)
+{
+    Progress p;
+    p.level = 7;
+    p.score = 900;
+    p.map = boardMap({{2, 2, 5}, {2, 9, 5}, {4, 4, 6}, {5, 4, 6}});
+    relaunchWith(p);
+    ASSERT_TRUE(tap("btnPlay"));
+    EXPECT_TRUE(shown("pnContinue"));
+    EXPECT_EQ(layout(), "uiMainMenu.json");
+    back(); // the question closes; the menu stays
+    EXPECT_FALSE(shown("pnContinue"));
+    EXPECT_EQ(layout(), "uiMainMenu.json");
+
+    ASSERT_TRUE(tap("btnPlay"));
+    ASSERT_TRUE(tap("btnContinue"));
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    EXPECT_EQ(label("bmlLevel"), "7");
+    EXPECT_EQ(label("bmlScore"), "900");
+    EXPECT_EQ(board().countTiles(), 4);
+    EXPECT_EQ(board().m_arrMap[2][9]->m_iType, 5);
+
+    relaunchWith(p);
+    ASSERT_TRUE(tap("btnCampaign"));
+    ASSERT_TRUE(tap("btnNewGame"));
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    EXPECT_EQ(label("bmlLevel"), "1");
+    EXPECT_EQ(label("bmlScore"), "0");
+    EXPECT_EQ(board().countTiles(), 72);
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LEVEL, -1), 1) << "saved at once";
+}
+
+TEST_F(MainMenuTest, PlayAfterAWonOrLostLevelDealsWhatTheStateAsksFor)
+{
+    struct Case {
+        int state;
+        const char* level;
+        const char* score;
+    };
+    const Case cases[] = {{1, "6", "520"}, {2, "1", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Progress p;
+        p.level = 5;
+        p.score = 500;
+        p.time = 20;
+        p.state = c.state;
+        // No campaign to continue: the menu deals at once.
+        relaunchWith(p, [](eng::SettingsStore& s) { s.setBool(cRMSGame::KEY_CONTINUE, false); });
+        ASSERT_TRUE(tap("btnPlay"));
+        ASSERT_EQ(layout(), "uiClassicMode.json");
+        EXPECT_EQ(label("bmlLevel"), c.level);
+        EXPECT_EQ(label("bmlScore"), c.score);
+        EXPECT_EQ(board().countTiles(), 72);
+    }
+}
+
+TEST_F(MainMenuTest, ABattleBoardLeftInMemoryIsNotPlayedAsTheCampaign)
+{
+    Progress p;
+    p.level = 3;
+    p.map = boardMap({{2, 2, 5}, {2, 9, 5}});
+    relaunchWith(p);
+    // What a battle leaves behind: its own board and rule number.
+    std::vector<uint8_t> map(cKovalo::MAP_BYTES, 0);
+    for (int i = 0; i < cKovalo::CELLS; ++i) {
+        map[i * 4 + 1] = static_cast<uint8_t>(i / cKovalo::COLS);
+        map[i * 4 + 2] = static_cast<uint8_t>(i % cKovalo::COLS);
+        map[i * 4 + 3] = cCell::STATE_EMPTY;
+    }
+    map[(1 * cKovalo::COLS + 1) * 4 + 3] = cCell::STATE_TILE;
+    map[(1 * cKovalo::COLS + 2) * 4 + 3] = cCell::STATE_TILE;
+    ASSERT_TRUE(board().setNewBattleGame(map, 57, 90));
+    play();
+    EXPECT_FALSE(board().m_bBattle);
+    EXPECT_EQ(label("bmlLevel"), "3");
+    EXPECT_EQ(board().countTiles(), 2);
+    EXPECT_EQ(board().m_arrMap[2][9]->m_iType, 5);
+}
+
 TEST_F(MainMenuTest, LeaderboardOpensOnTheCampaignBoard)
 {
     cProfiler::getInstance()->m_iLeaderboardMode = 2;

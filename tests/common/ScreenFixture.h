@@ -164,6 +164,16 @@ protected:
         m_harness->step(1);
     }
     void step(int frames = 1) { m_harness->step(frames); }
+    /// The app goes to the background for `ms` milliseconds and comes back, as the platform
+    /// shell reports it to the application frame; then one frame.
+    void toBackgroundAndBack(int64_t ms = 1000)
+    {
+        AppDelegate app;
+        app.applicationDidEnterBackground();
+        m_harness->clock().advanceMillis(ms);
+        app.applicationWillEnterForeground();
+        m_harness->step(1);
+    }
     void advance(int64_t ms) { m_harness->advance(ms); }
 
     // --- Keys and gamepad (what they press goes through the key focus as a tap) ---------------

@@ -35,8 +35,8 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (m_listen >= 0 && ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            ::listen(m_listen, 8) == 0 && ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        if (m_listen >= 0 && ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+            && ::listen(m_listen, 8) == 0 && ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
             m_port = ntohs(addr.sin_port);
         m_thread = std::thread([this] { serve(); });
     }
@@ -133,10 +133,9 @@ private:
                 }
             }
             if (answer) {
-                const std::string reply = "HTTP/1.1 " + std::to_string(answer->status) +
-                                          " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                                          std::to_string(answer->body.size()) + "\r\nConnection: close\r\n\r\n" +
-                                          answer->body;
+                const std::string reply = "HTTP/1.1 " + std::to_string(answer->status)
+                    + " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(answer->body.size())
+                    + "\r\nConnection: close\r\n\r\n" + answer->body;
                 ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
             }
             ::close(fd);

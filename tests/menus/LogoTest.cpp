@@ -124,6 +124,16 @@ TEST_F(LogoTest, AFailedLookupIsShownOnTheLogo)
     ASSERT_TRUE(deliverUntil([&] { return shown("bmlStatus"); }));
     EXPECT_EQ(label("bmlStatus"), "The web service cannot be reached.");
     shot("logo_error");
+
+    // In the language the settings hold.
+    cProfiler::getInstance()->m_iLanguageId = 1;
+    cRMSGame::getInstance()->saveConfig();
+    restart();
+    ASSERT_TRUE(web.waitForRequests(2));
+    web.release({503, ""});
+    ASSERT_TRUE(deliverUntil([&] { return shown("bmlStatus"); }));
+    EXPECT_EQ(label("bmlStatus"), "Không kết nối được dịch vụ web.");
+    shot("logo_error");
 }
 
 TEST_F(LogoTest, KnownCountryAsksNothingAndLeavesAfterThreeSeconds)
@@ -135,6 +145,8 @@ TEST_F(LogoTest, KnownCountryAsksNothingAndLeavesAfterThreeSeconds)
     advanceTo(2980);
     EXPECT_TRUE(onLogo());
     shot("logo");
+    useLanguage(1);
+    shot("logo"); // nothing on it follows the language
     advanceTo(3040);
     EXPECT_FALSE(onLogo());
     EXPECT_EQ(web.requests(), before);

@@ -57,8 +57,8 @@ TEST_F(SideScreensTest, MusicSwitchRotatesTheTitleTracksWithoutAClick)
     EXPECT_EQ(picture("btnMusic"), "button_music_off.png");
     EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_MUSIC, true)) << "saved at once";
 
-    const char* expected[] = {"sounds/musTitle1.wav", "sounds/musTitle2.wav", "sounds/musTitle3.wav",
-                              "sounds/musTitle.wav"};
+    const char* expected[]
+        = {"sounds/musTitle1.wav", "sounds/musTitle2.wav", "sounds/musTitle3.wav", "sounds/musTitle.wav"};
     for (const char* track : expected) {
         SCOPED_TRACE(track);
         ASSERT_TRUE(tap("btnMusic"));
@@ -144,6 +144,16 @@ TEST_F(SideScreensTest, PagesOpenThroughTheShellAndOnlyAsWebLinks)
             ASSERT_EQ(call.args.size(), 1u);
             EXPECT_EQ(call.args[0], c.opened);
         }
+        // The main menu's fan page is the third of these settings.
+        if (c.stored)
+            s.setString(cWebService::KEY_FAN_PAGE, c.stored);
+        else
+            s.remove(cWebService::KEY_FAN_PAGE);
+        open(screens::MAIN_MENU);
+        shell().clear();
+        ASSERT_TRUE(tap("btnFanpage"));
+        ASSERT_EQ(shell().count("openLink"), 1);
+        EXPECT_EQ(shell().calls().back().args.at(0), c.opened);
     }
     EXPECT_EQ(base, "http://127.0.0.1:50002/") << "the default web service";
 }
@@ -208,10 +218,10 @@ TEST_F(SideScreensTest, HelpBoardsShowTheirPairsAndHints)
                 EXPECT_EQ(shape.color, (eng::Color4F{0, 1, 0, 1}));
             }
     const std::vector<std::pair<eng::Vec2, eng::Vec2>> expected = {
-        {{145, 360}, {208, 360}},                                                     // A: straight
+        {{145, 360}, {208, 360}}, // A: straight
         {{530, 360}, {530, 423}}, {{530, 423}, {656, 423}}, {{656, 423}, {656, 360}}, // B: over the top
-        {{271, 200}, {271, 137}}, {{271, 137}, {145, 137}},                           // C: one turn
-        {{530, 200}, {530, 137}}, {{530, 137}, {656, 137}}, {{656, 137}, {656, 74}},  // D: empty row
+        {{271, 200}, {271, 137}}, {{271, 137}, {145, 137}}, // C: one turn
+        {{530, 200}, {530, 137}}, {{530, 137}, {656, 137}}, {{656, 137}, {656, 74}}, // D: empty row
     };
     EXPECT_EQ(lines, expected);
     ASSERT_NE(page1->getChildByName("cardsB_0_2"), nullptr);
@@ -223,7 +233,8 @@ TEST_F(SideScreensTest, HelpBoardsShowTheirPairsAndHints)
     EXPECT_EQ(pictures2.size(), 6u + 6 + 5 + 5 + 2);
     EXPECT_EQ(std::count(pictures2.begin(), pictures2.end(), "selected.png"), 2);
     for (const auto& child : page2->getChildren())
-        if (auto* s = dynamic_cast<const eng::Sprite*>(child.get()); s && s->getTexture()->getName() == "selected.png") {
+        if (auto* s = dynamic_cast<const eng::Sprite*>(child.get());
+            s && s->getTexture()->getName() == "selected.png") {
             EXPECT_TRUE(s->getPosition() == eng::Vec2(570, 147) || s->getPosition() == eng::Vec2(696, 147));
         }
 }
@@ -275,7 +286,7 @@ TEST_F(SideScreensTest, ThemesWrapBothWaysWithFifteenDifferentTilesEach)
         int theme;
     };
     const Move moves[] = {{"btnRight", 1}, {"btnRight", 2}, {"btnLeft", 1}, {"btnLeft", 11}, {"btnLeft", 10},
-                          {"btnRight", 11}, {"btnRight", 1}};
+        {"btnRight", 11}, {"btnRight", 1}};
     for (const Move& m : moves) {
         ASSERT_TRUE(tap(m.button));
         const std::string theme = std::to_string(m.theme);

@@ -21,11 +21,6 @@
 //   (a battle's 36 pairs are 18 turns per device); both runs one after the other with both,
 //   and the ratios of the server's figures to the relay's.
 // --server-cpu C pins the child to core C; pin this program elsewhere with taskset.
-// --servers 127.0.0.1:PORT,... plays against instances already running instead of a child (no
-//   CPU figures then): device i connects to entry i mod N. With two entries every battle is
-//   between the two instances: the even devices only wait, and the odd ones look for an
-//   opponent one at a time, each finding a waiting device of the other instance through the
-//   shared pool (tools/run-instances.sh starts such instances).
 #include "ChildServer.h"
 
 #include "board/cKovalo.h"
@@ -46,7 +41,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -78,7 +72,6 @@ struct Options {
     std::string target = "server";
     std::string server = KOVALO_SERVER_PROGRAM;
     std::string relay = KOVALO_RELAY_PROGRAM;
-    std::vector<tcp::endpoint> servers; ///< --servers: running instances instead of a child
 };
 
 struct Sample {
@@ -94,15 +87,6 @@ public:
     Player(Arena& arena, int index);
     void start();
     void go();
-    /// --servers across instances: this guest's turn to look for a waiting host.
-    void look()
-    {
-        net::post(m_ws.get_executor(), [self = shared_from_this()] {
-            self->m_stage = Stage::Join;
-            self->m_opponent = nullptr;
-            self->send(14);
-        });
-    }
     void close()
     {
         beast::error_code ec;
@@ -203,27 +187,6 @@ struct Run {
     std::mutex idMutex;
     std::unordered_map<int32_t, Player*> byId;
 
-    // --servers with two or more instances: hosts wait, guests look one at a time.
-    bool across = false;
-    std::mutex acrossMutex;
-    int hostsWaiting = 0;
-    std::deque<Player*> guests;
-    bool guestLooking = false;
-    void nextGuest()
-    {
-        Player* g = nullptr;
-        {
-            std::lock_guard lock(acrossMutex);
-            if (guestLooking || hostsWaiting < o.battles || guests.empty())
-                return;
-            guestLooking = true;
-            g = guests.front();
-            guests.pop_front();
-        }
-        g->look();
-    }
-    double cpuSeconds() const { return child ? child->cpuSeconds() : 0; }
-
     Player* find(int32_t id)
     {
         std::lock_guard lock(idMutex);
@@ -236,7 +199,7 @@ struct Run {
         {
             std::lock_guard lock(mutex);
             goAt = Clock::now();
-            cpuAtGo = cpuSeconds();
+            cpuAtGo = child->cpuSeconds();
             if (!o.hold || relay)
                 movesAt = goAt;
         }
@@ -256,7 +219,7 @@ struct Run {
         {
             std::lock_guard lock(mutex);
             startedAt = movesAt = Clock::now();
-            cpuAtStarted = cpuSeconds();
+            cpuAtStarted = child->cpuSeconds();
         }
         moving = true;
         for (auto& a : arenas)
@@ -274,7 +237,7 @@ struct Run {
             } else {
                 std::lock_guard lock(mutex);
                 startedAt = Clock::now();
-                cpuAtStarted = cpuSeconds();
+                cpuAtStarted = child->cpuSeconds();
             }
         }
     }
@@ -287,9 +250,7 @@ Player::Player(Arena& arena, int i)
 
 void Player::start()
 {
-    const auto& servers = m_run.o.servers;
-    const auto endpoint = servers.empty() ? m_run.endpoint : servers[std::size_t(index) % servers.size()];
-    m_ws.next_layer().async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
+    m_ws.next_layer().async_connect(m_run.endpoint, [self = shared_from_this()](beast::error_code ec) {
         if (ec) {
             ++self->m_run.failed;
             self->m_arena.connectMore(CONNECTS_IN_FLIGHT - 1);
@@ -421,13 +382,7 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
         rejoin();
         return;
     case 14:
-        if (m_stage == Stage::Join && m_run.across && index % 2 == 0) {
-            if (m_rounds == 0) {
-                std::lock_guard lock(m_run.acrossMutex);
-                ++m_run.hostsWaiting;
-            }
-            m_run.nextGuest(); // waits to be found from another instance
-        } else if (m_stage == Stage::Join) {
+        if (m_stage == Stage::Join) {
             m_stage = Stage::Find;
             send(29);
         }
@@ -446,13 +401,6 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
             return;
         m_timer.cancel();
         m_stage = Stage::Paired;
-        if (m_run.across && index % 2 == 1) {
-            {
-                std::lock_guard lock(m_run.acrossMutex);
-                m_run.guestLooking = false;
-            }
-            m_run.nextGuest();
-        }
         cEncrypt room(body.getBinary(-978), body.getLength(-978));
         m_host = room.getInt(4) == userId;
         if (!m_host)
@@ -576,17 +524,6 @@ void Player::roundOver()
 
 void Player::rejoin()
 {
-    if (m_run.across && index % 2 == 1) {
-        // A guest looks only in its turn, so that no two guests of one instance meet.
-        m_stage = Stage::Join;
-        m_opponent = nullptr;
-        {
-            std::lock_guard lock(m_run.acrossMutex);
-            m_run.guests.push_back(this);
-        }
-        m_run.nextGuest();
-        return;
-    }
     m_stage = Stage::Join;
     m_opponent = nullptr;
     send(14);
@@ -675,23 +612,19 @@ Result runOnce(const Options& o, bool relay)
     std::vector<std::string> extra;
     if (!relay)
         extra = {"--max-connections", std::to_string(2 * o.battles + 100), "--battle-seconds", "600"};
-    std::optional<load::ChildServer> child;
+    load::ChildServer child(program, extra, relay ? load::ChildServer::Kind::BareRelay : load::ChildServer::Kind::GameServer);
+    if (child.port() == 0) {
+        std::fprintf(stderr, "%s did not start\n", program.c_str());
+        return result;
+    }
+    if (!child.pin(o.serverCpu))
+        std::fprintf(stderr, "cannot pin the child to core %d\n", o.serverCpu);
+
     Run run;
     run.o = o;
     run.relay = relay;
-    if (relay || o.servers.empty()) {
-        run.o.servers.clear();
-        child.emplace(program, extra, relay ? load::ChildServer::Kind::BareRelay : load::ChildServer::Kind::GameServer);
-        if (child->port() == 0) {
-            std::fprintf(stderr, "%s did not start\n", program.c_str());
-            return result;
-        }
-        if (!child->pin(o.serverCpu))
-            std::fprintf(stderr, "cannot pin the child to core %d\n", o.serverCpu);
-        run.child = &*child;
-        run.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(child->port()));
-    }
-    run.across = run.o.servers.size() > 1;
+    run.child = &child;
+    run.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(child.port()));
     const int threads = std::clamp(o.threads, 1, 64);
     for (int t = 0; t < threads; ++t)
         run.arenas.push_back(std::make_unique<Arena>(run));
@@ -731,14 +664,14 @@ Result runOnce(const Options& o, bool relay)
             movesAt = run.movesAt;
         }
         std::this_thread::sleep_until(movesAt + WARM_UP);
-        cpuFrom = run.cpuSeconds();
+        cpuFrom = child.cpuSeconds();
         run.measuring = true;
         const auto deadline = movesAt + std::chrono::seconds(o.seconds);
         while (Clock::now() < deadline && run.doneDevices < 2 * o.battles)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     run.stopped = true;
-    const double cpuTo = run.cpuSeconds();
+    const double cpuTo = child.cpuSeconds();
     const auto measureTo = Clock::now();
     for (auto& a : run.arenas)
         a->ioc.stop();
@@ -800,7 +733,7 @@ int usage(int rc)
     std::fprintf(rc == 0 ? stdout : stderr,
                  "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--rounds R] [--threads T]\n"
                  "                   [--target server|relay|both] [--server-cpu C] [--hold]\n"
-                 "                   [--server PATH] [--relay PATH] [--servers 127.0.0.1:PORT,...]\n");
+                 "                   [--server PATH] [--relay PATH]\n");
     return rc;
 }
 
@@ -829,23 +762,7 @@ int main(int argc, char** argv)
         else if (key == "--target" && (value == "server" || value == "relay" || value == "both")) o.target = value;
         else if (key == "--server") o.server = value;
         else if (key == "--relay") o.relay = value;
-        else if (key == "--servers") {
-            // Addresses of this machine only: the load is never sent anywhere else.
-            for (std::size_t at = 0; at < value.size();) {
-                const auto end = std::min(value.find(',', at), value.size());
-                const std::string entry = value.substr(at, end - at);
-                const auto colon = entry.rfind(':');
-                beast::error_code ec;
-                const auto address = net::ip::make_address(entry.substr(0, colon), ec);
-                const int port = colon == std::string::npos ? 0 : std::atoi(entry.c_str() + colon + 1);
-                if (ec || !address.is_loopback() || port <= 0 || port > 65535) {
-                    std::fprintf(stderr, "--servers takes 127.0.0.1:PORT entries, not '%s'\n", entry.c_str());
-                    return 2;
-                }
-                o.servers.emplace_back(address, uint16_t(port));
-                at = end + 1;
-            }
-        } else return usage(2);
+        else return usage(2);
     }
     if (load::raiseDescriptorLimit() < (unsigned long)(2 * o.battles + 64)) {
         std::fprintf(stderr, "the descriptor limit is too low for %d battles\n", o.battles);

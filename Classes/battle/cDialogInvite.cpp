@@ -54,6 +54,13 @@ void cDialogInvite::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType 
         const auto* box = eng::ui::findByName<eng::ui::CheckBox>(m_pLayout.get(), "cbReceiveInvite");
         cGameUser::getInstance()->handleCancelInvitation(!box || box->isSelected());
     }
+    m_bAnswered = true;
     cProfiler::getInstance()->m_bInviteShown = false;
     kdx::kdxUtils::playSoundFeedback();
+}
+
+void cDialogInvite::onExit()
+{
+    if (!m_bAnswered)
+        cProfiler::getInstance()->m_bInviteShown = false;
 }

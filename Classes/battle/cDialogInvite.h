@@ -25,6 +25,9 @@ public:
     explicit cDialogInvite(const std::string& inviterName);
 
     void touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType type);
+    /// A dialog that leaves with its screen, unanswered, is no longer open: later invitations
+    /// are shown again.
+    void onExit() override;
     /// Nothing to do per frame.
     void update(float dt) override { (void)dt; }
 
@@ -33,4 +36,5 @@ public:
 
 private:
     eng::RefPtr<eng::ui::Widget> m_pLayout;
+    bool m_bAnswered = false;
 };

@@ -16,8 +16,10 @@ class cDialogInvite : public eng::Node {
 public:
     static constexpr const char* LAYOUT = "uiDialogInvite.json";
     static constexpr cWidgetUse WIDGETS[] = {
-        {"pnDialogInvite", cWidgetUse::Panel},     {"bmlInvite3", cWidgetUse::BitmapLabel},
-        {"cbReceiveInvite", cWidgetUse::CheckBox}, {"btnAccept", cWidgetUse::Button},
+        {"pnDialogInvite", cWidgetUse::Panel},
+        {"bmlInvite3", cWidgetUse::BitmapLabel},
+        {"cbReceiveInvite", cWidgetUse::CheckBox},
+        {"btnAccept", cWidgetUse::Button},
         {"btnCancel", cWidgetUse::Button},
     };
 

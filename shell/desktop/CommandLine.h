@@ -23,8 +23,8 @@ struct GameOptions {
     std::string resources; ///< empty: found beside the executable or in the install prefix
     std::string data;      ///< empty: the XDG data folder
     bool noLocalServer = false;
-    std::string webService; ///< --web-service: the web service's base address for this run
-    bool frameStats = false; ///< log the frame times at the end
+    std::string webService; ///< the web service's base address for this run; empty: the setting
+    int frameStatsFrom = 0; ///< log the frame times at the end, counted from this frame (1-based); 0: no
 };
 
 struct CommandLineResult {

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,20 @@ bool ended(pid_t pid, int& status)
     while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
     }
     return r == pid || (r < 0 && errno == ECHILD);
+}
+
+/// The second number of "<ws port> <http port>", which the server writes once it listens (it
+/// may still be on its way when the first port answers).
+int reportedHttpPort(const std::filesystem::path& file, int fallback)
+{
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream in(file);
+        int ws = 0, http = 0;
+        if (in >> ws >> http)
+            return http;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fallback;
 }
 
 std::string describeStatus(int status)
@@ -106,6 +121,12 @@ bool LocalServer::start(const Options& o, std::string& error)
         argv.push_back("--sheets");
         argv.push_back(o.sheets.string());
     }
+    std::error_code ec;
+    if (!o.portFile.empty()) {
+        std::filesystem::remove(o.portFile, ec);
+        argv.push_back("--port-file");
+        argv.push_back(o.portFile.string());
+    }
     std::vector<char*> args;
     for (std::string& a : argv)
         args.push_back(a.data());
@@ -157,6 +178,9 @@ bool LocalServer::start(const Options& o, std::string& error)
             return false;
         }
         if (answers(o.port, 100)) {
+            m_httpPort = o.httpPort;
+            if (!o.portFile.empty())
+                m_httpPort = reportedHttpPort(o.portFile, o.httpPort);
             eng::logInfo("local server: kovalo-server (pid " + std::to_string(m_pid) + ") on 127.0.0.1:"
                 + std::to_string(o.port) + ", database " + o.database.string());
             return true;
@@ -171,6 +195,7 @@ bool LocalServer::start(const Options& o, std::string& error)
 
 void LocalServer::stop()
 {
+    m_httpPort = 0;
     if (m_pid <= 0)
         return;
     int status = 0;

@@ -126,7 +126,10 @@ void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& 
     const fs::path& logs)
 {
     eng::SettingsStore& settings = eng::SettingsStore::getInstance();
-    if (options.noLocalServer || settings.getString(kLocalServerKey, "1") == "0")
+    // The setting may be written by hand: 0, false, no or off, as text, number or bool.
+    const std::string text = settings.getString(kLocalServerKey, "1");
+    if (options.noLocalServer || !settings.getBool(kLocalServerKey, true) || text == "0" || text == "false"
+        || text == "no" || text == "off")
         return;
     std::string list = settings.getString(cWebSocket::KEY_SERVER_LINKS, "-1");
     if (list == "-1")
@@ -150,14 +153,23 @@ void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& 
         o.sheets = serverData / "sheets.json";
     if (!logs.empty())
         o.log = logs / "server.log";
+    o.portFile = data / "server.ports";
     std::string error;
-    if (!server.start(o, error))
+    if (!server.start(o, error)) {
         eng::logWarn("local server: " + error + "; playing without a server");
+        return;
+    }
+    // The country lookup goes to this server's web service when nothing else was named and the
+    // kernel chose its port.
+    if (server.running() && server.httpPort() > 0 && server.httpPort() != 50002 && options.webService.empty()
+        && !settings.contains(cWebService::KEY_BASE))
+        cWebService::setBaseOverride("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/");
 }
 
 /// The script actions of the game (`<frame> action NAME`):
 ///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show)
 ///   state      logs the campaign's level, tiles removed, game state, lives, coins and score
+///   battle     logs whether a battle is on, its state and both scores
 std::vector<eng::Vec2> scriptAction(const std::string& name)
 {
     cKovalo* board = cKovalo::getInstance();
@@ -183,6 +195,12 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
             + ", coins " + std::to_string(board->m_iCoin) + ", score " + std::to_string(board->m_iScore));
         return {};
     }
+    if (name == "battle") {
+        eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
+            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->m_iRemoved) + ", score "
+            + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
+        return {};
+    }
     eng::logWarn("script: unknown action \"" + name + "\"");
     return {};
 }
@@ -205,6 +223,7 @@ int main(int argc, char** argv)
         break;
     }
     const desktop::GameOptions& opt = parsed.options;
+
     if (!opt.webService.empty() && !cWebService::setBaseOverride(opt.webService))
         return badCommandLine("--web-service: bad value '" + opt.webService + "' (an http:// or https:// address)");
 
@@ -259,7 +278,7 @@ int main(int argc, char** argv)
     options.software = opt.software;
     options.frames = opt.frames > 0 ? opt.frames : (opt.offscreen && opt.script.empty() ? 1 : 0);
     options.screenshot = opt.screenshot;
-    options.frameStats = opt.frameStats;
+    options.frameStatsFrom = opt.frameStatsFrom;
     options.scriptAction = &scriptAction;
     options.fixedStep = !opt.realTime && (opt.frames > 0 || !opt.script.empty() || opt.offscreen);
     // The game's own name: the application frame's default title is for hosts without a shell.

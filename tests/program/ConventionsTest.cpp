@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 
@@ -86,10 +87,12 @@ TEST(ConventionsTest, UnusableDataFolderIsAClearMessageAndNothingSavedIsTouched)
     EXPECT_NE(notDir.out.find("data folder"), std::string::npos) << notDir.out;
     EXPECT_NE(notDir.out.find("Not a directory"), std::string::npos) << notDir.out;
 
-    // A full file system, where one can be mounted (root on these machines).
+    // A full file system, where one can be mounted (root on these machines), in a mount
+    // namespace of this test's own so that nothing is left mounted whatever happens.
     const std::filesystem::path full = dir.path() / "full";
     std::filesystem::create_directories(full);
-    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no small file system to fill here: " << std::strerror(errno);
     const std::string saved = "<?xml version=\"1.0\"?>\n<settings version=\"1\"/>\n";
     std::ofstream(full / "settings.xml") << saved;

@@ -40,6 +40,20 @@ TEST(InstallTest, InstalledCopyRunsFromAnywhereWithoutTheSourceTree)
     EXPECT_NE(unit.find("/bin/kovalo-server --config /"), std::string::npos) << unit;
     EXPECT_EQ(unit.find('@'), std::string::npos) << unit;
 
+    // The desktop entry and the AppStream metadata pass their validators, where installed.
+    if (access("/usr/bin/desktop-file-validate", X_OK) == 0) {
+        const Result v = run({"/usr/bin/desktop-file-validate",
+                                 dir.file("prefix/share/applications/example.kovalo.Kovalo.desktop")},
+            dir.path());
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+    }
+    if (access("/usr/bin/appstreamcli", X_OK) == 0) {
+        const Result v = run({"/usr/bin/appstreamcli", "validate", "--no-net",
+                                 dir.file("prefix/share/metainfo/example.kovalo.Kovalo.metainfo.xml")},
+            dir.path());
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+    }
+
     // The prefix moves (a relocated package): nothing points back at where it was built.
     fs::rename(dir.path() / "prefix", dir.path() / "moved");
     fs::create_directories(dir.path() / "elsewhere");

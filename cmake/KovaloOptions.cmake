@@ -1,6 +1,8 @@
 # Warnings and sanitizers, applied to every target of the project through kovalo_options.
 add_library(kovalo_options INTERFACE)
 target_compile_options(kovalo_options INTERFACE -Wall -Wextra -Wpedantic)
+# --version of both programs.
+target_compile_definitions(kovalo_options INTERFACE KOVALO_VERSION="${PROJECT_VERSION}")
 if(KOVALO_WERROR)
   target_compile_options(kovalo_options INTERFACE -Werror)
 endif()

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,18 @@ int main(int argc, char** argv)
         std::fputs(srv::helpText().c_str(), stdout);
         return 0;
     }
+    if (parsed.action == srv::ConfigResult::Action::Version) {
+        std::fputs(srv::versionText().c_str(), stdout);
+        return 0;
+    }
     if (parsed.action == srv::ConfigResult::Action::Error) {
-        std::fprintf(stderr, "kovalo-server: %s\n", parsed.error.c_str());
+        std::fprintf(stderr, "kovalo-server: %s\n%s", parsed.error.c_str(), srv::usageText().c_str());
         return 2;
+    }
+    // The default database lives in a folder of its own that may not exist yet.
+    if (parsed.config.database == srv::defaultDatabasePath()) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(parsed.config.database).parent_path(), ec);
     }
     // Every connection is a descriptor: take all that the system allows this process.
     rlimit limit{};
@@ -27,6 +38,8 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     srv::Server server(parsed.config);
+    // Before start: from the moment it listens, a SIGTERM must give the clean stop.
+    server.handleSignals();
     std::string error;
     if (!server.start(error)) {
         eng::logError("kovalo-server: " + error);

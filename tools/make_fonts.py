@@ -7,6 +7,10 @@ Debian's DejaVu fonts with Pillow:
   fonts/title.fnt  titles: golden face, brown outline and a drop shadow
   fonts/body.fnt   running text: white with a thin outline
 
+Each also as a double-size face, fonts/<name>@2x.fnt with its page <name>_2x.png, drawn at twice
+the size for windows of 1.5 times the design size and more. Its advances, line height and
+baseline are exactly twice those of the plain face, so a label measures the same with either.
+
 Every font covers printable ASCII, Latin-1, the Vietnamese letters (Ă Đ Ĩ Ũ Ơ Ư and the block
 U+1EA0..U+1EF9) and common typographic punctuation. Also copies Liberation Sans Regular to
 fonts/arial.ttf (the same metrics) for the text field, and renders docs/art/fonts.png from the
@@ -40,11 +44,11 @@ FONTS = {
 OUTLINE = {"white": (40, 28, 20, 255), "gold": (96, 46, 8, 255)}
 
 
-def render_glyph(font, ch, stroke, style):
+def render_glyph(font, ch, stroke, style, scale=1):
     """The glyph on its own transparent picture, and its box relative to the pen position on
     the baseline (x0, y0 may be negative). A shadow, when drawn, is one part of the box."""
     x0, y0, x1, y1 = font.getbbox(ch, anchor="ls", stroke_width=stroke)
-    shadow = 3 if style == "gold" else 0
+    shadow = 3 * scale if style == "gold" else 0
     w, h = x1 - x0 + shadow, y1 - y0 + shadow
     if w <= 0 or h <= 0 or ch.isspace():
         return None, (0, 0, 0, 0)
@@ -54,7 +58,7 @@ def render_glyph(font, ch, stroke, style):
         sm = Image.new("L", (w, h), 0)
         ImageDraw.Draw(sm).text((origin[0] + shadow, origin[1] + shadow), ch, font=font, anchor="ls",
                                 fill=255, stroke_width=stroke, stroke_fill=255)
-        sm = sm.filter(ImageFilter.GaussianBlur(1))
+        sm = sm.filter(ImageFilter.GaussianBlur(scale))
         img.paste(Image.new("RGBA", (w, h), (0, 0, 0, 150)), (0, 0), sm)
     outline = Image.new("L", (w, h), 0)
     ImageDraw.Draw(outline).text(origin, ch, font=font, anchor="ls", fill=255, stroke_width=stroke,
@@ -78,17 +82,22 @@ def render_glyph(font, ch, stroke, style):
     return img, (x0, y0, x1 + shadow, y1 + shadow)
 
 
-def build(name, path, size, stroke, style, page_w):
-    font = ImageFont.truetype(path, size)
-    asc, desc = font.getmetrics()
-    base = asc + stroke
-    line_height = asc + desc + 2 * stroke
+def build(name, path, size, stroke, style, page_w, scale=1):
+    # The plain face gives the metrics; a double-size face doubles them and draws bigger glyphs.
+    plain = ImageFont.truetype(path, size)
+    font = ImageFont.truetype(path, size * scale)
+    asc, desc = plain.getmetrics()
+    base = (asc + stroke) * scale
+    line_height = (asc + desc + 2 * stroke) * scale
     glyphs = []
     for cp in charset():
         ch = chr(cp)
-        img, box = render_glyph(font, ch, stroke, style)
-        advance = int(round(font.getlength(ch))) + stroke
+        img, box = render_glyph(font, ch, stroke * scale, style, scale)
+        advance = (int(round(plain.getlength(ch))) + stroke) * scale
         glyphs.append((cp, img, box, advance))
+    page_w *= scale
+    out = name if scale == 1 else name + "@2x"
+    page_name = name if scale == 1 else name + "_2x"
     # shelf packing, tallest first, one pixel of spacing plus padding against bleeding
     order = sorted((g for g in glyphs if g[1] is not None), key=lambda g: (-g[1].size[1], g[0]))
     pad = 2
@@ -111,15 +120,15 @@ def build(name, path, size, stroke, style, page_w):
     page = Image.new("RGBA", (page_w, page_h), (0, 0, 0, 0))
     for cp, img, _, _ in order:
         page.paste(img, place[cp])
-    artlib.save_png(page, artlib.res("fonts", name + ".png"))
-    face = ImageFont.truetype(path, size).getname()
+    artlib.save_png(page, artlib.res("fonts", page_name + ".png"))
+    face = plain.getname()
     lines = [
         'info face="%s" size=%d bold=%d italic=0 charset="" unicode=1 stretchH=100 smooth=1 aa=1 '
-        'padding=0,0,0,0 spacing=%d,%d outline=%d' % (" ".join(face), size, 1 if "Bold" in face[1] else 0,
-                                                      pad, pad, stroke),
+        'padding=0,0,0,0 spacing=%d,%d outline=%d' % (" ".join(face), size * scale, 1 if "Bold" in face[1] else 0,
+                                                      pad, pad, stroke * scale),
         "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0 alphaChnl=0 redChnl=0 "
         "greenChnl=0 blueChnl=0" % (line_height, base, page_w, page_h),
-        'page id=0 file="%s.png"' % name,
+        'page id=0 file="%s.png"' % page_name,
         "chars count=%d" % len(glyphs),
     ]
     for cp, img, (x0, y0, _, _), advance in glyphs:
@@ -130,7 +139,7 @@ def build(name, path, size, stroke, style, page_w):
         px, py = place[cp]
         lines.append("char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 chnl=15"
                      % (cp, px, py, img.size[0], img.size[1], x0, base + y0, advance))
-    with open(artlib.res("fonts", name + ".fnt"), "w", encoding="utf-8", newline="\n") as f:
+    with open(artlib.res("fonts", out + ".fnt"), "w", encoding="utf-8", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
     return len(glyphs), page_w, page_h
 
@@ -191,8 +200,9 @@ def sample():
 
 def main():
     for name, (path, size, stroke, style, page_w) in FONTS.items():
-        n, w, h = build(name, path, size, stroke, style, page_w)
-        print("fonts/%s.fnt: %d characters on a %d x %d page" % (name, n, w, h))
+        for scale in (1, 2):
+            n, w, h = build(name, path, size, stroke, style, page_w, scale)
+            print("fonts/%s%s.fnt: %d characters on a %d x %d page" % (name, "@2x" if scale == 2 else "", n, w, h))
     shutil.copyfile(artlib.LIBERATION, artlib.res("fonts", "arial.ttf"))
     sample()
     return 0

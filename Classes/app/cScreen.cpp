@@ -40,6 +40,8 @@ bool cScreen::initScreen(std::string_view layoutFile, Localize localize)
                                 [this](eng::ui::Widget* sender, eng::ui::TouchEventType type) { touchEvent(sender, type); });
     enableKeyEvents();
     scheduleUpdate();
+    m_pKeyFocus = eng::ui::KeyFocus::create();
+    addChild(m_pKeyFocus, KEY_FOCUS_Z);
     return true;
 }
 

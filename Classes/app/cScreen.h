@@ -28,6 +28,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Types.h"
+#include "engine/ui/KeyFocus.h"
 #include "engine/ui/Widget.h"
 
 #include <span>
@@ -40,6 +41,8 @@ public:
     static constexpr int KEY_BACK = 6;
     static constexpr float DESIGN_WIDTH = 800;
     static constexpr float DESIGN_HEIGHT = 480;
+    /// z of the key focus on the screen layer: above the layout and any dialog added to it.
+    static constexpr int KEY_FOCUS_Z = 100000;
 
     /// Builds the screen; false when it cannot be shown.
     virtual bool init() = 0;
@@ -48,6 +51,9 @@ public:
     eng::ui::Widget* getRoot() const { return m_pRoot.get(); }
     /// The layout file the screen was built from ("uiMainMenu.json"; empty before initScreen).
     const std::string& getLayoutFile() const { return m_strLayoutFile; }
+    /// Works the screen's buttons with the arrow keys, Tab, Enter and Space (nullptr before
+    /// initScreen). A play scene hands the arrows to its board cursor with setArea.
+    eng::ui::KeyFocus* keyFocus() const { return m_pKeyFocus.get(); }
     /// The widgets the screen's code finds by name (its WIDGETS table).
     virtual std::span<const cWidgetUse> widgetUses() const { return {}; }
     /// The first widget of that name in the layout, depth first.
@@ -77,7 +83,7 @@ protected:
     /// Loads `layoutFile` ("uiMainMenu.json") as the root and adds it, localises it, fits
     /// "imgBackground" to the screen when there is one, routes the buttons to touchEvent,
     /// enables key events and schedules the per-frame update. False when the layout cannot be
-    /// loaded.
+    /// loaded. It also puts the key focus on top of the screen.
     bool initScreen(std::string_view layoutFile, Localize localize = Localize::Light);
 
     /// Fitting of one widget by name, for a screen's init; a missing name does nothing.
@@ -101,6 +107,7 @@ public:
 
 private:
     eng::RefPtr<eng::ui::Widget> m_pRoot;
+    eng::RefPtr<eng::ui::KeyFocus> m_pKeyFocus;
     std::string m_strLayoutFile;
 };
 

@@ -4,6 +4,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -72,6 +74,11 @@ cKovalo::cKovalo(cRand48 generator) : m_pHost(&g_defaultHost), m_bOwnGenerator(t
 
 void cKovalo::setHost(cKovaloHost* host) { m_pHost = host ? host : &g_defaultHost; }
 
+int cKovalo::addSaturated(int a, int b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t(a) + b, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
 int cKovalo::nowMillis() {
     // The game's time fields are 32-bit; only differences are used, taken modulo 2^32.
     return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(eng::clock().nowMillis())));
@@ -84,7 +91,8 @@ int cKovalo::millisSince(int stamp) {
 // --- Level setup -----------------------------------------------------------------------------
 
 int cKovalo::levelSeconds(int level) {
-    if (level < 1 || level > LEVEL_COUNT) return 0;
+    if (level < 1) return 0;
+    if (level > LEVEL_COUNT) return 120; // a battle's rule number, or a level past the last
     static constexpr int SECONDS[5] = {120, 150, 180, 210, 240};
     return SECONDS[(level - 1) / 8];
 }
@@ -121,8 +129,8 @@ void cKovalo::setNewGame() {
 
     if (m_iGameState == 1) {
         if (m_iLevel % 2 == 0 && m_iLife <= 9) ++m_iLife;
-        ++m_iLevel;
-        m_iScore += m_iTime;
+        m_iLevel = addSaturated(m_iLevel, 1);
+        m_iScore = addSaturated(m_iScore, m_iTime);
     } else {
         m_iLife = 10;
         m_iLevel = 1;
@@ -422,13 +430,24 @@ void cKovalo::resetLines(int owner) {
 }
 
 void cKovalo::setLines(const cPathPoint* path, bool isOpponent) {
+    if (path == m_path.data()) {
+        setLines(path, m_iPathCount, isOpponent);
+        return;
+    }
+    // A path from elsewhere carries four points with (0, 0) for a missing one.
+    int count = 0;
+    while (path && count < 4 && (path[count].m_iCol != 0 || path[count].m_iRow != 0)) ++count;
+    setLines(path, count, isOpponent);
+}
+
+void cKovalo::setLines(const cPathPoint* path, int count, bool isOpponent) {
     std::array<bool, 3>& flags = isOpponent ? m_bLineB : m_bLineA;
-    // Missing points are (0, 0): a ring corner, which no path ever visits.
-    auto exists = [&](int k) { return path && (path[k].m_iCol != 0 || path[k].m_iRow != 0); };
+    // The length decides which segments exist: on a battle map with tiles in the ring a path
+    // can turn at the ring corner (0, 0), so that point is a real one.
+    if (!path) count = 0;
     const int top = m_iRows - 1, right = m_iCols - 1, off = m_iLineOffset;
-    bool present = exists(0);
     for (int k = 0; k < 3; ++k) {
-        present = present && exists(k + 1);
+        const bool present = k + 1 < count;
         flags[k] = present;
         if (!present) continue;
         int dx = 0, dy = 0;
@@ -699,10 +718,10 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent) {
             m_iRemoved += 2;
             if (m_iLevel > 1) fixMatrix(m_arrMap, m_iLevel);
             m_pHost->playSound("sounds/sfxEat.wav");
-            if (!m_bBattle) m_iScore += 10;
+            if (!m_bBattle) m_iScore = addSaturated(m_iScore, 10);
             m_bHudDirty = true;
             m_bHintShown = false;
-            setLines(m_pPath, isOpponent);
+            setLines(m_pPath, m_iPathCount, isOpponent);
             if (!m_bBattle) m_bContinue = true;
         } else {
             unselect(c1, r1);
@@ -718,7 +737,7 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent) {
             else if (bot) m_iBattleState = 1;
         } else if ((!m_bBattle || bot) && isEnd(m_arrMap)) {
             repairMatrix(m_arrMap);
-            m_iLife -= 1;
+            m_iLife = addSaturated(m_iLife, -1);
             m_pHost->playSound("sounds/sfxLoseLife.wav");
             m_bHudDirty = true;
         }
@@ -750,17 +769,20 @@ void cKovalo::update() {
 }
 
 void cKovalo::useTimeItem() {
-    const int seconds = levelSeconds(m_iLevel);
-    if (seconds > 0) m_iTime = seconds;
+    // Only the forty levels have a band to refill to; above them the time stays as it is.
+    if (m_iLevel < 1 || m_iLevel > LEVEL_COUNT) return;
+    m_iTime = levelSeconds(m_iLevel);
 }
 
 void cKovalo::decreaseCoin(int n) {
-    m_iCoin -= n;
+    // Negated as a 64-bit value: -INT_MIN does not fit an int.
+    m_iCoin = static_cast<int>(std::clamp<int64_t>(int64_t(m_iCoin) - n, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
     m_pHost->saveProgress();
 }
 
 void cKovalo::increaseCoin(int n) {
-    m_iCoin += n;
+    m_iCoin = addSaturated(m_iCoin, n);
     m_pHost->saveProgress();
     m_pHost->playSound("sounds/sfxCoin.wav");
 }

@@ -122,8 +122,11 @@ public:
     /// Exchanges kind and state of two cells; their rows and columns stay.
     void swap(BoardMap& board, int row1, int col1, int row2, int col2);
 
-    /// Seconds of a campaign level (120..240), 0 outside levels 1..40.
+    /// Seconds of a campaign level (120..240 by band), 120 above level 40, 0 below level 1.
     static int levelSeconds(int level);
+    /// a + b held to the int range: the numbers the rules add to come from saved settings and
+    /// from the server, so a damaged one sticks at the limit instead of overflowing.
+    static int addSaturated(int a, int b);
     /// Tile kinds dealt on a campaign level (14..36), 0 outside levels 1..40.
     static int levelKinds(int level);
 
@@ -141,7 +144,11 @@ public:
     }
     /// Owner LINE_TAG_MINE clears the local player's path flags, any other the opponent's.
     void resetLines(int owner);
-    /// Sets the owner's segment flags and the shared segment offsets from a path.
+    /// Sets the owner's segment flags and the shared segment offsets from a path of `count`
+    /// points (segment k exists when point k exists).
+    void setLines(const cPathPoint* path, int count, bool isOpponent);
+    /// The same for the board's own last path (m_iPathCount points), or for four points from
+    /// elsewhere with (0, 0) for a missing one.
     void setLines(const cPathPoint* path, bool isOpponent);
 
     // --- Hints and reshuffle -------------------------------------------------------------

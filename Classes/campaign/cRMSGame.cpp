@@ -9,6 +9,7 @@
 #include "engine/platform/PlatformShell.h"
 #include "engine/storage/SettingsStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -27,6 +28,13 @@ bool parseInt(std::string_view s, int& out)
     auto [ptr, ec] = std::from_chars(first, last, out);
     return ec == std::errc() && ptr == last;
 }
+
+// Ranges the saved campaign numbers are held to when loaded: far beyond what play reaches, and
+// far enough from the int limits that the rules' additions cannot overflow.
+constexpr int kMaxScore = 999'999'999;
+constexpr int kMaxCoin = 999'999'999;
+constexpr int kMinLife = -1; ///< below 0 the level is lost
+constexpr int kMaxLife = 99;
 
 bool isRing(int row, int col) { return row == 0 || col == 0 || row == cKovalo::ROWS - 1 || col == cKovalo::COLS - 1; }
 
@@ -113,18 +121,19 @@ void cRMSGame::save()
     m_store.setBool(KEY_CONTINUE, m_board.m_bContinue);
     m_store.setString(KEY_LEVEL_MAP, buildMapText(m_board.m_arrMap));
     m_store.flush();
-    m_profile.m_iBestScore = m_board.m_iScore + m_board.m_iTime;
+    m_profile.m_iBestScore = cKovalo::addSaturated(m_board.m_iScore, m_board.m_iTime);
 }
 
 void cRMSGame::load()
 {
     m_board.m_bBattle = false;
-    m_board.m_iGameState = m_store.getInt(KEY_LEVEL_STATUS, 0);
-    m_board.m_iLevel = m_store.getInt(KEY_LEVEL, 1);
-    m_board.m_iScore = m_store.getInt(KEY_SCORE, 0);
-    m_board.m_iCoin = m_store.getInt(KEY_COIN, 50);
-    m_board.m_iTime = m_store.getInt(KEY_TIME, 120);
-    m_board.m_iLife = m_store.getInt(KEY_LIFE, 10);
+    // The settings file is outside input: a damaged number is held to what play can reach.
+    m_board.m_iGameState = std::clamp(m_store.getInt(KEY_LEVEL_STATUS, 0), 0, 2);
+    m_board.m_iLevel = std::clamp(m_store.getInt(KEY_LEVEL, 1), 1, cKovalo::LEVEL_COUNT);
+    m_board.m_iScore = std::clamp(m_store.getInt(KEY_SCORE, 0), 0, kMaxScore);
+    m_board.m_iCoin = std::clamp(m_store.getInt(KEY_COIN, 50), 0, kMaxCoin);
+    m_board.m_iTime = std::clamp(m_store.getInt(KEY_TIME, 120), 0, cKovalo::levelSeconds(cKovalo::LEVEL_COUNT));
+    m_board.m_iLife = std::clamp(m_store.getInt(KEY_LIFE, 10), kMinLife, kMaxLife);
     m_board.m_bContinue = m_store.getBool(KEY_CONTINUE, false);
     if (!m_board.m_bContinue)
         return; // the board in memory stays; a deal will replace it

@@ -372,33 +372,29 @@ int64_t cEncrypt::getLong64(int32_t key) const
     return p ? int64_t(wire::readU64(p)) : -1;
 }
 
-uint8_t* cEncrypt::getIntArray(int32_t key, int32_t count)
+uint8_t* cEncrypt::convertArray(int32_t key, int32_t count, uint8_t elementType)
 {
-    uint8_t* pos = valueFor(key, 0);
-    if (!pos)
-        return nullptr;
+    // Only an array of the asked element type is converted, and never beyond its own elements:
+    // converting another kind of entry would rewrite the entries behind it (a string's
+    // terminating zero among them).
     const cHashMap::Entry* e = m_index.entry(key);
-    int64_t n = std::min<int64_t>(count, (m_pEnd - pos) / 4);
-    if (e->tag == TYPE_ARRAY)
-        n = std::min<int64_t>(n, e->length);
-    if (n > 0 && hostIsLittleEndian())
-        swapInPlace<int32_t>(pos, int32_t(n));
+    if (!e || !e->value || e->tag != TYPE_ARRAY || e->elementType != elementType)
+        return nullptr;
+    auto* pos = static_cast<uint8_t*>(e->value);
+    const int32_t width = wire::widthOf(elementType);
+    int64_t n = std::min<int64_t>({count, e->length, (m_pEnd - pos) / width});
+    if (n > 0 && hostIsLittleEndian()) {
+        if (width == 4)
+            swapInPlace<int32_t>(pos, int32_t(n));
+        else
+            swapInPlace<int16_t>(pos, int32_t(n));
+    }
     return pos;
 }
 
-uint8_t* cEncrypt::getShortArray(int32_t key, int32_t count)
-{
-    uint8_t* pos = valueFor(key, 0);
-    if (!pos)
-        return nullptr;
-    const cHashMap::Entry* e = m_index.entry(key);
-    int64_t n = std::min<int64_t>(count, (m_pEnd - pos) / 2);
-    if (e->tag == TYPE_ARRAY)
-        n = std::min<int64_t>(n, e->length);
-    if (n > 0 && hostIsLittleEndian())
-        swapInPlace<int16_t>(pos, int32_t(n));
-    return pos;
-}
+uint8_t* cEncrypt::getIntArray(int32_t key, int32_t count) { return convertArray(key, count, TYPE_INT); }
+
+uint8_t* cEncrypt::getShortArray(int32_t key, int32_t count) { return convertArray(key, count, TYPE_SHORT); }
 
 int32_t cEncrypt::hostInt(const uint8_t* pos, int32_t i)
 {

@@ -108,11 +108,11 @@ public:
     double getDouble(int32_t key) const;
 
     /// Converts the first `count` 32-bit elements in place from big-endian to host order and
-    /// returns their position (null when absent). The count is bounded by the array's own
-    /// element count and by the buffer. Doing it twice restores the wire order, so convert
+    /// returns their position. Null, and nothing converted, unless the key holds an array of
+    /// 32-bit ints; the count is bounded by the array's own element count. Doing it twice restores the wire order, so convert
     /// each array once. The position need not be aligned: read elements with hostInt.
     uint8_t* getIntArray(int32_t key, int32_t count);
-    /// The same for 16-bit elements; read them with hostShort.
+    /// The same for an array of 16-bit elements; read them with hostShort.
     uint8_t* getShortArray(int32_t key, int32_t count);
     /// Element `i` of an array converted in place.
     static int32_t hostInt(const uint8_t* pos, int32_t i);
@@ -131,6 +131,7 @@ public:
 private:
     bool beginEntry(int32_t key, uint8_t tag, int64_t valueBytes, const char* what);
     bool decodeArray(int32_t key);
+    uint8_t* convertArray(int32_t key, int32_t count, uint8_t elementType);
     /// The position of `key` when at least `width` bytes lie behind it, or null.
     uint8_t* valueFor(int32_t key, int32_t width) const;
 

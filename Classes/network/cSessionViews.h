@@ -34,6 +34,8 @@ public:
     virtual ~cLeaderBoardView() = default;
     /// A list arrived (replies 26 and 27).
     virtual void loadUserList(const cUserList& list) = 0;
+    /// The server answered a new name (reply 13): accepted, or refused and the old name kept.
+    virtual void nameAnswered(bool accepted) { (void)accepted; }
 };
 
 /// Screens that the session and the socket client open. Installed once by the application

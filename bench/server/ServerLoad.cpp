@@ -33,6 +33,7 @@ struct Options {
     int idleSeconds = 5;
     int inFlight = 256; ///< connections logging in at the same time
     std::string server = KOVALO_SERVER_PROGRAM;
+    std::string database; ///< empty: the child's own SQLite file
 };
 
 /// A keep-alive or login frame as the device builds it.
@@ -188,6 +189,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (key == "--idle-seconds") o.idleSeconds = std::stoi(value);
         else if (key == "--in-flight") o.inFlight = std::stoi(value);
         else if (key == "--server") o.server = value;
+        else if (key == "--database") o.database = value; // e.g. a postgresql:// address
         else return false;
     }
     if (argc % 2 == 0)
@@ -204,7 +206,8 @@ int main(int argc, char** argv)
 {
     Load load;
     if (!parse(argc, argv, load.options)) {
-        std::fprintf(stderr, "usage: server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]\n");
+        std::fprintf(stderr, "usage: server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]"
+                             " [--database PATH|URL]\n");
         return 2;
     }
     const Options& o = load.options;
@@ -213,7 +216,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", limit, o.connections);
         return 1;
     }
-    load::ChildServer server(o.server, {"--max-connections", std::to_string(o.connections + 100)});
+    std::vector<std::string> settings = {"--max-connections", std::to_string(o.connections + 100)};
+    if (!o.database.empty())
+        settings.insert(settings.end(), {"--database", o.database});
+    load::ChildServer server(o.server, settings);
     if (server.port() == 0) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;

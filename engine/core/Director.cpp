@@ -7,9 +7,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/TaskQueue.h"
+#include "engine/render/Label.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace eng {
 
@@ -236,6 +239,57 @@ void Director::setDesignResolution(float width, float height, ResolutionPolicy)
         return;
     }
     m_designSize = {width, height};
+    updateContentScale();
+}
+
+void Director::setFrameSize(float width, float height)
+{
+    m_frameSize = {width, height};
+    updateContentScale();
+}
+
+void Director::setHighResolution(bool allowed)
+{
+    m_highResolution = allowed;
+    updateContentScale();
+}
+
+namespace {
+/// Children first, so that a widget measuring its label sees the label already re-measured.
+void tellContentScale(Node* node)
+{
+    if (!node) {
+        return;
+    }
+    RefPtr<Node> keep(node);
+    const auto children = node->getChildren();
+    for (const auto& child : children) {
+        tellContentScale(child.get());
+    }
+    node->onContentScaleChanged();
+}
+} // namespace
+
+void Director::updateContentScale()
+{
+    float frameScale = 1;
+    if (m_designSize.width > 0 && m_designSize.height > 0 && m_frameSize.width > 0 && m_frameSize.height > 0) {
+        frameScale = std::min(m_frameSize.width / m_designSize.width, m_frameSize.height / m_designSize.height);
+    }
+    const bool high = m_highResolution && frameScale >= 1.5f;
+    const float content = high ? 2.f : 1.f;
+    // Text follows the window in quarter steps, so dragging a window's edge does not render
+    // every label again at each pixel.
+    const float text = high ? std::min(4.f, std::floor(frameScale * 4) / 4) : 1.f;
+    if (content == m_contentScale && text == m_textScale) {
+        return;
+    }
+    m_contentScale = content;
+    m_textScale = text;
+    TextureCache::getInstance().setContentScale(content);
+    BitmapFont::setContentScale(content);
+    tellContentScale(m_running.get());
+    tellContentScale(m_pending.get());
 }
 
 Vec2 Director::frameToDesign(Vec2 pixel) const
@@ -430,6 +484,7 @@ void Director::reset()
     m_endCallbacks.clear();
     m_endRequested = false;
     m_ended = false;
+    m_keyboardNavigation = false;
     m_animating = true;
     m_inFrame = false;
     m_interval = 1.0 / 60;
@@ -438,6 +493,8 @@ void Director::reset()
     m_lastDt = 0;
     m_designSize = {800, 480};
     m_frameSize = {800, 480};
+    m_highResolution = true;
+    updateContentScale();
     m_clearColor = {0, 0, 0, 255};
     m_renderer = nullptr;
 }

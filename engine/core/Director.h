@@ -51,9 +51,23 @@ public:
     Size getVisibleSize() const { return m_designSize; }
     /// Always (0, 0) under stretch-to-fill.
     Vec2 getVisibleOrigin() const { return {0, 0}; }
-    /// Size of the window (or offscreen surface) in pixels; the backend sets it.
-    void setFrameSize(float width, float height) { m_frameSize = {width, height}; }
+    /// Size of the window (or offscreen surface) in pixels; the backend sets it. It decides the
+    /// content and text scales below.
+    void setFrameSize(float width, float height);
     Size getFrameSize() const { return m_frameSize; }
+
+    /// Pixels per design unit of the pictures: 2 when the frame is at least 1.5 times the design
+    /// size on both axes, else 1. At 2 pictures are read from their double-size files where
+    /// those exist ("a1@2x.png" for "a1.png") and bitmap fonts from their double-size faces,
+    /// drawn at their design size. A change reloads what is loaded in place and tells every
+    /// node of the running and the waiting scene (Node::onContentScaleChanged).
+    float getContentScale() const { return m_contentScale; }
+    /// How finely text is rendered: from 1.5 up, the frame's own scale (the smaller axis, at
+    /// most 4); else 1.
+    float getTextScale() const { return m_textScale; }
+    /// Off: pictures and text stay at the design resolution whatever the frame (on by default).
+    void setHighResolution(bool allowed);
+    bool isHighResolution() const { return m_highResolution; }
     /// Window pixels (origin top-left, y down) to design coordinates (origin bottom-left, y up).
     Vec2 frameToDesign(Vec2 pixel) const;
     Vec2 designToFrame(Vec2 design) const;
@@ -115,6 +129,12 @@ public:
     void injectKey(KeyCode code, bool pressed);
     void injectKey(int code, bool pressed) { injectKey(static_cast<KeyCode>(code), pressed); }
 
+    /// Whether the player is working the screens with keys or a gamepad right now: the key
+    /// focus sets it on a navigation key and clears it on a touch, and shows its marks only
+    /// while it is set, so mouse users see nothing new. It lasts across scene changes.
+    void setKeyboardNavigation(bool on) { m_keyboardNavigation = on; }
+    bool isKeyboardNavigation() const { return m_keyboardNavigation; }
+
     // --- End ---------------------------------------------------------------------------------
 
     /// Asks the loop to finish: at the end of the current (or next) frame the running scene
@@ -144,10 +164,14 @@ private:
 
     void dispatchInput();
     void applyPendingScene();
+    void updateContentScale();
     void applyEnd();
 
     Size m_designSize{800, 480};
     Size m_frameSize{800, 480};
+    float m_contentScale = 1;
+    float m_textScale = 1;
+    bool m_highResolution = true;
     Color4B m_clearColor{0, 0, 0, 255};
     RefPtr<Scene> m_running;
     RefPtr<Scene> m_pending;
@@ -155,6 +179,7 @@ private:
     bool m_inFrame = false;
     bool m_endRequested = false;
     bool m_ended = false;
+    bool m_keyboardNavigation = false;
     double m_interval = 1.0 / 60;
     int64_t m_lastFrameMicros = -1;
     uint64_t m_frames = 0;

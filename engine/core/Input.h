@@ -25,7 +25,7 @@ struct Touch {
     Vec2 getDelta() const { return location - previousLocation; }
 };
 
-/// Key codes. The back key (Android back, Escape on the desktop) is 6.
+/// Key codes. The back key (Android back, Escape on the desktop, a gamepad's B) is 6.
 enum class KeyCode : int {
     None = 0,
     Menu = 5,
@@ -34,6 +34,10 @@ enum class KeyCode : int {
     Tab = 8,
     Enter = 9,
     Delete = 10,
+    /// Shift+Tab: the focus moves backwards.
+    BackTab = 11,
+    /// The pause key, and a gamepad's Start: play scenes pause on it.
+    Pause = 12,
     Space = 32,
     Digit0 = 48,
     Digit1,

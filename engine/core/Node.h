@@ -163,6 +163,10 @@ public:
     /// Called when the node is about to leave the running scene (before its children leave;
     /// its actions are cancelled right after).
     virtual void onExit() { }
+    /// Called on every node of the running and the waiting scene, children first, when the
+    /// Director's content or text scale changes (the window grew or shrank past 1.5 times the
+    /// design size): nodes that render text or measure pictures do it again.
+    virtual void onContentScaleChanged() { }
 
     /// Calls update(dt) every frame while the node is running.
     void scheduleUpdate();

@@ -3,11 +3,14 @@
 #include "engine/platform/TextField.h"
 
 #include "engine/backend/headless/HeadlessTextInput.h"
+#include "engine/core/Director.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Text.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -23,24 +26,6 @@ namespace {
 TextInput* g_input = nullptr;
 TextField* g_focused = nullptr;
 
-constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-/// Length in bytes of the UTF-8 sequence at `i`, or 0 when the bytes there are not a valid
-/// sequence (a stray byte).
-std::size_t sequenceLength(std::string_view s, std::size_t i)
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return len;
-}
 
 TTF_Font* font(const std::string& file, int size)
 {
@@ -76,20 +61,12 @@ void setTextInput(TextInput* input)
 
 std::size_t utf8Length(std::string_view text)
 {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) {
-        i += std::max<std::size_t>(1, sequenceLength(text, i));
-    }
-    return n;
+    return utf8::length(text);
 }
 
 std::string utf8Prefix(std::string_view text, std::size_t maxChars)
 {
-    std::size_t i = 0;
-    for (std::size_t n = 0; i < text.size() && n < maxChars; ++n) {
-        i += std::max<std::size_t>(1, sequenceLength(text, i));
-    }
-    return std::string(text.substr(0, i));
+    return std::string(utf8::prefix(text, maxChars));
 }
 
 RefPtr<TextField> TextField::create(Size size, std::string_view placeholder, std::size_t maxLength)
@@ -169,8 +146,9 @@ bool TextField::insertText(std::string_view text)
     std::string clean;
     std::size_t room = m_maxLength > 0 ? (m_maxLength > getLength() ? m_maxLength - getLength() : 0) : SIZE_MAX;
     for (std::size_t i = 0; i < text.size() && room > 0;) {
-        const std::size_t len = sequenceLength(text, i);
-        if (len == 0) {
+        const utf8::Decoded d = utf8::decodeAt(text, i);
+        const std::size_t len = d.length;
+        if (!d.valid) {
             ++i; // not UTF-8: dropped
             continue;
         }
@@ -283,22 +261,28 @@ void TextField::draw(Renderer& renderer, const Affine& world)
             {m_background.r, m_background.g, m_background.b,
                 static_cast<uint8_t>(m_background.a * m_displayedOpacity / 255)});
     }
-    if (m_dirtyTexture) {
+    const float textScale = Director::getInstance().getTextScale();
+    if (m_dirtyTexture || textScale != m_textureScale) {
         m_dirtyTexture = false;
+        m_textureScale = textScale; // rendered at the window's resolution
         m_texture.reset();
         const std::string& shown = getDisplayText();
         if (!shown.empty()) {
-            std::string file = m_fontFile.empty() ? std::string(kDefaultFont) : m_fontFile;
+            std::string file = m_fontFile.empty() ? ui::Text::defaultFontFile() : m_fontFile;
             if (!m_fontFile.empty() && FileUtils::isSafeRelativePath(m_fontFile)) {
                 if (auto full = FileUtils::getInstance().fullPath(m_fontFile)) {
                     file = full->string();
                 }
             }
-            if (TTF_Font* f = font(file, static_cast<int>(std::lround(m_fontSize)))) {
+            if (TTF_Font* f = font(file, static_cast<int>(std::lround(m_fontSize * textScale)))) {
                 const Color4B c = m_text.empty() ? m_placeholderColor : m_textColor;
                 SDL_Surface* s = TTF_RenderUTF8_Blended(f, shown.c_str(), SDL_Color{c.r, c.g, c.b, c.a});
                 if (s) {
                     m_texture = Texture::fromSurface(s, "textfield");
+                }
+                if (m_texture && textScale != 1) {
+                    m_texture->setDesignSize(
+                        {m_texture->getWidth() / textScale, m_texture->getHeight() / textScale});
                 }
             }
         }
@@ -306,8 +290,8 @@ void TextField::draw(Renderer& renderer, const Affine& world)
     renderer.pushClip(box.bounds());
     float textRight = 2;
     if (m_texture) {
-        const float w = static_cast<float>(m_texture->getWidth());
-        const float h = static_cast<float>(m_texture->getHeight());
+        const float w = m_texture->getSize().width;
+        const float h = m_texture->getSize().height;
         // Long text scrolls so that its end (where typing happens) stays in view.
         const float x0 = std::min(2.f, size.width - 2 - w);
         const float y0 = (size.height - h) / 2;

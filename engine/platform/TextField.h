@@ -29,7 +29,8 @@ TextInput& textInput();
 /// Installs `input` (caller keeps ownership); nullptr restores the headless one.
 void setTextInput(TextInput* input);
 
-/// Number of UTF-8 code points in `text` (a stray byte counts as one).
+/// Characters in `text` as the engine's decoder (engine/core/Utf8.h) sees them: an invalid byte
+/// counts as one.
 std::size_t utf8Length(std::string_view text);
 /// The first `maxChars` code points of `text`.
 std::string utf8Prefix(std::string_view text, std::size_t maxChars);
@@ -118,6 +119,7 @@ private:
     Color4B m_background{0, 0, 0, 0};
     RefPtr<Texture> m_texture; ///< rendered display text
     bool m_dirtyTexture = true;
+    float m_textureScale = 1; ///< the Director's text scale the texture was rendered at
 };
 
 } // namespace eng

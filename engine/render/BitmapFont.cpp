@@ -1,5 +1,7 @@
-// BMFont text-format parser, UTF-8 decoder and glyph layout.
+// BMFont text-format parser and glyph layout.
 #include "engine/render/BitmapFont.h"
+
+#include "engine/core/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -211,53 +213,7 @@ std::optional<BitmapFontData> parseBitmapFont(std::string_view text, std::string
 
 std::u32string decodeUtf8(std::string_view text)
 {
-    std::u32string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        int len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-            min = 0x10000;
-        }
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            unsigned char cc = s[i + static_cast<std::size_t>(k)];
-            if ((cc & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (ok) {
-            out.push_back(cp);
-            i += static_cast<std::size_t>(len);
-        } else {
-            out.push_back(U'\uFFFD');
-            ++i;
-        }
-    }
-    return out;
+    return utf8::decode(text);
 }
 
 TextLayout layoutText(const BitmapFontData& font, std::string_view utf8, TextAlign align)

@@ -44,8 +44,9 @@ struct BitmapFontData {
 /// short reason with the line number. Unknown line kinds and keys are ignored.
 std::optional<BitmapFontData> parseBitmapFont(std::string_view text, std::string& error);
 
-/// Decodes UTF-8; every malformed, overlong or surrogate sequence becomes one U+FFFD and
-/// decoding resumes at the next byte, so hostile text never derails the rest of the line.
+/// Decodes UTF-8 with the engine's decoder (engine/core/Utf8.h): every malformed, overlong or
+/// surrogate sequence becomes one U+FFFD per byte and decoding resumes at the next byte, so
+/// hostile text never derails the rest of the line.
 std::u32string decodeUtf8(std::string_view text);
 
 enum class TextAlign { Left, Center, Right };

@@ -26,7 +26,8 @@ struct Quad {
 /// A picture (or part of one) drawn onto a quad, modulated by a colour and opacity.
 struct TexturedQuad {
     const Texture* texture = nullptr;
-    /// Part of the texture in texture pixels, origin at the picture's top-left (as stored).
+    /// Part of the texture in its design units (pixels of its plain picture), origin at the
+    /// picture's top-left (as stored).
     Rect source;
     Quad dest;
     /// Multiplies the picture's colour; a = opacity (255 opaque).

@@ -100,6 +100,11 @@ SDL_Texture* SdlRenderer::upload(const Texture& texture)
         return nullptr;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    if (texture.getScaleX() != 1 || texture.getScaleY() != 1) {
+        // Drawn smaller than its pixels unless the window is exactly twice the design size:
+        // filtered, a shrunk picture stays smooth instead of losing every other pixel.
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
     m_textures[texture.getId()] = {t, texture.getVersion(), m_frame};
     return t;
 }
@@ -127,8 +132,10 @@ void SdlRenderer::drawTexturedQuad(const TexturedQuad& quad)
     if (w < 1e-4f || h < 1e-4f) {
         return;
     }
-    const SDL_Rect src{pixelInt(std::round(quad.source.origin.x)), pixelInt(std::round(quad.source.origin.y)),
-        pixelInt(std::round(quad.source.size.width)), pixelInt(std::round(quad.source.size.height))};
+    // The source is in the texture's design units; a double-size picture has more pixels.
+    const float kx = quad.texture->getScaleX(), ky = quad.texture->getScaleY();
+    const SDL_Rect src{pixelInt(std::round(quad.source.origin.x * kx)), pixelInt(std::round(quad.source.origin.y * ky)),
+        pixelInt(std::round(quad.source.size.width * kx)), pixelInt(std::round(quad.source.size.height * ky))};
     if (std::fabs((exx * eyx + exy * eyy) / (w * h)) < 1e-3f) {
         // A rectangle, maybe turned or mirrored: RenderCopyEx draws it exactly on every SDL
         // renderer (the software renderer's geometry path mis-maps turned textured quads).
@@ -152,8 +159,8 @@ void SdlRenderer::drawTexturedQuad(const TexturedQuad& quad)
     }
     // Sheared (a turned child of a node scaled unevenly): triangles. Each goes on its own so that
     // the software renderer does not take the pair for a rectangle.
-    const float tw = static_cast<float>(quad.texture->getWidth());
-    const float th = static_cast<float>(quad.texture->getHeight());
+    const float tw = quad.texture->getSize().width;
+    const float th = quad.texture->getSize().height;
     const float u0 = quad.source.minX() / tw, u1 = quad.source.maxX() / tw;
     const float v0 = quad.source.minY() / th, v1 = quad.source.maxY() / th;
     const SDL_Color white{255, 255, 255, 255};

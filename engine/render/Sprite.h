@@ -13,7 +13,7 @@ public:
     /// A sprite of a packaged picture (path relative to the resources folder); nullptr when the
     /// picture is missing (the texture cache logs it once).
     static RefPtr<Sprite> create(std::string_view resourcePath);
-    /// A sprite showing `rect` (texture pixels, origin top-left) of `texture`, or all of it.
+    /// A sprite showing `rect` (texture design units, origin top-left) of `texture`, or all of it.
     static RefPtr<Sprite> createWithTexture(RefPtr<Texture> texture);
     static RefPtr<Sprite> createWithTexture(RefPtr<Texture> texture, const Rect& rect);
     /// A sprite with no picture (draws nothing until given one).
@@ -27,7 +27,7 @@ public:
     /// Loads a packaged picture; false (and the old picture kept) when missing.
     bool setTexture(std::string_view resourcePath);
     Texture* getTexture() const { return m_texture.get(); }
-    /// Shows only `rect` of the texture (texture pixels, origin top-left); the content size
+    /// Shows only `rect` of the texture (design units, origin top-left); the content size
     /// becomes the rect's size.
     void setTextureRect(const Rect& rect);
     const Rect& getTextureRect() const { return m_rect; }

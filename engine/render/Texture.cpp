@@ -83,6 +83,7 @@ RefPtr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string name)
     t->m_surface = rgba;
     t->m_width = rgba->w;
     t->m_height = rgba->h;
+    t->m_designSize = Size(static_cast<float>(rgba->w), static_cast<float>(rgba->h));
     t->m_name = std::move(name);
     t->m_id = g_nextId++;
     return t;
@@ -123,8 +124,15 @@ bool Texture::replaceSurface(SDL_Surface* surface)
     m_surface = rgba;
     m_width = rgba->w;
     m_height = rgba->h;
+    m_designSize = Size(static_cast<float>(rgba->w), static_cast<float>(rgba->h));
     ++m_version;
     return true;
+}
+
+void Texture::setDesignSize(Size size)
+{
+    if (size.width > 0 && size.height > 0)
+        m_designSize = size;
 }
 
 Color4B Texture::pixel(int x, int y) const
@@ -144,37 +152,120 @@ TextureCache& TextureCache::getInstance()
     return *cache;
 }
 
+std::string TextureCache::doubleSizeName(std::string_view resourcePath)
+{
+    std::string name(resourcePath);
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return name + "@2x";
+    return name.substr(0, dot) + "@2x" + name.substr(dot);
+}
+
+bool TextureCache::load(const std::string& key, SDL_Surface*& surface, std::string& file, Size& design)
+{
+    surface = nullptr;
+    const auto full = FileUtils::getInstance().fullPath(key);
+    if (!full) {
+        return false; // refused; FileUtils logged it
+    }
+    std::error_code ec;
+    const bool plainExists = std::filesystem::is_regular_file(*full, ec);
+    uint32_t width = 0, height = 0;
+    if (plainExists && !pngSizeAcceptable(*full, width, height)) {
+        logOnce("texture-bad:" + key, LogLevel::Warn, "Texture: cannot read picture " + key + ": it declares " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        return false;
+    }
+    file = key;
+    std::filesystem::path path = *full;
+    if (m_scale >= 2) {
+        const std::string twice = doubleSizeName(key);
+        const auto fullTwice = FileUtils::getInstance().fullPath(twice);
+        uint32_t w2 = 0, h2 = 0;
+        if (fullTwice && std::filesystem::is_regular_file(*fullTwice, ec)) {
+            if (pngSizeAcceptable(*fullTwice, w2, h2)) {
+                file = twice;
+                path = *fullTwice;
+            } else {
+                logOnce("texture-bad:" + twice, LogLevel::Warn, "Texture: cannot read picture " + twice +
+                        ": it declares " + std::to_string(w2) + " x " + std::to_string(h2) + " pixels");
+            }
+        }
+    }
+    if (file == key && !plainExists) {
+        logOnce("texture-missing:" + key, LogLevel::Warn, "Texture: missing picture " + key);
+        return false;
+    }
+    surface = IMG_Load(path.c_str());
+    if (!surface) {
+        logOnce("texture-bad:" + file, LogLevel::Warn, "Texture: cannot read picture " + file + ": " + IMG_GetError());
+        return false;
+    }
+    if (file == key) {
+        design = Size(static_cast<float>(surface->w), static_cast<float>(surface->h));
+    } else if (width > 0 && height > 0) {
+        design = Size(static_cast<float>(width), static_cast<float>(height)); // the plain picture's place
+    } else {
+        design = Size(surface->w / 2.f, surface->h / 2.f);
+    }
+    return true;
+}
+
 RefPtr<Texture> TextureCache::get(std::string_view resourcePath)
 {
     const std::string key(resourcePath);
     if (auto it = m_textures.find(key); it != m_textures.end()) {
         return it->second;
     }
-    const auto full = FileUtils::getInstance().fullPath(resourcePath);
-    if (!full) {
-        return nullptr; // refused; FileUtils logged it
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*full, ec)) {
-        logOnce("texture-missing:" + key, LogLevel::Warn, "Texture: missing picture " + key);
-        return nullptr;
-    }
-    uint32_t width = 0, height = 0;
-    if (!pngSizeAcceptable(*full, width, height)) {
-        logOnce("texture-bad:" + key, LogLevel::Warn, "Texture: cannot read picture " + key + ": it declares " +
-                std::to_string(width) + " x " + std::to_string(height) + " pixels");
-        return nullptr;
-    }
-    SDL_Surface* s = IMG_Load(full->c_str());
-    if (!s) {
-        logOnce("texture-bad:" + key, LogLevel::Warn, "Texture: cannot read picture " + key + ": " + IMG_GetError());
+    SDL_Surface* s = nullptr;
+    std::string file;
+    Size design;
+    if (!load(key, s, file, design)) {
         return nullptr;
     }
     RefPtr<Texture> t = Texture::fromSurface(s, key);
     if (t) {
+        t->m_file = file;
+        t->m_designSize = design;
         m_textures.emplace(key, t);
     }
     return t;
+}
+
+void TextureCache::setContentScale(float scale)
+{
+    const float wanted = scale >= 1.5f ? 2.f : 1.f;
+    if (wanted == m_scale) {
+        return;
+    }
+    m_scale = wanted;
+    for (auto& [key, texture] : m_textures) {
+        if (texture->m_file.empty()) {
+            continue; // added by the program, not a packaged picture
+        }
+        const bool twiceWanted = m_scale >= 2 && FileUtils::getInstance().exists(doubleSizeName(key));
+        if ((texture->m_file != key) == twiceWanted) {
+            continue; // the same file either way
+        }
+        SDL_Surface* s = nullptr;
+        std::string file;
+        Size design;
+        if (!load(key, s, file, design)) {
+            continue; // keeps the pixels it has
+        }
+        SDL_Surface* rgba = toRgba(s);
+        if (!rgba) {
+            continue;
+        }
+        SDL_FreeSurface(texture->m_surface);
+        texture->m_surface = rgba;
+        texture->m_width = rgba->w;
+        texture->m_height = rgba->h;
+        texture->m_designSize = design;
+        texture->m_file = file;
+        ++texture->m_version;
+    }
 }
 
 void TextureCache::add(std::string_view name, RefPtr<Texture> texture)

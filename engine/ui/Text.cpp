@@ -1,11 +1,13 @@
 // Bitmap-font and TrueType text widgets.
 #include "engine/ui/Text.h"
 
+#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -59,6 +61,18 @@ void TextBMFont::setContentSize(Size s)
 }
 
 Size TextBMFont::naturalSize() const { return m_label ? m_label->getContentSize() : Size(); }
+
+void TextBMFont::onEnter()
+{
+    refreshNaturalSize();
+    placeLabel();
+}
+
+void TextBMFont::onContentScaleChanged()
+{
+    refreshNaturalSize();
+    placeLabel();
+}
 
 void TextBMFont::placeLabel()
 {
@@ -127,20 +141,43 @@ void Text::setFontSize(float size)
     render();
 }
 
+std::string Text::defaultFontFile()
+{
+    if (FileUtils::getInstance().exists(kShippedFont))
+        if (auto full = FileUtils::getInstance().fullPath(kShippedFont))
+            return full->string();
+    return kDefaultFont;
+}
+
+void Text::onEnter()
+{
+    if (m_renderScale != Director::getInstance().getTextScale())
+        render();
+}
+
+void Text::onContentScaleChanged()
+{
+    if (m_renderScale != Director::getInstance().getTextScale())
+        render();
+}
+
 void Text::render()
 {
     m_texture.reset();
+    m_renderScale = Director::getInstance().getTextScale();
     if (!m_text.empty()) {
-        std::string file = kDefaultFont;
+        std::string file = defaultFontFile();
         if (!m_fontPath.empty()) {
             auto full = FileUtils::getInstance().fullPath(m_fontPath);
             if (full && FileUtils::getInstance().exists(m_fontPath))
                 file = full->string();
             else
                 logOnce("ttf-missing:" + m_fontPath, LogLevel::Warn,
-                        "font \"" + m_fontPath + "\" is missing; using " + std::string(kDefaultFont));
+                        "font \"" + m_fontPath + "\" is missing; using " + file);
         }
-        int size = std::isfinite(m_fontSize) ? static_cast<int>(std::lround(m_fontSize)) : 20;
+        // Rendered at the window's resolution; the design size stays what it is at scale 1.
+        const float fontSize = std::isfinite(m_fontSize) ? m_fontSize : 20;
+        int size = static_cast<int>(std::lround(std::clamp(fontSize * m_renderScale, -1e6f, 1e6f)));
         if (TTF_Font* font = openFont(file, size < 1 ? 1 : size > 512 ? 512 : size)) {
             // White glyphs: the node's colour tints them when drawn.
             SDL_Surface* surface = m_text.find('\n') == std::string::npos
@@ -150,6 +187,9 @@ void Text::render()
                 m_texture = Texture::fromSurface(surface, "text:" + m_text);
             else
                 logOnce("ttf-render:" + file, LogLevel::Warn, std::string("text cannot be rendered: ") + TTF_GetError());
+            if (m_texture && m_renderScale != 1)
+                m_texture->setDesignSize(
+                    {m_texture->getWidth() / m_renderScale, m_texture->getHeight() / m_renderScale});
         }
     }
     refreshNaturalSize();

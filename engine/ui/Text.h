@@ -1,6 +1,7 @@
 // Text labels. TextBMFont draws UTF-8 text in a bitmap font (the game's labels, "bml…");
 // Text draws it with a TrueType font through SDL2_ttf (shaped, so Vietnamese tone marks sit
-// right), rendered once into a texture whenever the text, font or size changes.
+// right), rendered once into a texture whenever the text, font, size or the Director's text
+// scale changes: on a large window at the window's resolution, with the same design size.
 #pragma once
 
 #include "engine/render/Label.h"
@@ -29,6 +30,8 @@ public:
     Label* getRenderer() const { return m_label.get(); }
 
     void setContentSize(Size s) override;
+    void onEnter() override;
+    void onContentScaleChanged() override;
 
 protected:
     Size naturalSize() const override;
@@ -40,8 +43,13 @@ private:
 
 class Text : public Widget {
 public:
-    /// The font used when none is given or the given one is missing.
+    /// The font the game ships (relative to the resources folder), used when none is given or
+    /// the given one is missing.
+    static constexpr const char* kShippedFont = "fonts/arial.ttf";
+    /// The system's font, when the resources hold no font (tools, tests without resources).
     static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    /// The file of the default font: the shipped one when present, else the system's.
+    static std::string defaultFontFile();
 
     static RefPtr<Text> create();
     /// `fontPath` is a packaged .ttf (relative to the resources folder) or empty for the default.
@@ -59,6 +67,9 @@ public:
     Texture* getTexture() const { return m_texture.get(); }
 
     void draw(Renderer& renderer, const Affine& world) override;
+    void onEnter() override;
+    /// Renders again at the Director's new text scale.
+    void onContentScaleChanged() override;
 
 protected:
     Size naturalSize() const override;
@@ -69,6 +80,8 @@ private:
     std::string m_text;
     std::string m_fontPath;
     float m_fontSize = 20;
+    /// The text scale the texture was rendered at.
+    float m_renderScale = 1;
     RefPtr<Texture> m_texture;
 };
 

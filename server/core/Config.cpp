@@ -1,12 +1,29 @@
 // Settings from the configuration file and the command line.
 #include "server/core/Config.h"
 
+#include "server/core/Store.h"
+
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#ifndef KOVALO_VERSION
+#define KOVALO_VERSION "0"
+#endif
+
 namespace srv {
+
+std::string defaultDatabasePath()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/kovalo-server/kovalo.db";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/' && home[1] != '\0')
+        return std::string(home) + "/.local/share/kovalo-server/kovalo.db";
+    return "/var/lib/kovalo-server/kovalo.db";
+}
+
 namespace {
 
 std::string trim(const std::string& s)
@@ -51,7 +68,9 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     if (key == "bind") c.bind = value;
     else if (key == "port") return intValue(c.port, 0, 65535);
     else if (key == "http-port") return intValue(c.httpPort, -1, 65535);
-    else if (key == "database") c.database = resolve(value, baseDir);
+    else if (key == "database") c.database = isPostgresAddress(value) ? value : resolve(value, baseDir);
+    else if (key == "redis") c.redis = value;
+    else if (key == "public-address") c.publicAddress = value;
     else if (key == "sheets") c.sheets = resolve(value, baseDir);
     else if (key == "latest-version") c.latestVersion = value;
     else if (key == "min-version") c.minVersion = value;
@@ -67,12 +86,14 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     }
     else if (key == "country-db") c.countryDb = resolve(value, baseDir);
     else if (key == "idle-timeout-ms") return intValue(c.idleTimeoutMs, 10, 86'400'000);
+    else if (key == "web-cache-ms") return intValue(c.webCacheMs, 0, 1000);
     else if (key == "score-ceiling") return intValue(c.scoreCeiling, 1, 2'147'483'647);
     else if (key == "max-connections") return intValue(c.maxConnections, 1, 1'000'000);
     else if (key == "battle-seconds") return intValue(c.battleSeconds, 10, 3600);
     else if (key == "battle-rule") return intValue(c.battleRule, 0, 40);
     else if (key == "bot-wait-ms") return intValue(c.botWaitMs, 0, 600'000);
     else if (key == "resume-window-ms") return intValue(c.resumeWindowMs, 0, 600'000);
+    else if (key == "max-rooms") return intValue(c.maxRooms, 1, 32'767);
     else if (key == "port-file") c.portFile = value;
     else if (key == "log-level") {
         if (value != "debug" && value != "info" && value != "warn" && value != "error") {
@@ -86,6 +107,18 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
         return false;
     }
     return true;
+}
+
+/// Whether applyOne knows `key` (or it is "config"): an unknown option is named as such, before
+/// its value is looked for. Asked of applyOne itself, so that a new setting needs no second list.
+bool isKnownKey(const std::string& key)
+{
+    if (key == "config")
+        return true;
+    Config scratch;
+    std::string error;
+    applyOne(scratch, key, "", "", error);
+    return error.rfind("unknown setting", 0) != 0;
 }
 
 } // namespace
@@ -128,12 +161,21 @@ ConfigResult parseCommandLine(const std::vector<std::string>& args)
             result.action = ConfigResult::Action::Help;
             return result;
         }
+        if (a == "--version") {
+            result.action = ConfigResult::Action::Version;
+            return result;
+        }
         if (a.rfind("--", 0) != 0) {
             result.action = ConfigResult::Action::Error;
-            result.error = "unexpected argument '" + a + "' (see --help)";
+            result.error = "unexpected argument '" + a + "'";
             return result;
         }
         const auto eq = a.find('=');
+        if (!isKnownKey(a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2))) {
+            result.action = ConfigResult::Action::Error;
+            result.error = "unknown option " + a.substr(0, eq);
+            return result;
+        }
         if (eq != std::string::npos) {
             options.emplace_back(a.substr(2, eq - 2), a.substr(eq + 1));
         } else if (i + 1 < args.size()) {
@@ -187,10 +229,16 @@ Every KEY may also stand in the configuration file as "KEY = VALUE" (one per lin
 the command line wins over the file. Relative paths in the file are relative to the file.
 
   --config FILE           read settings from FILE first
-  --bind ADDRESS          address to listen on (default 0.0.0.0)
+  --bind ADDRESS          address to listen on (default 127.0.0.1; 0.0.0.0 serves other machines)
   --port N                WebSocket port (default 50001; 0: any free port)
   --http-port N           web service port (default 50002; 0: any free port; -1: off)
-  --database PATH         SQLite database file (default kovalo.db)
+  --database PATH|URL     SQLite database file (default $XDG_DATA_HOME/kovalo-server/kovalo.db,
+                          else ~/.local/share/kovalo-server/kovalo.db, else
+                          /var/lib/kovalo-server/kovalo.db; now )" + defaultDatabasePath() + R"(),
+                          or a PostgreSQL server as postgresql://USER@HOST:PORT/DB (password
+                          from ~/.pgpass or PGPASSWORD)
+  --redis HOST:PORT       Redis server shared with the other instances (default none: alone)
+  --public-address H:P    this instance's entry for devices (default: bind address and port)
   --sheets PATH           data sheets sent at login (JSON; default none)
   --latest-version V      clients older than V get the store link (default 0.0.0.1)
   --min-version V         clients older than V are told to update (default 0.0.0.0)
@@ -199,19 +247,30 @@ the command line wins over the file. Relative paths in the file are relative to 
   --default-country CC    country answered when the database has none (default US)
   --country-db PATH       MaxMind-format country database (default none)
   --idle-timeout-ms N     close a connection silent for longer (default 60000)
+  --web-cache-ms N        reuse a web leaderboard answer for N ms, 0..1000 (default 1000)
   --score-ceiling N       refuse campaign scores above N (default 1000000)
   --max-connections N     refuse connections beyond N (default 20000)
   --battle-seconds N      length of a battle (default 120)
   --battle-rule N         rule number 1..40 of every battle; 0 draws one (default 0)
   --bot-wait-ms N         matchmaking wait before offering the computer (default 20000)
   --resume-window-ms N    how long a room waits for a dropped player (default 30000)
+  --max-rooms N           battle rooms held at once, 1..32767; more are refused (default 32767)
   --port-file PATH        write "<ws port> <http port>" there once listening
   --log-level LEVEL       debug, info, warn or error (default info)
-  --help                  print this text
+  --help                  print this text and stop
+  --version               print the version and stop
 
-SIGINT or SIGTERM stops the server cleanly (exit status 0).
+SIGINT or SIGTERM stops the server cleanly (exit status 0). Exit status 1: the server cannot
+start; 2: a bad command line or configuration file.
 )";
 }
+
+std::string usageText()
+{
+    return "usage: kovalo-server [--config FILE] [--KEY VALUE | --KEY=VALUE]...   (kovalo-server --help lists the keys)\n";
+}
+
+std::string versionText() { return std::string("kovalo-server ") + KOVALO_VERSION + "\n"; }
 
 int compareVersions(const std::string& a, const std::string& b)
 {

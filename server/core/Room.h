@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace srv {
 
@@ -21,6 +24,9 @@ struct Service::Conn {
     int32_t userId = 0;      ///< the confirmed user; 0 before a confirmed login
     int32_t sequence = 0;    ///< -993 of the last frame sent
     bool warned = false;
+    std::string home;        ///< on a gateway: the instance that holds this player's room
+    std::string gateway;     ///< on a home: a stand-in for the player connected to that instance
+    std::unique_ptr<Link> ownLink; ///< a stand-in's link
     bool deferred = false;   ///< a start of this connection waits in the deferred queue
     /// Frames that arrived while the start waits, handled after it in their order.
     std::deque<std::vector<uint8_t>> held;
@@ -50,6 +56,29 @@ struct Service::Room {
 
     int seatOf(int32_t userId) const { return seats[0] == userId ? 0 : seats[1] == userId && userId > 0 ? 1 : -1; }
     int32_t other(int seat) const { return seats[1 - seat]; }
+};
+
+/// What the service keeps about the other instances (ServiceCluster.cpp).
+struct Service::Remote {
+    uint64_t generation = 0;   ///< the meeting point's generation last announced to
+    bool up = false;
+    int64_t downSinceMs = 0;   ///< when the meeting point stopped answering; 0 while it answers
+    int64_t lastCheckMs = 0;
+    /// Waiting players of this instance that the shared pool holds.
+    std::unordered_set<int32_t> published;
+    struct Confirm {
+        ConnId conn = 0;
+        UserRecord user;
+        std::string session;
+        int64_t atMs = 0;
+    };
+    /// Replies to 2 that wait for the resume from the instance holding the player's room.
+    std::unordered_map<int32_t, Confirm> confirms;
+    /// Inviter -> when another instance was last asked to invite for them.
+    std::unordered_map<int32_t, int64_t> invitesAsked;
+    /// Stand-ins whose link was closed; removed at the next tick.
+    std::vector<ConnId> closing;
+    std::size_t nextOther = 0; ///< the next instance asked to invite (round robin)
 };
 
 } // namespace srv

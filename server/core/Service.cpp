@@ -122,6 +122,8 @@ void Service::closed(ConnId id)
             dropped(c.userId);
         }
     }
+    if (m_cluster)
+        clusterClosed(c);
     eng::logInfo("connection " + std::to_string(id) + " closed");
     --m_stats.open;
     m_conns.erase(it);
@@ -188,7 +190,13 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     }
     ++m_stats.framesIn;
     c.claimedId = header.getInt(-998);
-    handle(c, int16_t(header.getShort(-999)), body, header);
+    const int16_t command = int16_t(header.getShort(-999));
+    handle(c, command, body, header);
+    // Matchmaking changed: the shared pool follows at once.
+    if (m_cluster && (command == 14 || command == 15 || command == 16 || command == 19 || command == 23 ||
+                      command == 29 || command == 32))
+        syncPool();
+    m_stats.rooms = m_rooms.size();
 }
 
 void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
@@ -207,6 +215,8 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
         sendEmpty(c, command, STATUS_NOT_LOGGED_IN);
         return;
     }
+    if (!c.home.empty() && forwardHome(c, command))
+        return;
     switch (command) {
     case 13: rename(c, body); return;
     case 26: battleBoard(c); return;
@@ -330,8 +340,8 @@ void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
     addOwnRecord(reply, *user, 0);
     for (const auto& sheet : m_sheets)
         reply.addBinary(-31000 + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
-    if (!m_config.servers.empty())
-        reply.addString(-987, m_config.servers);
+    if (const std::string servers = announcedServers(); !servers.empty())
+        reply.addString(-987, servers);
     const bool older = compareVersions(clientVersion, m_config.latestVersion) < 0;
     if (older && !m_config.storeLink.empty())
         reply.addString(4, m_config.storeLink);
@@ -369,6 +379,8 @@ void Service::confirmLogin(Conn& c)
     }
     m_online[c.userId] = c.id;
     eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
+    if (m_cluster && clusterConfirm(c, *user, *session))
+        return; // the reply waits for the instance that holds the player's room
     cEncrypt reply;
     addOwnRecord(reply, *user, engagedOf(c.userId));
     addResume(reply, c.userId);
@@ -491,6 +503,10 @@ void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, con
 {
     // Until a login is confirmed the device hears its own claim back, or the id that the reply
     // to 1 gave it, so that no frame makes it forget who it is.
+    if (!c.gateway.empty()) {
+        relayFrame(c, command, status, body); // a stand-in: the frame leaves through the player's instance
+        return;
+    }
     const int32_t userId = c.userId > 0 ? c.userId : c.pendingId > 0 ? c.pendingId : c.claimedId;
     cEncrypt header;
     header.addShort(-992, status);

@@ -3,6 +3,7 @@
 // hands to each connection's Link. One thread runs it (the network layer's), so it takes no locks.
 #pragma once
 
+#include "server/core/Cluster.h"
 #include "server/core/Config.h"
 #include "server/core/Sheets.h"
 #include "server/core/Store.h"
@@ -58,6 +59,11 @@ struct Stats {
     std::atomic<uint64_t> logins{0};        ///< confirmed logins
     std::atomic<uint64_t> newUsers{0};
     std::atomic<uint64_t> refusals{0};      ///< commands answered with 11 or refused values
+    std::atomic<uint64_t> clusterUp{0};     ///< 1 while the instances' meeting point answers
+    std::atomic<uint64_t> clusterInstances{0}; ///< live instances seen there, this one included
+    std::atomic<uint64_t> relayedOut{0};    ///< messages sent to other instances
+    std::atomic<uint64_t> relayedIn{0};     ///< messages received from other instances
+    std::atomic<uint64_t> rooms{0};         ///< battle rooms held now (ended ones included)
 };
 
 /// A display name after trimming, or none when it is not acceptable: 1 to 9 characters of
@@ -107,6 +113,12 @@ public:
     void flush();
 
     Stats& stats() { return m_stats; }
+
+    /// Shares players, matchmaking and battles with other instances (none: this one alone).
+    /// `cluster` must outlive the service.
+    void setCluster(Cluster* cluster);
+    /// One message from another instance (ServiceCluster.cpp).
+    void clusterMessage(const uint8_t* bytes, std::size_t length);
     std::size_t openConnections() const { return m_conns.size(); }
 
 private:
@@ -131,8 +143,9 @@ private:
     void startBotBattle(Conn& c);
     void quitRoom(Conn& c, int16_t command);
     void declineInvitation(Conn& c, cEncrypt& body);
-    /// Pushes frame 30 to an idle player who accepts invitations, to play the waiting `inviter`.
-    void invite(int32_t inviter);
+    /// Pushes frame 30 to an idle player who accepts invitations, to play the waiting `inviter`
+    /// (who waits on the instance `inviterHome`, empty for this one); the player invited, or 0.
+    int32_t invite(int32_t inviter, const std::string& inviterHome = {});
     void disconnectNotice(Conn& c);
     void battleTurn(Conn& c, cEncrypt& body);
     void battleResult(Conn& c, cEncrypt& body);
@@ -144,7 +157,11 @@ private:
     Room* roomOf(int32_t userId);
     /// 1 while the player sits in a battle under way (own record key 2), else 0.
     int32_t engagedOf(int32_t userId);
-    Room& newRoom(int32_t host);
+    /// A room hosted by `host` (whose previous room it no longer needs is let go), or null when
+    /// the rooms are at their limit.
+    Room* newRoom(int32_t host);
+    /// Forgets the player's room; an ended room that no seat points at any more goes at once.
+    void releaseRoom(int32_t userId);
     /// Takes the player out of matchmaking or out of a battle (the opponent hears frame 23).
     void leaveRoom(int32_t userId);
     void endRoom(Room& r, const char* why);
@@ -192,6 +209,7 @@ private:
     int16_t m_nextRoomId = 1;
     struct Invitation {
         int32_t inviter = 0;
+        std::string home; ///< the instance where the inviter waits; empty: this one
         int64_t atMs = 0;
     };
     /// Invited player -> who invited them and when.
@@ -199,6 +217,43 @@ private:
     /// Players who asked not to be invited again (31 with 1002 false), until the server restarts.
     std::unordered_map<int32_t, bool> m_noInvites;
     int64_t m_lastSweep = 0;
+
+    // Several instances (ServiceCluster.cpp). A player's room may live on another instance
+    // than its connection: the connection's instance (the gateway) then passes the player's
+    // commands to the room's (the home), which holds a stand-in connection and sends the
+    // player's frames back through the gateway.
+    struct Remote;
+    bool clusterUp();
+    void clusterTick();
+    /// Sends one message to another instance.
+    void tell(const std::string& instance, uint8_t type, int32_t user, int16_t command = 0, int16_t status = 0,
+              int32_t extra = 0, const uint8_t* body = nullptr, std::size_t bodyLength = 0);
+    /// The server entries for the reply to 1: the configured ones and every live instance's.
+    std::string announcedServers();
+    /// A gateway passes a command of a player whose room lives elsewhere; true when it did.
+    bool forwardHome(Conn& c, int16_t command);
+    /// After a confirmed login: presence, the older connection elsewhere closed, and the room
+    /// elsewhere asked for its resume; true when the reply to 2 waits for that answer.
+    bool clusterConfirm(Conn& c, const UserRecord& user, const std::string& session);
+    void clusterClosed(Conn& c);
+    /// Pairs a waiting player with one waiting on another instance; true when it did.
+    bool pairAcross(Conn& c, Room& mine);
+    /// An invitation from a player waiting elsewhere: the player's room moves there.
+    bool joinInviterAcross(Conn& c, const Invitation& invitation);
+    void inviteAcross(int32_t inviter);
+    /// Brings the shared pool in line with this instance's waiting players.
+    void syncPool();
+    /// The stand-in connection on this (home) instance for a player connected to `gateway`.
+    Conn& standIn(int32_t user, const std::string& gateway);
+    /// Forgets a stand-in; as a lost connection (the battle marks the player away) when `dropped`.
+    void removeStandIn(Service::ConnId id, bool dropped);
+    /// Frames for a player connected here, built elsewhere: sent with this connection's header.
+    void relayFrame(Conn& c, int16_t command, int16_t status, cEncrypt& body);
+    void sendBytes(Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length,
+                   const std::string* session = nullptr);
+
+    Cluster* m_cluster = nullptr;
+    std::unique_ptr<Remote> m_remote;
 };
 
 } // namespace srv

@@ -100,11 +100,40 @@ int32_t Service::engagedOf(int32_t userId)
     return r && r->state == Room::State::Playing ? 1 : 0;
 }
 
-Service::Room& Service::newRoom(int32_t host)
+void Service::releaseRoom(int32_t userId)
 {
-    // Room ids travel as shorts: take the next free one in 1..32767.
-    while (m_rooms.count(m_nextRoomId) > 0 || m_nextRoomId <= 0)
+    const auto it = m_roomOf.find(userId);
+    if (it == m_roomOf.end())
+        return;
+    const int16_t id = it->second;
+    m_roomOf.erase(it);
+    const auto r = m_rooms.find(id);
+    if (r == m_rooms.end() || r->second->state != Room::State::Ended)
+        return;
+    // An ended room is kept only so that its players learn how it ended.
+    for (int32_t seat : r->second->seats)
+        if (const auto of = m_roomOf.find(seat); seat > 0 && of != m_roomOf.end() && of->second == id)
+            return;
+    m_rooms.erase(r);
+}
+
+Service::Room* Service::newRoom(int32_t host)
+{
+    // Whatever room the host had is left by now: an ended one that nobody else looks at goes,
+    // so one player holds one room however often a battle is asked for.
+    releaseRoom(host);
+    if (m_rooms.size() >= std::size_t(std::clamp(m_config.maxRooms, 1, 32767))) {
+        eng::logOnce("rooms-full", eng::LogLevel::Warn,
+                     "battle rooms at their limit (" + std::to_string(m_rooms.size()) + "): requests are refused");
+        return nullptr;
+    }
+    // Room ids travel as shorts: the next free one in 1..32767, found within one round since
+    // fewer rooms than ids are held.
+    for (int tries = 0; m_rooms.count(m_nextRoomId) > 0 || m_nextRoomId <= 0; ++tries) {
+        if (tries > 32767)
+            return nullptr;
         m_nextRoomId = int16_t(m_nextRoomId >= 32767 ? 1 : m_nextRoomId + 1);
+    }
     auto room = std::make_unique<Room>();
     room->id = m_nextRoomId;
     m_nextRoomId = int16_t(m_nextRoomId >= 32767 ? 1 : m_nextRoomId + 1);
@@ -113,7 +142,7 @@ Service::Room& Service::newRoom(int32_t host)
     Room& r = *room;
     m_rooms.emplace(r.id, std::move(room));
     m_roomOf[host] = r.id;
-    return r;
+    return &r;
 }
 
 void Service::addRoomRecord(cEncrypt& body, const Room& r)
@@ -230,7 +259,7 @@ void Service::leaveRoom(int32_t userId)
                 sendEmpty(*c, 23, STATUS_OK);
         return;
     case Room::State::Ended:
-        m_roomOf.erase(userId);
+        releaseRoom(userId);
         return;
     }
 }
@@ -280,6 +309,9 @@ void Service::joinPool(Conn& c)
     if (const auto inv = m_invitations.find(c.userId); inv != m_invitations.end()) {
         const Invitation invitation = inv->second;
         m_invitations.erase(inv);
+        if (!invitation.home.empty() && millis() - invitation.atMs <= INVITATION_MS && m_cluster &&
+            joinInviterAcross(c, invitation))
+            return;
         Room* theirs = roomOf(invitation.inviter);
         if (millis() - invitation.atMs <= INVITATION_MS && theirs && theirs->state == Room::State::Waiting &&
             online(invitation.inviter)) {
@@ -295,10 +327,16 @@ void Service::joinPool(Conn& c)
             return;
         }
     }
-    Room& r = newRoom(c.userId);
+    Room* r = newRoom(c.userId);
+    if (!r) {
+        sendEmpty(c, 14, STATUS_SERVER_ERROR);
+        return;
+    }
     m_pool.push_back(c.userId);
+    if (m_cluster)
+        syncPool(); // before the reply: the shared pool's order is the order of arrival
     cEncrypt body;
-    addRoomRecord(body, r);
+    addRoomRecord(body, *r);
     send(c, 14, STATUS_OK, body);
 }
 
@@ -335,20 +373,23 @@ void Service::findOpponent(Conn& c)
         sendRoom(c.userId, 18, host, false);
         return;
     }
-    invite(c.userId);
+    if (m_cluster && pairAcross(c, *mine))
+        return;
+    if (invite(c.userId) == 0 && m_cluster)
+        inviteAcross(c.userId);
     cEncrypt body;
     if (millis() - mine->createdMs >= m_config.botWaitMs)
         body.addByte(1001, 1); // nobody came: the device asks for the computer (16)
     send(c, 29, STATUS_OK, body);
 }
 
-void Service::invite(int32_t inviter)
+int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
 {
     const int64_t now = millis();
     // One invitation at a time per waiting player.
     for (const auto& [invited, inv] : m_invitations)
         if (inv.inviter == inviter && now - inv.atMs <= INVITATION_MS)
-            return;
+            return 0;
     int looked = 0;
     for (const auto& [userId, connId] : m_online) {
         if (++looked > INVITE_SCAN)
@@ -361,17 +402,18 @@ void Service::invite(int32_t inviter)
         if (r && r->state != Room::State::Ended)
             continue;
         const auto conn = m_conns.find(connId);
-        if (conn == m_conns.end())
-            continue;
-        m_invitations[userId] = {inviter, now};
+        if (conn == m_conns.end() || !conn->second->home.empty() || !conn->second->gateway.empty())
+            continue; // players whose rooms live on another instance, and stand-ins, are busy
+        m_invitations[userId] = {inviter, inviterHome, now};
         // Only the inviter's record: a device takes any room record (-978) as its own room, and
         // the invited player has no seat in the inviter's.
         cEncrypt body;
         addUserRecord(body, -2000, inviter, 0);
         send(*conn->second, 30, STATUS_OK, body);
         eng::logInfo("invitation: " + std::to_string(inviter) + " invites " + std::to_string(userId));
-        return;
+        return userId;
     }
+    return 0;
 }
 
 void Service::declineInvitation(Conn& c, cEncrypt& body)
@@ -399,11 +441,15 @@ void Service::startBattle(Conn& c)
 void Service::startBotBattle(Conn& c)
 {
     leaveRoom(c.userId);
-    Room& r = newRoom(c.userId);
-    r.bot = true;
-    deal(r);
-    eng::logInfo("room " + std::to_string(r.id) + ": battle against the computer, rule " + std::to_string(r.rule));
-    sendRoom(c.userId, 20, r, true);
+    Room* r = newRoom(c.userId);
+    if (!r) {
+        sendEmpty(c, 16, STATUS_SERVER_ERROR);
+        return;
+    }
+    r->bot = true;
+    deal(*r);
+    eng::logInfo("room " + std::to_string(r->id) + ": battle against the computer, rule " + std::to_string(r->rule));
+    sendRoom(c.userId, 20, *r, true);
 }
 
 void Service::quitRoom(Conn& c, int16_t command)
@@ -613,6 +659,9 @@ void Service::tick()
         }
         m_rooms.erase(it);
     }
+    m_stats.rooms = m_rooms.size();
+    if (m_cluster)
+        clusterTick();
 }
 
 } // namespace srv

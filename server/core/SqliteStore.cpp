@@ -1,4 +1,5 @@
-// The SQLite store: WAL journal, prepared statements only, one transaction per write.
+// The SQLite store: WAL journal, prepared statements only, one transaction per write; checked
+// when opened (writable, SQLite's quick check) and shut for good at the first sign of damage.
 // synchronous=NORMAL in WAL mode keeps every committed transaction across a crash of the
 // server process (kill -9); only a power loss may take back the last ones.
 #include "server/core/Store.h"
@@ -111,7 +112,18 @@ CREATE TABLE IF NOT EXISTS battle_points (
     at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS battle_points_rank ON battle_points (points DESC, at, user_id);
+CREATE TABLE IF NOT EXISTS server_start (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    at INTEGER NOT NULL
+);
 )";
+
+/// Primary result codes that say the file is not a sound database.
+bool isDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 class SqliteStore final : public Store {
 public:
@@ -126,11 +138,30 @@ public:
             return false;
         }
         sqlite3_busy_timeout(raw, 5000);
+        // A file the server cannot write, or a damaged one, must stop the start: served anyway it
+        // would refuse every login, or lose players and hand their ids to others.
+        if (sqlite3_db_readonly(raw, "main") == 1) {
+            error = "the database " + path + " cannot be written (a read-only file, folder or file system)";
+            return false;
+        }
+        if (!quickCheck(path, error))
+            return false;
         // The schema and pragmas are constant texts, never built from outside input.
         if (!exec("PRAGMA journal_mode=WAL", error) || !exec("PRAGMA synchronous=NORMAL", error) ||
-            !exec(SCHEMA, error))
+            !exec(SCHEMA, error) ||
+            !exec("INSERT INTO server_start (id, at) VALUES (1, strftime('%s', 'now')) "
+                  "ON CONFLICT (id) DO UPDATE SET at = excluded.at",
+                  error)) {
+            error = "the database " + path + " cannot be used: " + error;
             return false;
+        }
         return prepare(m_insertUser, "INSERT INTO users (device, created) VALUES (?, ?)", error) &&
+               prepare(m_userIsFresh,
+                       "SELECT name = '' AND session_hash = '' AND device = ?2 AND created = ?3 "
+                       "AND NOT EXISTS (SELECT 1 FROM battle_points WHERE user_id = ?1) "
+                       "AND NOT EXISTS (SELECT 1 FROM campaign_best WHERE period = 3 AND start = 0 AND user_id = ?1) "
+                       "FROM users WHERE id = ?1",
+                       error) &&
                prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error) &&
                prepare(m_setSession, "UPDATE users SET session_hash = ?, last_login = ? WHERE id = ?", error) &&
                prepare(m_setName, "UPDATE users SET name = ? WHERE id = ?", error) &&
@@ -171,7 +202,7 @@ public:
     {
         flush();
         // Statements go before the connection.
-        for (auto* s : {&m_insertUser, &m_findUser, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
+        for (auto* s : {&m_insertUser, &m_userIsFresh, &m_findUser, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
                         &m_logResult, &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints,
                         &m_battleTop, &m_battleOwn, &m_battleAhead})
             s->reset();
@@ -179,15 +210,34 @@ public:
 
     std::optional<UserRecord> createUser(int32_t deviceId, int64_t wallSeconds) override
     {
-        Use u(m_insertUser.get());
-        u.bind(deviceId).bind(wallSeconds);
-        if (!done(u.step(), "create a user"))
+        if (m_damaged || !begin())
             return std::nullopt;
-        const int64_t id = sqlite3_last_insert_rowid(m_db.get());
-        if (id <= 0 || id > INT32_MAX) {
-            eng::logError("store: user ids are exhausted");
-            return std::nullopt;
+        int64_t id = 0;
+        bool ok;
+        {
+            Use u(m_insertUser.get());
+            u.bind(deviceId).bind(wallSeconds);
+            ok = done(u.step(), "create a user");
+            id = sqlite3_last_insert_rowid(m_db.get());
         }
+        if (ok && (id <= 0 || id > INT32_MAX)) {
+            eng::logError("store: user ids are exhausted");
+            ok = false;
+        }
+        if (ok) {
+            // A damaged users table can hand out the id of a player who exists: the new row must
+            // read back blank and own no scores, or nobody gets it.
+            Use u(m_userIsFresh.get());
+            u.bind(id).bind(deviceId).bind(wallSeconds);
+            const int rc = u.step();
+            ok = rc == SQLITE_ROW && u.integer(0) == 1;
+            if (!ok && rc != SQLITE_ROW && rc != SQLITE_DONE)
+                report(rc, "check a new user");
+            else if (!ok)
+                damaged("the new user id " + std::to_string(id) + " belongs to an existing player");
+        }
+        if (!finish(ok))
+            return std::nullopt;
         UserRecord r;
         r.id = int32_t(id);
         return r;
@@ -195,6 +245,8 @@ public:
 
     std::optional<UserRecord> findUser(int32_t id) override
     {
+        if (m_damaged)
+            return std::nullopt;
         Use u(m_findUser.get());
         u.bind(id);
         const int rc = u.step();
@@ -212,6 +264,8 @@ public:
 
     bool setSessionHash(int32_t id, const std::string& hash, int64_t wallSeconds) override
     {
+        if (m_damaged)
+            return false;
         Use u(m_setSession.get());
         u.bind(hash).bind(wallSeconds).bind(id);
         return done(u.step(), "store a session") && sqlite3_changes(m_db.get()) == 1;
@@ -219,6 +273,8 @@ public:
 
     bool setName(int32_t id, const std::string& name) override
     {
+        if (m_damaged)
+            return false;
         Use u(m_setName.get());
         u.bind(name).bind(id);
         return done(u.step(), "store a name") && sqlite3_changes(m_db.get()) == 1;
@@ -226,7 +282,7 @@ public:
 
     bool addCampaignScore(int32_t id, int32_t score, int64_t wallSeconds) override
     {
-        if (!begin())
+        if (m_damaged || !begin())
             return false;
         bool ok;
         {
@@ -246,6 +302,8 @@ public:
 
     std::optional<BoardResult> campaignBoard(Period period, int64_t wallSeconds, int32_t self, int limit) override
     {
+        if (m_damaged)
+            return std::nullopt;
         const int64_t start = periodStart(period, wallSeconds);
         BoardResult result;
         {
@@ -270,8 +328,10 @@ public:
         }
         Use u(m_campaignAhead.get());
         u.bind(int(period)).bind(start).bind(ownScore).bind(ownAt).bind(self);
-        if (u.step() != SQLITE_ROW)
+        if (const int rc = u.step(); rc != SQLITE_ROW) {
+            report(rc, "rank a score");
             return std::nullopt;
+        }
         result.ownRank = int32_t(u.integer(0) + 1);
         result.ownScore = int32_t(ownScore);
         return result;
@@ -279,6 +339,8 @@ public:
 
     bool addBattlePoints(int32_t id, int32_t points, int64_t wallSeconds) override
     {
+        if (m_damaged)
+            return false;
         Use u(m_addPoints.get());
         u.bind(id).bind(points).bind(wallSeconds);
         return done(u.step(), "add reward points");
@@ -286,6 +348,8 @@ public:
 
     std::optional<BoardResult> battleBoard(int32_t self, int limit) override
     {
+        if (m_damaged)
+            return std::nullopt;
         BoardResult result;
         {
             Use u(m_battleTop.get());
@@ -300,15 +364,19 @@ public:
             const int rc = u.step();
             if (rc == SQLITE_DONE)
                 return result;
-            if (rc != SQLITE_ROW)
+            if (rc != SQLITE_ROW) {
+                report(rc, "read own reward points");
                 return std::nullopt;
+            }
             own = u.integer(0);
             ownAt = u.integer(1);
         }
         Use u(m_battleAhead.get());
         u.bind(own).bind(ownAt).bind(self);
-        if (u.step() != SQLITE_ROW)
+        if (const int rc = u.step(); rc != SQLITE_ROW) {
+            report(rc, "rank reward points");
             return std::nullopt;
+        }
         result.ownRank = int32_t(u.integer(0) + 1);
         result.ownScore = int32_t(own);
         return result;
@@ -344,12 +412,49 @@ private:
         return true;
     }
 
-    void report(int rc, const char* what) const
+    bool quickCheck(const std::string& path, std::string& error)
     {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(m_db.get(), "PRAGMA quick_check(5)", -1, &raw, nullptr);
+        StmtPtr check(raw);
+        std::string findings;
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(check.get());
+            if (rc != SQLITE_ROW)
+                break;
+            const auto* text = sqlite3_column_text(check.get(), 0);
+            const std::string line = text ? reinterpret_cast<const char*>(text) : "";
+            if (line != "ok")
+                findings += (findings.empty() ? "" : "; ") + line;
+        }
+        if (rc != SQLITE_DONE)
+            findings += (findings.empty() ? "" : "; ") + std::string(sqlite3_errmsg(m_db.get()));
+        if (findings.empty())
+            return true;
+        error = "the database " + path + " is damaged (SQLite quick check: " + findings +
+                "); restore it from a backup, or move it aside to start with an empty one";
+        return false;
+    }
+
+    /// From the first sign of damage on, the store answers nothing: a damaged file read on
+    /// could lose players or give one player's id to another, and writes could spread it.
+    void damaged(const std::string& what)
+    {
+        m_damaged = true;
+        eng::logError("store: the database is damaged (" + what +
+                      "); every command that needs it fails from now on: stop the server and restore the database");
+    }
+
+    void report(int rc, const char* what)
+    {
+        if (isDamage(rc)) {
+            damaged(std::string(sqlite3_errstr(rc)) + " while trying to " + what);
+            return;
+        }
         eng::logError(std::string("store: cannot ") + what + ": " + sqlite3_errstr(rc));
     }
 
-    bool done(int rc, const char* what) const
+    bool done(int rc, const char* what)
     {
         if (rc == SQLITE_DONE)
             return true;
@@ -391,7 +496,8 @@ private:
     }
 
     std::unique_ptr<sqlite3, DbDeleter> m_db;
-    StmtPtr m_insertUser, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
+    bool m_damaged = false;
+    StmtPtr m_insertUser, m_userIsFresh, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
     StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;
     StmtPtr m_addPoints, m_battleTop, m_battleOwn, m_battleAhead;
 };

@@ -1,5 +1,5 @@
 // The server's storage interface, and the periods of the campaign board. The SQLite store is
-// the embedded default; a shared network database can implement the same interface later.
+// the embedded default; the PostgreSQL store lets several server instances share one database.
 // Every write is committed before it returns, so what a reply acknowledges survives a crash.
 #pragma once
 
@@ -65,5 +65,13 @@ public:
 
 /// Opens (creating when missing) the SQLite store at `path`; none with `error` set on failure.
 std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error);
+
+/// Whether the database setting names a PostgreSQL server ("postgresql://..." or "postgres://...").
+bool isPostgresAddress(const std::string& database);
+/// Connects to the PostgreSQL server at `url` (a libpq connection URI) and brings its schema to
+/// this server's version; none with `error` set on failure (the password is never in it).
+std::unique_ptr<Store> openPostgresStore(const std::string& url, std::string& error);
+/// The PostgreSQL store for an address, else the SQLite store of that file.
+std::unique_ptr<Store> openStore(const std::string& database, std::string& error);
 
 } // namespace srv

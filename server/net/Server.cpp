@@ -3,7 +3,10 @@
 // Everything runs on one io_context thread, so the game service needs no locks.
 #include "server/net/Server.h"
 
+#include "server/core/WebLeaderboard.h"
+
 #include "server/core/WebService.h"
+#include "server/cluster/RedisCluster.h"
 
 #include "engine/core/Log.h"
 
@@ -11,6 +14,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -69,6 +74,9 @@ struct ServerState {
     net::io_context ioc{1};
     std::unique_ptr<Store> store;
     std::unique_ptr<Service> service;
+    std::unique_ptr<WebLeaderboard> web;
+    /// After the service: stopped and gone before it, and before the io_context it posts to.
+    std::unique_ptr<RedisCluster> cluster;
     CountryLookup countries;
     tcp::acceptor wsAcceptor{ioc};
     tcp::acceptor httpAcceptor{ioc};
@@ -281,20 +289,34 @@ private:
             return;
         }
         const auto& req = m_parser->get();
-        const auto answer = answerWebRequest(std::string_view(req.method_string().data(), req.method_string().size()),
-                                             std::string_view(req.target().data(), req.target().size()), m_peer,
-                                             m_server.countries, m_server.config.defaultCountry);
         const bool keepAlive = req.keep_alive() && ++m_served < 100 && !m_server.stopping;
+        const auto header = [&](http::field f) {
+            const auto it = req.find(f);
+            return it == req.end() ? std::string_view() : std::string_view(it->value().data(), it->value().size());
+        };
+        const std::string_view method(req.method_string().data(), req.method_string().size());
+        const std::string_view target(req.target().data(), req.target().size());
+        if (auto board = m_server.web->answer({method, target, header(http::field::accept_language),
+                                               header(http::field::if_none_match)})) {
+            respond(http::status(board->status), board->contentType, board->body, keepAlive, req.version(),
+                    board->headers);
+            return;
+        }
+        const auto answer = answerWebRequest(method, target, m_peer, m_server.countries, m_server.config.defaultCountry);
         respond(http::status(answer.status), answer.contentType, answer.body, keepAlive, req.version());
     }
 
-    void respond(http::status status, const std::string& type, const std::string& body, bool keepAlive, unsigned version)
+    void respond(http::status status, const std::string& type, const std::string& body, bool keepAlive, unsigned version,
+                 const std::vector<std::pair<std::string, std::string>>& headers = {})
     {
         m_response = {};
         m_response.version(version);
         m_response.result(status);
         m_response.set(http::field::server, "kovalo-server");
-        m_response.set(http::field::content_type, type);
+        if (!type.empty())
+            m_response.set(http::field::content_type, type);
+        for (const auto& [name, value] : headers)
+            m_response.set(name, value);
         m_response.keep_alive(keepAlive);
         m_response.body() = body;
         m_response.prepare_payload();
@@ -470,7 +492,7 @@ bool Server::start(std::string& error)
                      : level == "warn" ? eng::LogLevel::Warn
                      : level == "error" ? eng::LogLevel::Error
                                         : eng::LogLevel::Info);
-    s.store = openSqliteStore(s.config.database, error);
+    s.store = openStore(s.config.database, error);
     if (!s.store)
         return false;
     std::vector<EncodedSheet> sheets;
@@ -483,6 +505,7 @@ bool Server::start(std::string& error)
     if (!s.config.countryDb.empty() && !s.countries.open(s.config.countryDb, error))
         return false;
     s.service = std::make_unique<Service>(s.config, *s.store, std::move(sheets));
+    s.web = std::make_unique<WebLeaderboard>(*s.store, s.config.webCacheMs);
     // Deferred battle starts run behind the frames that are already waiting.
     s.service->setDeferral([&s] { net::post(s.ioc, [&s] { s.service->runDeferred(); }); });
     if (!s.listen(s.wsAcceptor, s.config.port, s.wsPort, error))
@@ -504,6 +527,24 @@ bool Server::start(std::string& error)
             return false;
         }
     }
+    if (!s.config.redis.empty()) {
+        std::string announced = s.config.publicAddress;
+        if (announced.empty()) {
+            std::string host = s.config.bind;
+            if (host == "0.0.0.0" || host == "::") {
+                char name[256] = {};
+                host = ::gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
+            }
+            announced = host + ":" + std::to_string(s.wsPort);
+        }
+        // Messages arrive on the cluster's thread and are handled on the service's.
+        s.cluster = std::make_unique<RedisCluster>(s.config.redis, announced, [&s](std::vector<uint8_t> message) {
+            net::post(s.ioc, [&s, m = std::move(message)] { s.service->clusterMessage(m.data(), m.size()); });
+        });
+        if (!s.cluster->start(error))
+            return false;
+        s.service->setCluster(s.cluster.get());
+    }
     s.acceptWs();
     if (s.httpPort >= 0)
         s.acceptHttp();
@@ -514,21 +555,31 @@ bool Server::start(std::string& error)
     return true;
 }
 
+void Server::handleSignals()
+{
+    ServerState& s = *m_impl;
+    if (s.signals)
+        return;
+    // The set catches the signals at once and runs the stop when the loop does.
+    s.signals.emplace(s.ioc, SIGINT, SIGTERM);
+    s.signals->async_wait([&s](beast::error_code ec, int signal) {
+        if (ec)
+            return;
+        eng::logInfo("signal " + std::to_string(signal) + " received");
+        s.shutdown();
+    });
+}
+
 void Server::run(bool handleSignals)
 {
     ServerState& s = *m_impl;
     if (!s.started)
         return;
-    if (handleSignals) {
-        s.signals.emplace(s.ioc, SIGINT, SIGTERM);
-        s.signals->async_wait([&s](beast::error_code ec, int signal) {
-            if (ec)
-                return;
-            eng::logInfo("signal " + std::to_string(signal) + " received");
-            s.shutdown();
-        });
-    }
+    if (handleSignals)
+        this->handleSignals();
     s.ioc.run();
+    if (s.cluster)
+        s.cluster->stop();
     s.service->flush();
     s.finished = true;
     eng::logInfo("stopped");

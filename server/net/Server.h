@@ -19,6 +19,9 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    /// From now on SIGINT and SIGTERM give the clean stop of run(). Call it before start(), so
+    /// that a signal that comes once the server listens, before it serves, is not lost.
+    void handleSignals();
     /// Opens the store, reads the sheets and the country database, and binds both listeners.
     /// False with `error` set when any of it fails. Does not serve yet.
     bool start(std::string& error);

@@ -1,142 +1,303 @@
-// kovalo: the desktop program.
+// kovalo: the desktop program. `kovalo --help` lists the options (CommandLine.cpp).
 //
-//   kovalo [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]
-//          [--offscreen] [--software] [--real-time] [--resources DIR] [--data DIR]
-//
-// --frames and --script run in fixed steps of 1/60 s on a manual clock, so that a scripted run
-// draws the same frames every time; --real-time keeps the real clock anyway. --offscreen draws
-// into an offscreen surface instead of a window (no display needed). --data names the writable
-// folder for settings (default $XDG_DATA_HOME/kovalo, else ~/.local/share/kovalo).
+// Start-up order: the command line; a display (or --offscreen); the data folder, proven
+// writable; the log folder; the resources; the settings; the local game server when the
+// server list wants one; then the application frame in the desktop loop. On leaving, the
+// window's size and mode are remembered and the local server is stopped.
+#include "CommandLine.h"
 #include "DemoScene.h"
+#include "Folders.h"
+#include "LocalServer.h"
 
 #include "app/AppDelegate.h"
 #include "app/cGameScreens.h"
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
+#include "board/cKovalo.h"
+#include "network/cWebSocket.h"
+#include "online/cWebService.h"
+
 #include "engine/backend/sdl/DesktopLoop.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DesktopPlatformShell.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/storage/SettingsStore.h"
 
-#include <charconv>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <string_view>
 #include <utility>
+#include <vector>
+
+#ifndef KOVALO_DATA_FROM_BIN
+#define KOVALO_DATA_FROM_BIN "../share"
+#endif
+#ifndef KOVALO_INSTALL_DATADIR
+#define KOVALO_INSTALL_DATADIR "/usr/local/share"
+#endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
-void usage(const char* argv0)
+/// Settings of the desktop shell, beside the game's own keys in settings.xml.
+constexpr const char* kLocalServerKey = "local_server";
+constexpr const char* kFullscreenKey = "fullscreen";
+constexpr const char* kWidthKey = "window_width";
+constexpr const char* kHeightKey = "window_height";
+
+/// A file every complete copy of the resources holds.
+constexpr const char* kResourcesMarker = "fonts/arial.ttf";
+
+int fail(const std::string& message)
 {
-    std::printf("usage: %s [--width W] [--height H] [--frames N] [--screenshot PATH] [--script FILE]\n"
-                "          [--offscreen] [--software] [--real-time] [--resources DIR] [--data DIR]\n",
-        argv0);
+    std::fprintf(stderr, "kovalo: %s\n", message.c_str());
+    return 1;
 }
 
-std::string defaultDataFolder()
+int badCommandLine(const std::string& message)
 {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/kovalo";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/share/kovalo";
-    return ".kovalo";
+    std::fprintf(stderr, "kovalo: %s\n%s", message.c_str(), desktop::gameUsageText().c_str());
+    return 2;
 }
 
-bool toInt(std::string_view s, int& out, int min)
+/// Every log line goes to stderr as before and also into the log file of this run.
+void logToFile(const fs::path& file)
 {
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc{} && r.ptr == s.data() + s.size() && out >= min;
+    auto out = std::make_shared<std::ofstream>(file, std::ios::trunc);
+    if (!*out) {
+        eng::logWarn("log: cannot write " + file.string() + "; logging to stderr only");
+        return;
+    }
+    eng::setLogSink([out](eng::LogLevel level, std::string_view message) {
+        static const char* const names[] = {"debug", "info", "warn", "error"};
+        const char* name = names[static_cast<int>(level)];
+        std::fprintf(stderr, "[%s] %.*s\n", name, static_cast<int>(message.size()), message.data());
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+        *out << stamp << " [" << name << "] " << message << '\n';
+        out->flush();
+    });
+}
+
+fs::path packagedFolder(const std::string& name, const std::string& marker)
+{
+    const fs::path exe = desktop::executablePath();
+    return desktop::findPackagedFolder(desktop::packagedFolderCandidates(exe.parent_path(), KOVALO_DATA_FROM_BIN,
+                                           KOVALO_INSTALL_DATADIR, name),
+        marker);
+}
+
+/// kovalo-server beside this program (the build folder's bin/, an installed bin/), else the
+/// first one in PATH.
+fs::path serverProgram()
+{
+    const fs::path beside = desktop::executablePath().parent_path() / "kovalo-server";
+    std::error_code ec;
+    if (fs::exists(beside, ec))
+        return beside;
+    if (const char* path = std::getenv("PATH")) {
+        std::string dirs = path;
+        std::size_t start = 0;
+        while (start <= dirs.size()) {
+            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+            const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "kovalo-server";
+            if (end > start && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            start = end + 1;
+        }
+    }
+    return beside;
+}
+
+/// Starts the local server when the settings and the server list ask for one.
+void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& options, const fs::path& data,
+    const fs::path& logs)
+{
+    eng::SettingsStore& settings = eng::SettingsStore::getInstance();
+    if (options.noLocalServer || settings.getString(kLocalServerKey, "1") == "0")
+        return;
+    std::string list = settings.getString(cWebSocket::KEY_SERVER_LINKS, "-1");
+    if (list == "-1")
+        list = cWebSocket::DEFAULT_SERVERS; // what the socket client stores on the first start
+    const int port = desktop::LocalServer::localPortOf(list);
+    if (port == 0)
+        return; // the list points elsewhere
+    if (desktop::LocalServer::answers(port, 300)) {
+        eng::logInfo("local server: a server answers on 127.0.0.1:" + std::to_string(port) + ", using it");
+        return;
+    }
+    desktop::LocalServer::Options o;
+    o.program = serverProgram();
+    o.port = port;
+    // The built-in list has the country web service on the next port; any other local port
+    // (tests) lets the kernel choose, so that the two never collide with another server.
+    o.httpPort = port == 50001 ? 50002 : 0;
+    o.database = data / "server.db";
+    const fs::path serverData = packagedFolder("kovalo-server", "sheets.json");
+    if (!serverData.empty())
+        o.sheets = serverData / "sheets.json";
+    if (!logs.empty())
+        o.log = logs / "server.log";
+    std::string error;
+    if (!server.start(o, error))
+        eng::logWarn("local server: " + error + "; playing without a server");
+}
+
+/// The script actions of the game (`<frame> action NAME`):
+///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show)
+///   state      logs the campaign's level, tiles removed, game state, lives, coins and score
+std::vector<eng::Vec2> scriptAction(const std::string& name)
+{
+    cKovalo* board = cKovalo::getInstance();
+    if (name == "hint-pair") {
+        if (board->m_iHintCol1 < 0 || board->m_iHintCol2 < 0) {
+            eng::logWarn("script: the board has no hint pair");
+            return {};
+        }
+        auto centre = [&](int col, int row) {
+            return eng::Vec2{static_cast<float>(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
+                static_cast<float>(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
+        };
+        eng::logInfo("script: hint pair (" + std::to_string(board->m_iHintRow1) + ", "
+            + std::to_string(board->m_iHintCol1) + ") (" + std::to_string(board->m_iHintRow2) + ", "
+            + std::to_string(board->m_iHintCol2) + ")");
+        return {centre(board->m_iHintCol1, board->m_iHintRow1), centre(board->m_iHintCol2, board->m_iHintRow2)};
+    }
+    if (name == "state") {
+        eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed " + std::to_string(board->m_iRemoved)
+            + ", game state " + std::to_string(board->m_iGameState) + ", lives " + std::to_string(board->m_iLife)
+            + ", coins " + std::to_string(board->m_iCoin) + ", score " + std::to_string(board->m_iScore));
+        return {};
+    }
+    eng::logWarn("script: unknown action \"" + name + "\"");
+    return {};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    eng::DesktopOptions options;
-    std::string resources = KOVALO_RESOURCES_DIR;
-    std::string scriptPath;
-    std::string data;
-    bool realTime = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        auto bad = [&] {
-            std::fprintf(stderr, "kovalo: bad or missing value for %s\n", argv[i]);
-            usage(argv[0]);
-            return 64;
-        };
-        if (arg == "--help" || arg == "-h") {
-            usage(argv[0]);
-            return 0;
-        } else if (arg == "--width") {
-            if (!hasValue || !toInt(argv[++i], options.width, 1))
-                return bad();
-        } else if (arg == "--height") {
-            if (!hasValue || !toInt(argv[++i], options.height, 1))
-                return bad();
-        } else if (arg == "--frames") {
-            if (!hasValue || !toInt(argv[++i], options.frames, 1))
-                return bad();
-        } else if (arg == "--screenshot") {
-            if (!hasValue)
-                return bad();
-            options.screenshot = argv[++i];
-        } else if (arg == "--script") {
-            if (!hasValue)
-                return bad();
-            scriptPath = argv[++i];
-        } else if (arg == "--resources") {
-            if (!hasValue)
-                return bad();
-            resources = argv[++i];
-        } else if (arg == "--data") {
-            if (!hasValue)
-                return bad();
-            data = argv[++i];
-        } else if (arg == "--offscreen") {
-            options.offscreen = true;
-        } else if (arg == "--software") {
-            options.software = true;
-        } else if (arg == "--real-time") {
-            realTime = true;
-        } else {
-            std::fprintf(stderr, "kovalo: unknown option %s\n", argv[i]);
-            usage(argv[0]);
-            return 64;
-        }
+    const auto parsed = desktop::parseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.action) {
+    case desktop::CommandLineResult::Action::Help:
+        std::fputs(desktop::gameHelpText().c_str(), stdout);
+        return 0;
+    case desktop::CommandLineResult::Action::Version:
+        std::fputs(desktop::gameVersionText().c_str(), stdout);
+        return 0;
+    case desktop::CommandLineResult::Action::Error:
+        return badCommandLine(parsed.error);
+    case desktop::CommandLineResult::Action::Run:
+        break;
     }
-    if (!scriptPath.empty()) {
+    const desktop::GameOptions& opt = parsed.options;
+    if (!opt.webService.empty() && !cWebService::setBaseOverride(opt.webService))
+        return badCommandLine("--web-service: bad value '" + opt.webService + "' (an http:// or https:// address)");
+
+    eng::DesktopOptions options;
+    if (!opt.script.empty()) {
         std::string error;
-        auto script = eng::DesktopScript::load(scriptPath, &error);
-        if (!script) {
-            std::fprintf(stderr, "kovalo: %s: %s\n", scriptPath.c_str(), error.c_str());
-            return 64;
-        }
+        auto script = eng::DesktopScript::load(opt.script, &error);
+        if (!script)
+            return badCommandLine("--script " + opt.script + ": " + error);
         options.script = std::move(*script);
     }
-    options.fixedStep = !realTime && (options.frames > 0 || !scriptPath.empty());
 
+    // Without a display SDL would fail with a driver message, or, with a dummy driver set by
+    // someone else, run invisibly: say what is missing instead.
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!opt.offscreen && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+        return fail("no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start the game from a desktop "
+                    "session, or draw without a window with --offscreen.");
+
+    const desktop::EnvReader env = desktop::processEnv();
+    const fs::path data = opt.data.empty() ? desktop::dataFolder(env) : fs::path(opt.data);
+    if (const std::string why = desktop::prepareWritableFolder(data); !why.empty())
+        return fail("the data folder for progress and settings is not usable: " + why
+            + ". Nothing was changed; free the folder or name another with --data DIR.");
+    fs::path logs = opt.data.empty() ? desktop::stateFolder(env) : data;
+    if (const std::string why = desktop::prepareWritableFolder(logs); !why.empty()) {
+        eng::logWarn("log: " + why + "; logging to stderr only");
+        logs.clear();
+    }
+    if (!logs.empty())
+        logToFile(logs / "kovalo.log");
+
+    const fs::path resources = opt.resources.empty() ? packagedFolder("kovalo", kResourcesMarker) : fs::path(opt.resources);
+    if (resources.empty())
+        return fail(std::string("the game's resources are not found (looked for share/kovalo beside the program and in ")
+            + KOVALO_INSTALL_DATADIR + "/kovalo); name them with --resources DIR");
     eng::FileUtils::getInstance().setResourcesFolder(resources);
-    const std::string dataFolder = data.empty() ? defaultDataFolder() : data;
-    if (!eng::FileUtils::getInstance().setDataFolder(dataFolder))
+    if (!eng::FileUtils::getInstance().setDataFolder(data))
         return 1;
+
+    eng::SettingsStore& settings = eng::SettingsStore::getInstance();
+    settings.open(data / AppDelegate::SETTINGS_FILE);
+
+    // The window: the command line, else what the last run left, else the design size.
+    options.width = opt.width > 0 ? opt.width : std::clamp(settings.getInt(kWidthKey, 800), 200, 16384);
+    options.height = opt.height > 0 ? opt.height : std::clamp(settings.getInt(kHeightKey, 480), 120, 16384);
+    options.fullscreen = !opt.offscreen && (opt.fullscreen || (!opt.windowed && settings.getBool(kFullscreenKey)));
+    options.offscreen = opt.offscreen;
+    options.software = opt.software;
+    options.frames = opt.frames > 0 ? opt.frames : (opt.offscreen && opt.script.empty() ? 1 : 0);
+    options.screenshot = opt.screenshot;
+    options.frameStats = opt.frameStats;
+    options.scriptAction = &scriptAction;
+    options.fixedStep = !opt.realTime && (opt.frames > 0 || !opt.script.empty() || opt.offscreen);
+    // The game's own name: the application frame's default title is for hosts without a shell.
+    options.title = "Kovalo";
+    options.icon = resources / "icons/kovalo-64.png";
+
+    desktop::LocalServer localServer;
+    startLocalServer(localServer, opt, data, logs);
+
     eng::DesktopPlatformShell::Options shellOptions;
-    shellOptions.dataDir = dataFolder;
+    shellOptions.dataDir = data;
     eng::DesktopPlatformShell shell(std::move(shellOptions));
     eng::ScopedPlatformShell scopedShell(shell);
 
     registerGameScreens();
     // Until the main menu is part of the build, the application frame runs the engine's demo.
     if (!cScreenRegistry::has(screens::MAIN_MENU)) {
-        if (!desktop::createDemoScene()) {
-            std::fprintf(stderr, "kovalo: the demo layout cannot be loaded from %s\n", resources.c_str());
-            return 1;
-        }
+        if (!desktop::createDemoScene())
+            return fail("the demo layout cannot be loaded from " + resources.string());
         cScreenRegistry::add("Demo", &desktop::createDemoScene);
+    } else if (!eng::FileUtils::getInstance().exists("uiMainMenu.json")) {
+        return fail("the game's files are not in " + resources.string());
     }
-    options.title = AppDelegate::WINDOW_TITLE;
     AppDelegate app;
-    return eng::runDesktopLoop(app, options);
+    eng::DesktopWindowState window;
+    const int code = eng::runDesktopLoop(app, options, &window);
+
+    // The window's size and mode are remembered, except a size or mode that only the command
+    // line asked for and the player left as it was.
+    if (window.valid) {
+        const bool sized = window.width != options.width || window.height != options.height;
+        if (sized || (opt.width <= 0 && opt.height <= 0)) {
+            settings.setInt(kWidthKey, window.width);
+            settings.setInt(kHeightKey, window.height);
+        }
+        if (window.fullscreen != options.fullscreen || (!opt.fullscreen && !opt.windowed))
+            settings.setBool(kFullscreenKey, window.fullscreen);
+        settings.flush();
+    }
+    localServer.stop();
+    eng::setLogSink({});
+    return code;
 }

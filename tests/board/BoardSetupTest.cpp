@@ -265,6 +265,13 @@ TEST_F(BoardTest, ShuffleDrawsFourValuesPerRoundAndSwapsKindsOnly) {
     }
 }
 
+TEST_F(BoardTest, LevelSecondsByBandAnd120AboveTheLastLevel) {
+    const std::pair<int, int> cases[] = {{1, 120},  {8, 120},  {9, 150},  {16, 150}, {17, 180},  {24, 180},
+                                         {25, 210}, {32, 210}, {33, 240}, {40, 240}, {41, 120}, {1000, 120},
+                                         {0, 0},    {-3, 0}};
+    for (const auto& [level, seconds] : cases) EXPECT_EQ(cKovalo::levelSeconds(level), seconds) << "level " << level;
+}
+
 TEST_F(BoardTest, EveryFreshDealOffersAMove) {
     // One kind per pair makes dead deals likely enough on levels 33-40 to show up in a few
     // hundred seeds; such a deal is reshuffled before the player sees it, and the hint fields

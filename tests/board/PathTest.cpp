@@ -181,3 +181,48 @@ TEST_F(BoardTest, ResetLinesClearsOnlyItsOwner) {
     EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{true, true, true}));
     EXPECT_EQ(b.m_iLineTickA, 3);
 }
+
+TEST_F(BoardTest, APathTurningAtTheRingCornerDrawsAllItsSegments) {
+    // Only a battle map puts tiles in the ring; then a path can turn at, or end in, (0, 0).
+    struct Case {
+        const char* name;
+        int row2, col2;             ///< the second tile (the first stands at row 0, column 1)
+        bool cornerTile;            ///< a tile of the pair's kind stands at (0, 0) itself
+        std::array<bool, 3> flags;
+        std::array<int, 2> dx, dy;  ///< offsets of segments 1 and 2
+    };
+    const Case cases[] = {
+        {"a turn at the corner", 1, 0, false, {true, true, false}, {8, 8}, {8, 0}},
+        {"a tile in the corner", 0, 0, true, {true, false, false}, {8, 99}, {8, 99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cKovalo& b = k();
+        setBoard(b, {"ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ",
+                     "ZZZZZZZZZZZZ"});
+        b.m_bBattle = true;
+        b.m_iLevel = 1;
+        b.m_arrMap[0][1]->m_iType = kindOf('A');
+        b.m_arrMap[0][1]->m_iState = cCell::STATE_TILE;
+        b.m_arrMap[c.row2][c.col2]->m_iType = kindOf('A');
+        b.m_arrMap[c.row2][c.col2]->m_iState = cCell::STATE_TILE;
+        b.m_iSegDX = {99, 99, 99};
+        b.m_iSegDY = {99, 99, 99};
+        b.m_bLineA = {false, false, true};
+        tap(b, c.row2, c.col2);
+        tap(b, 0, 1);
+        ASSERT_NE(b.m_pPath, nullptr);
+        EXPECT_EQ(b.m_pPath[1].m_iCol, 0);
+        EXPECT_EQ(b.m_pPath[1].m_iRow, 0);
+        EXPECT_EQ(b.m_bLineA, c.flags);
+        EXPECT_EQ(b.m_iSegDX[0], c.dx[0]);
+        EXPECT_EQ(b.m_iSegDY[0], c.dy[0]);
+        EXPECT_EQ(b.m_iSegDX[1], c.dx[1]);
+        EXPECT_EQ(b.m_iSegDY[1], c.dy[1]);
+    }
+    // Four points from elsewhere still read (0, 0) as a missing point.
+    cKovalo& b = k();
+    const cPathPoint fromPeer[4] = {{1, 1}, {2, 1}, {0, 0}, {0, 0}};
+    b.setLines(fromPeer, true);
+    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{true, false, false}));
+}

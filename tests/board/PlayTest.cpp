@@ -388,3 +388,37 @@ TEST_F(BoardTest, CoinChangesAreSaved) {
     EXPECT_EQ(host.saves, 2);
     EXPECT_EQ(host.sounds, Sounds{"sounds/sfxCoin.wav"});
 }
+
+TEST_F(BoardTest, NumbersAtTheIntLimitsSaturateWhereTheRulesAdd) {
+    cKovalo& b = k();
+    constexpr int MAX = std::numeric_limits<int>::max(), MIN = std::numeric_limits<int>::min();
+    // A pair at the top of the score range, then a dead board at the bottom of the lives.
+    setBoard(b, DEAD_SQUARE_AND_PAIR);
+    b.m_iScore = MAX - 3;
+    b.m_iLife = MIN;
+    srand48(3);
+    tap(b, 6, 11);
+    tap(b, 6, 12);
+    EXPECT_EQ(b.m_iScore, MAX);
+    EXPECT_EQ(b.m_iLife, MIN);
+
+    b.m_iCoin = MAX - 1;
+    b.increaseCoin(50);
+    EXPECT_EQ(b.m_iCoin, MAX);
+    b.m_iCoin = MIN + 1;
+    b.decreaseCoin(50);
+    EXPECT_EQ(b.m_iCoin, MIN);
+    b.m_iCoin = 0;
+    b.decreaseCoin(MIN);
+    EXPECT_EQ(b.m_iCoin, MAX);
+
+    // The deal after a won level adds the time bonus and moves on a level.
+    b.m_iGameState = 1;
+    b.m_iLevel = MAX;
+    b.m_iScore = MAX - 10;
+    b.m_iTime = MAX;
+    b.setNewGame();
+    EXPECT_EQ(b.m_iScore, MAX);
+    EXPECT_EQ(b.m_iLevel, 1); // past the last level: level 1 again
+    EXPECT_EQ(b.m_iTime, 120);
+}

@@ -33,6 +33,7 @@
 #include "engine/backend/headless/Harness.h"
 #include "engine/core/Director.h"
 #include "engine/core/TaskQueue.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/RecordingPlatformShell.h"
 #include "engine/storage/SettingsStore.h"
@@ -68,11 +69,16 @@ inline void resetGameSingletons()
     cUtils::unloadTextTable();
     cUtils::setLanguage(0);
     cAppSession::install(nullptr);
+    // A web request still in flight would answer into the next test.
+    eng::HttpClient::destroyInstance();
     eng::mainQueue().clear();
 }
 
 class ScreenTest : public ::testing::Test {
 protected:
+    /// The device reports no network, so the start-up screen asks no web service; a test that
+    /// starts one sets shell().network in its constructor or beforeLaunch.
+    ScreenTest() { m_shell.network = false; }
     /// Launches the game (a test that overrides SetUp calls this one first).
     void SetUp() override { launch(); }
     ~ScreenTest() override
@@ -158,7 +164,46 @@ protected:
         m_harness->step(1);
     }
     void step(int frames = 1) { m_harness->step(frames); }
+    /// The app goes to the background for `ms` milliseconds and comes back, as the platform
+    /// shell reports it to the application frame; then one frame.
+    void toBackgroundAndBack(int64_t ms = 1000)
+    {
+        AppDelegate app;
+        app.applicationDidEnterBackground();
+        m_harness->clock().advanceMillis(ms);
+        app.applicationWillEnterForeground();
+        m_harness->step(1);
+    }
     void advance(int64_t ms) { m_harness->advance(ms); }
+
+    // --- Keys and gamepad (what they press goes through the key focus as a tap) ---------------
+
+    /// Presses and releases a key, then one more frame: the tap a key makes, and a scene change
+    /// it asks for, have happened.
+    void key(eng::KeyCode code)
+    {
+        m_harness->key(code);
+        m_harness->step(1);
+    }
+    /// The name of the button the key focus of the screen on show holds ("" when none).
+    std::string focused() const
+    {
+        const cScreen* s = screen();
+        const eng::Node* n = s && s->keyFocus() ? s->keyFocus()->focused() : nullptr;
+        return n ? n->getName() : std::string();
+    }
+    /// Presses Tab until the named button has the focus; false when it never gets it.
+    bool tabTo(std::string_view name)
+    {
+        for (int i = 0; i < 64; ++i) {
+            if (focused() == name && eng::Director::getInstance().isKeyboardNavigation())
+                return true;
+            key(eng::KeyCode::Tab);
+        }
+        return false;
+    }
+    /// Tabs to the named button and presses Enter on it, as a keyboard player does.
+    bool press(std::string_view name) { return tabTo(name) && (key(eng::KeyCode::Enter), true); }
 
     /// Removes one joinable pair the way a player who sees it does: asks the board for its hint
     /// pair and taps both tiles. False when the board has no pair to play.
@@ -212,8 +257,10 @@ protected:
 private:
     void launch()
     {
-        resetGameSingletons();
+        // The harness first: its manual clock is the one the board's first deal stamps its time
+        // with (the level timer counts from that stamp).
         m_harness.emplace();
+        resetGameSingletons();
         eng::FileUtils::getInstance().setDataFolder(m_data.path());
         eng::SettingsStore& s = eng::SettingsStore::getInstance();
         s.open(m_data.path() / AppDelegate::SETTINGS_FILE);

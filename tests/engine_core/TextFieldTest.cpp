@@ -5,6 +5,7 @@
 #include "engine/backend/headless/HeadlessTextInput.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/TextField.h"
+#include "engine/render/BitmapFont.h"
 
 using namespace eng;
 using enginetest::EngineTest;
@@ -12,6 +13,37 @@ using enginetest::EngineTest;
 namespace {
 
 class TextFieldTest : public EngineTest { };
+
+TEST(Utf8, TheTextFieldAndTheBitmapFontSeeTheSameCharacters)
+{
+    // Characters as counted for the field's limit, as drawn by the font, and as kept by typing.
+    struct Case {
+        const char* what;
+        std::string in;
+        std::size_t chars;
+        std::string typed;
+    } cases[] = {
+        {"three-byte letter", "B\xE1\xBA\xA3ng", 4, "B\xE1\xBA\xA3ng"},
+        {"four-byte emoji", "\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},
+        {"overlong zero", "a\xC0\x80" "b", 4, "ab"},
+        {"overlong three bytes", "\xE0\x80\xAF", 3, ""},
+        {"surrogate", "\xED\xA0\x80", 3, ""},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", 4, ""},
+        {"lead byte F5", "\xF5\x80\x80\x80", 4, ""},
+        {"cut short", "x\xE1\xBA", 3, "x"},
+        {"stray continuation", "\x80z", 2, "z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(utf8Length(c.in), c.chars);
+        EXPECT_EQ(decodeUtf8(c.in).size(), c.chars);
+        EXPECT_EQ(utf8Prefix(c.in, c.chars), c.in);
+        auto field = TextField::create({300, 30});
+        field->insertText(c.in);
+        EXPECT_EQ(field->getText(), c.typed);
+        EXPECT_EQ(field->getLength(), decodeUtf8(c.typed).size());
+    }
+}
 
 TEST_F(TextFieldTest, MaximumLengthCountsCharactersNotBytes)
 {

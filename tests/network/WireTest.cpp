@@ -330,8 +330,45 @@ TEST(Wire, GettersNeverReadPastTheBuffer)
     EXPECT_EQ(in.getInt(1), -1);
     EXPECT_EQ(in.getDouble(1), -1.0);
     EXPECT_EQ(in.getString(1), nullptr); // not a string entry
-    EXPECT_NE(in.getIntArray(1, 10), nullptr);
-    EXPECT_EQ(bytes[5], 7); // fewer than 4 bytes: nothing converted
+    EXPECT_EQ(in.getIntArray(1, 10), nullptr); // not an int array: nothing converted
+    EXPECT_EQ(bytes[5], 7);
+}
+
+TEST(Wire, ArrayConversionsTouchOnlyArraysOfTheirOwnType)
+{
+    // An int under key 1 and an empty string under key 2, exactly 17 bytes on the heap: a
+    // conversion of the int would move the string's terminating zero.
+    {
+        const std::vector<uint8_t> src = hex("00000001 04 01020304  00000002 01 0000 00");
+        ASSERT_EQ(src.size(), 17u);
+        auto bytes = std::make_unique<uint8_t[]>(src.size());
+        std::copy(src.begin(), src.end(), bytes.get());
+        cEncrypt in(bytes.get(), int32_t(src.size()));
+        ASSERT_TRUE(in.decodedOk());
+        EXPECT_EQ(in.getIntArray(1, 100), nullptr);
+        EXPECT_EQ(in.getShortArray(2, 100), nullptr);
+        EXPECT_TRUE(std::equal(src.begin(), src.end(), bytes.get()));
+        ASSERT_NE(in.getString(2), nullptr);
+        EXPECT_EQ(in.getStringView(2), std::string_view());
+        EXPECT_EQ(in.getInt(1), 0x01020304);
+    }
+    // Arrays of the other element type are left alone too; the matching one converts.
+    const int32_t ints[] = {5, 6};
+    const int16_t shorts[] = {7, 8};
+    cEncrypt out;
+    out.addArray(1, ints, TYPE_INT, 2);
+    out.addArray(2, shorts, TYPE_SHORT, 2);
+    out.addString(3, "ab");
+    std::vector<uint8_t> bytes = bytesOf(out);
+    const std::vector<uint8_t> wireOrder = bytes;
+    cEncrypt in(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(in.getShortArray(1, 100), nullptr);
+    EXPECT_EQ(in.getIntArray(2, 100), nullptr);
+    EXPECT_EQ(in.getIntArray(3, 100), nullptr);
+    EXPECT_EQ(bytes, wireOrder);
+    EXPECT_EQ(cEncrypt::hostShort(in.getShortArray(2, 100), 1), 8);
+    EXPECT_EQ(cEncrypt::hostInt(in.getIntArray(1, 100), 1), 6);
+    EXPECT_STREQ(in.getString(3), "ab");
 }
 
 TEST(Wire, DecodeRefusesNullAndOverlongInput)

@@ -99,6 +99,30 @@ protected:
         char tmpl[] = "/tmp/kovalo-desktop-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        // A player who has played before, with a campaign under way, and no server to reach.
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data" / "settings.xml")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"1\">\n"
+               "<entry key=\"server_links\" type=\"string\"></entry>\n"
+               "<entry key=\"RMS_COUNTRY_CODE\" type=\"string\">us</entry>\n"
+               "<entry key=\"RMS_FIRST_PLAY\" type=\"bool\">false</entry>\n"
+               "<entry key=\"RMS_CONTINUE\" type=\"bool\">true</entry>\n"
+               "<entry key=\"RMS_LEVEL_MAP\" type=\"string\">"
+            << savedBoard() << "</entry>\n</settings>\n";
+    }
+
+    /// A board of a level under way as the game saves it: the ring empty, two tiles of each kind.
+    static std::string savedBoard()
+    {
+        std::string map;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 14; ++c) {
+                const bool ring = r == 0 || r == 7 || c == 0 || c == 13;
+                const int kind = ring ? 0 : ((r - 1) * 12 + (c - 1)) / 2;
+                map += std::to_string(kind) + "," + std::to_string(r) + "," + std::to_string(c) + ","
+                    + (ring ? "2" : "0") + "~";
+            }
+        return map;
     }
     void TearDown() override
     {
@@ -135,7 +159,7 @@ protected:
         } else {
             cmd += "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 ";
         }
-        cmd += quoted(kProgram) + " --data " + quoted((dir / "data").string());
+        cmd += quoted(kProgram) + " --no-local-server --data " + quoted((dir / "data").string());
         for (const std::string& a : args)
             cmd += " " + quoted(a);
         cmd += " > out.txt 2>&1";
@@ -153,45 +177,48 @@ protected:
         return dir / name;
     }
 
-    /// A session: look, click Play (it fills the bar), look again, press back (it quits).
+    /// A session on the main menu: look, tap Play (a campaign is under way, so the menu asks
+    /// whether to continue it over a dimmed screen), look, press back (the question closes), look.
     void scriptedSession(bool window, int width, int height)
     {
         const fs::path script = write("session.txt",
-            "3 screenshot before.png\n"
-            "5 tap 640 260   # Play, in design coordinates\n"
-            "10 screenshot after.png\n"
-            "20 key back\n");
-        std::vector<std::string> args = {"--script", script.string(), "--frames", "600", "--width",
+            "203 screenshot before.png   # the start-up logo has led to the main menu\n"
+            "205 tap 400 228   # Play, in design coordinates\n"
+            "210 screenshot asked.png\n"
+            "220 key back\n"
+            "230 screenshot closed.png\n");
+        std::vector<std::string> args = {"--script", script.string(), "--frames", "240", "--width",
             std::to_string(width), "--height", std::to_string(height)};
         if (!window)
             args.push_back("--offscreen");
         const Result r = run(args, window);
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("demo: btnPlay clicked (1)"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("demo: back key, leaving"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("[warn]"), std::string::npos) << r.output;
 
         const Surface before = loadPng(dir / "before.png");
-        const Surface after = loadPng(dir / "after.png");
-        ASSERT_TRUE(before.s && after.s) << r.output;
-        ASSERT_EQ(after.w(), width);
-        ASSERT_EQ(after.h(), height);
-        // The bar runs from 200 to 600 at height 60 in design units; at 60 % its right end is
-        // empty, after the click it is full.
-        const int x = 560 * width / 800, y = (480 - 60) * height / 480;
-        EXPECT_LT(before.at(x, y).g, 100);
-        EXPECT_GT(after.at(x, y).g, 140);
+        const Surface asked = loadPng(dir / "asked.png");
+        const Surface closed = loadPng(dir / "closed.png");
+        ASSERT_TRUE(before.s && asked.s && closed.s) << r.output;
+        ASSERT_EQ(asked.w(), width);
+        ASSERT_EQ(asked.h(), height);
+        // A point of the background beside the buttons (design 700, 300): dimmed behind the
+        // question, back to itself once it is closed.
+        const int x = 700 * width / 800, y = (480 - 300) * height / 480;
+        auto brightness = [](SDL_Color c) { return c.r + c.g + c.b; };
+        EXPECT_LT(brightness(asked.at(x, y)), brightness(before.at(x, y)) * 2 / 3);
+        EXPECT_EQ(brightness(closed.at(x, y)), brightness(before.at(x, y)));
     }
 
     fs::path dir;
 };
 
-TEST_F(DesktopProgramTest, OffscreenSessionAnswersClickAndBackKey)
+TEST_F(DesktopProgramTest, OffscreenSessionAnswersTapAndBackKey)
 {
     scriptedSession(false, 800, 480);
 }
 
-TEST_F(DesktopProgramTest, WindowSessionAnswersClickAndBackKey)
+TEST_F(DesktopProgramTest, WindowSessionAnswersTapAndBackKey)
 {
     needDisplay();
     scriptedSession(true, 1000, 600); // a window larger than the design area: stretched
@@ -200,11 +227,12 @@ TEST_F(DesktopProgramTest, WindowSessionAnswersClickAndBackKey)
 TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen)
 {
     needDisplay();
-    const Result offscreen = run({"--frames", "30", "--screenshot", "offscreen.png", "--offscreen"}, false);
+    // After the start-up logo (3 s), on the main menu.
+    const Result offscreen = run({"--frames", "230", "--screenshot", "offscreen.png", "--offscreen"}, false);
     ASSERT_EQ(offscreen.exitCode, 0) << offscreen.output;
-    const fs::path clickScript = write("click.txt", "5 tap 640 260\n");
+    const fs::path clickScript = write("click.txt", "205 tap 400 228\n"); // Play: the continue question
     const Result clicked = run(
-        {"--frames", "30", "--screenshot", "clicked.png", "--offscreen", "--script", clickScript.string()}, false);
+        {"--frames", "230", "--screenshot", "clicked.png", "--offscreen", "--script", clickScript.string()}, false);
     ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
     const Surface o = loadPng(dir / "offscreen.png"), c = loadPng(dir / "clicked.png");
     ASSERT_TRUE(o.s && c.s);
@@ -213,7 +241,7 @@ TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen)
     // The renderer the window picks (hardware where there is one) and the software fallback.
     for (bool software : {false, true}) {
         SCOPED_TRACE(software ? "software renderer" : "default renderer");
-        std::vector<std::string> args = {"--frames", "30", "--screenshot", "window.png"};
+        std::vector<std::string> args = {"--frames", "230", "--screenshot", "window.png"};
         if (software)
             args.push_back("--software");
         const Result window = run(args, true);
@@ -223,7 +251,7 @@ TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen)
         ASSERT_EQ(w.w(), o.w());
         ASSERT_EQ(w.h(), o.h());
         EXPECT_LE(differingPixels(w, o, 48), allowed) << "window: " << window.output;
-        // The same measure tells a changed picture apart (the filled bar).
+        // The same measure tells a changed picture apart (the dimmed menu).
         EXPECT_GT(differingPixels(w, c, 48), allowed);
     }
 }
@@ -236,11 +264,12 @@ TEST_F(DesktopProgramTest, ExitCodes)
     };
     const Case cases[] = {
         {{"--frames", "2", "--offscreen"}, 0},
-        {{"--frames", "0"}, 64},
-        {{"--width"}, 64},
-        {{"--bogus"}, 64},
-        {{"--script", "/nonexistent/script.txt"}, 64},
-        {{"--frames", "2", "--offscreen", "--resources", "/nonexistent"}, 1}, // the demo cannot load
+        {{"--frames", "0"}, 2},
+        {{"--width"}, 2},
+        {{"--bogus"}, 2},
+        {{"--offscreen=yes"}, 2},
+        {{"--script", "/nonexistent/script.txt"}, 2},
+        {{"--frames", "2", "--offscreen", "--resources", "/nonexistent"}, 1}, // no game files there
         {{"--frames", "2", "--offscreen", "--screenshot", "/nonexistent/dir/x.png"}, 2},
     };
     for (const Case& c : cases) {

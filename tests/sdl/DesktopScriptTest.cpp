@@ -17,13 +17,14 @@ TEST(DesktopScript, ParsesEveryCommandAndOrdersByFrame)
                        "6 down 1 2\n6 move 3 4\n6 up 5 6\n"
                        "7 key back\n"
                        "8 text Tên # not a comment\n"
-                       "9 screenshot out dir/shot.png\n";
+                       "9 screenshot out dir/shot.png\n"
+                       "10 action hint-pair\n";
     std::string error;
     auto s = eng::DesktopScript::parse(text, &error);
     ASSERT_TRUE(s) << error;
-    ASSERT_EQ(s->steps.size(), 9u);
-    const K kinds[] = {K::Tap, K::Click, K::Down, K::Move, K::Up, K::Key, K::Text, K::Screenshot, K::Quit};
-    for (std::size_t i = 0; i < 9; ++i)
+    ASSERT_EQ(s->steps.size(), 10u);
+    const K kinds[] = {K::Tap, K::Click, K::Down, K::Move, K::Up, K::Key, K::Text, K::Screenshot, K::Action, K::Quit};
+    for (std::size_t i = 0; i < 10; ++i)
         EXPECT_EQ(s->steps[i].kind, kinds[i]) << i;
     EXPECT_EQ(s->steps[0].frame, 5);
     EXPECT_FLOAT_EQ(s->steps[0].x, 640);
@@ -31,6 +32,7 @@ TEST(DesktopScript, ParsesEveryCommandAndOrdersByFrame)
     EXPECT_EQ(s->steps[5].text, "back");
     EXPECT_EQ(s->steps[6].text, "Tên # not a comment");
     EXPECT_EQ(s->steps[7].text, "out dir/shot.png");
+    EXPECT_EQ(s->steps[8].text, "hint-pair");
     EXPECT_EQ(s->lastFrame(), 30);
 }
 
@@ -49,6 +51,7 @@ TEST(DesktopScript, MalformedLinesNameTheLine)
         {"1 screenshot", "line 1: screenshot needs a path"},
         {"1 jump", "line 1: unknown command \"jump\""},
         {"1 quit now", "line 1: unexpected \"now\""},
+        {"1 action", "line 1: action needs a name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -172,6 +172,26 @@ TEST_F(SdlEventsTest, EscapeAndBackspaceAreTheBackKey)
     EXPECT_EQ(seen.keys, (std::vector<std::string>{"+6", "-6", "+6", "-6", "+6", "-6", "+65", "-65"}));
 }
 
+TEST_F(SdlEventsTest, ShiftTabIsBackTabAndThePauseKeyIsPause)
+{
+    SDL_Event down = key(SDL_KEYDOWN, SDLK_TAB);
+    down.key.keysym.mod = KMOD_LSHIFT;
+    send(down);
+    send(key(SDL_KEYUP, SDLK_TAB)); // Shift let go first: the release still matches the press
+    tapKey(SDLK_TAB);
+    tapKey(SDLK_PAUSE);
+    EXPECT_EQ(seen.keys, (std::vector<std::string>{"+11", "-11", "+8", "-8", "+12", "-12"}));
+}
+
+TEST_F(SdlEventsTest, TabLeavesAFocusedFieldAndMovesOn)
+{
+    eng::TextField& f = field();
+    tapKey(SDLK_TAB);
+    EXPECT_FALSE(f.isFocused());
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    EXPECT_EQ(seen.keys, (std::vector<std::string>{"+8", "-8"}));
+}
+
 TEST_F(SdlEventsTest, FocusedFieldTakesTextAndEditingKeys)
 {
     eng::TextField& f = field();

@@ -416,6 +416,62 @@ TEST_F(ComputerBattle, AResumeNamesTheRoomButLeavesTheDevicesBoardAndScoresAlone
     EXPECT_FALSE(ended->body.has(1000));
 }
 
+TEST_F(ComputerBattle, OnePlayerHoldsOneRoomHoweverOftenABattleIsAsked)
+{
+    auto c = loggedIn();
+    const auto rooms = [&] {
+        c->send(0); // the reply comes after the previous command was handled in full
+        EXPECT_TRUE(c->receiveCommand(0));
+        return server->stats().rooms.load();
+    };
+    for (int i = 0; i < 300; ++i) {
+        c->send(16);
+        ASSERT_TRUE(c->receiveCommand(20)) << i;
+        if (i % 3 == 1) {
+            c->send(24, Msg().i8(11, 1)); // a result ends the room before the next battle
+            ASSERT_TRUE(c->receiveCommand(24));
+        } else if (i % 3 == 2) {
+            c->send(19); // or the player leaves it
+            ASSERT_TRUE(c->receiveCommand(19));
+        }
+    }
+    EXPECT_EQ(rooms(), 1u);
+    c->send(14);
+    ASSERT_TRUE(c->receiveCommand(14));
+    EXPECT_EQ(rooms(), 1u);
+}
+
+class RoomLimit : public ServerFixture {
+protected:
+    void adjust(srv::Config& c) override { c.maxRooms = 2; }
+};
+
+TEST_F(RoomLimit, RoomsBeyondTheLimitAreRefusedWithAStatusUntilOneGoes)
+{
+    auto a = loggedIn();
+    auto b = loggedIn();
+    auto c = loggedIn();
+    a->send(14);
+    ASSERT_TRUE(a->receiveCommand(14));
+    b->send(16);
+    ASSERT_TRUE(b->receiveCommand(20));
+    for (int command : {14, 16}) {
+        c->send(command);
+        const auto refused = c->receiveCommand(command);
+        ASSERT_TRUE(refused) << command;
+        EXPECT_EQ(refused->status(), 13) << command;
+    }
+    // A player at the limit still starts battle after battle in the one room it holds.
+    b->send(16);
+    ASSERT_TRUE(b->receiveCommand(20));
+    a->send(19);
+    ASSERT_TRUE(a->receiveCommand(19));
+    c->send(16);
+    const auto started = c->receiveCommand(20);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->status(), 0);
+}
+
 } // namespace
 } // namespace tw
 

@@ -63,6 +63,19 @@ public:
         return 0;
     }
 
+    /// Waits, polling closely, until the port file names a port; false after 20 s.
+    bool waitListening()
+    {
+        for (int i = 0; i < 100'000 && m_pid > 0; ++i) {
+            std::ifstream in(m_portFile);
+            int ws = 0;
+            if (in >> ws && ws > 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+
     /// Sends the signal and returns the exit status (-1 when it did not exit normally within 20 s).
     int stop(int signal)
     {
@@ -145,6 +158,25 @@ TEST(ServerProgram, AcknowledgedDataSurvivesKill9AndSigtermExitsCleanly)
     EXPECT_NE(text.str().find("stopped"), std::string::npos);
     EXPECT_EQ(text.str().find(c.session), std::string::npos) << "no session text in the log";
     EXPECT_EQ(text.str().find(session), std::string::npos);
+}
+
+TEST(ServerProgram, ASigtermAsSoonAsItListensStillStopsItCleanly)
+{
+    // The port file is written as the listeners open, before the server serves.
+    TempDir dir;
+    for (int i = 0; i < 15; ++i) {
+        SCOPED_TRACE(i);
+        Child server(dir, {});
+        ASSERT_TRUE(server.waitListening());
+        EXPECT_EQ(server.stop(SIGTERM), 0);
+    }
+    std::ifstream log(dir.file("server.log"));
+    std::stringstream text;
+    text << log.rdbuf();
+    std::size_t stops = 0;
+    for (std::size_t at = text.str().find("] stopped"); at != std::string::npos; at = text.str().find("] stopped", at + 1))
+        ++stops;
+    EXPECT_EQ(stops, 15u);
 }
 
 } // namespace

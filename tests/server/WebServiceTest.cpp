@@ -58,6 +58,7 @@ std::string bodyOf(const std::string& answer)
 
 using WebService = ServerFixture;
 
+// The leaderboard pages ("/", "/leaderboard", "/api/leaderboard") are tested in tests/web.
 TEST_F(WebService, AnswersTheCountryLookupAndNothingElse)
 {
     const int port = server->httpPort();
@@ -66,7 +67,7 @@ TEST_F(WebService, AnswersTheCountryLookupAndNothingElse)
     EXPECT_NE(ok.find("Content-Type: application/json"), std::string::npos);
     EXPECT_EQ(bodyOf(ok), R"({"data":{"country":{"iso_code":"US"}}})");
 
-    for (const char* target : {"/", "/cloud/player/", "/cloud/player/?method=other", "/cloud/player?method=get-country",
+    for (const char* target : {"/index.html", "/cloud/player/", "/cloud/player/?method=other", "/cloud/player?method=get-country",
                                      "/cloud/player/x?method=get-country", "/../cloud/player/?method=get-country"}) {
         SCOPED_TRACE(target);
         EXPECT_EQ(statusLine(get(port, target)), "HTTP/1.1 404 Not Found");

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -184,6 +185,59 @@ TEST_F(SavedProgress, WithoutAContinuableCampaignTheBoardInMemoryStays)
     EXPECT_EQ(m_board.m_iCoin, 345);
     EXPECT_FALSE(m_board.m_bContinue);
     EXPECT_EQ(kindsAndStates(m_board), before);
+}
+
+TEST_F(SavedProgress, DamagedNumbersAreHeldToWhatPlayCanReach)
+{
+    constexpr int MAX = std::numeric_limits<int>::max(), MIN = std::numeric_limits<int>::min();
+    struct Case {
+        const char* key;
+        int saved;
+        int cKovalo::*field;
+        int loaded;
+    };
+    const Case cases[] = {
+        {cRMSGame::KEY_SCORE, MAX, &cKovalo::m_iScore, 999'999'999},
+        {cRMSGame::KEY_SCORE, -5, &cKovalo::m_iScore, 0},
+        {cRMSGame::KEY_COIN, MAX, &cKovalo::m_iCoin, 999'999'999},
+        {cRMSGame::KEY_COIN, MIN, &cKovalo::m_iCoin, 0},
+        {cRMSGame::KEY_LIFE, MAX, &cKovalo::m_iLife, 99},
+        {cRMSGame::KEY_LIFE, MIN, &cKovalo::m_iLife, -1},
+        {cRMSGame::KEY_TIME, MAX, &cKovalo::m_iTime, 240},
+        {cRMSGame::KEY_TIME, MIN, &cKovalo::m_iTime, 0},
+        {cRMSGame::KEY_LEVEL, MAX, &cKovalo::m_iLevel, 40},
+        {cRMSGame::KEY_LEVEL, MIN, &cKovalo::m_iLevel, 1},
+        {cRMSGame::KEY_LEVEL_STATUS, MAX, &cKovalo::m_iGameState, 2},
+        {cRMSGame::KEY_LEVEL_STATUS, -1, &cKovalo::m_iGameState, 0},
+        // Values in range stay as they are.
+        {cRMSGame::KEY_SCORE, 123456, &cKovalo::m_iScore, 123456},
+        {cRMSGame::KEY_COIN, 0, &cKovalo::m_iCoin, 0},
+        {cRMSGame::KEY_LIFE, -1, &cKovalo::m_iLife, -1},
+        {cRMSGame::KEY_TIME, 17, &cKovalo::m_iTime, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.saved));
+        m_store.setInt(c.key, c.saved);
+        m_rms.load();
+        EXPECT_EQ(m_board.*c.field, c.loaded);
+        m_store.remove(c.key);
+    }
+
+    // Every number at its worst, then the next deal, a coin and a save: nothing overflows.
+    for (const char* key : {cRMSGame::KEY_SCORE, cRMSGame::KEY_COIN, cRMSGame::KEY_LIFE, cRMSGame::KEY_TIME})
+        m_store.setInt(key, MAX);
+    m_store.setInt(cRMSGame::KEY_LEVEL_STATUS, 1);
+    m_store.setInt(cRMSGame::KEY_LEVEL, MAX);
+    m_rms.load();
+    m_board.setNewGame();
+    EXPECT_EQ(m_board.m_iScore, 999'999'999 + 240);
+    EXPECT_EQ(m_board.m_iLevel, 1);
+    m_board.increaseCoin(MAX);
+    EXPECT_EQ(m_board.m_iCoin, MAX);
+    m_board.m_iScore = MAX;
+    m_board.m_iTime = MAX;
+    m_rms.save();
+    EXPECT_EQ(m_profile.m_iBestScore, MAX);
 }
 
 // --- The board of a level under way, restored by another process ---------------------------

@@ -193,6 +193,13 @@ void Harness::advance(int64_t ms)
     }
 }
 
+void Harness::setWindowSize(int width, int height)
+{
+    m_options.screenshotWidth = width;
+    m_options.screenshotHeight = height;
+    Director::getInstance().setFrameSize(static_cast<float>(width), static_cast<float>(height));
+}
+
 bool Harness::screenshot(const std::filesystem::path& path)
 {
     Scene* s = scene();

@@ -84,6 +84,9 @@ public:
     /// Draws the running scene as it is now into a PNG (without stepping); false when it
     /// cannot be drawn or written.
     bool screenshot(const std::filesystem::path& path);
+    /// Plays on a window of `width` x `height` pixels from now on: the Director's frame size (and
+    /// with it the content scale of pictures and text) and the size of screenshots.
+    void setWindowSize(int width, int height);
 
 private:
     // Resolved in the caller's code, where tests define KOVALO_RESOURCES_DIR.

@@ -18,6 +18,10 @@ void RecordingRenderer::drawTexturedQuad(const TexturedQuad& quad)
     c.kind = Call::Kind::Quad;
     c.texturePtr = quad.texture;
     c.texture = quad.texture ? quad.texture->getName() : std::string();
+    if (quad.texture) {
+        c.textureFile = quad.texture->getFile();
+        c.texturePixels = Size(static_cast<float>(quad.texture->getWidth()), static_cast<float>(quad.texture->getHeight()));
+    }
     c.source = quad.source;
     c.dest = quad.dest;
     c.rect = quad.dest.bounds();

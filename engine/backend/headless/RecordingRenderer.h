@@ -16,6 +16,10 @@ public:
         enum class Kind { Quad, Filled, Segment, PushClip, PopClip } kind = Kind::Quad;
         /// Texture name (resource path) for Quad calls.
         std::string texture;
+        /// The file its pixels came from ("11/a1@2x.png" for "11/a1.png" on a large window),
+        /// and how many pixels it has.
+        std::string textureFile;
+        Size texturePixels;
         const Texture* texturePtr = nullptr;
         Rect source;
         Quad dest;

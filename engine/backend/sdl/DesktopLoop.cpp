@@ -14,7 +14,12 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -105,6 +110,50 @@ void pushText(Uint32 window, const std::string& text)
     }
 }
 
+/// F11, or Enter with Alt held, switches full screen; such a key is the window's, not the game's.
+bool isFullscreenKey(const SDL_Event& e)
+{
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)
+        return false;
+    const SDL_Keycode k = e.key.keysym.sym;
+    return k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
+}
+
+void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+/// Without a sound card, ALSA's library prints a screen of configuration errors on stderr
+/// while SDL looks for a device. The game says it once in its own log instead (SdlAudio), so
+/// ALSA's printing is turned off, before SDL loads the library: dlopen hands SDL the same copy.
+void quietAlsa()
+{
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa)
+        return; // no ALSA: nothing would print
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&silentAlsaError);
+    // The library stays loaded for the process, like SDL's own copy would.
+}
+
+/// One log line: how long the frames took to handle events, step, draw and present (the wait
+/// for the next frame left out). The first frames load pictures and are counted too: the
+/// median and the 99th percentile are what a player sees.
+void logFrameStats(std::vector<int64_t> micros, const std::string& renderer)
+{
+    if (micros.empty())
+        return;
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        const std::size_t i = std::min(micros.size() - 1, static_cast<std::size_t>(q * static_cast<double>(micros.size())));
+        return static_cast<double>(micros[i]) / 1000.0;
+    };
+    char line[200];
+    std::snprintf(line, sizeof line, "desktop: %zu frames (%s), frame time median %.2f ms, p99 %.2f ms, max %.2f ms",
+        micros.size(), renderer.c_str(), at(0.5), at(0.99), static_cast<double>(micros.back()) / 1000.0);
+    logInfo(line);
+}
+
 int toPixel(float v)
 {
     return static_cast<int>(std::lround(v));
@@ -112,14 +161,27 @@ int toPixel(float v)
 
 /// Turns the steps of one frame into SDL events; screenshot paths are collected for after the
 /// frame has been drawn.
-void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& shots)
+void tapDesign(Uint32 window, Vec2 design)
+{
+    const Vec2 p = Director::getInstance().designToFrame(design);
+    pushMouseButton(window, true, toPixel(p.x), toPixel(p.y));
+    pushMouseButton(window, false, toPixel(p.x), toPixel(p.y));
+}
+
+void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& shots, const DesktopOptions& options)
 {
     using K = ScriptStep::Kind;
     switch (s.kind) {
-    case K::Tap: {
-        const Vec2 p = Director::getInstance().designToFrame({s.x, s.y});
-        pushMouseButton(window, true, toPixel(p.x), toPixel(p.y));
-        pushMouseButton(window, false, toPixel(p.x), toPixel(p.y));
+    case K::Tap:
+        tapDesign(window, {s.x, s.y});
+        break;
+    case K::Action: {
+        if (!options.scriptAction) {
+            logWarn("script: no actions in this program (\"" + s.text + "\")");
+            break;
+        }
+        for (const Vec2& p : options.scriptAction(s.text))
+            tapDesign(window, p);
         break;
     }
     case K::Click:
@@ -162,7 +224,7 @@ void applyStep(const ScriptStep& s, Uint32 window, std::vector<std::string>& sho
 
 } // namespace
 
-int runDesktopLoop(Application& app, const DesktopOptions& options)
+int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindowState* finalState)
 {
     if (options.offscreen && !std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -187,6 +249,8 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
         w.width = options.width;
         w.height = options.height;
         w.software = options.software;
+        w.fullscreen = options.fullscreen;
+        w.icon = options.icon;
         window = std::make_unique<SdlWindow>(w);
         if (!window->isValid())
             return 1;
@@ -195,6 +259,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
     }
     SDL_StopTextInput(); // SDL starts with text input on; only a focused field wants it
 
+    quietAlsa();
     SdlAudio audio;
     setAudio(&audio);
     SdlTextInput textInput;
@@ -223,22 +288,41 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
             exitCode = 2;
     };
 
+    std::vector<int64_t> frameMicros;
     if (!app.applicationDidFinishLaunching()) {
         logError("desktop: the application did not start");
         exitCode = 1;
     } else {
         const auto& steps = options.script.steps;
+        frameMicros.reserve(static_cast<std::size_t>(std::max(options.frames, 0)));
         std::size_t nextStep = 0;
         bool quitting = false;
-        for (int frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
+        // A script without a frame count ends once the frame of its last step is drawn.
+        int frames = options.frames;
+        if (frames <= 0 && !steps.empty()) {
+            int lastStep = 0;
+            for (const ScriptStep& st : steps)
+                lastStep = std::max(lastStep, st.frame);
+            frames = lastStep + 1;
+        }
+        for (int frame = 0; frames <= 0 || frame < frames; ++frame) {
             const int64_t frameStart = clock().nowMicros();
+            const auto workStart = std::chrono::steady_clock::now();
             std::vector<std::string> shots;
             for (; nextStep < steps.size() && steps[nextStep].frame <= frame; ++nextStep)
-                applyStep(steps[nextStep], windowId, shots);
+                applyStep(steps[nextStep], windowId, shots, options);
 
             SDL_Event e;
-            while (SDL_PollEvent(&e))
+            while (SDL_PollEvent(&e)) {
+                if (window && isFullscreenKey(e)) {
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat)
+                        window->setFullscreen(!window->isFullscreen());
+                    continue;
+                }
                 events.handle(e);
+            }
+            if (window)
+                window->trackWindowedSize();
             if (events.quitRequested() && !quitting) {
                 quitting = true;
                 director.startAnimation(); // a loop stopped in the background must still end
@@ -255,7 +339,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
                     director.drawFrame();
                 }
             }
-            const bool last = director.hasEnded() || (options.frames > 0 && frame + 1 >= options.frames);
+            const bool last = director.hasEnded() || (frames > 0 && frame + 1 >= frames);
             if (drawn) {
                 for (const std::string& path : shots)
                     screenshot(path);
@@ -264,6 +348,10 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
                 if (window)
                     window->present();
             }
+            if (options.frameStats && drawn)
+                frameMicros.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - workStart)
+                                          .count());
             if (director.hasEnded())
                 break;
             if (!manualClock) {
@@ -275,6 +363,13 @@ int runDesktopLoop(Application& app, const DesktopOptions& options)
         }
     }
 
+    if (options.frameStats)
+        logFrameStats(frameMicros, window ? window->driverName() : std::string("offscreen"));
+    if (finalState && window) {
+        finalState->valid = true;
+        window->windowedSize(finalState->width, finalState->height);
+        finalState->fullscreen = window->isFullscreen();
+    }
     if (!director.hasEnded()) {
         // Stopped by the frame count: end the Director anyway so the game's teardown runs.
         director.startAnimation();

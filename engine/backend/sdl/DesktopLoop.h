@@ -1,13 +1,17 @@
 // The desktop frame loop: SDL set-up, a window (or an offscreen surface), SDL2_mixer audio and
 // SDL text input installed as the engine's, then one frame after another: scripted input,
-// SDL events, a Director step, screenshots, present, pacing. The desktop shell calls
-// runDesktopLoop with its Application.
+// SDL events, a Director step, screenshots, present, pacing. F11 and Alt+Enter switch full
+// screen. The desktop shell calls runDesktopLoop with its Application.
 #pragma once
 
 #include "engine/backend/sdl/DesktopScript.h"
 
+#include "engine/core/Types.h"
+
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -21,22 +25,41 @@ struct DesktopOptions {
     int height = 480;
     /// Draw with SDL's software renderer even when a hardware one exists.
     bool software = false;
+    /// Start full screen (the desktop's mode).
+    bool fullscreen = false;
+    /// PNG set as the window's icon.
+    std::filesystem::path icon;
     /// No window: draw into an offscreen surface (works without a display).
     bool offscreen = false;
     /// Deterministic time: a manual clock moves one frame interval per frame and the loop runs
     /// as fast as it can (scripted runs and comparisons). Otherwise the real clock, paced to
     /// the Director's animation interval.
     bool fixedStep = false;
-    /// Stop after this many frames; 0 runs until the window closes or the Director ends.
+    /// Stop after this many frames; 0 runs until the window closes or the Director ends, or,
+    /// with a script, until the frame of its last step has been drawn.
     int frames = 0;
     /// Written after the last frame drawn, when not empty.
     std::filesystem::path screenshot;
     DesktopScript script;
+    /// Log the frame times (median, 99th percentile) at the end.
+    bool frameStats = false;
+    /// Answers a script's "action NAME" with the design points to tap, in order (none: nothing
+    /// to do). The host program knows what the engine does not, such as where a tile is.
+    std::function<std::vector<Vec2>(const std::string& name)> scriptAction;
+};
+
+/// The window as it was when the loop ended, for the shell to remember.
+struct DesktopWindowState {
+    bool valid = false; ///< false for an offscreen run or a window that never opened
+    int width = 0;      ///< the windowed size (not the full-screen one)
+    int height = 0;
+    bool fullscreen = false;
 };
 
 /// Runs `app` until the window is closed, the Director ends or the frame count is reached.
 /// Returns the process exit code: 0 after a normal end, 1 when SDL, the window or the
 /// application's launch failed, 2 when a screenshot could not be written.
-int runDesktopLoop(Application& app, const DesktopOptions& options);
+/// `finalState`, when given, receives the window's size and mode at the end.
+int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindowState* finalState = nullptr);
 
 } // namespace eng

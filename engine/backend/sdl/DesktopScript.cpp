@@ -98,6 +98,11 @@ std::optional<DesktopScript> DesktopScript::parse(std::string_view text, std::st
                 return fail("screenshot needs a path");
         } else if (command == "quit") {
             step.kind = K::Quit;
+        } else if (command == "action") {
+            step.kind = K::Action;
+            step.text = std::string(word(rest));
+            if (step.text.empty())
+                return fail("action needs a name");
         } else {
             return fail("unknown command \"" + std::string(command) + "\"");
         }

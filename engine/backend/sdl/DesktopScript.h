@@ -11,6 +11,8 @@
 //   <f> text WORDS     types the rest of the line (UTF-8) into the focused text field
 //   <f> screenshot P   writes the frame as drawn at <f> to the PNG file P
 //   <f> quit           closes the window
+//   <f> action NAME    asks the host program for design points to tap (DesktopOptions::
+//                      scriptAction), e.g. where the tiles of the board's hint pair are
 #pragma once
 
 #include <optional>
@@ -21,11 +23,11 @@
 namespace eng {
 
 struct ScriptStep {
-    enum class Kind { Tap, Click, Down, Move, Up, Key, Text, Screenshot, Quit };
+    enum class Kind { Tap, Click, Down, Move, Up, Key, Text, Screenshot, Quit, Action };
     int frame = 0;
     Kind kind = Kind::Quit;
     float x = 0, y = 0;
-    /// Key name, text or path.
+    /// Key name, text, path or action name.
     std::string text;
 };
 

@@ -3,11 +3,145 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/platform/TextField.h"
 
 #include <SDL.h>
 
+
 namespace eng {
+
+namespace {
+/// Stick travel (of 32767) that presses an arrow, and the travel under which it is released
+/// again; the gap keeps a stick resting near the threshold from chattering.
+constexpr int kStickPress = 16384;
+constexpr int kStickRelease = 8192;
+constexpr int kStickSource = 100;
+} // namespace
+
+SdlEvents::SdlEvents(Application* app)
+    : m_app(app)
+{
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        m_controllerStarted = true;
+    else
+        logInfo(std::string("gamepad: SDL's game controllers are not available: ") + SDL_GetError());
+}
+
+SdlEvents::~SdlEvents()
+{
+    // After SDL_Quit the pads are already gone with SDL.
+    if (!m_controllerStarted || !SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+        return;
+    for (auto& [instance, pad] : m_pads)
+        SDL_GameControllerClose(pad);
+    m_pads.clear();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+KeyCode SdlEvents::keyCodeForPadButton(int button)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return KeyCode::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return KeyCode::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return KeyCode::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return KeyCode::Right;
+    case SDL_CONTROLLER_BUTTON_A:
+        return KeyCode::Enter;
+    case SDL_CONTROLLER_BUTTON_B:
+        return KeyCode::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+        return KeyCode::Pause;
+    default:
+        return KeyCode::None;
+    }
+}
+
+void SdlEvents::padAdded(int deviceIndex)
+{
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) {
+        logWarn(std::string("gamepad: cannot open a plugged-in pad: ") + SDL_GetError());
+        return;
+    }
+    const int32_t instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (m_pads.count(instance)) {
+        SDL_GameControllerClose(pad); // announced twice: keep the one already open
+        return;
+    }
+    m_pads[instance] = pad;
+    const char* name = SDL_GameControllerName(pad);
+    logInfo(std::string("gamepad: connected ") + (name ? name : "(unnamed)"));
+}
+
+void SdlEvents::padRemoved(int32_t instance)
+{
+    // Whatever the pad held must not stay pressed.
+    for (auto it = m_padHeld.begin(); it != m_padHeld.end();) {
+        if (it->first.first == instance) {
+            const KeyCode key = it->second;
+            it = m_padHeld.erase(it);
+            bool stillHeld = false;
+            for (const auto& [source, k] : m_padHeld)
+                stillHeld |= k == key;
+            if (!stillHeld)
+                Director::getInstance().injectKey(key, false);
+        } else {
+            ++it;
+        }
+    }
+    auto pad = m_pads.find(instance);
+    if (pad == m_pads.end())
+        return;
+    SDL_GameControllerClose(pad->second);
+    m_pads.erase(pad);
+    logInfo("gamepad: disconnected");
+}
+
+void SdlEvents::padKey(int32_t instance, int source, KeyCode key, bool pressed)
+{
+    const auto id = std::make_pair(instance, source);
+    const bool held = m_padHeld.count(id) != 0;
+    if (pressed == held)
+        return;
+    auto heldElsewhere = [&] {
+        for (const auto& [other, k] : m_padHeld)
+            if (k == key && other != id)
+                return true;
+        return false;
+    };
+    const bool other = heldElsewhere();
+    if (pressed)
+        m_padHeld[id] = key;
+    else
+        m_padHeld.erase(id);
+    if (!other)
+        Director::getInstance().injectKey(key, pressed);
+}
+
+void SdlEvents::padAxis(int32_t instance, int axis, int value)
+{
+    if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY)
+        return;
+    // SDL's y axis points down: a stick pushed up reads negative.
+    const KeyCode negative = axis == SDL_CONTROLLER_AXIS_LEFTX ? KeyCode::Left : KeyCode::Up;
+    const KeyCode positive = axis == SDL_CONTROLLER_AXIS_LEFTX ? KeyCode::Right : KeyCode::Down;
+    const int negSource = kStickSource + 2 * axis, posSource = negSource + 1;
+    const bool negHeld = m_padHeld.count({instance, negSource}) != 0;
+    const bool posHeld = m_padHeld.count({instance, posSource}) != 0;
+    if (negHeld && value > -kStickRelease)
+        padKey(instance, negSource, negative, false);
+    if (posHeld && value < kStickRelease)
+        padKey(instance, posSource, positive, false);
+    if (value <= -kStickPress)
+        padKey(instance, negSource, negative, true);
+    if (value >= kStickPress)
+        padKey(instance, posSource, positive, true);
+}
 
 KeyCode SdlEvents::keyCodeFor(int key)
 {
@@ -28,6 +162,8 @@ KeyCode SdlEvents::keyCodeFor(int key)
         return KeyCode::Backspace;
     case SDLK_TAB:
         return KeyCode::Tab;
+    case SDLK_PAUSE:
+        return KeyCode::Pause;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         return KeyCode::Enter;
@@ -93,6 +229,23 @@ void SdlEvents::handle(const SDL_Event& e)
             field->insertText(e.text.text);
         break;
 
+    case SDL_CONTROLLERDEVICEADDED:
+        padAdded(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        padRemoved(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const KeyCode code = keyCodeForPadButton(e.cbutton.button);
+        if (code != KeyCode::None)
+            padKey(e.cbutton.which, e.cbutton.button, code, e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+        padAxis(e.caxis.which, e.caxis.axis, e.caxis.value);
+        break;
+
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -132,6 +285,11 @@ void SdlEvents::onKey(const SDL_Event& e, bool pressed)
 {
     const SDL_Keycode key = e.key.keysym.sym;
     TextField* field = TextField::focused();
+    if (field && key == SDLK_TAB && pressed) {
+        // Tab leaves the field (closing its keyboard), and goes on to move the key focus.
+        field->blur();
+        field = nullptr;
+    }
     const bool backspaceRelease = !pressed && key == SDLK_BACKSPACE && m_backspaceIsBack;
     if (field && key != SDLK_ESCAPE && key != SDLK_AC_BACK && !backspaceRelease) {
         // While a field has the focus the editing keys edit it and reach no screen.
@@ -184,6 +342,11 @@ void SdlEvents::onKey(const SDL_Event& e, bool pressed)
         else
             m_backspaceIsBack = false;
         code = KeyCode::Back;
+    }
+    if (key == SDLK_TAB) {
+        if (pressed)
+            m_tabIsBackTab = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        code = m_tabIsBackTab ? KeyCode::BackTab : KeyCode::Tab;
     }
     if (code == KeyCode::None)
         return;

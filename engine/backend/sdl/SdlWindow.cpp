@@ -12,11 +12,25 @@ namespace eng {
 
 SdlWindow::SdlWindow(const Options& options)
 {
-    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-        options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+    if (options.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    m_window = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
     if (!m_window) {
         logError(std::string("window: cannot create the window: ") + SDL_GetError());
         return;
+    }
+    m_fullscreen = options.fullscreen;
+    m_windowedWidth = options.width;
+    m_windowedHeight = options.height;
+    if (!options.icon.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.icon.c_str())) {
+            SDL_SetWindowIcon(m_window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            logWarn("window: cannot read the icon " + options.icon.string() + ": " + IMG_GetError());
+        }
     }
     if (!options.software) {
         m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
@@ -57,6 +71,36 @@ void SdlWindow::size(int& width, int& height) const
     width = height = 0;
     if (m_window)
         SDL_GetWindowSize(m_window, &width, &height);
+}
+
+bool SdlWindow::setFullscreen(bool on)
+{
+    if (!m_window)
+        return false;
+    if (on == m_fullscreen)
+        return true;
+    if (on)
+        trackWindowedSize();
+    if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        logWarn(std::string("window: cannot switch full screen: ") + SDL_GetError());
+        return false;
+    }
+    m_fullscreen = on;
+    logInfo(on ? "window: full screen" : "window: windowed");
+    return true;
+}
+
+void SdlWindow::trackWindowedSize()
+{
+    // A maximised window's size is the screen's, not one to come back to.
+    if (m_window && !m_fullscreen && !(SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)))
+        SDL_GetWindowSize(m_window, &m_windowedWidth, &m_windowedHeight);
+}
+
+void SdlWindow::windowedSize(int& width, int& height) const
+{
+    width = m_windowedWidth;
+    height = m_windowedHeight;
 }
 
 bool SdlWindow::saveScreenshot(const std::filesystem::path& path) const

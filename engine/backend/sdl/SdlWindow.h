@@ -1,7 +1,8 @@
 // SdlWindow: a resizable desktop window with an SDL renderer (hardware first, software when
 // that fails or is asked for) and the engine's SdlRenderer over it. The design area is
 // stretched over the whole window. Frames are presented by present(), so that a screenshot can
-// read the finished frame first.
+// read the finished frame first. Full screen uses the desktop's own mode (no mode switch); the
+// window size before it is kept so that it can be remembered.
 #pragma once
 
 #include "engine/render/SdlRenderer.h"
@@ -23,6 +24,9 @@ public:
         int height = 480;
         /// Skip the hardware renderer.
         bool software = false;
+        bool fullscreen = false;
+        /// PNG set as the window's icon; empty or unreadable: the system's default icon.
+        std::filesystem::path icon;
     };
 
     /// Creates the window (SDL video must be initialised); check isValid().
@@ -42,6 +46,14 @@ public:
     /// Window size in window coordinates (what mouse events use).
     void size(int& width, int& height) const;
 
+    bool isFullscreen() const { return m_fullscreen; }
+    /// Switches between full screen and the window; false (and a log line) when refused.
+    bool setFullscreen(bool on);
+    /// The size of the window when not full screen or maximised: the last one seen by
+    /// trackWindowedSize (called after every resize).
+    void windowedSize(int& width, int& height) const;
+    void trackWindowedSize();
+
     /// Writes the frame drawn last (before present) as PNG; false and a log line on failure.
     bool saveScreenshot(const std::filesystem::path& path) const;
     void present();
@@ -52,6 +64,9 @@ private:
     std::unique_ptr<SdlRenderer> m_renderer;
     std::string m_driver;
     bool m_software = false;
+    bool m_fullscreen = false;
+    int m_windowedWidth = 0;
+    int m_windowedHeight = 0;
 };
 
 } // namespace eng

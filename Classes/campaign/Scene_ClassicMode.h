@@ -1,0 +1,89 @@
+// The campaign play scene: draws the board of cKovalo, turns touches into board touches, draws
+// the path of each removed pair, the selection and hint markers and the removal effects, shows
+// level, score, lives, coins and the level timer, offers the hint, time and reshuffle items and
+// hands over to the level-complete, continue and pause screens. It never deals a board itself:
+// whoever opens it has dealt, continued or restored the board already.
+#pragma once
+
+#include "app/cScreen.h"
+
+#include "engine/anim/Armature.h"
+#include "engine/render/Sprite.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+class cKovalo;
+
+class Scene_ClassicMode : public cScreenOf<Scene_ClassicMode> {
+public:
+    static constexpr const char* LAYOUT = "uiClassicMode.json";
+    static constexpr cWidgetUse WIDGETS[] = {
+        {"imgBackground", cWidgetUse::Image},
+        {"imgLevel", cWidgetUse::Image},
+        {"btnPause", cWidgetUse::Button},
+        {"imgHeart", cWidgetUse::Image},
+        {"btnCoin", cWidgetUse::Button},
+        {"imgProcessBar", cWidgetUse::Image},
+        {"processBar", cWidgetUse::LoadingBar},
+        {"bmlTimer", cWidgetUse::BitmapLabel},
+        {"bmlLevel", cWidgetUse::BitmapLabel},
+        {"bmlScore", cWidgetUse::BitmapLabel},
+        {"bmlLife", cWidgetUse::BitmapLabel},
+        {"bmlCoin", cWidgetUse::BitmapLabel},
+        {"btnHintItem", cWidgetUse::Button},
+        {"btnTimeItem", cWidgetUse::Button},
+        {"btnSwapItem", cWidgetUse::Button},
+    };
+    static constexpr const char* EFFECT_FILE = "matching_effect/matching_effect.ExportJson";
+    static constexpr std::string_view ANIMATIONS[] = {EFFECT_FILE};
+
+    static constexpr int PATH_TAG = 2222;     ///< every drawn path segment
+    static constexpr int PATH_Z = 10;         ///< under the tiles, over the layout
+    static constexpr int MARKER_Z = 100;      ///< markers and effects over the tiles
+    /// A path goes once its frame count exceeds this: it is on screen for 21 frames, the one
+    /// whose touch drew it included (touches come before the updates of a frame).
+    static constexpr int PATH_FRAMES = 21;
+    static constexpr int HINT_ITEM_PRICE = 10;
+    static constexpr int TIME_ITEM_PRICE = 20;
+    static constexpr int AUTO_HINT_MS = 5000; ///< level 1 shows the hint after this long idle
+
+    bool init() override;
+    void onEnter() override;
+    void onExit() override;
+
+    /// Rebuilds all 112 tile sprites from the board.
+    void paintCard();
+    /// Writes level, score, lives and coins into their labels and clears the board's dirty mark.
+    void updateText();
+    /// Adds one green segment of radius 2 at z 10 with `tag`.
+    static void drawLine(eng::Node* layer, float x1, float y1, float x2, float y2, int tag);
+
+    bool onTouchBegan(const eng::Touch& touch) override;
+
+protected:
+    bool onButton(const std::string& name) override;
+    void onBackKey() override;
+    void onFrame(float dt) override;
+
+private:
+    bool useHint();
+    bool useTime();
+    bool useSwap();
+    void pause();
+    /// The level screen is over: the continue screen after a loss, level complete after a win.
+    bool leaveWhenOver();
+    void drawPath();
+    void showEffect(int index, int x, int y);
+    void placeSelectionMarkers();
+    void updateHint();
+    void updateTimer();
+    /// Tile picture of a kind in the current theme ("11/a5.png" for kind 4 of theme 11).
+    static std::string tilePicture(int kind);
+
+    cKovalo* m_pBoard = nullptr;
+    std::array<eng::RefPtr<eng::anim::Armature>, 2> m_pEffects;
+    std::array<eng::RefPtr<eng::Sprite>, 2> m_pSelection;
+    std::array<eng::RefPtr<eng::Sprite>, 2> m_pHint;
+};

@@ -1,0 +1,25 @@
+// The pause menu of a campaign level: back to the level, to the main menu, and the music and
+// sound switches. The level's timer does not count while it is shown.
+#pragma once
+
+#include "app/cScreen.h"
+
+#include <string>
+
+class Scene_InGameMenu : public cScreenOf<Scene_InGameMenu> {
+public:
+    static constexpr const char* LAYOUT = "uiInGameMenu.json";
+    static constexpr cWidgetUse WIDGETS[] = {
+        {"imgBackground", cWidgetUse::Image}, {"imgBanner", cWidgetUse::Image},
+        {"btnResume", cWidgetUse::Button},    {"btnMainMenu", cWidgetUse::Button},
+        {"btnMusic", cWidgetUse::Button},     {"btnSound", cWidgetUse::Button},
+    };
+
+    bool init() override;
+    /// The switches' pictures from the profile.
+    void updateSoundButtonState();
+
+protected:
+    bool onButton(const std::string& name) override;
+    void onBackKey() override;
+};

@@ -1,0 +1,128 @@
+// The level-complete screen.
+#include "campaign/Scene_LevelComplete.h"
+
+#include "app/cScreenNames.h"
+#include "board/cKovalo.h"
+#include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
+#include "kdx/System.h"
+#include "kdx/kdxUtils.h"
+#include "network/cGameUser.h"
+#include "toolkit/cEffect.h"
+#include "toolkit/cUtils.h"
+
+#include "engine/platform/PlatformShell.h"
+#include "engine/ui/UiHelpers.h"
+
+bool Scene_LevelComplete::init()
+{
+    if (!initScreen(LAYOUT))
+        return false;
+    align("pnBoard", 5, 2);
+    align("imgTopBar", 4, 1);
+    align("imgLife", 6, 1);
+    align("imgCoin", 6, 1);
+    align("pnRating", 5, 2);
+    align("btnRatingNo", 6, 3);
+    eng::Node* root = getRoot();
+    eng::ui::setPicture(root, "imgWinBanner",
+                        std::string("gfx/localize/imgWin_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) +
+                            ".png");
+
+    const cKovalo* board = cKovalo::getInstance();
+    cProfiler* profile = cProfiler::getInstance();
+    const int total = board->m_iScore + board->m_iTime;
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlWinLevelValue", std::to_string(board->m_iLevel) + "/40");
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlScoreValue", board->m_iScore);
+    // The time bonus is added to the score when the next level is dealt.
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlBonusValue", board->m_iTime);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlTotalScoreValue", total);
+    if (profile->m_iBestScore < total)
+        profile->m_iBestScore = total;
+    cRMSGame::getInstance()->save();
+
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", board->m_iScore);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", board->m_iCoin);
+
+    cEffect* fireworks = cEffect::getInstance();
+    fireworks->enter(profile->m_bMusic ? FIREWORKS_WITH_MUSIC : FIREWORKS_WITHOUT_MUSIC);
+    fireworks->attachTo(root);
+
+    activeDialogRating(false);
+    kdx::kdxUtils::stopMusic();
+    kdx::kdxUtils::playMusic("sounds/musWin.wav", false);
+    return true;
+}
+
+void Scene_LevelComplete::onEnter()
+{
+    cScreen::onEnter();
+    cGameUser::getInstance()->handleCampaignWin(cProfiler::getInstance()->m_iBestScore);
+    m_iEntryTime = kdx::System::currentTimeMillis();
+}
+
+void Scene_LevelComplete::onFrame(float)
+{
+    cEffect::getInstance()->update();
+    if (!m_bAdRequested && kdx::System::currentTimeMillis() - m_iEntryTime >= AD_DELAY_MS) {
+        m_bAdRequested = true;
+        eng::platformShell().showFullScreenAd();
+    }
+}
+
+void Scene_LevelComplete::activeDialogRating(bool show)
+{
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnRating", show);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
+}
+
+void Scene_LevelComplete::activeNextAction()
+{
+    cProfiler* profile = cProfiler::getInstance();
+    // On the 4th, 7th, 10th ... level completed by a player who has not rated the game.
+    if (!profile->m_bRated && profile->m_iRatingCount > 0 && profile->m_iRatingCount % 3 == 0)
+        activeDialogRating(true);
+    else
+        activeNextLevel();
+    profile->m_iRatingCount += 1;
+    cRMSGame::getInstance()->saveConfig();
+}
+
+void Scene_LevelComplete::activeNextLevel()
+{
+    cKovalo* board = cKovalo::getInstance();
+    if (board->m_iLevel >= cKovalo::LEVEL_COUNT) {
+        // The level stays won: the next start from the main menu deals level 1, score and
+        // lives kept. Without the leaderboard in the build the campaign ends on the main menu.
+        cProfiler::getInstance()->m_iLeaderboardMode = 1;
+        if (!openScreen(screens::LEADER_BOARD))
+            openScreen(screens::MAIN_MENU);
+        return;
+    }
+    board->setNewGame();
+    openScreen(screens::CLASSIC_MODE);
+}
+
+bool Scene_LevelComplete::onButton(const std::string& name)
+{
+    if (name == "btnYes") {
+        activeNextAction();
+    } else if (name == "btnRatingYes") {
+        cProfiler::getInstance()->m_bRated = true;
+        cRMSGame::getInstance()->saveConfig();
+        eng::platformShell().ratingUs();
+        cKovalo::getInstance()->increaseCoin(RATING_REWARD);
+        activeNextLevel();
+    } else if (name == "btnRatingNo") {
+        activeNextLevel();
+    }
+    return true;
+}
+
+void Scene_LevelComplete::onBackKey()
+{
+    activeNextAction();
+    kdx::kdxUtils::playSoundFeedback();
+}

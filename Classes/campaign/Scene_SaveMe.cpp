@@ -1,0 +1,148 @@
+// The continue screen.
+#include "campaign/Scene_SaveMe.h"
+
+#include "app/cScreenNames.h"
+#include "board/cKovalo.h"
+#include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
+#include "kdx/kdxUtils.h"
+#include "network/cGameUser.h"
+
+#include "engine/platform/PlatformShell.h"
+
+namespace {
+
+/// The campaign leaderboard; the main menu when the leaderboard is not in the build, so that
+/// a campaign that ends here never leaves the player on a screen with nothing left to do.
+void openCampaignLeaderboard()
+{
+    cProfiler::getInstance()->m_iLeaderboardMode = 1;
+    if (!cScreen::openScreen(screens::LEADER_BOARD))
+        cScreen::openScreen(screens::MAIN_MENU);
+}
+
+} // namespace
+
+bool Scene_SaveMe::init()
+{
+    if (!initScreen(LAYOUT))
+        return false;
+    const cKovalo* board = cKovalo::getInstance();
+    eng::Node* root = getRoot();
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", board->m_iScore);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", board->m_iCoin);
+    if (board->m_iTime < 1)
+        activeAddTimePanel(true);
+    else if (board->m_iLife < 1)
+        activeAddTimePanel(false);
+    activeDialogRating(false);
+    activeDialogAds(false);
+    kdx::kdxUtils::stopMusic();
+    kdx::kdxUtils::playMusic("sounds/musLose.wav", false);
+    cProfiler::getInstance()->m_iBestScore = board->m_iScore;
+    cRMSGame::getInstance()->save();
+    return true;
+}
+
+void Scene_SaveMe::activeAddTimePanel(bool time)
+{
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnAddTime", time);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnAddLife", !time);
+}
+
+void Scene_SaveMe::activeDialogRating(bool show)
+{
+    if (show)
+        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnAds", false); // one dialog at a time
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnRating", show);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
+}
+
+void Scene_SaveMe::activeDialogAds(bool show)
+{
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnAds", show);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
+}
+
+void Scene_SaveMe::buyAndContinue()
+{
+    cKovalo* board = cKovalo::getInstance();
+    if (board->m_iTime < 1) {
+        if (board->m_iCoin < TIME_PRICE) {
+            activeDialogAds(true);
+        } else {
+            board->m_iGameState = 0;
+            board->useTimeItem();
+            board->decreaseCoin(TIME_PRICE);
+            kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+            openScreen(screens::CLASSIC_MODE);
+        }
+    }
+    // Lost on time with no lives left either: one press buys both when the coins are there.
+    if (board->m_iLife < 1 && board->m_iCoin >= LIVES_PRICE) {
+        board->m_iGameState = 0;
+        board->m_iLife += LIVES_BOUGHT;
+        board->decreaseCoin(LIVES_PRICE);
+        kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+        openScreen(screens::CLASSIC_MODE);
+    }
+}
+
+void Scene_SaveMe::giveUp()
+{
+    cKovalo* board = cKovalo::getInstance();
+    board->m_bContinue = false;
+    board->m_bHintShown = false;
+    cRMSGame::getInstance()->save();
+    cGameUser::getInstance()->handleCampaignWin(cProfiler::getInstance()->m_iBestScore);
+    openCampaignLeaderboard();
+}
+
+bool Scene_SaveMe::onButton(const std::string& name)
+{
+    cProfiler* profile = cProfiler::getInstance();
+    cKovalo* board = cKovalo::getInstance();
+    if (name == "btnYes") {
+        buyAndContinue();
+        return false; // the coins make their own sound
+    }
+    if (name == "btnNo") {
+        if (!profile->m_bRated)
+            activeDialogRating(true);
+        else
+            giveUp();
+    } else if (name == "btnRatingYes") {
+        profile->m_bRated = true;
+        cRMSGame::getInstance()->saveConfig();
+        eng::platformShell().ratingUs();
+        board->increaseCoin(RATING_REWARD);
+        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", board->m_iCoin);
+        activeDialogRating(false);
+    } else if (name == "btnRatingNo") {
+        giveUp();
+    } else if (name == "btnAdsYes") {
+        eng::platformShell().showFullScreenAd();
+        board->increaseCoin(ADS_REWARD);
+        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", board->m_iCoin);
+        activeDialogAds(false);
+    } else if (name == "btnAdsNo") {
+        activeDialogAds(false);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Scene_SaveMe::onBackKey()
+{
+    if (cProfiler::getInstance()->m_bRated) {
+        cKovalo::getInstance()->m_bContinue = false;
+        cRMSGame::getInstance()->save();
+        openCampaignLeaderboard();
+    } else {
+        activeDialogRating(true);
+    }
+    kdx::kdxUtils::playSoundFeedback();
+}

@@ -1,0 +1,182 @@
+// The main menu.
+#include "screens/Scene_MainMenu.h"
+
+#include "app/cScreenNames.h"
+#include "app/cScreenRegistry.h"
+#include "board/cKovalo.h"
+#include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
+#include "kdx/kdxUtils.h"
+#include "online/cWebService.h"
+#include "toolkit/cUtils.h"
+
+#include "engine/core/Director.h"
+#include "engine/platform/PlatformShell.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiHelpers.h"
+
+namespace {
+
+/// A battle leaves its own board and rule number in the board engine. Before the campaign is
+/// continued or played on, it comes back from the saved progress; a campaign that had not
+/// started gets a board of its own instead of the battle's.
+void restoreCampaignAfterBattle()
+{
+    cKovalo* board = cKovalo::getInstance();
+    if (!board->m_bBattle)
+        return;
+    cRMSGame::getInstance()->load();
+    if (!board->m_bContinue && board->m_iGameState == 0)
+        board->resetGame();
+}
+
+/// Deals what the level state asks for before a level is shown: the next level after a won one,
+/// a new campaign after a lost one. True when it dealt.
+bool dealByState()
+{
+    cKovalo* board = cKovalo::getInstance();
+    if (board->m_iGameState == 1) {
+        board->setNewGame();
+        return true;
+    }
+    if (board->m_iGameState == 2) {
+        board->resetGame();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Scene_MainMenu::init()
+{
+    kdx::kdxUtils::bInActionPhase = false;
+    if (!initScreen(LAYOUT))
+        return false;
+    fitBackground("imgBackGround");
+    align("imgTitle", 5, 1);
+    fitPanel("pnContinue");
+    align("imgConfirmDialog", 5, 2);
+    align("btnBattle", 6, 3);
+    align("btnCampaign", 6, 3);
+    eng::ui::setPicture(getRoot(), "imgTitle",
+                        std::string("gfx/localize/imgTitle_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) +
+                            ".png");
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
+
+    const cProfiler* profile = cProfiler::getInstance();
+    kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);
+    eng::platformShell().hideBanner();
+    return true;
+}
+
+void Scene_MainMenu::onFrame(float)
+{
+    cProfiler* profile = cProfiler::getInstance();
+    if (profile->m_bUpdatePending) {
+        profile->m_bUpdatePending = false;
+        if (!profile->m_strUpdateLink.empty())
+            showUpdateNotice();
+    }
+}
+
+void Scene_MainMenu::showUpdateNotice()
+{
+    const cProfiler* profile = cProfiler::getInstance();
+    eng::Node* root = getRoot();
+    kdx::kdxUtils::setObjectLayoutVisible(root, "pnUpdate", true);
+    eng::ui::setVisible(root, "btnClose", !profile->m_bUpdateForced);
+    eng::ui::setVisible(root, "TXT_UPDATE_AVAILABLE", !profile->m_bUpdateForced);
+    eng::ui::setVisible(root, "TXT_UPDATE_REQUIRED", profile->m_bUpdateForced);
+    if (profile->m_bUpdateForced) {
+        // It stands alone in the middle of its full-width panel.
+        if (auto* update = find("btnUpdate"))
+            update->setPositionX(DESIGN_WIDTH / 2);
+    }
+}
+
+void Scene_MainMenu::startCampaign()
+{
+    cProfiler* profile = cProfiler::getInstance();
+    if (profile->m_bFirstPlay) {
+        kdx::kdxUtils::bInActionPhase = true;
+        if (cScreenRegistry::has(screens::HELP)) {
+            openScreen(screens::HELP); // leaving the help pages starts the campaign
+            return;
+        }
+        // A build without the help pages goes on as leaving them does on a first play.
+        profile->m_bFirstPlay = false;
+        cRMSGame::getInstance()->saveConfig();
+        cKovalo::getInstance()->resetGame();
+        openScreen(screens::CLASSIC_MODE);
+        return;
+    }
+    restoreCampaignAfterBattle();
+    if (cKovalo::getInstance()->m_bContinue) {
+        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", true);
+        return;
+    }
+    dealByState();
+    openScreen(screens::CLASSIC_MODE);
+}
+
+void Scene_MainMenu::playAndSave()
+{
+    openScreen(screens::CLASSIC_MODE);
+    cRMSGame::getInstance()->save();
+}
+
+bool Scene_MainMenu::onButton(const std::string& name)
+{
+    cProfiler* profile = cProfiler::getInstance();
+    if (name == "btnPlay" || name == "btnCampaign") {
+        startCampaign();
+    } else if (name == "btnOption") {
+        openScreen(screens::OPTION);
+    } else if (name == "btnLeaderBoard") {
+        // Set before the leaderboard is built: it reads the board to open on when it starts.
+        profile->m_iLeaderboardMode = 1;
+        openScreen(screens::LEADER_BOARD);
+    } else if (name == "btnHelp") {
+        openScreen(screens::HELP);
+    } else if (name == "bntExit") {
+        openScreen(screens::EXIT);
+    } else if (name == "btnContinue") {
+        restoreCampaignAfterBattle();
+        if (!dealByState())
+            cRMSGame::getInstance()->load();
+        playAndSave();
+    } else if (name == "btnNewGame") {
+        cKovalo::getInstance()->resetGame();
+        playAndSave();
+    } else if (name == "btnBattle") {
+        openScreen(screens::SEARCH);
+    } else if (name == "btnUpdate") {
+        eng::platformShell().openMarketLink(profile->m_strUpdateLink);
+        eng::Director::getInstance().end();
+    } else if (name == "btnClose") {
+        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnUpdate", false);
+    } else if (name == "btnTheme") {
+        openScreen(screens::THEME);
+    } else if (name == "btnFanpage") {
+        eng::platformShell().openLink(cWebService::fanPageLink()); // a setting; only ever an http(s) link
+    }
+    return true;
+}
+
+void Scene_MainMenu::onBackKey()
+{
+    eng::Node* root = getRoot();
+    auto* confirm = find("pnContinue");
+    auto* update = find("pnUpdate");
+    if (confirm && confirm->isVisible()) {
+        confirm->setVisible(false);
+    } else if (update && update->isVisible()) {
+        if (!cProfiler::getInstance()->m_bUpdateForced)
+            kdx::kdxUtils::setObjectLayoutVisible(root, "pnUpdate", false);
+    } else {
+        openScreen(screens::EXIT);
+    }
+    kdx::kdxUtils::playSoundFeedback();
+}

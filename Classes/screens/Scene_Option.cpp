@@ -1,0 +1,85 @@
+// The options screen.
+#include "screens/Scene_Option.h"
+
+#include "app/cScreenNames.h"
+#include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
+#include "kdx/kdxUtils.h"
+#include "network/cGameUser.h"
+#include "network/cWebSocket.h"
+#include "online/cWebService.h"
+#include "toolkit/cUtils.h"
+
+#include "engine/platform/PlatformShell.h"
+#include "engine/ui/Text.h"
+
+bool Scene_Option::init()
+{
+    if (!initScreen(LAYOUT))
+        return false;
+    align("imgBanner", 5, 1);
+    align("btnBack", 6, 3);
+    for (const char* name : {"btnSound", "btnMusic", "btnLanguage", "btnRating"})
+        align(name, 5, 2);
+    eng::platformShell().hideBanner();
+    updateSoundButtonState();
+
+    // The id is shown as it is when the screen opens; it is not followed while the screen stays.
+    kdx::kdxUtils::setObjectBitmapText(
+        getRoot(), "bmlID", "ID: " + std::to_string(cGameUser::getInstance()->m_iUserId));
+    if (!cWebSocket::getInstance()->m_bConnected)
+        kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "bmlID", false);
+    return true;
+}
+
+void Scene_Option::updateSoundButtonState()
+{
+    const cProfiler* profile = cProfiler::getInstance();
+    kdx::kdxUtils::setTextureButton(
+        getRoot(), "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
+    kdx::kdxUtils::setTextureButton(
+        getRoot(), "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
+}
+
+bool Scene_Option::onButton(const std::string& name)
+{
+    cProfiler* profile = cProfiler::getInstance();
+    if (name == "btnBack") {
+        openScreen(screens::MAIN_MENU);
+    } else if (name == "btnLanguage") {
+        profile->m_iLanguageId = profile->m_iLanguageId == 0 ? 1 : 0;
+        cUtils::setLanguage(profile->m_iLanguageId);
+        cRMSGame::getInstance()->saveConfig();
+        cUtils::setLocalize(getRoot());
+    } else if (name == "btnRating") {
+        // The rating page is a setting of the game, so it goes to the shell as a link.
+        eng::platformShell().openMarketLink(cWebService::ratingLink());
+    } else if (name == "btnAbout") {
+        eng::platformShell().openMarketLink(cWebService::storeLink());
+    } else if (name == "btnMusic") {
+        profile->m_bMusic = !profile->m_bMusic;
+        if (profile->m_bMusic)
+            kdx::kdxUtils::playNextTitleMusic();
+        else
+            kdx::kdxUtils::stopMusic();
+        updateSoundButtonState();
+        cRMSGame::getInstance()->saveConfig();
+        return false; // the music itself is heard
+    } else if (name == "btnSound") {
+        profile->m_bSound = !profile->m_bSound;
+        if (profile->m_bSound)
+            kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+        updateSoundButtonState();
+        cRMSGame::getInstance()->saveConfig();
+        return false; // switching on has its own confirmation, switching off is silent
+    } else if (name == "btnHelp") {
+        openScreen(screens::HELP);
+    }
+    return true;
+}
+
+void Scene_Option::onBackKey()
+{
+    openScreen(screens::MAIN_MENU);
+    kdx::kdxUtils::playSoundFeedback();
+}

@@ -1,0 +1,345 @@
+// The campaign play scene as a player plays it: tiles tapped by their cells, what the labels,
+// the timer bar and the drawn pictures then say, the items, the pause, and a restart in the middle
+// of a level.
+#include "CampaignFixture.h"
+
+#include "engine/ui/Button.h"
+#include "engine/ui/LoadingBar.h"
+
+#include <cmath>
+
+namespace {
+
+using campaigntest::CampaignTest;
+
+bool near(eng::Vec2 a, eng::Vec2 b) { return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1; }
+
+class PlaySceneTest : public CampaignTest {
+protected:
+    /// Tile pictures of the default theme drawn in the last frame.
+    int tilesDrawn()
+    {
+        int n = 0;
+        for (const std::string& t : h().renderer().textureOrder())
+            n += t.rfind("11/", 0) == 0;
+        return n;
+    }
+};
+
+TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
+{
+    m_bPlayedBefore = false;
+    restart(); // an empty data folder: the first play ever
+    ASSERT_EQ(layout(), "uiMainMenu.json");
+    ASSERT_TRUE(tap("btnPlay"));
+    if (layout() != "uiClassicMode.json") {
+        // The help pages come first when they are in the build; leaving them starts the level.
+        ASSERT_TRUE(kdx::kdxUtils::bInActionPhase);
+        back();
+    }
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    EXPECT_EQ(label("bmlLevel"), "1");
+    EXPECT_EQ(label("bmlScore"), "0");
+    EXPECT_EQ(label("bmlLife"), "10");
+    EXPECT_EQ(label("bmlCoin"), "50");
+    EXPECT_GE(timeLeft(), 119);
+    EXPECT_EQ(label("bmlTimer"), std::to_string(timeLeft()) + "/120");
+    EXPECT_EQ(drawn("11/a1.png").size() + drawn("11/a14.png").size(), 10u) << "6 tiles of kind 0, 4 of kind 13";
+    EXPECT_TRUE(kdx::kdxUtils::bInGamePlay);
+    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_FIRST_PLAY, true)) << "saved at once";
+
+    // Nothing shows before five seconds without a pair; then the pair blinks, free of charge.
+    advance(3500);
+    toLitHalfSecond(); // 3.6 to 4.6 s after the level began
+    EXPECT_TRUE(markersDrawn().empty());
+    advance(1500);
+    toLitHalfSecond();
+    const auto lit = markersDrawn();
+    ASSERT_EQ(lit.size(), 2u);
+    EXPECT_TRUE(near(lit[0], cellCentre(board().m_iHintRow1, board().m_iHintCol1)));
+    EXPECT_TRUE(near(lit[1], cellCentre(board().m_iHintRow2, board().m_iHintCol2)));
+    advance(500); // the dark half of the blink
+    EXPECT_TRUE(markersDrawn().empty());
+    EXPECT_EQ(label("bmlCoin"), "50");
+
+    // A second launch goes straight to the campaign.
+    restart();
+    ASSERT_TRUE(tap("btnPlay"));
+    EXPECT_TRUE(layout() == "uiClassicMode.json" || shown("pnContinue"));
+}
+
+TEST_F(PlaySceneTest, NoAutomaticHintAfterLevelOne)
+{
+    Progress p;
+    p.level = 2;
+    p.map = boardMap({{1, 1, 0}, {1, 2, 0}, {4, 5, 1}, {4, 8, 1}});
+    relaunchWith(p);
+    play();
+    advance(6000);
+    toLitHalfSecond();
+    EXPECT_TRUE(markersDrawn().empty());
+}
+
+TEST_F(PlaySceneTest, ARemovedPairShowsItsPathForItsFramesAndBurstsOnItsTiles)
+{
+    play();
+    // The first selection: its marker sits on the tile, one pixel up and left.
+    const int c1 = board().m_iHintCol1, r1 = board().m_iHintRow1;
+    const int c2 = board().m_iHintCol2, r2 = board().m_iHintRow2;
+    EXPECT_EQ(tilesDrawn(), 72);
+    tapCell(r1, c1);
+    auto markers = markersDrawn();
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_TRUE(near(markers[0], cellCentre(r1, c1) + eng::Vec2(-1, 1)));
+    EXPECT_EQ(pathSegmentsDrawn(), 0);
+
+    tapCell(r2, c2);
+    EXPECT_EQ(label("bmlScore"), "10");
+    EXPECT_TRUE(markersDrawn().empty());
+    EXPECT_GE(pathSegmentsDrawn(), 1);
+    for (const auto& s : h().renderer().segments()) {
+        EXPECT_EQ(s.radius, 2);
+        EXPECT_EQ(s.segmentColor.g, 1);
+        EXPECT_EQ(s.segmentColor.r, 0);
+    }
+    // Both bursts, centred on the removed tiles.
+    std::vector<eng::Vec2> bursts;
+    for (const auto& q : h().renderer().calls())
+        if (q.texture.rfind("matching_effect/", 0) == 0)
+            bursts.push_back(q.rect.origin + eng::Vec2(q.rect.size.width / 2, q.rect.size.height / 2));
+    ASSERT_EQ(bursts.size(), 2u);
+    EXPECT_TRUE(near(bursts[0], cellCentre(r1, c1)));
+    EXPECT_TRUE(near(bursts[1], cellCentre(r2, c2)));
+    EXPECT_EQ(tilesDrawn(), 70);
+
+    // The path stays for 21 frames (tapping took two), then goes; the bursts end by themselves.
+    const int segments = pathSegmentsDrawn();
+    step(19);
+    EXPECT_EQ(pathSegmentsDrawn(), segments);
+    step(1);
+    EXPECT_EQ(pathSegmentsDrawn(), 0);
+    EXPECT_TRUE(drawn("matching_effect/matching_effect_7.png").empty());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(drawn("matching_effect/matching_effect_" + std::to_string(i) + ".png").empty()) << i;
+}
+
+TEST_F(PlaySceneTest, HintAndTimeItemsWithCoinsJustEnoughAndOneShort)
+{
+    struct Case {
+        const char* item;
+        int coins;
+        bool works;
+    };
+    const Case cases[] = {{"btnHintItem", 10, true}, {"btnHintItem", 9, false},
+                          {"btnTimeItem", 20, true}, {"btnTimeItem", 19, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " with " + std::to_string(c.coins));
+        Progress p;
+        p.coin = c.coins;
+        p.time = 30;
+        p.map = boardMap({{1, 1, 0}, {1, 2, 0}, {5, 5, 1}, {5, 9, 1}});
+        relaunchWith(p);
+        play();
+        const int coinSounds = countEffect("sounds/sfxCoin.wav"), clicksBefore = clicks();
+        const int before = timeLeft();
+        ASSERT_TRUE(tap(c.item));
+        const int after = timeLeft();
+        toLitHalfSecond();
+        const bool hint = std::string(c.item) == "btnHintItem";
+        if (c.works) {
+            EXPECT_EQ(label("bmlCoin"), "0");
+            EXPECT_EQ(countEffect("sounds/sfxCoin.wav"), coinSounds + 1);
+            EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_COIN, -1), 0) << "coins are saved";
+            if (hint) {
+                const auto lit = markersDrawn();
+                ASSERT_EQ(lit.size(), 2u);
+                EXPECT_TRUE(near(lit[0], cellCentre(1, 1)));
+                EXPECT_TRUE(near(lit[1], cellCentre(1, 2)));
+            } else {
+                EXPECT_GE(after, 119);
+            }
+        } else {
+            EXPECT_EQ(label("bmlCoin"), std::to_string(c.coins));
+            EXPECT_EQ(countEffect("sounds/sfxCoin.wav"), coinSounds);
+            EXPECT_EQ(clicks(), clicksBefore) << "no sound at all";
+            if (hint)
+                EXPECT_TRUE(markersDrawn().empty());
+            else
+                EXPECT_LE(after, before);
+        }
+    }
+}
+
+TEST_F(PlaySceneTest, TheHintGoesWithTheNextRemovedPair)
+{
+    Progress p;
+    p.map = boardMap({{1, 1, 0}, {1, 2, 0}, {4, 3, 1}, {4, 4, 1}, {6, 12, 2}, {5, 12, 2}});
+    relaunchWith(p);
+    play();
+    ASSERT_TRUE(tap("btnHintItem"));
+    tapCell(4, 3);
+    tapCell(4, 4); // not the hinted pair
+    toLitHalfSecond();
+    EXPECT_TRUE(markersDrawn().empty());
+    EXPECT_EQ(label("bmlCoin"), "40");
+}
+
+TEST_F(PlaySceneTest, ADeadBoardIsReshuffledForALife)
+{
+    // Taking the pair below leaves A B over B A: no pair can be joined, so the board is
+    // reshuffled at once and a life is gone.
+    Progress p;
+    p.map = boardMap({{1, 1, 2}, {1, 2, 2}, {3, 5, 0}, {3, 6, 1}, {4, 5, 1}, {4, 6, 0}});
+    relaunchWith(p);
+    play();
+    tapCell(1, 1);
+    tapCell(1, 2);
+    EXPECT_EQ(label("bmlLife"), "9");
+    EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
+    EXPECT_EQ(layout(), "uiClassicMode.json");
+    // The reshuffled board has a pair to play, and the level goes on to its end.
+    EXPECT_EQ(playPairs(), 2);
+    EXPECT_EQ(layout(), "uiLevelComplete.json");
+}
+
+TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndOnlyClicksWithoutLives)
+{
+    Progress p;
+    p.life = 1;
+    p.map = boardMap({{1, 1, 0}, {1, 2, 0}, {3, 5, 1}, {5, 9, 1}, {2, 2, 2}, {6, 11, 2}});
+    relaunchWith(p);
+    play();
+    tapCell(1, 1); // a selection does not survive the reshuffle
+    ASSERT_TRUE(tap("btnSwapItem"));
+    EXPECT_EQ(label("bmlLife"), "0");
+    EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LIFE, -1), 0) << "saved";
+    EXPECT_TRUE(markersDrawn().empty());
+    EXPECT_EQ(board().countTiles(), 6);
+    step(2);
+    EXPECT_EQ(layout(), "uiClassicMode.json") << "no lives left, but the level goes on";
+
+    const int before = clicks();
+    ASSERT_TRUE(tap("btnSwapItem"));
+    EXPECT_EQ(label("bmlLife"), "0");
+    EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
+    EXPECT_EQ(clicks(), before + 1);
+}
+
+TEST_F(PlaySceneTest, TheTimerBarCountsDownAndWarnsInTheLastTenSeconds)
+{
+    Progress p;
+    p.time = 13;
+    relaunchWith(p);
+    play();
+    auto* bar = h().find<eng::ui::LoadingBar>("processBar");
+    ASSERT_NE(bar, nullptr);
+    for (int waited = 0; timeLeft() > 11 && waited < 3000; waited += 100)
+        advance(100);
+    ASSERT_EQ(label("bmlTimer"), "11/120");
+    EXPECT_EQ(bar->getPercent(), 9);
+    EXPECT_EQ(countEffect("sounds/sfxTimer.wav"), 0);
+    advance(1010);
+    EXPECT_EQ(label("bmlTimer"), "10/120");
+    EXPECT_EQ(bar->getPercent(), 8);
+    EXPECT_EQ(countEffect("sounds/sfxTimer.wav"), 1);
+}
+
+TEST_F(PlaySceneTest, PauseFromItsButtonTheBackKeyAndTheBackgroundStopsTheTimer)
+{
+    Progress p;
+    p.time = 100;
+    relaunchWith(p);
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        play();
+        if (way == 0)
+            ASSERT_TRUE(tap("btnPause"));
+        else if (way == 1)
+            back();
+        else
+            toBackgroundAndBack(30'000);
+        EXPECT_EQ(layout(), "uiInGameMenu.json");
+        EXPECT_FALSE(kdx::kdxUtils::bInGamePlay);
+        EXPECT_FALSE(audio().isMusicPlaying());
+        const int left = board().m_iTime;
+        advance(60'000);
+        if (way == 0)
+            ASSERT_TRUE(tap("btnResume"));
+        else
+            back();
+        ASSERT_EQ(layout(), "uiClassicMode.json");
+        EXPECT_GE(board().m_iTime, left - 1) << "a minute in the pause menu costs at most a second";
+        EXPECT_TRUE(audio().isMusicPlaying());
+        ASSERT_TRUE(tap("btnPause"));
+        ASSERT_TRUE(tap("btnMainMenu"));
+    }
+    // Going to the background on a menu changes nothing.
+    toBackgroundAndBack();
+    EXPECT_EQ(layout(), "uiMainMenu.json");
+}
+
+TEST_F(PlaySceneTest, PauseMenuSwitchesMusicAndSound)
+{
+    play();
+    ASSERT_TRUE(tap("btnPause"));
+    auto* music = h().find<eng::ui::Button>("btnMusic");
+    auto* sound = h().find<eng::ui::Button>("btnSound");
+    ASSERT_TRUE(music && sound);
+    EXPECT_EQ(music->getNormalTexturePath(), "button_music.png");
+
+    ASSERT_TRUE(tap("btnMusic")); // off
+    EXPECT_FALSE(profile().m_bMusic);
+    EXPECT_EQ(music->getNormalTexturePath(), "button_music_off.png");
+    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_MUSIC, true));
+    ASSERT_TRUE(tap("btnResume"));
+    EXPECT_FALSE(audio().isMusicPlaying()) << "the level starts no music with music off";
+    ASSERT_TRUE(tap("btnPause"));
+    const int track = profile().m_iMusicTrack;
+    ASSERT_TRUE(tap("btnMusic")); // on again: the next title track
+    EXPECT_EQ(audio().currentMusic(), kdx::kdxUtils::getTitleMusic(track == 3 ? 0 : track + 1));
+    EXPECT_TRUE(audio().isMusicLooping());
+
+    ASSERT_TRUE(tap("btnSound")); // off: from now on nothing is heard
+    EXPECT_EQ(h().find<eng::ui::Button>("btnSound")->getNormalTexturePath(), "button_sound_off.png");
+    const int effects = static_cast<int>(audio().effectsPlayed().size());
+    ASSERT_TRUE(tap("btnResume"));
+    ASSERT_TRUE(playHintPair());
+    EXPECT_EQ(static_cast<int>(audio().effectsPlayed().size()), effects);
+    ASSERT_TRUE(tap("btnPause"));
+    ASSERT_TRUE(tap("btnSound")); // on: the coin sound says so
+    EXPECT_EQ(audio().effectsPlayed().back(), "sounds/sfxSelectCard.wav");
+    EXPECT_EQ(countEffect("sounds/sfxCoin.wav"), 1);
+    EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_SOUND, false));
+}
+
+TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
+{
+    play();
+    ASSERT_TRUE(playHintPair());
+    ASSERT_TRUE(playHintPair());
+    ASSERT_TRUE(tap("btnTimeItem"));
+    advance(3100);
+    ASSERT_TRUE(tap("btnPause")); // the progress is written here
+    const std::string map = cRMSGame::buildMapText(board().m_arrMap);
+    const int time = board().m_iTime, coins = board().m_iCoin, lives = board().m_iLife;
+    const int score = board().m_iScore;
+    ASSERT_EQ(score, 20);
+
+    restart();
+    ASSERT_TRUE(tap("btnPlay"));
+    ASSERT_TRUE(shown("pnContinue"));
+    ASSERT_TRUE(tap("btnContinue"));
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    EXPECT_EQ(cRMSGame::buildMapText(board().m_arrMap), map);
+    EXPECT_EQ(label("bmlLevel"), "1");
+    EXPECT_EQ(label("bmlScore"), std::to_string(score));
+    EXPECT_EQ(label("bmlCoin"), std::to_string(coins));
+    EXPECT_EQ(label("bmlLife"), std::to_string(lives));
+    EXPECT_GE(timeLeft(), time - 1);
+    EXPECT_LE(timeLeft(), time);
+    EXPECT_EQ(playPairs(), 34);
+    EXPECT_EQ(layout(), "uiLevelComplete.json");
+}
+
+} // namespace

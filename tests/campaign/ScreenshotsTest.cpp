@@ -1,0 +1,105 @@
+// Pictures of every campaign screen and dialog in both languages, for looking at (nothing
+// overlapping, nothing cut off, every text in its place). They go to $KOVALO_SCREENSHOT_DIR
+// (docs/screenshots when making the project's pictures), else to the build folder.
+#include "CampaignFixture.h"
+
+#include "app/cScreenNames.h"
+#include "app/cScreenRegistry.h"
+#include "kdx/System.h"
+
+namespace {
+
+using campaigntest::CampaignTest;
+
+class Screenshots : public CampaignTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        CampaignTest::SetUp();
+        // The screens read the language when they are built: the menu again, in the test's.
+        useLanguage(GetParam());
+        h().runScene(cScreenRegistry::create(screens::MAIN_MENU));
+    }
+};
+
+TEST_P(Screenshots, MainMenu)
+{
+    shot("main_menu");
+    board().m_bContinue = true;
+    ASSERT_TRUE(tap("btnPlay"));
+    ASSERT_TRUE(shown("pnContinue"));
+    shot("main_menu_continue");
+    back();
+
+    profile().m_strUpdateLink = "market://details?id=kovalo";
+    profile().m_bUpdatePending = true;
+    step();
+    shot("main_menu_update");
+}
+
+TEST_P(Screenshots, PlayScene)
+{
+    play();
+    ASSERT_TRUE(tap("btnHintItem"));
+    advance(1000 - kdx::System::currentTimeMillis() % 1000 + 100); // in the lit half of the blink
+    shot("classic_mode");
+
+    ASSERT_TRUE(playHintPair()); // a path on screen and the bursts on the removed tiles
+    step(3);
+    cKovalo& b = board();
+    for (int r = 1; r < 7 && !b.m_bSel1Shown; ++r) // and a tile selected
+        for (int c = 1; c < 13 && !b.m_bSel1Shown; ++c)
+            if (b.m_arrMap[r][c]->m_iState == cCell::STATE_TILE && b.m_arrMap[r][c]->m_iType != b.m_arrMap[1][1]->m_iType)
+                tapCell(r, c);
+    shot("classic_mode_path");
+}
+
+TEST_P(Screenshots, PauseMenu)
+{
+    play();
+    ASSERT_TRUE(tap("btnPause"));
+    ASSERT_EQ(layout(), "uiInGameMenu.json");
+    shot("in_game_menu");
+}
+
+TEST_P(Screenshots, LevelComplete)
+{
+    play();
+    playPairs();
+    ASSERT_EQ(layout(), "uiLevelComplete.json");
+    step(40); // fireworks under way
+    shot("level_complete");
+    profile().m_iRatingCount = 3;
+    ASSERT_TRUE(tap("btnYes"));
+    ASSERT_TRUE(shown("pnRating"));
+    shot("level_complete_rating");
+}
+
+TEST_P(Screenshots, ContinueScreen)
+{
+    play();
+    board().m_iTime = 1;
+    board().m_iCoin = 15;
+    advance(1100);
+    ASSERT_EQ(layout(), "uiSaveMe.json");
+    shot("save_me_time");
+    ASSERT_TRUE(tap("btnYes")); // too few coins: the advertisement is offered
+    ASSERT_TRUE(shown("pnAds"));
+    shot("save_me_ads");
+    back();
+    ASSERT_TRUE(shown("pnRating"));
+    shot("save_me_rating");
+
+    restart();
+    useLanguage(GetParam());
+    play();
+    board().m_iLife = -1;
+    step();
+    ASSERT_EQ(layout(), "uiSaveMe.json");
+    shot("save_me_lives");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "en" : "vi"; });
+
+} // namespace

@@ -1,0 +1,132 @@
+// The local game server as the game starts it: only for a server list on this machine where
+// nothing answers, never twice, never when turned off, and always stopped with the game (also
+// when the game is killed).
+#include "ProgramFixture.h"
+
+#include "LocalServer.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+using namespace program;
+namespace fs = std::filesystem;
+
+/// The pid in "local server: kovalo-server (pid N) ...", or -1.
+pid_t childPid(const std::string& out)
+{
+    const std::string tag = "kovalo-server (pid ";
+    const auto at = out.find(tag);
+    if (at == std::string::npos)
+        return -1;
+    pid_t pid = -1;
+    std::from_chars(out.data() + at + tag.size(), out.data() + out.size(), pid);
+    return pid;
+}
+
+class LocalServerTest : public ::testing::Test {
+protected:
+    /// The game offscreen for a few frames with its settings in `data`.
+    Result game(const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> argv = {kGame, "--offscreen", "--frames", "3", "--data", dir.file("data")};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return run(argv, dir.path(), {}, 60);
+    }
+    testutil::TempDir dir{"local-server"};
+};
+
+TEST(LocalServerRuleTest, OnlyOneServerOnThisMachineCounts)
+{
+    struct Case {
+        const char* list;
+        int port;
+    };
+    const Case cases[] = {{"127.0.0.1:50001", 50001}, {"localhost:4242", 4242}, {" 127.0.0.1:50001; ", 50001},
+        {"127.0.0.1:50001;127.0.0.1:50003", 0}, {"kovalo.example:50001", 0}, {"10.0.0.1:50001", 0},
+        {"127.0.0.1", 0}, {"127.0.0.1:0", 0}, {"127.0.0.1:70000", 0}, {"127.0.0.1:50x", 0}, {"", 0}, {"-1", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(desktop::LocalServer::localPortOf(c.list), c.port) << c.list;
+}
+
+TEST_F(LocalServerTest, StartsWhenNothingAnswersAndStopsWithTheGame)
+{
+    const int port = freePort();
+    writeSettings(dir.path() / "data", {{"server_links", "127.0.0.1:" + std::to_string(port)}});
+    const Result r = game();
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const pid_t child = childPid(r.out);
+    ASSERT_GT(child, 0) << r.out;
+    EXPECT_FALSE(alive(child));
+    EXPECT_FALSE(answers(port));
+    EXPECT_TRUE(fs::exists(dir.path() / "data/server.db")); // the database is the player's
+}
+
+TEST_F(LocalServerTest, SecondGameUsesTheRunningServer)
+{
+    const std::string portFile = dir.file("ports");
+    Process server({kServer, "--port", "0", "--http-port", "-1", "--database", dir.file("own.db"), "--port-file",
+                       portFile},
+        dir.path(), {}, dir.path() / "server.txt");
+    ASSERT_TRUE(waitFor(10, [&] { return !readFile(portFile).empty(); }));
+    const int port = std::stoi(readFile(portFile));
+    writeSettings(dir.path() / "data", {{"server_links", "127.0.0.1:" + std::to_string(port)}});
+    const Result r = game();
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(childPid(r.out), -1) << r.out;
+    EXPECT_NE(r.out.find("a server answers on 127.0.0.1:" + std::to_string(port)), std::string::npos) << r.out;
+    EXPECT_TRUE(answers(port)); // the other server is not the game's to stop
+    EXPECT_FALSE(fs::exists(dir.path() / "data/server.db"));
+    server.kill(SIGTERM);
+    EXPECT_EQ(server.wait(10), 0);
+}
+
+TEST_F(LocalServerTest, NeverStartedWhenTurnedOffOrTheListPointsElsewhere)
+{
+    const std::string local = "127.0.0.1:" + std::to_string(freePort());
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> settings;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"option", {{"server_links", local}}, {"--no-local-server"}},
+        {"setting", {{"server_links", local}, {"local_server", "0"}}, {}},
+        // A host that never resolves: the game reaches no other machine in this test.
+        {"list elsewhere", {{"server_links", "kovalo.invalid:50001"}}, {}},
+        {"two servers", {{"server_links", local + ";kovalo.invalid:50001"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "data");
+        writeSettings(dir.path() / "data", c.settings);
+        const Result r = game(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.find("local server"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir.path() / "data/server.db"));
+    }
+}
+
+TEST_F(LocalServerTest, KilledGameTakesItsServerAlong)
+{
+    const int port = freePort();
+    writeSettings(dir.path() / "data", {{"server_links", "127.0.0.1:" + std::to_string(port)}});
+    // A run that would last long; it is killed once its server answers.
+    Process g({kGame, "--offscreen", "--frames", "100000", "--real-time", "--data", dir.file("data")}, dir.path(), {},
+        dir.path() / "game.txt");
+    ASSERT_TRUE(waitFor(20, [&] { return childPid(readFile(dir.path() / "game.txt")) > 0; }))
+        << readFile(dir.path() / "game.txt");
+    const pid_t child = childPid(readFile(dir.path() / "game.txt"));
+    EXPECT_TRUE(answers(port));
+    g.kill(SIGKILL);
+    g.wait(10);
+    EXPECT_TRUE(waitFor(10, [&] { return !alive(child); })) << "the server outlived the game";
+    EXPECT_FALSE(answers(port));
+}
+
+} // namespace

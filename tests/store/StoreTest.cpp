@@ -1,0 +1,286 @@
+// The same store tests against SQLite and against a real PostgreSQL server started for the
+// test: players, sessions and names, both boards with their ranks and periods, reopening; then
+// what only a database server has: its schema version, two instances sharing it, and losing
+// the connection.
+#include "common/Services.h"
+#include "common/TempDir.h"
+
+#include "server/core/Config.h"
+#include "server/core/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using testutil::PostgresServer;
+using testutil::TempDir;
+
+/// 2026-01-07 12:00:00 UTC, a Wednesday.
+constexpr int64_t WEDNESDAY_NOON = 1'767'787'200;
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (postgres()) {
+            pg = std::make_unique<PostgresServer>();
+            ASSERT_TRUE(pg->ok()) << pg->error();
+            database = pg->url();
+        } else {
+            database = dir.file("kovalo.db");
+        }
+        store = open();
+        ASSERT_TRUE(store);
+    }
+
+    bool postgres() const { return GetParam() == "postgresql"; }
+
+    std::unique_ptr<srv::Store> open()
+    {
+        std::string error;
+        auto s = srv::openStore(database, error);
+        EXPECT_TRUE(s) << error;
+        return s;
+    }
+
+    int32_t newUser(const std::string& name = "")
+    {
+        const auto u = store->createUser(7, WEDNESDAY_NOON);
+        EXPECT_TRUE(u);
+        if (!u)
+            return 0;
+        if (!name.empty()) {
+            EXPECT_TRUE(store->setName(u->id, name));
+        }
+        return u->id;
+    }
+
+    TempDir dir;
+    std::unique_ptr<PostgresServer> pg;
+    std::string database;
+    std::unique_ptr<srv::Store> store;
+};
+
+TEST_P(StoreTest, PlayersSessionsAndNamesAreKeptVerbatim)
+{
+    const auto a = store->createUser(42, WEDNESDAY_NOON);
+    const auto b = store->createUser(0, WEDNESDAY_NOON);
+    ASSERT_TRUE(a && b);
+    EXPECT_GT(a->id, 0);
+    EXPECT_NE(a->id, b->id);
+    EXPECT_EQ(a->name, "");
+    const auto found = store->findUser(a->id);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "");
+    EXPECT_EQ(found->sessionHash, "");
+
+    // Texts that would change a statement built from them are plain values here.
+    for (const std::string name : {"x'); --", "Nguyễn", "a\"b\\c", "%_*?"}) {
+        ASSERT_TRUE(store->setName(a->id, name)) << name;
+        EXPECT_EQ(store->findUser(a->id)->name, name);
+    }
+    ASSERT_TRUE(store->setSessionHash(a->id, std::string(64, 'f'), WEDNESDAY_NOON + 5));
+    EXPECT_EQ(store->findUser(a->id)->sessionHash, std::string(64, 'f'));
+    EXPECT_EQ(store->findUser(b->id)->sessionHash, "") << "only the one player changed";
+
+    EXPECT_FALSE(store->findUser(999'999));
+    EXPECT_FALSE(store->setName(999'999, "ghost"));
+    EXPECT_FALSE(store->setSessionHash(999'999, "00", WEDNESDAY_NOON));
+}
+
+TEST_P(StoreTest, CampaignBoardRanksBestPerPeriodBeyondTheTopAndSurvivesReopening)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 120; ++i) {
+        ids.push_back(newUser(i % 10 == 0 ? "" : "p" + std::to_string(i)));
+        ASSERT_TRUE(store->addCampaignScore(ids.back(), 1000 - i, WEDNESDAY_NOON + i));
+    }
+    // A lower result changes no best; a higher one raises it in every period.
+    ASSERT_TRUE(store->addCampaignScore(ids[50], 10, WEDNESDAY_NOON + 500));
+    ASSERT_TRUE(store->addCampaignScore(ids[119], 1000, WEDNESDAY_NOON + 600)); // ties the first, later
+    // Last Sunday counts for this month only; last month for all time only.
+    const int32_t early = newUser("early");
+    ASSERT_TRUE(store->addCampaignScore(early, 5000, WEDNESDAY_NOON - 3 * 86400));
+    const int32_t older = newUser("older");
+    ASSERT_TRUE(store->addCampaignScore(older, 6000, WEDNESDAY_NOON - 20 * 86400));
+
+    store = open(); // everything acknowledged is still there after reopening
+    ASSERT_TRUE(store);
+    const auto day = store->campaignBoard(srv::Period::Day, WEDNESDAY_NOON + 1000, ids[50], 100);
+    ASSERT_TRUE(day);
+    ASSERT_EQ(day->top.size(), 100u);
+    EXPECT_EQ(day->top[0].userId, ids[0]);
+    EXPECT_EQ(day->top[0].name, "");
+    EXPECT_EQ(day->top[1].userId, ids[119]) << "an equal score ranks after the one reached first";
+    EXPECT_EQ(day->top[1].score, 1000);
+    EXPECT_EQ(day->top[2].name, "p1");
+    EXPECT_EQ(day->ownRank, 52);
+    EXPECT_EQ(day->ownScore, 950);
+
+    const auto week = store->campaignBoard(srv::Period::Week, WEDNESDAY_NOON, ids[118], 100);
+    ASSERT_TRUE(week);
+    EXPECT_EQ(week->top[0].userId, ids[0]) << "Sunday belongs to the week before";
+    EXPECT_EQ(week->ownRank, 120);
+    const auto month = store->campaignBoard(srv::Period::Month, WEDNESDAY_NOON, early, 3);
+    ASSERT_TRUE(month);
+    ASSERT_EQ(month->top.size(), 3u);
+    EXPECT_EQ(month->top[0].userId, early);
+    EXPECT_EQ(month->ownRank, 1);
+    const auto all = store->campaignBoard(srv::Period::All, WEDNESDAY_NOON, older, 100);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->top[0].userId, older);
+    EXPECT_EQ(all->top[1].userId, early);
+
+    const int32_t none = newUser();
+    const auto unranked = store->campaignBoard(srv::Period::Day, WEDNESDAY_NOON, none, 100);
+    ASSERT_TRUE(unranked);
+    EXPECT_EQ(unranked->ownRank, 0);
+    EXPECT_EQ(unranked->ownScore, 0);
+    const auto nextDay = store->campaignBoard(srv::Period::Day, WEDNESDAY_NOON + 86400, ids[0], 100);
+    ASSERT_TRUE(nextDay);
+    EXPECT_TRUE(nextDay->top.empty());
+    EXPECT_EQ(nextDay->ownRank, 0);
+}
+
+TEST_P(StoreTest, BattlePointsAddUpAndRankByWhoReachedThemFirst)
+{
+    const int32_t a = newUser("a"), b = newUser("b"), c = newUser("c"), d = newUser();
+    ASSERT_TRUE(store->addBattlePoints(a, 3, WEDNESDAY_NOON));
+    ASSERT_TRUE(store->addBattlePoints(b, 1, WEDNESDAY_NOON));
+    ASSERT_TRUE(store->addBattlePoints(b, 3, WEDNESDAY_NOON + 1));
+    ASSERT_TRUE(store->addBattlePoints(c, 2, WEDNESDAY_NOON + 2));
+    ASSERT_TRUE(store->addBattlePoints(c, 2, WEDNESDAY_NOON + 3));
+    const auto board = store->battleBoard(c, 100);
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->top.size(), 3u);
+    EXPECT_EQ(board->top[0].userId, b);
+    EXPECT_EQ(board->top[0].score, 4);
+    EXPECT_EQ(board->top[1].userId, c) << "4 points reached after b";
+    EXPECT_EQ(board->top[2].score, 3);
+    EXPECT_EQ(board->ownRank, 2);
+    EXPECT_EQ(board->ownScore, 4);
+    const auto unranked = store->battleBoard(d, 1);
+    ASSERT_TRUE(unranked);
+    EXPECT_EQ(unranked->top.size(), 1u);
+    EXPECT_EQ(unranked->ownRank, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+/// What only the database server has.
+class PostgresStore : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pg.ok()) << pg.error(); }
+
+    std::unique_ptr<srv::Store> open(std::string* failure = nullptr)
+    {
+        std::string error;
+        auto s = srv::openStore(pg.url(), error);
+        if (failure)
+            *failure = error;
+        return s;
+    }
+
+    /// Runs one SQL text with psql.
+    int psql(const std::string& sql)
+    {
+        return testutil::runProgram({testutil::postgresBinDir() + "/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d",
+                                     pg.url(), "-c", sql},
+                                    dir.file("psql.log"));
+    }
+
+    PostgresServer pg;
+    TempDir dir;
+};
+
+TEST_F(PostgresStore, InstancesShareOneSchemaAndSeeEachOthersWrites)
+{
+    auto a = open();
+    auto b = open();
+    ASSERT_TRUE(a && b);
+    const auto user = a->createUser(1, WEDNESDAY_NOON);
+    ASSERT_TRUE(user);
+    ASSERT_TRUE(a->setName(user->id, "shared"));
+    ASSERT_TRUE(a->addCampaignScore(user->id, 77, WEDNESDAY_NOON));
+    ASSERT_TRUE(b->findUser(user->id));
+    EXPECT_EQ(b->findUser(user->id)->name, "shared");
+    const auto board = b->campaignBoard(srv::Period::All, WEDNESDAY_NOON, user->id, 10);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->ownRank, 1);
+    const auto other = b->createUser(2, WEDNESDAY_NOON);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->id, user->id) << "one sequence of ids for all instances";
+
+    // The schema version is recorded; a database from a newer server is refused, not damaged.
+    EXPECT_EQ(psql("DO $$ BEGIN IF (SELECT version FROM kovalo_schema) <> 1 THEN RAISE 'version'; END IF; END $$"), 0);
+    ASSERT_EQ(psql("UPDATE kovalo_schema SET version = 99"), 0);
+    std::string error;
+    EXPECT_FALSE(open(&error));
+    EXPECT_NE(error.find("schema version 99"), std::string::npos) << error;
+}
+
+TEST_F(PostgresStore, NothingIsAcknowledgedWhileTheServerIsDownAndItRecoversAfter)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    const auto user = store->createUser(1, WEDNESDAY_NOON);
+    ASSERT_TRUE(user);
+
+    pg.stop();
+    EXPECT_FALSE(store->addCampaignScore(user->id, 500, WEDNESDAY_NOON));
+    EXPECT_FALSE(store->addBattlePoints(user->id, 3, WEDNESDAY_NOON));
+    EXPECT_FALSE(store->createUser(1, WEDNESDAY_NOON));
+    EXPECT_FALSE(store->findUser(user->id));
+    EXPECT_FALSE(store->campaignBoard(srv::Period::All, WEDNESDAY_NOON, user->id, 10));
+
+    ASSERT_TRUE(pg.start()) << pg.error();
+    // The first command after the back-off gets a new connection by itself.
+    bool back = false;
+    for (int i = 0; i < 40 && !back; ++i) {
+        back = store->setName(user->id, "back");
+        if (!back)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(store->addCampaignScore(user->id, 600, WEDNESDAY_NOON));
+    const auto board = store->campaignBoard(srv::Period::All, WEDNESDAY_NOON, user->id, 10);
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->top.size(), 1u);
+    EXPECT_EQ(board->top[0].score, 600) << "the refused 500 was never stored";
+    EXPECT_EQ(board->top[0].name, "back");
+    const auto battle = store->battleBoard(user->id, 10);
+    ASSERT_TRUE(battle);
+    EXPECT_TRUE(battle->top.empty());
+
+    // A restart between two commands (the connection is stale but the server is up) costs
+    // nothing: the store sees the closed connection before sending.
+    pg.stop();
+    ASSERT_TRUE(pg.start()) << pg.error();
+    EXPECT_TRUE(store->addBattlePoints(user->id, 3, WEDNESDAY_NOON));
+    EXPECT_EQ(store->battleBoard(user->id, 10)->ownScore, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoreSetting, APostgresAddressInAFileIsNotTakenForARelativePath)
+{
+    TempDir dir;
+    dir.write("a.conf", "database = postgresql://kovalo@db.example:5432/kovalo\n");
+    dir.write("b.conf", "database = data/kovalo.db\n");
+    const auto a = srv::parseCommandLine({"--config", dir.file("a.conf")});
+    const auto b = srv::parseCommandLine({"--config", dir.file("b.conf")});
+    EXPECT_EQ(a.config.database, "postgresql://kovalo@db.example:5432/kovalo");
+    EXPECT_TRUE(srv::isPostgresAddress(a.config.database));
+    EXPECT_EQ(b.config.database, dir.file("data/kovalo.db"));
+    EXPECT_FALSE(srv::isPostgresAddress(b.config.database));
+    EXPECT_TRUE(srv::isPostgresAddress("postgres://x/y"));
+    EXPECT_FALSE(srv::isPostgresAddress("postgresql.db"));
+}
+
+} // namespace

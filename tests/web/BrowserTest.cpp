@@ -1,0 +1,125 @@
+// The leaderboard page in a real browser: headless Chromium (Debian's, found on PATH or named by
+// KOVALO_CHROMIUM) loads it from the server, the rendered document has the rows and shows a
+// name with markup as text, and a screenshot of each language is saved (into
+// KOVALO_SCREENSHOT_DIR when set, docs/screenshots for the project's pictures).
+#include "WebFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace webtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string findChromium()
+{
+    if (const char* named = std::getenv("KOVALO_CHROMIUM"); named && *named)
+        return named;
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        for (const char* name : {"chromium", "chromium-browser", "google-chrome"})
+            if (fs::exists(fs::path(dir) / name))
+                return (fs::path(dir) / name).string();
+    return {};
+}
+
+/// Runs the browser with `args` (no shell), its standard output into `out`; the exit status.
+int runBrowser(const std::string& browser, const std::vector<std::string>& args, const std::string& out,
+               const std::string& profile)
+{
+    std::vector<std::string> all = {browser, "--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                    "--disable-background-networking", "--disable-component-update",
+                                    "--disable-sync", "--user-data-dir=" + profile};
+    // Chromium will not start as root with its sandbox; a user's run keeps it.
+    if (::geteuid() == 0)
+        all.push_back("--no-sandbox");
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::FILE* f = std::fopen(out.c_str(), "w");
+        if (f) {
+            ::dup2(::fileno(f), 1);
+        }
+        std::FILE* null = std::fopen("/dev/null", "w");
+        if (null)
+            ::dup2(::fileno(null), 2);
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string slurp(const std::string& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Browser : public WebServer {};
+
+TEST_F(Browser, RendersTheRowsAndShowsMarkupAsText)
+{
+    const std::string browser = findChromium();
+    if (browser.empty())
+        GTEST_SKIP() << "no Chromium on PATH (Debian's chromium package) and no KOVALO_CHROMIUM";
+
+    const char* names[] = {"Ánh Dương", "<script>document.title='owned'</script>", "Bob"};
+    int score = 900;
+    for (const char* name : names)
+        store().addCampaignScore(player(name), score -= 100, WEDNESDAY_NOON);
+    startServer();
+    const std::string base = "http://127.0.0.1:" + std::to_string(server->httpPort());
+
+    const std::string dom = dir.file("dom.html");
+    ASSERT_EQ(runBrowser(browser, {"--dump-dom", base + "/leaderboard?lang=en"}, dom, dir.file("profile")), 0);
+    const std::string rendered = slurp(dom);
+    // Had the name run as a script, the title would read "owned".
+    EXPECT_NE(rendered.find("<title>Kovalo – Leaderboard</title>"), std::string::npos) << rendered;
+    EXPECT_NE(rendered.find("&lt;script&gt;document.title='owned'&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(rendered.find("<script"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = rendered.find("<tr><td"); at != std::string::npos; at = rendered.find("<tr><td", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 3u);
+    EXPECT_NE(rendered.find("Ánh Dương"), std::string::npos);
+
+    fs::path shots = fs::path(KOVALO_BINARY_DIR) / "screenshots";
+    if (const char* d = std::getenv("KOVALO_SCREENSHOT_DIR"); d && *d)
+        shots = d;
+    fs::create_directories(shots);
+    struct Shot {
+        const char* name;
+        const char* lang;
+        const char* size;
+    };
+    // A desktop window in both languages, and a phone's width.
+    for (const Shot& shot : {Shot{"web_leaderboard_en", "en", "800,600"}, Shot{"web_leaderboard_vi", "vi", "800,600"},
+                             Shot{"web_leaderboard_phone_vi", "vi", "390,640"}}) {
+        const fs::path png = shots / (std::string(shot.name) + ".png");
+        fs::remove(png);
+        EXPECT_EQ(runBrowser(browser,
+                             {std::string("--window-size=") + shot.size, "--hide-scrollbars",
+                              "--screenshot=" + png.string(), base + "/leaderboard?lang=" + shot.lang},
+                             dir.file("shot.txt"), dir.file("profile")),
+                  0);
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u) << png;
+    }
+}
+
+} // namespace
+} // namespace webtest

@@ -269,6 +269,9 @@ int main(int argc, char** argv)
 
     eng::DesktopPlatformShell::Options shellOptions;
     shellOptions.dataDir = data;
+    // The game's rating page is a setting like its other pages (the web service's own page by
+    // default), so the level-complete screen's rating request opens a page that exists.
+    shellOptions.ratingLink = cWebService::ratingLink();
     eng::DesktopPlatformShell shell(std::move(shellOptions));
     eng::ScopedPlatformShell scopedShell(shell);
 

@@ -28,13 +28,25 @@ constexpr int Z_EFFECTS = 7999;
 constexpr int TOP_ROW = cKovalo::ROWS - 1;
 constexpr int RIGHT_COL = cKovalo::COLS - 1;
 
-int tileTag(int row, int col) { return col + cKovalo::COLS * row; }
+int tileTag(int row, int col)
+{
+    return col + cKovalo::COLS * row;
+}
 
-bool isPoint(int col, int row) { return col != 0 || row != 0; }
+bool isPoint(int col, int row)
+{
+    return col != 0 || row != 0;
+}
 
 /// Pull of a segment end in the ring toward the board: +8 on the low edge, -8 on the high one.
-int pull(int value, int high) { return value == 0 ? 8 : (value == high ? -8 : 0); }
-int pullBoth(int a, int b, int high) { return a == b ? pull(a, high) : 0; }
+int pull(int value, int high)
+{
+    return value == 0 ? 8 : (value == high ? -8 : 0);
+}
+int pullBoth(int a, int b, int high)
+{
+    return a == b ? pull(a, high) : 0;
+}
 
 } // namespace
 
@@ -133,8 +145,8 @@ void Scene_BattleMode::paintCard()
             if (!tile)
                 continue;
             tile->setAnchorPoint({0, 0});
-            tile->setPosition(float(m_pBoard->m_iOriginX + CELL * cell.m_iCol),
-                              float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
+            tile->setPosition(
+                float(m_pBoard->m_iOriginX + CELL * cell.m_iCol), float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
             tile->setVisible(cell.m_iState != cCell::STATE_EMPTY);
             m_pTransparent->addChild(tile, 100 + c - cKovalo::COLS * r, tileTag(r, c));
         }
@@ -179,8 +191,8 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
     board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)), false);
 
     if (board.m_pPath) {
-        const bool newPair = board.m_iPairCol1 != m_iSentCol1 && board.m_iPairRow1 != m_iSentRow1 &&
-                             board.m_iPairCol2 != m_iSentCol2 && board.m_iPairRow2 != m_iSentRow2;
+        const bool newPair = board.m_iPairCol1 != m_iSentCol1 && board.m_iPairRow1 != m_iSentRow1
+            && board.m_iPairCol2 != m_iSentCol2 && board.m_iPairRow2 != m_iSentRow2;
         if (newPair) {
             m_localPath = {};
             std::copy_n(board.m_pPath, std::clamp(board.m_iPathCount, 0, 4), m_localPath.begin());
@@ -195,9 +207,9 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
             const cPathPoint& a = m_localPath[k];
             const cPathPoint& b = m_localPath[k + 1];
             drawLine(m_pTransparent, board.m_iOriginX + m_localDX[k] + CELL * a.m_iCol + CELL / 2,
-                     board.m_iOriginY + m_localDY[k] + CELL * a.m_iRow + CELL / 2,
-                     board.m_iOriginX + m_localDX[k] + CELL * b.m_iCol + CELL / 2,
-                     board.m_iOriginY + m_localDY[k] + CELL * b.m_iRow + CELL / 2, TAG_LINE_MINE);
+                board.m_iOriginY + m_localDY[k] + CELL * a.m_iRow + CELL / 2,
+                board.m_iOriginX + m_localDX[k] + CELL * b.m_iCol + CELL / 2,
+                board.m_iOriginY + m_localDY[k] + CELL * b.m_iRow + CELL / 2, TAG_LINE_MINE);
         }
     }
 
@@ -230,8 +242,8 @@ void Scene_BattleMode::sendPair()
     cKovalo& board = *m_pBoard;
     // The board records a pair only when it removes one, and the cleared values are remembered,
     // so every removed pair goes out once, however many touches follow while its path shows.
-    if (board.m_iPairRow1 == m_iSentRow1 || board.m_iPairCol1 == m_iSentCol1 || board.m_iPairRow2 == m_iSentRow2 ||
-        board.m_iPairCol2 == m_iSentCol2)
+    if (board.m_iPairRow1 == m_iSentRow1 || board.m_iPairCol1 == m_iSentCol1 || board.m_iPairRow2 == m_iSentRow2
+        || board.m_iPairCol2 == m_iSentCol2)
         return;
     sendTurn(board.m_iPairRow1, board.m_iPairCol1, board.m_iPairRow2, board.m_iPairCol2);
     board.setSelectCards(-1, -1, -1, -1);
@@ -250,8 +262,8 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
     cGameUser::getInstance()->handleBatleTurn(row1, col1, row2, col2);
 }
 
-void Scene_BattleMode::getPoint(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2,
-                                int x3, int y3, bool rival)
+void Scene_BattleMode::getPoint(
+    int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, bool rival)
 {
     cKovalo& board = *m_pBoard;
     if (board.m_iBattleState != 0)
@@ -281,9 +293,9 @@ void Scene_BattleMode::getPoint(int row1, int col1, int row2, int col2, int x0, 
     for (std::size_t k = 0; k < 3; ++k)
         if (flags[k])
             drawLine(m_pTransparent, board.m_iOriginX + dx[k] + CELL * xs[k] + CELL / 2,
-                     board.m_iOriginY + dy[k] + CELL * ys[k] + CELL / 2,
-                     board.m_iOriginX + dx[k] + CELL * xs[k + 1] + CELL / 2,
-                     board.m_iOriginY + dy[k] + CELL * ys[k + 1] + CELL / 2, tag);
+                board.m_iOriginY + dy[k] + CELL * ys[k] + CELL / 2,
+                board.m_iOriginX + dx[k] + CELL * xs[k + 1] + CELL / 2,
+                board.m_iOriginY + dy[k] + CELL * ys[k + 1] + CELL / 2, tag);
 
     const auto centreX = [&](int col) { return board.m_iOriginX + CELL * col + CELL / 2; };
     const auto centreY = [&](int row) { return board.m_iOriginY + CELL * row + CELL / 2; };
@@ -296,18 +308,18 @@ void Scene_BattleMode::getPoint(int row1, int col1, int row2, int col2, int x0, 
             return;
         const int col = (selX - board.m_iOriginX - CELL / 2) / CELL;
         const int row = (selY - board.m_iOriginY - CELL / 2) / CELL;
-        if (col > 0 && row > 0 && cKovalo::myInside(row, col) &&
-            board.m_arrMap[row][col]->m_iState == cCell::STATE_EMPTY) {
+        if (col > 0 && row > 0 && cKovalo::myInside(row, col)
+            && board.m_arrMap[row][col]->m_iState == cCell::STATE_EMPTY) {
             selCol = selRow = selX = selY = -1;
             if (marker)
                 marker->setVisible(false);
             shown = false;
         }
     };
-    dropSelection(board.m_bSel1Shown, board.m_iSel1Col, board.m_iSel1Row, board.m_iSel1X, board.m_iSel1Y,
-                  m_pSelMarker1.get());
-    dropSelection(board.m_bSel2Shown, board.m_iSel2Col, board.m_iSel2Row, board.m_iSel2X, board.m_iSel2Y,
-                  m_pSelMarker2.get());
+    dropSelection(
+        board.m_bSel1Shown, board.m_iSel1Col, board.m_iSel1Row, board.m_iSel1X, board.m_iSel1Y, m_pSelMarker1.get());
+    dropSelection(
+        board.m_bSel2Shown, board.m_iSel2Col, board.m_iSel2Row, board.m_iSel2X, board.m_iSel2Y, m_pSelMarker2.get());
 
     if (board.isWin(board.m_arrMap)) {
         executeWinBattle();
@@ -327,7 +339,10 @@ void Scene_BattleMode::executeWinBattle()
     scheduleOnce([this] { winBattle(); }, 0.5f);
 }
 
-void Scene_BattleMode::winBattle() { m_pBoard->m_iBattleState = 1; }
+void Scene_BattleMode::winBattle()
+{
+    m_pBoard->m_iBattleState = 1;
+}
 
 void Scene_BattleMode::updateFriendScoreBar()
 {
@@ -345,18 +360,18 @@ void Scene_BattleMode::updateScore()
 {
     if (!m_pBoard->m_bHudDirty)
         return;
-    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlScoreLeft",
-                                       battleplayers::myName() + ": " + std::to_string(m_pBoard->m_iBattleScore));
-    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlScoreRight",
-                                       battleplayers::rivalName() + ": " + std::to_string(m_pBoard->m_iRivalScore));
+    kdx::kdxUtils::setObjectBitmapText(
+        m_pLayout, "bmlScoreLeft", battleplayers::myName() + ": " + std::to_string(m_pBoard->m_iBattleScore));
+    kdx::kdxUtils::setObjectBitmapText(
+        m_pLayout, "bmlScoreRight", battleplayers::rivalName() + ": " + std::to_string(m_pBoard->m_iRivalScore));
     m_pBoard->m_bHudDirty = false;
 }
 
 void Scene_BattleMode::showConnectionError()
 {
     const bool over = cProfiler::getInstance()->m_bBattleQuit;
-    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlConnectionText",
-                                       cUtils::getText(over ? "TXT_BATTLE_NOT_RESUMED" : "TXT_CONNECTION_RETRY_HINT"));
+    kdx::kdxUtils::setObjectBitmapText(
+        m_pLayout, "bmlConnectionText", cUtils::getText(over ? "TXT_BATTLE_NOT_RESUMED" : "TXT_CONNECTION_RETRY_HINT"));
     kdx::kdxUtils::setObjectBitmapText(m_pLayout, "TXT_RETRY", cUtils::getText(over ? "TXT_SEE_RESULT" : "TXT_RETRY"));
     kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnConnectionError", true);
 }
@@ -388,8 +403,8 @@ void Scene_BattleMode::onUpdate(float dt)
     }
     board.update();
     updateScore();
-    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlTimer",
-                                       std::to_string(board.m_iBattleTime) + "/" + std::to_string(board.m_iBattleTimeMax));
+    kdx::kdxUtils::setObjectBitmapText(
+        m_pLayout, "bmlTimer", std::to_string(board.m_iBattleTime) + "/" + std::to_string(board.m_iBattleTimeMax));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar")) {
         const double share = board.m_iBattleTimeMax != 0 ? double(board.m_iBattleTime) / board.m_iBattleTimeMax : 0.0;
         bar->setPercent(float(int(std::clamp(share * 100.0, 0.0, 100.0))));
@@ -399,14 +414,14 @@ void Scene_BattleMode::onUpdate(float dt)
         return;
     }
     bool cleared = false;
-    if (std::any_of(board.m_bLineA.begin(), board.m_bLineA.end(), [](bool b) { return b; }) &&
-        ++board.m_iLineTickA >= LINE_FRAMES) {
+    if (std::any_of(board.m_bLineA.begin(), board.m_bLineA.end(), [](bool b) { return b; })
+        && ++board.m_iLineTickA >= LINE_FRAMES) {
         clearLines(TAG_LINE_MINE);
         board.resetLines(TAG_LINE_MINE);
         cleared = true;
     }
-    if (std::any_of(board.m_bLineB.begin(), board.m_bLineB.end(), [](bool b) { return b; }) &&
-        ++board.m_iLineTickB >= LINE_FRAMES) {
+    if (std::any_of(board.m_bLineB.begin(), board.m_bLineB.end(), [](bool b) { return b; })
+        && ++board.m_iLineTickB >= LINE_FRAMES) {
         clearLines(TAG_LINE_RIVAL);
         board.resetLines(TAG_LINE_RIVAL);
         cleared = true;
@@ -422,10 +437,10 @@ void Scene_BattleMode::onUpdate(float dt)
 void Scene_BattleMode::updateSoundButtonState()
 {
     const cProfiler* profile = cProfiler::getInstance();
-    kdx::kdxUtils::setTextureButton(m_pLayout, "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png",
-                                    "", "");
-    kdx::kdxUtils::setTextureButton(m_pLayout, "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png",
-                                    "", "");
+    kdx::kdxUtils::setTextureButton(
+        m_pLayout, "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
+    kdx::kdxUtils::setTextureButton(
+        m_pLayout, "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
 }
 
 bool Scene_BattleMode::onButton(const std::string& name)
@@ -508,7 +523,7 @@ std::optional<std::array<int, 4>> Scene_BattleMode::playHintPair(bool rival)
         points[std::size_t(2 * i + 1)] = path[i].m_iRow;
     }
     getPoint(row1, col1, row2, col2, points[0], points[1], points[2], points[3], points[4], points[5], points[6],
-             points[7], rival);
+        points[7], rival);
     return std::array<int, 4>{row1, col1, row2, col2};
 }
 

@@ -21,24 +21,35 @@ class Scene_BattleMode : public cScreenOf<Scene_BattleMode>, public cBattleView 
 public:
     static constexpr const char* LAYOUT = "uiBattleMode.json";
     static constexpr cWidgetUse WIDGETS[] = {
-        {"imgBackground", cWidgetUse::Image},       {"pnTransparent", cWidgetUse::Panel},
-        {"pnIGM", cWidgetUse::Panel},               {"btnPause", cWidgetUse::Button},
-        {"imgScoreLeft", cWidgetUse::Image},        {"imgScoreRight", cWidgetUse::Image},
-        {"imgProcessBar", cWidgetUse::Image},       {"processBar", cWidgetUse::LoadingBar},
-        {"bmlScoreLeft", cWidgetUse::BitmapLabel},  {"bmlScoreRight", cWidgetUse::BitmapLabel},
-        {"bmlTimer", cWidgetUse::BitmapLabel},      {"imgSignal", cWidgetUse::Image},
-        {"imgBot", cWidgetUse::Image},              {"pnConnectionError", cWidgetUse::Panel},
-        {"bmlConnectionText", cWidgetUse::BitmapLabel}, {"TXT_RETRY", cWidgetUse::BitmapLabel},
-        {"btnRetry", cWidgetUse::Button},           {"btnQuit", cWidgetUse::Button},
-        {"btnBack", cWidgetUse::Button},            {"btnMenu", cWidgetUse::Button},
-        {"btnMusic", cWidgetUse::Button},           {"btnSound", cWidgetUse::Button},
+        {"imgBackground", cWidgetUse::Image},
+        {"pnTransparent", cWidgetUse::Panel},
+        {"pnIGM", cWidgetUse::Panel},
+        {"btnPause", cWidgetUse::Button},
+        {"imgScoreLeft", cWidgetUse::Image},
+        {"imgScoreRight", cWidgetUse::Image},
+        {"imgProcessBar", cWidgetUse::Image},
+        {"processBar", cWidgetUse::LoadingBar},
+        {"bmlScoreLeft", cWidgetUse::BitmapLabel},
+        {"bmlScoreRight", cWidgetUse::BitmapLabel},
+        {"bmlTimer", cWidgetUse::BitmapLabel},
+        {"imgSignal", cWidgetUse::Image},
+        {"imgBot", cWidgetUse::Image},
+        {"pnConnectionError", cWidgetUse::Panel},
+        {"bmlConnectionText", cWidgetUse::BitmapLabel},
+        {"TXT_RETRY", cWidgetUse::BitmapLabel},
+        {"btnRetry", cWidgetUse::Button},
+        {"btnQuit", cWidgetUse::Button},
+        {"btnBack", cWidgetUse::Button},
+        {"btnMenu", cWidgetUse::Button},
+        {"btnMusic", cWidgetUse::Button},
+        {"btnSound", cWidgetUse::Button},
         {"btnCheatHint", cWidgetUse::Button},
     };
-    static constexpr std::string_view TEXTS[] = {"TXT_CONNECTION_RETRY_HINT", "TXT_BATTLE_NOT_RESUMED",
-                                                 "TXT_RETRY", "TXT_SEE_RESULT", "TXT_COMPUTER"};
+    static constexpr std::string_view TEXTS[]
+        = {"TXT_CONNECTION_RETRY_HINT", "TXT_BATTLE_NOT_RESUMED", "TXT_RETRY", "TXT_SEE_RESULT", "TXT_COMPUTER"};
     static constexpr std::string_view ANIMATIONS[] = {"matching_effect/matching_effect.ExportJson"};
     static constexpr const char* EFFECT_ARMATURE = "matching_effect";
-    static constexpr int TAG_LINE_MINE = cKovalo::LINE_TAG_MINE;   ///< 2222, green
+    static constexpr int TAG_LINE_MINE = cKovalo::LINE_TAG_MINE; ///< 2222, green
     static constexpr int TAG_LINE_RIVAL = cKovalo::LINE_TAG_RIVAL; ///< 2223, yellow
     /// Frames a path stays on screen.
     static constexpr int LINE_FRAMES = 21;
@@ -60,7 +71,7 @@ public:
 
     // --- cBattleView ---
     void getPoint(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3,
-                  int y3, bool rival) override;
+        int y3, bool rival) override;
     void paintCard() override;
     void executeWinBattle() override;
     void updateFriendScoreBar() override;
@@ -97,7 +108,7 @@ private:
 
     eng::ui::Widget* m_pLayout = nullptr; ///< root of the layout (owned by the layer)
     cKovalo* m_pBoard = nullptr;
-    eng::Node* m_pTransparent = nullptr;  ///< "pnTransparent": the board's layer
+    eng::Node* m_pTransparent = nullptr; ///< "pnTransparent": the board's layer
     eng::RefPtr<eng::Sprite> m_pSelMarker1, m_pSelMarker2;
     eng::RefPtr<eng::anim::Armature> m_pFxMine1, m_pFxMine2, m_pFxRival1, m_pFxRival2;
     int m_iSentCol1 = -1, m_iSentRow1 = -1, m_iSentCol2 = -1, m_iSentRow2 = -1;

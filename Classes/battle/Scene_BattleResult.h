@@ -13,13 +13,20 @@ class Scene_BattleResult : public cScreenOf<Scene_BattleResult> {
 public:
     static constexpr const char* LAYOUT = "uiResult.json";
     static constexpr cWidgetUse WIDGETS[] = {
-        {"imgBackground", cWidgetUse::Image},         {"imgBanner", cWidgetUse::Image},
-        {"imgBoarBG", cWidgetUse::Image},             {"btnBack", cWidgetUse::Button},
-        {"btnLeaderBoard", cWidgetUse::Button},       {"btnFight", cWidgetUse::Button},
-        {"bmlResult", cWidgetUse::BitmapLabel},       {"bmlPosition1", cWidgetUse::BitmapLabel},
-        {"bmlPosition2", cWidgetUse::BitmapLabel},    {"bmlName1", cWidgetUse::BitmapLabel},
-        {"bmlName2", cWidgetUse::BitmapLabel},        {"bmlPlayerScore1", cWidgetUse::BitmapLabel},
-        {"bmlPlayerScore2", cWidgetUse::BitmapLabel}, {"bmlReward1", cWidgetUse::BitmapLabel},
+        {"imgBackground", cWidgetUse::Image},
+        {"imgBanner", cWidgetUse::Image},
+        {"imgBoarBG", cWidgetUse::Image},
+        {"btnBack", cWidgetUse::Button},
+        {"btnLeaderBoard", cWidgetUse::Button},
+        {"btnFight", cWidgetUse::Button},
+        {"bmlResult", cWidgetUse::BitmapLabel},
+        {"bmlPosition1", cWidgetUse::BitmapLabel},
+        {"bmlPosition2", cWidgetUse::BitmapLabel},
+        {"bmlName1", cWidgetUse::BitmapLabel},
+        {"bmlName2", cWidgetUse::BitmapLabel},
+        {"bmlPlayerScore1", cWidgetUse::BitmapLabel},
+        {"bmlPlayerScore2", cWidgetUse::BitmapLabel},
+        {"bmlReward1", cWidgetUse::BitmapLabel},
         {"bmlReward2", cWidgetUse::BitmapLabel},
     };
     static constexpr std::string_view TEXTS[] = {"bmlResultWin", "bmlResultLose", "bmlResultEqual", "bmlResultQuit"};

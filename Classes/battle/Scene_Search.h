@@ -14,9 +14,12 @@ class Scene_Search : public cScreenOf<Scene_Search> {
 public:
     static constexpr const char* LAYOUT = "uiSearch.json";
     static constexpr cWidgetUse WIDGETS[] = {
-        {"imgBoardInput", cWidgetUse::Image},     {"pnInput", cWidgetUse::Panel},
-        {"bmlSearching", cWidgetUse::BitmapLabel}, {"btnBack", cWidgetUse::Button},
-        {"btnStart", cWidgetUse::Button},          {"btnDialogOK", cWidgetUse::Button},
+        {"imgBoardInput", cWidgetUse::Image},
+        {"pnInput", cWidgetUse::Panel},
+        {"bmlSearching", cWidgetUse::BitmapLabel},
+        {"btnBack", cWidgetUse::Button},
+        {"btnStart", cWidgetUse::Button},
+        {"btnDialogOK", cWidgetUse::Button},
         {"btnDialogBack", cWidgetUse::Button},
     };
     static constexpr std::string_view TEXTS[] = {"TXT_LEADERBOARD_CONNECT_ERROR", "TXT_INPUT_NAME"};
@@ -48,6 +51,6 @@ protected:
 private:
     void startSearch();
 
-    eng::RefPtr<cEditBox> m_pEditBox;            ///< the name field, inside "imgBoardInput"
+    eng::RefPtr<cEditBox> m_pEditBox; ///< the name field, inside "imgBoardInput"
     eng::RefPtr<eng::anim::Armature> m_pWaiting; ///< the waiting animation
 };

@@ -20,7 +20,8 @@ std::string rivalName()
     const cGameUser* session = cGameUser::getInstance();
     const cUser* other = session->m_pOtherUser.get();
     if (other && other->m_iId > 0 && session->m_pRoom && session->m_pRoom->isInRoom(other->m_iId))
-        return other->m_strName.empty() ? "#" + std::to_string(other->m_iId) : other->m_strName; // as the boards show it
+        return other->m_strName.empty() ? "#" + std::to_string(other->m_iId)
+                                        : other->m_strName; // as the boards show it
     return cUtils::getText("TXT_COMPUTER");
 }
 

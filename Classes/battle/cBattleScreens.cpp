@@ -14,6 +14,7 @@ void registerBattleScreens()
     registerScreen<Scene_BattleMode>(screens::BATTLE_MODE);
     registerScreen<Scene_BattleResult>(screens::BATTLE_RESULT);
     cLayoutCatalog::add({cDialogInvite::LAYOUT, cDialogInvite::WIDGETS, {}, {}});
-    cGameScreens::getInstance().setInviteDialogFactory(
-        [](const std::string& inviterName) -> eng::RefPtr<eng::Node> { return eng::makeRef<cDialogInvite>(inviterName); });
+    cGameScreens::getInstance().setInviteDialogFactory([](const std::string& inviterName) -> eng::RefPtr<eng::Node> {
+        return eng::makeRef<cDialogInvite>(inviterName);
+    });
 }

@@ -10,10 +10,10 @@ namespace botpace {
 namespace {
 
 struct Tier {
-    int budget;        ///< element of the budget array, or -1
-    float base;        ///< lowest random delay
-    float divisor;     ///< lrand48's range over this gives the random part
-    float fixed;       ///< delay without (or after) the budget
+    int budget; ///< element of the budget array, or -1
+    float base; ///< lowest random delay
+    float divisor; ///< lrand48's range over this gives the random part
+    float fixed; ///< delay without (or after) the budget
 };
 
 Tier tierOf(int rule)

@@ -22,13 +22,12 @@ cDialogInvite::cDialogInvite(const std::string& inviterName)
         for (const std::string& problem : cLayoutCatalog::mismatches(m_pLayout.get(), WIDGETS))
             eng::logError(std::string("dialog: ") + LAYOUT + ": " + problem);
         cUtils::alignment(eng::ui::findByName(m_pLayout.get(), "pnDialogInvite"), 5, 2, cScreen::visibleSize(),
-                          cScreen::designSize());
+            cScreen::designSize());
         cUtils::setLocalize(m_pLayout.get());
         kdx::kdxUtils::setObjectBitmapText(m_pLayout.get(), "bmlInvite3", inviterName);
         // The dialog lives inside its own node, so the handler never outlives its target.
-        cUtils::registerTouchHandle(m_pLayout.get(), [this](eng::ui::Widget* sender, eng::ui::TouchEventType type) {
-            touchEvent(sender, type);
-        });
+        cUtils::registerTouchHandle(m_pLayout.get(),
+            [this](eng::ui::Widget* sender, eng::ui::TouchEventType type) { touchEvent(sender, type); });
     } else {
         eng::logError(std::string("dialog: cannot load its layout ") + LAYOUT);
     }
@@ -54,6 +53,13 @@ void cDialogInvite::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType 
         const auto* box = eng::ui::findByName<eng::ui::CheckBox>(m_pLayout.get(), "cbReceiveInvite");
         cGameUser::getInstance()->handleCancelInvitation(!box || box->isSelected());
     }
+    m_bAnswered = true;
     cProfiler::getInstance()->m_bInviteShown = false;
     kdx::kdxUtils::playSoundFeedback();
+}
+
+void cDialogInvite::onExit()
+{
+    if (!m_bAnswered)
+        cProfiler::getInstance()->m_bInviteShown = false;
 }

@@ -16,8 +16,10 @@ class cDialogInvite : public eng::Node {
 public:
     static constexpr const char* LAYOUT = "uiDialogInvite.json";
     static constexpr cWidgetUse WIDGETS[] = {
-        {"pnDialogInvite", cWidgetUse::Panel},     {"bmlInvite3", cWidgetUse::BitmapLabel},
-        {"cbReceiveInvite", cWidgetUse::CheckBox}, {"btnAccept", cWidgetUse::Button},
+        {"pnDialogInvite", cWidgetUse::Panel},
+        {"bmlInvite3", cWidgetUse::BitmapLabel},
+        {"cbReceiveInvite", cWidgetUse::CheckBox},
+        {"btnAccept", cWidgetUse::Button},
         {"btnCancel", cWidgetUse::Button},
     };
 
@@ -25,6 +27,9 @@ public:
     explicit cDialogInvite(const std::string& inviterName);
 
     void touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType type);
+    /// A dialog that leaves with its screen, unanswered, is no longer open: later invitations
+    /// are shown again.
+    void onExit() override;
     /// Nothing to do per frame.
     void update(float dt) override { (void)dt; }
 
@@ -33,4 +38,5 @@ public:
 
 private:
     eng::RefPtr<eng::ui::Widget> m_pLayout;
+    bool m_bAnswered = false;
 };

@@ -19,13 +19,25 @@ std::string describe(const void* field, const char* what)
 
 } // namespace
 
-cEditBox::cEditBox() : cEditBox({DEFAULT_X, DEFAULT_Y}) {}
+cEditBox::cEditBox()
+    : cEditBox({DEFAULT_X, DEFAULT_Y})
+{
+}
 
-cEditBox::cEditBox(eng::Vec2 position) : cEditBox(position, {DEFAULT_WIDTH, DEFAULT_HEIGHT}) {}
+cEditBox::cEditBox(eng::Vec2 position)
+    : cEditBox(position, {DEFAULT_WIDTH, DEFAULT_HEIGHT})
+{
+}
 
-cEditBox::cEditBox(eng::Vec2 position, eng::Size size) : cEditBox(position, size, DEFAULT_MAX_LENGTH) {}
+cEditBox::cEditBox(eng::Vec2 position, eng::Size size)
+    : cEditBox(position, size, DEFAULT_MAX_LENGTH)
+{
+}
 
-cEditBox::cEditBox(eng::Vec2 position, eng::Size size, int maxLength) { init(position, size, maxLength); }
+cEditBox::cEditBox(eng::Vec2 position, eng::Size size, int maxLength)
+{
+    init(position, size, maxLength);
+}
 
 bool cEditBox::init(eng::Vec2 position, eng::Size size, int maxLength)
 {
@@ -75,13 +87,22 @@ void cEditBox::onExit()
     }
 }
 
-void cEditBox::editBoxEditingDidBegin(eng::TextField* field) { eng::logDebug(describe(field, "DidBegin !")); }
+void cEditBox::editBoxEditingDidBegin(eng::TextField* field)
+{
+    eng::logDebug(describe(field, "DidBegin !"));
+}
 
-void cEditBox::editBoxEditingDidEnd(eng::TextField* field) { eng::logDebug(describe(field, "DidEnd !")); }
+void cEditBox::editBoxEditingDidEnd(eng::TextField* field)
+{
+    eng::logDebug(describe(field, "DidEnd !"));
+}
 
 void cEditBox::editBoxTextChanged(eng::TextField* field, const std::string& text)
 {
     eng::logDebug(describe(field, "TextChanged, text: ") + text + " ");
 }
 
-void cEditBox::editBoxReturn(eng::TextField* field) { eng::logDebug(describe(field, "was returned !")); }
+void cEditBox::editBoxReturn(eng::TextField* field)
+{
+    eng::logDebug(describe(field, "was returned !"));
+}

@@ -37,7 +37,7 @@ struct Config {
     int maxRooms = 32'767;            ///< battle rooms held at once (ids are shorts); beyond: status 13
     std::string portFile;             ///< when set, "<ws port> <http port>" is written there once listening
     std::string logLevel = "info";
-    /// Tests only, no setting: every battle's board generator starts as srand48(dealSeed) would
+    /// Tests and benchmarks only, no setting: every battle's board generator starts as srand48(dealSeed) would
     /// set it; -1 (always outside tests) seeds each battle with 48 bits from getrandom(2).
     int64_t dealSeed = -1;
 };

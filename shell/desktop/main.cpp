@@ -174,7 +174,9 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
 {
     cKovalo* board = cKovalo::getInstance();
     if (name == "hint-pair") {
-        if (board->m_iHintCol1 < 0 || board->m_iHintCol2 < 0) {
+        // The rules leave the hint fields current only where they run the dead-board test
+        // themselves (the campaign, a battle against the computer): ask the board now.
+        if (board->isEnd(board->m_arrMap) || board->m_iHintCol1 < 0 || board->m_iHintCol2 < 0) {
             eng::logWarn("script: the board has no hint pair");
             return {};
         }
@@ -288,6 +290,9 @@ int main(int argc, char** argv)
 
     eng::DesktopPlatformShell::Options shellOptions;
     shellOptions.dataDir = data;
+    // The game's rating page is a setting like its other pages (the web service's own page by
+    // default), so the level-complete screen's rating request opens a page that exists.
+    shellOptions.ratingLink = cWebService::ratingLink();
     eng::DesktopPlatformShell shell(std::move(shellOptions));
     eng::ScopedPlatformShell scopedShell(shell);
 

@@ -16,9 +16,9 @@
 #include "app/cScreenRegistry.h"
 #include "battle/Scene_BattleMode.h"
 
+#include "engine/backend/headless/HeadlessTextInput.h"
 #include "engine/core/Director.h"
 #include "engine/platform/TextField.h"
-#include "engine/backend/headless/HeadlessTextInput.h"
 
 #include "server/net/Server.h"
 
@@ -50,7 +50,7 @@ protected:
     }
 
     /// Server settings before it starts; the defaults keep the battles short.
-    virtual void adjust(srv::Config&) {}
+    virtual void adjust(srv::Config&) { }
 
     /// Starts the server (the harness and its clock exist now) and points the game at it.
     void beforeLaunch(eng::SettingsStore& s) override
@@ -127,8 +127,8 @@ protected:
         walk(h().scene());
         if (!field)
             return false;
-        const eng::Vec2 centre = field->convertToWorldSpace(
-            {field->getContentSize().width / 2, field->getContentSize().height / 2});
+        const eng::Vec2 centre
+            = field->convertToWorldSpace({field->getContentSize().width / 2, field->getContentSize().height / 2});
         h().touch(centre.x, centre.y);
         return eng::headlessTextInput().type(text);
     }
@@ -155,7 +155,8 @@ protected:
         eng::ui::Widget* w = shownWidget(name);
         if (!w)
             return false;
-        const eng::Vec2 centre = w->convertToWorldSpace({w->getContentSize().width / 2, w->getContentSize().height / 2});
+        const eng::Vec2 centre
+            = w->convertToWorldSpace({w->getContentSize().width / 2, w->getContentSize().height / 2});
         h().touch(centre.x, centre.y);
         step();
         return true;

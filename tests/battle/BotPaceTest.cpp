@@ -11,7 +11,10 @@
 namespace {
 
 /// Delays rounded to milliseconds.
-int ms(float seconds) { return int(std::lround(double(seconds) * 1000)); }
+int ms(float seconds)
+{
+    return int(std::lround(double(seconds) * 1000));
+}
 
 TEST(BotPace, FixedTiersJitterAndSpeedUp)
 {
@@ -21,8 +24,8 @@ TEST(BotPace, FixedTiersJitterAndSpeedUp)
         std::set<int> delays; ///< every delay the tier can give, in ms
     } cases[] = {
         {25, 0, {4000, 4400}},
-        {32, 3, {4000, 4400}},  // fewer than 4 tiles gone: no speed-up
-        {32, 8, {3800, 4200}},  // 8 gone: 0.2 s quicker
+        {32, 3, {4000, 4400}}, // fewer than 4 tiles gone: no speed-up
+        {32, 8, {3800, 4200}}, // 8 gone: 0.2 s quicker
         {40, 12, {4500, 4900}}, // 12 gone: 0.3 s quicker
         {33, 16, {4800, 5200}}, // 16 gone: no speed-up any more
         {41, 4, {1700, 2100, 2700, 3100}}, // a whole 2 or 3 s, 0.1 quicker

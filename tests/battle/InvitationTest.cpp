@@ -105,6 +105,23 @@ TEST_F(Invitation, DeclinedItStopsOnlyWhenTheBoxIsUnticked)
     EXPECT_EQ(layout(), "uiMainMenu.json");
 }
 
+TEST_F(Invitation, LeftUnansweredWithItsScreenTheNextOneStillShows)
+{
+    ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Lan"));
+    lanSearches();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(shown("pnDialogInvite"));
+    // The back key leaves the menu (for the exit question) with the dialog on it, unanswered.
+    back();
+    ASSERT_EQ(layout(), "uiExit.json");
+    back();
+    ASSERT_EQ(layout(), "uiMainMenu.json");
+    play(31'000);
+    lanSearches();
+    EXPECT_TRUE(shown("pnDialogInvite")) << "no invitation after one left unanswered";
+}
+
 TEST_F(Invitation, AcceptedDuringALevelTheCampaignIsKeptFirst)
 {
     ASSERT_TRUE(tap("btnPlay"));

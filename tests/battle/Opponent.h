@@ -17,10 +17,10 @@ namespace battletest {
 class Opponent {
 public:
     e2e::Peer net;
-    cKovalo board;  ///< the copy: always the server's board once the frames have arrived
+    cKovalo board; ///< the copy: always the server's board once the frames have arrived
     int rule = 1;
-    int score = 0;  ///< own score as the server counts it
-    int rival = 0;  ///< the game's score as the server counts it
+    int score = 0; ///< own score as the server counts it
+    int rival = 0; ///< the game's score as the server counts it
     int boardsLoaded = 0; ///< boards the server sent (slides of the game's pairs, reshuffles, refusals)
     bool cleared = false;
 

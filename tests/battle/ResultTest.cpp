@@ -50,9 +50,9 @@ TEST_F(Result, RowsRewardsAndFireworksFollowTheScores)
         EXPECT_EQ(label("bmlPosition1"), "1");
         EXPECT_EQ(label("bmlPosition2"), "2");
         EXPECT_EQ((std::array<std::string, 3>{label("bmlName1"), label("bmlPlayerScore1"), label("bmlReward1")}),
-                  (std::array<std::string, 3>{c.first[0], c.first[1], c.first[2]}));
+            (std::array<std::string, 3>{c.first[0], c.first[1], c.first[2]}));
         EXPECT_EQ((std::array<std::string, 3>{label("bmlName2"), label("bmlPlayerScore2"), label("bmlReward2")}),
-                  (std::array<std::string, 3>{c.second[0], c.second[1], c.second[2]}));
+            (std::array<std::string, 3>{c.second[0], c.second[1], c.second[2]}));
         EXPECT_EQ(cEffect::getInstance()->getBurstsLeft() > 0, c.fireworks);
         EXPECT_EQ(audio().currentMusic(), "sounds/musWin.wav");
         EXPECT_FALSE(audio().isMusicLooping());

@@ -135,6 +135,6 @@ TEST_P(Screenshots, BattleAgainstTheComputer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "en" : "vi"; });
+    [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "en" : "vi"; });
 
 } // namespace

@@ -9,7 +9,10 @@ namespace {
 using battletest::BattleScreens;
 using battletest::Opponent;
 
-std::string savedName() { return eng::SettingsStore::getInstance().getString(cRMSGame::KEY_USER_NAME, "<none>"); }
+std::string savedName()
+{
+    return eng::SettingsStore::getInstance().getString(cRMSGame::KEY_USER_NAME, "<none>");
+}
 
 class Search : public BattleScreens {
 protected:

@@ -92,6 +92,16 @@ protected:
         b.link.frames.clear();
     }
 
+    /// Runs the deferred starts as the network thread would: again for as long as a run leaves
+    /// some for later (a run is bounded in time, so a slow build may need several).
+    void drainDeferred()
+    {
+        for (int before = scheduled - 1; scheduled != before && before < 1000;) {
+            before = scheduled;
+            service->runDeferred();
+        }
+    }
+
     TempDir dir;
     srv::Config config;
     std::unique_ptr<srv::Store> store;
@@ -123,14 +133,14 @@ TEST_F(Deferral, StartsWaitForTheirTurnAndEachConnectionKeepsItsOrder)
     // The host c goes away before its start runs: its start is dropped with it, and its guest
     // is told of the room of one it now holds.
     service->closed(c.id);
-    service->runDeferred();
-    EXPECT_EQ(a.link.commands(), (std::vector<int>{20, 26, 0}));
+    drainDeferred();
+    ASSERT_EQ(a.link.commands(), (std::vector<int>{20, 26, 0}));
     for (std::size_t i = 1; i < a.link.frames.size(); ++i)
         EXPECT_EQ(a.link.frames[i].sequence(), a.link.frames[i - 1].sequence() + 1);
-    EXPECT_EQ(b.link.commands(), (std::vector<int>{0, 20}));
+    ASSERT_EQ(b.link.commands(), (std::vector<int>{0, 20}));
     EXPECT_EQ(a.link.frames[0].body.bin(1000), b.link.frames[1].body.bin(1000));
     EXPECT_EQ(d.link.commands(), (std::vector<int>{18})) << "back to waiting, no battle";
-    EXPECT_EQ(e.link.commands(), (std::vector<int>{20, 0}));
+    ASSERT_EQ(e.link.commands(), (std::vector<int>{20, 0}));
     EXPECT_EQ(e.link.frames[0].body.num(1008), 1);
 
     // The battle is under way: a turn is handled at once.

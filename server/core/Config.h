@@ -35,6 +35,7 @@ struct Config {
     int botWaitMs = 20'000;           ///< matchmaking wait before the device is told to ask for the computer
     int resumeWindowMs = 30'000;      ///< how long a room waits for a player who dropped or went away
     int maxRooms = 32'767;            ///< battle rooms held at once (ids are shorts); beyond: status 13
+    int newPlayersPerMinute = 30;     ///< new players one address may create per minute; 0: no bound
     std::string portFile;             ///< when set, "<ws port> <http port>" is written there once listening
     std::string logLevel = "info";
     /// Tests and benchmarks only, no setting: every battle's board generator starts as srand48(dealSeed) would

@@ -19,6 +19,13 @@ namespace {
 constexpr std::size_t MAX_HELD_FRAMES = 16;
 /// How long one run of deferred starts may hold the network thread.
 constexpr auto DEFERRED_SLICE = std::chrono::microseconds(1000);
+/// A player row whose login is not confirmed within this time is deleted.
+constexpr int64_t UNCONFIRMED_KEEP_SECONDS = 3600;
+/// How often the store is asked to delete them, and how many at most each time.
+constexpr int64_t UNCONFIRMED_SWEEP_MS = 60'000;
+constexpr int UNCONFIRMED_SWEEP_LIMIT = 1000;
+/// The window of the per-address count of new players.
+constexpr int64_t NEW_PLAYER_WINDOW_MS = 60'000;
 
 /// Decodes one UTF-8 sequence at `s[i]`; returns the code point and moves `i`, or -1 for an
 /// invalid, overlong or surrogate sequence.
@@ -319,6 +326,11 @@ void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
             user.reset();
     }
     if (!user) {
+        if (!mayCreatePlayer(c.link->peerAddress())) {
+            ++m_stats.refusals;
+            sendEmpty(c, 1, STATUS_REFUSED);
+            return;
+        }
         const int32_t device = header.getInt(-997);
         user = m_store.createUser(device > 0 ? device : 0, now());
         if (!user) {
@@ -359,8 +371,15 @@ void Service::confirmLogin(Conn& c)
         return;
     }
     const auto user = m_store.findUser(c.pendingId);
+    if (!user) {
+        // The row of a login left unconfirmed too long is gone: the device starts over with 1.
+        ++m_stats.refusals;
+        c.pendingId = 0;
+        sendEmpty(c, 2, STATUS_NOT_LOGGED_IN);
+        return;
+    }
     const auto session = newSessionText();
-    if (!user || !session || !m_store.setSessionHash(user->id, sessionHash(*session), now())) {
+    if (!session || !m_store.setSessionHash(user->id, sessionHash(*session), now())) {
         eng::logError("login: cannot issue a session for user " + std::to_string(c.pendingId));
         sendEmpty(c, 2, STATUS_SERVER_ERROR);
         return;
@@ -385,6 +404,42 @@ void Service::confirmLogin(Conn& c)
     addOwnRecord(reply, *user, engagedOf(c.userId));
     addResume(reply, c.userId);
     send(c, 2, STATUS_OK, reply, &*session);
+}
+
+bool Service::mayCreatePlayer(const std::string& address)
+{
+    if (m_config.newPlayersPerMinute <= 0)
+        return true;
+    const int64_t now = millis();
+    NewPlayers& n = m_newPlayers[address];
+    if (n.count == 0 || now - n.sinceMs >= NEW_PLAYER_WINDOW_MS)
+        n = {now, 0, false};
+    if (n.count >= m_config.newPlayersPerMinute) {
+        if (!n.refusedLogged) {
+            n.refusedLogged = true;
+            eng::logWarn("login: " + address + " created " + std::to_string(n.count) +
+                         " new players within a minute; further new players from it are refused for now");
+        }
+        return false;
+    }
+    ++n.count;
+    return true;
+}
+
+void Service::sweepNewPlayers()
+{
+    const int64_t now = millis();
+    for (auto it = m_newPlayers.begin(); it != m_newPlayers.end();)
+        it = now - it->second.sinceMs >= NEW_PLAYER_WINDOW_MS ? m_newPlayers.erase(it) : std::next(it);
+    if (now < m_nextUnconfirmedSweep)
+        return;
+    m_nextUnconfirmedSweep = now + UNCONFIRMED_SWEEP_MS;
+    const int dropped = m_store.dropUnconfirmedUsers(this->now() - UNCONFIRMED_KEEP_SECONDS, UNCONFIRMED_SWEEP_LIMIT);
+    if (dropped < 0)
+        eng::logOnce("unconfirmed-sweep", eng::LogLevel::Warn,
+                     "store: players whose login was never confirmed cannot be dropped; they stay");
+    else if (dropped > 0)
+        eng::logInfo("store: dropped " + std::to_string(dropped) + " players whose login was never confirmed");
 }
 
 void Service::rename(Conn& c, cEncrypt& body)

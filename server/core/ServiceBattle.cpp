@@ -614,6 +614,7 @@ void Service::tick()
     if (now - m_lastSweep < 250)
         return;
     m_lastSweep = now;
+    sweepNewPlayers();
     std::vector<int16_t> gone;
     for (auto& [id, room] : m_rooms) {
         Room& r = *room;

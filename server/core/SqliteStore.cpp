@@ -116,6 +116,7 @@ CREATE TABLE IF NOT EXISTS battle_points (
     at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS battle_points_rank ON battle_points (points DESC, at, user_id);
+CREATE INDEX IF NOT EXISTS users_unconfirmed ON users (created) WHERE session_hash = '';
 CREATE TABLE IF NOT EXISTS server_start (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     at INTEGER NOT NULL
@@ -168,6 +169,10 @@ public:
             !readNextId(error))
             return false;
         return prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error) &&
+               prepare(m_dropUnconfirmed,
+                       "DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < ? "
+                       "ORDER BY created LIMIT ?)",
+                       error) &&
                prepare(m_setSession, "UPDATE users SET session_hash = ?, last_login = ? WHERE id = ?", error) &&
                prepare(m_setName, "UPDATE users SET name = ? WHERE id = ?", error) &&
                prepare(m_begin, "BEGIN IMMEDIATE", error) && prepare(m_commit, "COMMIT", error) &&
@@ -207,7 +212,7 @@ public:
     {
         flush();
         // Statements go before the connection.
-        for (auto* s : {&m_insertUser, &m_idIsFree, &m_findUser, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
+        for (auto* s : {&m_insertUser, &m_idIsFree, &m_findUser, &m_dropUnconfirmed, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
                         &m_logResult, &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints,
                         &m_battleTop, &m_battleOwn, &m_battleAhead})
             s->reset();
@@ -279,6 +284,24 @@ public:
             u.bind(hash).bind(wallSeconds).bind(id);
             return done(u.step(), "store a session") && sqlite3_changes(m_db.get()) == 1;
         });
+    }
+
+    int dropUnconfirmedUsers(int64_t createdBefore, int limit) override
+    {
+        if (m_damaged)
+            return -1;
+        // A new player has no row until its login is confirmed: an old reservation just goes.
+        int reservations = 0;
+        while (!m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
+            reservations += int(m_reserved.erase(m_reservedOrder.front().first));
+            m_reservedOrder.pop_front();
+        }
+        // Rows of players that never confirmed, left by older versions of the server.
+        Use u(m_dropUnconfirmed.get());
+        u.bind(createdBefore).bind(limit);
+        if (!done(u.step(), "drop unconfirmed players"))
+            return -1;
+        return reservations + sqlite3_changes(m_db.get());
     }
 
     bool setName(int32_t id, const std::string& name) override
@@ -596,7 +619,7 @@ private:
     int64_t m_nextId = 1;
     std::unordered_map<int32_t, Reserved> m_reserved;
     std::deque<std::pair<int32_t, int64_t>> m_reservedOrder; ///< ids in the order handed out
-    StmtPtr m_insertUser, m_idIsFree, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
+    StmtPtr m_insertUser, m_idIsFree, m_dropUnconfirmed, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
     StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;
     StmtPtr m_addPoints, m_battleTop, m_battleOwn, m_battleAhead;
 };

@@ -110,7 +110,8 @@ Service::ConnId Service::opened(Link& link)
     c->link = &link;
     ++m_stats.connections;
     ++m_stats.open;
-    eng::logInfo("connection " + std::to_string(c->id) + " from " + link.peerAddress());
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("connection " + std::to_string(c->id) + " from " + link.peerAddress());
     const ConnId id = c->id;
     m_conns.emplace(id, std::move(c));
     return id;
@@ -131,7 +132,8 @@ void Service::closed(ConnId id)
     }
     if (m_cluster)
         clusterClosed(c);
-    eng::logInfo("connection " + std::to_string(id) + " closed");
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("connection " + std::to_string(id) + " closed");
     --m_stats.open;
     m_conns.erase(it);
 }
@@ -217,8 +219,9 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     }
     if (c.userId <= 0) {
         ++m_stats.refusals;
-        eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command) +
-                      " before a confirmed login");
+        if (eng::logShown(eng::LogLevel::Debug))
+            eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command) +
+                          " before a confirmed login");
         sendEmpty(c, command, STATUS_NOT_LOGGED_IN);
         return;
     }
@@ -343,10 +346,11 @@ void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
 
     const auto version = body.getStringView(2);
     const std::string clientVersion = version ? std::string(*version) : std::string();
-    eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user " +
-                 std::to_string(user->id) + (returning ? " returning" : " new") +
-                 (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "") +
-                 ", version " + (clientVersion.empty() ? "?" : clientVersion));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user " +
+                     std::to_string(user->id) + (returning ? " returning" : " new") +
+                     (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "") +
+                     ", version " + (clientVersion.empty() ? "?" : clientVersion));
 
     cEncrypt reply;
     addOwnRecord(reply, *user, 0);
@@ -385,19 +389,22 @@ void Service::confirmLogin(Conn& c)
         return;
     }
     c.userId = user->id;
+    c.name = user->name;
     c.pendingId = 0;
     ++m_stats.logins;
     // One connection per player: an older one of the same player is closed.
     if (const auto online = m_online.find(c.userId); online != m_online.end() && online->second != c.id) {
         if (const auto old = m_conns.find(online->second); old != m_conns.end()) {
-            eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection " +
-                         std::to_string(old->first));
+            if (eng::logShown(eng::LogLevel::Info))
+                eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection " +
+                             std::to_string(old->first));
             old->second->userId = 0;
             old->second->link->closeLink();
         }
     }
     m_online[c.userId] = c.id;
-    eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
     if (m_cluster && clusterConfirm(c, *user, *session))
         return; // the reply waits for the instance that holds the player's room
     cEncrypt reply;
@@ -454,11 +461,14 @@ void Service::rename(Conn& c, cEncrypt& body)
     bool accepted = false;
     if (!name) {
         ++m_stats.refusals;
-        eng::logInfo("rename refused: user " + std::to_string(c.userId));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("rename refused: user " + std::to_string(c.userId));
     } else if (m_store.setName(c.userId, *name)) {
         user->name = *name;
+        c.name = *name;
         accepted = true;
-        eng::logInfo("rename: user " + std::to_string(c.userId));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("rename: user " + std::to_string(c.userId));
     } else {
         sendEmpty(c, 13, STATUS_SERVER_ERROR);
         return;
@@ -475,7 +485,8 @@ void Service::campaignResult(Conn& c, cEncrypt& body)
     bool accepted = false;
     if (score <= 0 || score > m_config.scoreCeiling) {
         ++m_stats.refusals;
-        eng::logInfo("campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
     } else if (m_store.addCampaignScore(c.userId, score, now())) {
         accepted = true;
     } else {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include <regex>
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -44,11 +44,32 @@ struct State {
 };
 std::vector<State> states(const std::string& out)
 {
-    static const std::regex line(
-        R"(script: level (\d+), removed (\d+), game state (\d+), lives \d+, coins \d+, score (\d+))");
+    // sscanf rather than <regex>: GCC 12 warns inside <regex> on the sanitizer build.
     std::vector<State> all;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
-        all.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+    for (std::size_t at = out.find("script: level "); at != std::string::npos; at = out.find("script: level ", at + 1)) {
+        State st;
+        if (std::sscanf(out.c_str() + at, "script: level %d, removed %d, game state %d, lives %*d, coins %*d, score %d",
+                &st.level, &st.removed, &st.gameState, &st.score)
+            == 4)
+            all.push_back(st);
+    }
+    return all;
+}
+
+/// The battle lines "script: battle on|off, state S, removed R, score A, rival B".
+struct BattleState {
+    int state = -1, removed = -1, score = -1, rival = -1;
+};
+std::vector<BattleState> battleStates(const std::string& out)
+{
+    std::vector<BattleState> all;
+    for (std::size_t at = out.find("script: battle "); at != std::string::npos; at = out.find("script: battle ", at + 1)) {
+        BattleState b;
+        if (std::sscanf(out.c_str() + at, "script: battle %*s state %d, removed %d, score %d, rival %d", &b.state,
+                &b.removed, &b.score, &b.rival)
+            == 4)
+            all.push_back(b);
+    }
     return all;
 }
 
@@ -196,10 +217,11 @@ TEST_F(PlayTest, WindowBattleAgainstTheComputerThroughTheLocalServer)
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("script: battle on, state 0, removed 0"), std::string::npos) << r.out;
-    static const std::regex end(R"(script: battle \w+, state 1, removed 72, score (\d+), rival (\d+))");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, end)) << r.out;
-    EXPECT_GT(std::stoi(m[1]), std::stoi(m[2])); // the clicks won
+    const auto b = battleStates(r.out);
+    ASSERT_EQ(b.size(), 2u) << r.out;
+    EXPECT_EQ(b[1].state, 1); // the board cleared
+    EXPECT_EQ(b[1].removed, 72);
+    EXPECT_GT(b[1].score, b[1].rival); // the clicks won
     // The server that the game started played the computer's side and counted the result.
     const std::string server = readFile(dir.path() / "data/server.log");
     EXPECT_NE(server.find("battle against the computer"), std::string::npos) << server;

@@ -301,13 +301,15 @@ public:
             return -1;
         // A new player has no row until its login is confirmed: an old reservation just goes.
         int reservations = 0;
-        while (!m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
+        while (reservations < limit && !m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
             reservations += int(m_reserved.erase(m_reservedOrder.front().first));
             m_reservedOrder.pop_front();
         }
+        if (reservations >= limit)
+            return reservations;
         // Rows of players that never confirmed, left by older versions of the server.
         Use u(m_dropUnconfirmed.get());
-        u.bind(createdBefore).bind(limit);
+        u.bind(createdBefore).bind(limit - reservations);
         if (!done(u.step(), "drop unconfirmed players"))
             return -1;
         return reservations + sqlite3_changes(m_db.get());

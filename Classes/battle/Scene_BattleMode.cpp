@@ -10,6 +10,7 @@
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "network/cWebSocket.h"
+#include "toolkit/cBoardCursor.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/platform/PlatformShell.h"
@@ -92,6 +93,7 @@ bool Scene_BattleMode::init()
     }
     // The layer takes the touches that no widget in front of it claims: the board's.
     enableTouches(true);
+    cBoardCursor::attach(this, m_pTransparent, "", "btnPause"); // the board with keys and a gamepad
 
     updateSoundButtonState();
     kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);

@@ -13,13 +13,15 @@
 #include <numbers>
 #include <utility>
 
-eng::RefPtr<cBoardCursor> cBoardCursor::attach(cScreen* screen, std::string hintButton, std::string pauseButton)
+eng::RefPtr<cBoardCursor> cBoardCursor::attach(cScreen* screen, eng::Node* boardLayer, std::string hintButton,
+                                             std::string pauseButton)
 {
     if (!screen || !screen->keyFocus())
         return nullptr;
     eng::RefPtr<eng::ui::KeyFocus> focus(screen->keyFocus());
     auto cursor = eng::makeRef<cBoardCursor>(focus, std::move(hintButton), std::move(pauseButton));
-    screen->addChild(cursor, Z);
+    // Among the tiles' siblings, so that the markers above them are above the cursor too.
+    (boardLayer ? boardLayer : screen)->addChild(cursor, Z);
     focus->setArea(cursor.get());
     return cursor;
 }
@@ -60,8 +62,8 @@ eng::Vec2 cBoardCursor::cellCentre(int row, int col)
 eng::Vec2 cBoardCursor::areaCentre() const
 {
     const cKovalo* board = cKovalo::getInstance();
-    return {float(board->m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2),
-            float(board->m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2)};
+    return convertToWorldSpace({float(board->m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2),
+                                float(board->m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2)});
 }
 
 void cBoardCursor::onAreaFocus(bool focused)
@@ -81,7 +83,7 @@ void cBoardCursor::onAreaKey(eng::KeyCode key, bool pressed)
     if (key == KeyCode::Enter || key == KeyCode::Space) {
         if (pressed && m_eTouchKey == KeyCode::None) {
             m_eTouchKey = key;
-            m_touchAt = cellCentre(m_iRow, m_iCol);
+            m_touchAt = convertToWorldSpace(cellCentre(m_iRow, m_iCol));
             director.injectTouch(eng::TouchPhase::Began, m_touchAt.x, m_touchAt.y, eng::ui::KeyFocus::TOUCH_ID);
         } else if (!pressed && key == m_eTouchKey) {
             m_eTouchKey = KeyCode::None;
@@ -127,7 +129,7 @@ void cBoardCursor::tapButton(const std::string& name)
     }
 }
 
-void cBoardCursor::draw(eng::Renderer& renderer, const eng::Affine&)
+void cBoardCursor::draw(eng::Renderer& renderer, const eng::Affine& world)
 {
     if (!isShown())
         return;
@@ -144,7 +146,7 @@ void cBoardCursor::draw(eng::Renderer& renderer, const eng::Affine&)
         for (int sx : {-1, 1})
             for (int sy : {-1, 1}) {
                 const eng::Vec2 corner{c.x + sx * half, c.y + sy * half};
-                renderer.drawSegment(corner, {corner.x - sx * arm, corner.y}, radius, colour);
-                renderer.drawSegment(corner, {corner.x, corner.y - sy * arm}, radius, colour);
+                renderer.drawSegment(world.apply(corner), world.apply({corner.x - sx * arm, corner.y}), radius, colour);
+                renderer.drawSegment(world.apply(corner), world.apply({corner.x, corner.y - sy * arm}), radius, colour);
             }
 }

@@ -622,7 +622,9 @@ Result runOnce(const Options& o, bool relay)
     const std::string program = relay ? o.relay : o.server;
     std::vector<std::string> extra;
     if (!relay)
-        extra = {"--max-connections", std::to_string(2 * o.battles + 100), "--battle-seconds", "600"};
+        // Every device is a new player from 127.0.0.1: no bound on new players per address.
+        extra = {"--max-connections", std::to_string(2 * o.battles + 100), "--battle-seconds", "600",
+                 "--new-players-per-minute", "0"};
     load::ChildServer child(program, extra, relay ? load::ChildServer::Kind::BareRelay : load::ChildServer::Kind::GameServer);
     if (child.port() == 0) {
         std::fprintf(stderr, "%s did not start\n", program.c_str());

@@ -94,6 +94,7 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     else if (key == "bot-wait-ms") return intValue(c.botWaitMs, 0, 600'000);
     else if (key == "resume-window-ms") return intValue(c.resumeWindowMs, 0, 600'000);
     else if (key == "max-rooms") return intValue(c.maxRooms, 1, 32'767);
+    else if (key == "new-players-per-minute") return intValue(c.newPlayersPerMinute, 0, 1'000'000);
     else if (key == "port-file") c.portFile = value;
     else if (key == "log-level") {
         if (value != "debug" && value != "info" && value != "warn" && value != "error") {
@@ -249,12 +250,13 @@ the command line wins over the file. Relative paths in the file are relative to 
   --idle-timeout-ms N     close a connection silent for longer (default 60000)
   --web-cache-ms N        reuse a web leaderboard answer for N ms, 0..1000 (default 1000)
   --score-ceiling N       refuse campaign scores above N (default 1000000)
-  --max-connections N     refuse connections beyond N (default 20000)
+  --max-connections N     refuse connections beyond N (default 100000)
   --battle-seconds N      length of a battle (default 120)
   --battle-rule N         rule number 1..40 of every battle; 0 draws one (default 0)
   --bot-wait-ms N         matchmaking wait before offering the computer (default 20000)
   --resume-window-ms N    how long a room waits for a dropped player (default 30000)
   --max-rooms N           battle rooms held at once, 1..32767; more are refused (default 32767)
+  --new-players-per-minute N  new players one address may create a minute; 0: any (default 30)
   --port-file PATH        write "<ws port> <http port>" there once listening
   --log-level LEVEL       debug, info, warn or error (default info)
   --help                  print this text and stop

@@ -29,12 +29,13 @@ struct Config {
     int webCacheMs = 1000;            ///< how long a leaderboard page or JSON answer is reused; 0: never
     int idleTimeoutMs = 60'000;       ///< a connection silent for longer is closed
     int scoreCeiling = 1'000'000;     ///< campaign scores above it are refused
-    int maxConnections = 20'000;      ///< further connections are refused at accept
+    int maxConnections = 100'000;     ///< further connections are refused at accept
     int battleSeconds = 120;          ///< length of a battle (key 1002)
     int battleRule = 0;               ///< rule number 1..40 of every battle; 0 draws one per battle
     int botWaitMs = 20'000;           ///< matchmaking wait before the device is told to ask for the computer
     int resumeWindowMs = 30'000;      ///< how long a room waits for a player who dropped or went away
     int maxRooms = 32'767;            ///< battle rooms held at once (ids are shorts); beyond: status 13
+    int newPlayersPerMinute = 30;     ///< new players one address may create per minute; 0: no bound
     std::string portFile;             ///< when set, "<ws port> <http port>" is written there once listening
     std::string logLevel = "info";
     /// Tests and benchmarks only, no setting: every battle's board generator starts as srand48(dealSeed) would

@@ -65,6 +65,10 @@ CREATE TABLE battle_points (
 );
 CREATE INDEX battle_points_rank ON battle_points (points DESC, at, user_id);
 )",
+    // Players whose login was never confirmed are deleted after a while: found by this index.
+    R"(
+CREATE INDEX users_unconfirmed ON users (created) WHERE session_hash = '';
+)",
 };
 
 enum Stmt {
@@ -80,6 +84,7 @@ enum Stmt {
     BATTLE_TOP,
     BATTLE_OWN,
     BATTLE_AHEAD,
+    DROP_UNCONFIRMED,
     STMT_COUNT
 };
 
@@ -122,6 +127,10 @@ const Statement STATEMENTS[STMT_COUNT] = {
     {"SELECT COUNT(*) FROM battle_points WHERE points > 0 AND "
      "(points > $1 OR (points = $1 AND (at < $2 OR (at = $2 AND user_id < $3))))",
      3, Retry::Safe},
+    // Repeated, it deletes only more of what it was meant to.
+    {"DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < $1 "
+     "ORDER BY created LIMIT $2)",
+     2, Retry::Safe},
 };
 
 struct ConnDeleter {
@@ -190,6 +199,13 @@ public:
     {
         const auto r = run(SET_SESSION, {hash, std::to_string(wallSeconds), std::to_string(id)}, "store a session");
         return r && changed(r.get()) == 1;
+    }
+
+    int dropUnconfirmedUsers(int64_t createdBefore, int limit) override
+    {
+        const auto r = run(DROP_UNCONFIRMED, {std::to_string(createdBefore), std::to_string(limit)},
+                           "drop unconfirmed players");
+        return r ? int(changed(r.get())) : -1;
     }
 
     bool setName(int32_t id, const std::string& name) override

@@ -19,6 +19,13 @@ namespace {
 constexpr std::size_t MAX_HELD_FRAMES = 16;
 /// How long one run of deferred starts may hold the network thread.
 constexpr auto DEFERRED_SLICE = std::chrono::microseconds(1000);
+/// A player row whose login is not confirmed within this time is deleted.
+constexpr int64_t UNCONFIRMED_KEEP_SECONDS = 3600;
+/// How often the store is asked to delete them, and how many at most each time.
+constexpr int64_t UNCONFIRMED_SWEEP_MS = 60'000;
+constexpr int UNCONFIRMED_SWEEP_LIMIT = 1000;
+/// The window of the per-address count of new players.
+constexpr int64_t NEW_PLAYER_WINDOW_MS = 60'000;
 
 /// Decodes one UTF-8 sequence at `s[i]`; returns the code point and moves `i`, or -1 for an
 /// invalid, overlong or surrogate sequence.
@@ -103,7 +110,8 @@ Service::ConnId Service::opened(Link& link)
     c->link = &link;
     ++m_stats.connections;
     ++m_stats.open;
-    eng::logInfo("connection " + std::to_string(c->id) + " from " + link.peerAddress());
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("connection " + std::to_string(c->id) + " from " + link.peerAddress());
     const ConnId id = c->id;
     m_conns.emplace(id, std::move(c));
     return id;
@@ -124,7 +132,8 @@ void Service::closed(ConnId id)
     }
     if (m_cluster)
         clusterClosed(c);
-    eng::logInfo("connection " + std::to_string(id) + " closed");
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("connection " + std::to_string(id) + " closed");
     --m_stats.open;
     m_conns.erase(it);
 }
@@ -210,8 +219,9 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     }
     if (c.userId <= 0) {
         ++m_stats.refusals;
-        eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command) +
-                      " before a confirmed login");
+        if (eng::logShown(eng::LogLevel::Debug))
+            eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command) +
+                          " before a confirmed login");
         sendEmpty(c, command, STATUS_NOT_LOGGED_IN);
         return;
     }
@@ -319,6 +329,11 @@ void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
             user.reset();
     }
     if (!user) {
+        if (!mayCreatePlayer(c.link->peerAddress())) {
+            ++m_stats.refusals;
+            sendEmpty(c, 1, STATUS_REFUSED);
+            return;
+        }
         const int32_t device = header.getInt(-997);
         user = m_store.createUser(device > 0 ? device : 0, now());
         if (!user) {
@@ -331,10 +346,11 @@ void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
 
     const auto version = body.getStringView(2);
     const std::string clientVersion = version ? std::string(*version) : std::string();
-    eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user " +
-                 std::to_string(user->id) + (returning ? " returning" : " new") +
-                 (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "") +
-                 ", version " + (clientVersion.empty() ? "?" : clientVersion));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user " +
+                     std::to_string(user->id) + (returning ? " returning" : " new") +
+                     (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "") +
+                     ", version " + (clientVersion.empty() ? "?" : clientVersion));
 
     cEncrypt reply;
     addOwnRecord(reply, *user, 0);
@@ -359,32 +375,78 @@ void Service::confirmLogin(Conn& c)
         return;
     }
     const auto user = m_store.findUser(c.pendingId);
+    if (!user) {
+        // The row of a login left unconfirmed too long is gone: the device starts over with 1.
+        ++m_stats.refusals;
+        c.pendingId = 0;
+        sendEmpty(c, 2, STATUS_NOT_LOGGED_IN);
+        return;
+    }
     const auto session = newSessionText();
-    if (!user || !session || !m_store.setSessionHash(user->id, sessionHash(*session), now())) {
+    if (!session || !m_store.setSessionHash(user->id, sessionHash(*session), now())) {
         eng::logError("login: cannot issue a session for user " + std::to_string(c.pendingId));
         sendEmpty(c, 2, STATUS_SERVER_ERROR);
         return;
     }
     c.userId = user->id;
+    c.name = user->name;
     c.pendingId = 0;
     ++m_stats.logins;
     // One connection per player: an older one of the same player is closed.
     if (const auto online = m_online.find(c.userId); online != m_online.end() && online->second != c.id) {
         if (const auto old = m_conns.find(online->second); old != m_conns.end()) {
-            eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection " +
-                         std::to_string(old->first));
+            if (eng::logShown(eng::LogLevel::Info))
+                eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection " +
+                             std::to_string(old->first));
             old->second->userId = 0;
             old->second->link->closeLink();
         }
     }
     m_online[c.userId] = c.id;
-    eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
     if (m_cluster && clusterConfirm(c, *user, *session))
         return; // the reply waits for the instance that holds the player's room
     cEncrypt reply;
     addOwnRecord(reply, *user, engagedOf(c.userId));
     addResume(reply, c.userId);
     send(c, 2, STATUS_OK, reply, &*session);
+}
+
+bool Service::mayCreatePlayer(const std::string& address)
+{
+    if (m_config.newPlayersPerMinute <= 0)
+        return true;
+    const int64_t now = millis();
+    NewPlayers& n = m_newPlayers[address];
+    if (n.count == 0 || now - n.sinceMs >= NEW_PLAYER_WINDOW_MS)
+        n = {now, 0, false};
+    if (n.count >= m_config.newPlayersPerMinute) {
+        if (!n.refusedLogged) {
+            n.refusedLogged = true;
+            eng::logWarn("login: " + address + " created " + std::to_string(n.count) +
+                         " new players within a minute; further new players from it are refused for now");
+        }
+        return false;
+    }
+    ++n.count;
+    return true;
+}
+
+void Service::sweepNewPlayers()
+{
+    const int64_t now = millis();
+    for (auto it = m_newPlayers.begin(); it != m_newPlayers.end();)
+        it = now - it->second.sinceMs >= NEW_PLAYER_WINDOW_MS ? m_newPlayers.erase(it) : std::next(it);
+    if (now < m_nextUnconfirmedSweep)
+        return;
+    m_nextUnconfirmedSweep = now + UNCONFIRMED_SWEEP_MS;
+    const int dropped = m_store.dropUnconfirmedUsers(this->now() - UNCONFIRMED_KEEP_SECONDS, UNCONFIRMED_SWEEP_LIMIT);
+    if (dropped < 0)
+        eng::logOnce("unconfirmed-sweep", eng::LogLevel::Warn,
+                     "store: players whose login was never confirmed cannot be dropped; they stay");
+    else if (dropped > 0)
+        eng::logInfo("store: dropped " + std::to_string(dropped) + " players whose login was never confirmed");
 }
 
 void Service::rename(Conn& c, cEncrypt& body)
@@ -399,11 +461,14 @@ void Service::rename(Conn& c, cEncrypt& body)
     bool accepted = false;
     if (!name) {
         ++m_stats.refusals;
-        eng::logInfo("rename refused: user " + std::to_string(c.userId));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("rename refused: user " + std::to_string(c.userId));
     } else if (m_store.setName(c.userId, *name)) {
         user->name = *name;
+        c.name = *name;
         accepted = true;
-        eng::logInfo("rename: user " + std::to_string(c.userId));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("rename: user " + std::to_string(c.userId));
     } else {
         sendEmpty(c, 13, STATUS_SERVER_ERROR);
         return;
@@ -420,7 +485,8 @@ void Service::campaignResult(Conn& c, cEncrypt& body)
     bool accepted = false;
     if (score <= 0 || score > m_config.scoreCeiling) {
         ++m_stats.refusals;
-        eng::logInfo("campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
     } else if (m_store.addCampaignScore(c.userId, score, now())) {
         accepted = true;
     } else {

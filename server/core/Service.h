@@ -131,6 +131,10 @@ private:
     void runStart(Conn& c, int16_t command);
     void login(Conn& c, cEncrypt& body, cEncrypt& header);
     void confirmLogin(Conn& c);
+    /// Whether this address may create one more new player now (and counts it when so).
+    bool mayCreatePlayer(const std::string& address);
+    /// Drops players that never confirmed a login, and forgets old per-address counts.
+    void sweepNewPlayers();
     void rename(Conn& c, cEncrypt& body);
     void campaignResult(Conn& c, cEncrypt& body);
     void campaignBoard(Conn& c, cEncrypt& body);
@@ -254,6 +258,15 @@ private:
 
     Cluster* m_cluster = nullptr;
     std::unique_ptr<Remote> m_remote;
+    /// New players created per address in the current minute (login without a valid session).
+    struct NewPlayers {
+        int64_t sinceMs = 0;
+        int count = 0;
+        bool refusedLogged = false;
+    };
+    std::unordered_map<std::string, NewPlayers> m_newPlayers;
+    /// When the store is next asked to drop players whose login was never confirmed.
+    int64_t m_nextUnconfirmedSweep = 0;
 };
 
 } // namespace srv

@@ -1,7 +1,9 @@
 // The SQLite store: WAL journal, prepared statements only, one transaction per write; checked
 // when opened (writable, SQLite's quick check) and shut for good at the first sign of damage.
 // A new player is written with its first write (for a login, the session of its confirmation),
-// so a login costs one transaction and a login that is never confirmed leaves no row.
+// so a login costs one transaction and a login that is never confirmed leaves no row; its id
+// comes from a block that the store takes from the AUTOINCREMENT sequence 64 at a time, so ids
+// stay unique across restarts and across servers that share the file.
 // synchronous=NORMAL in WAL mode keeps every committed transaction across a crash of the
 // server process (kill -9); only a power loss may take back the last ones.
 #include "server/core/Store.h"
@@ -116,6 +118,7 @@ CREATE TABLE IF NOT EXISTS battle_points (
     at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS battle_points_rank ON battle_points (points DESC, at, user_id);
+CREATE INDEX IF NOT EXISTS users_unconfirmed ON users (created) WHERE session_hash = '';
 CREATE TABLE IF NOT EXISTS server_start (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     at INTEGER NOT NULL
@@ -165,9 +168,18 @@ public:
                      "AND NOT EXISTS (SELECT 1 FROM battle_points WHERE user_id = ?1) "
                      "AND NOT EXISTS (SELECT 1 FROM campaign_best WHERE period = 3 AND start = 0 AND user_id = ?1)",
                      error) ||
-            !readNextId(error))
+            !prepare(m_readSequence,
+                     "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'users'), 0), "
+                     "COALESCE((SELECT MAX(id) FROM users), 0))",
+                     error) ||
+            !prepare(m_setSequence, "UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'", error) ||
+            !prepare(m_addSequence, "INSERT INTO sqlite_sequence (name, seq) VALUES ('users', ?)", error))
             return false;
         return prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error) &&
+               prepare(m_dropUnconfirmed,
+                       "DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < ? "
+                       "ORDER BY created LIMIT ?)",
+                       error) &&
                prepare(m_setSession, "UPDATE users SET session_hash = ?, last_login = ? WHERE id = ?", error) &&
                prepare(m_setName, "UPDATE users SET name = ? WHERE id = ?", error) &&
                prepare(m_begin, "BEGIN IMMEDIATE", error) && prepare(m_commit, "COMMIT", error) &&
@@ -207,7 +219,7 @@ public:
     {
         flush();
         // Statements go before the connection.
-        for (auto* s : {&m_insertUser, &m_idIsFree, &m_findUser, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
+        for (auto* s : {&m_insertUser, &m_idIsFree, &m_readSequence, &m_setSequence, &m_addSequence, &m_findUser, &m_dropUnconfirmed, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
                         &m_logResult, &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints,
                         &m_battleTop, &m_battleOwn, &m_battleAhead})
             s->reset();
@@ -218,6 +230,8 @@ public:
         if (m_damaged)
             return std::nullopt;
         forgetOldReservations(wallSeconds);
+        if (m_nextId > m_blockEnd && !takeIdBlock())
+            return std::nullopt;
         const int64_t id = m_nextId;
         if (id <= 0 || id > INT32_MAX) {
             eng::logError("store: user ids are exhausted");
@@ -279,6 +293,26 @@ public:
             u.bind(hash).bind(wallSeconds).bind(id);
             return done(u.step(), "store a session") && sqlite3_changes(m_db.get()) == 1;
         });
+    }
+
+    int dropUnconfirmedUsers(int64_t createdBefore, int limit) override
+    {
+        if (m_damaged)
+            return -1;
+        // A new player has no row until its login is confirmed: an old reservation just goes.
+        int reservations = 0;
+        while (reservations < limit && !m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
+            reservations += int(m_reserved.erase(m_reservedOrder.front().first));
+            m_reservedOrder.pop_front();
+        }
+        if (reservations >= limit)
+            return reservations;
+        // Rows of players that never confirmed, left by older versions of the server.
+        Use u(m_dropUnconfirmed.get());
+        u.bind(createdBefore).bind(limit - reservations);
+        if (!done(u.step(), "drop unconfirmed players"))
+            return -1;
+        return reservations + sqlite3_changes(m_db.get());
     }
 
     bool setName(int32_t id, const std::string& name) override
@@ -493,22 +527,36 @@ private:
         }
     }
 
-    /// The next id: one past the highest ever handed out, stored or not.
-    bool readNextId(std::string& error)
+    /// Takes the next ID_BLOCK ids from the users table's sequence in one transaction: they are
+    /// then nobody else's, whatever this process does with them.
+    bool takeIdBlock()
     {
-        sqlite3_stmt* raw = nullptr;
-        const char* sql = "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'users'), 0), "
-                          "COALESCE((SELECT MAX(id) FROM users), 0))";
-        if (sqlite3_prepare_v2(m_db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
-            error = std::string("cannot read the user ids: ") + sqlite3_errmsg(m_db.get());
+        if (!begin())
             return false;
+        int64_t last = -1;
+        {
+            Use u(m_readSequence.get());
+            const int rc = u.step();
+            if (rc == SQLITE_ROW)
+                last = u.integer(0);
+            else
+                report(rc, "read the user ids");
         }
-        StmtPtr stmt(raw);
-        if (sqlite3_step(raw) != SQLITE_ROW) {
-            error = std::string("cannot read the user ids: ") + sqlite3_errmsg(m_db.get());
+        bool ok = last >= 0;
+        if (ok) {
+            Use u(m_setSequence.get());
+            u.bind(last + ID_BLOCK);
+            ok = done(u.step(), "take user ids");
+        }
+        if (ok && sqlite3_changes(m_db.get()) == 0) {
+            Use u(m_addSequence.get());
+            u.bind(last + ID_BLOCK);
+            ok = done(u.step(), "take user ids");
+        }
+        if (!finish(ok))
             return false;
-        }
-        m_nextId = sqlite3_column_int64(raw, 0) + 1;
+        m_nextId = last + 1;
+        m_blockEnd = last + ID_BLOCK;
         return true;
     }
 
@@ -593,10 +641,12 @@ private:
 
     std::unique_ptr<sqlite3, DbDeleter> m_db;
     bool m_damaged = false;
-    int64_t m_nextId = 1;
+    static constexpr int64_t ID_BLOCK = 64;
+    int64_t m_nextId = 1;   ///< the next id of the block taken
+    int64_t m_blockEnd = 0; ///< the last id of the block taken
     std::unordered_map<int32_t, Reserved> m_reserved;
     std::deque<std::pair<int32_t, int64_t>> m_reservedOrder; ///< ids in the order handed out
-    StmtPtr m_insertUser, m_idIsFree, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
+    StmtPtr m_insertUser, m_idIsFree, m_readSequence, m_setSequence, m_addSequence, m_dropUnconfirmed, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
     StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;
     StmtPtr m_addPoints, m_battleTop, m_battleOwn, m_battleAhead;
 };

@@ -49,6 +49,14 @@ public:
     virtual std::optional<UserRecord> findUser(int32_t id) = 0;
     /// Replaces the session hash of a confirmed login.
     virtual bool setSessionHash(int32_t id, const std::string& hash, int64_t wallSeconds) = 0;
+    /// Deletes up to `limit` players created before `createdBefore` whose login was never
+    /// confirmed (no session hash); the number deleted, or -1 when the store cannot.
+    virtual int dropUnconfirmedUsers(int64_t createdBefore, int limit)
+    {
+        (void)createdBefore;
+        (void)limit;
+        return -1;
+    }
     virtual bool setName(int32_t id, const std::string& name) = 0;
 
     /// Records a campaign result; the player's best of each period containing `wallSeconds` rises

@@ -2,6 +2,7 @@
 // trip through the menus without a touch.
 #include "common/ScreenFixture.h"
 
+#include "app/cScreenNames.h"
 #include "toolkit/cBoardCursor.h"
 
 #include "engine/core/Director.h"
@@ -173,6 +174,48 @@ TEST_F(BoardKeysTest, MenuPlayPauseOptionsAndBackWithKeysOnly)
     // And back into the level that was paused.
     playWithKeys();
     EXPECT_EQ(board().m_iLevel, 1);
+}
+
+} // namespace
+
+namespace {
+
+class BattleKeysTest : public BoardKeysTest {};
+
+TEST_F(BattleKeysTest, TheBattleBoardTakesTheKeysAndItsPausePanelTakesThemFromIt)
+{
+    cKovalo::getInstance()->resetGame(); // a board to play on; no server: nothing is sent
+    ASSERT_TRUE(cScreen::openScreen(screens::BATTLE_MODE));
+    step(2);
+    ASSERT_EQ(layout(), "uiBattleMode.json");
+    ASSERT_TRUE(cursor());
+    key(eng::KeyCode::Right); // shows the cursor
+    ASSERT_TRUE(cursor()->isShown());
+
+    // The tiles lie on the board's own layer, and so does the cursor, under the markers.
+    EXPECT_EQ(cursor()->getParent()->getName(), "pnTransparent");
+    walkTo(board().m_iHintRow1 < 0 ? 1 : board().m_iHintRow1, board().m_iHintCol1 < 0 ? 1 : board().m_iHintCol1);
+    key(eng::KeyCode::Enter);
+    EXPECT_TRUE(board().m_bSel1Shown);
+    shot("keys_battle");
+
+    // P opens the pause panel, which takes the keys from the board; Escape closes it again.
+    key(eng::KeyCode::P);
+    ASSERT_TRUE(shown("pnIGM"));
+    EXPECT_FALSE(cursor()->isShown());
+    EXPECT_FALSE(focused().empty());
+    shot("keys_battle_pause");
+    const int col = cursor()->getCol();
+    key(eng::KeyCode::Right); // moves among the panel's buttons, not the cursor
+    EXPECT_EQ(cursor()->getCol(), col);
+    ASSERT_TRUE(press("btnBack")); // "resume"
+    EXPECT_FALSE(shown("pnIGM"));
+    EXPECT_TRUE(cursor()->isShown());
+    key(eng::KeyCode::Pause); // a gamepad's Start
+    EXPECT_TRUE(shown("pnIGM"));
+    back();
+    EXPECT_FALSE(shown("pnIGM"));
+    EXPECT_TRUE(cursor()->isShown());
 }
 
 } // namespace

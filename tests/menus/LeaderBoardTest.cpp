@@ -20,7 +20,11 @@ constexpr int64_t DAY = 86'400;
 
 class LeaderBoardTest : public menustest::MenusTest {
 protected:
-    LeaderBoardTest() { EXPECT_TRUE(server.start()); }
+    LeaderBoardTest()
+    {
+        server.config.newPlayersPerMinute = 0; // a hundred new players, all from 127.0.0.1
+        EXPECT_TRUE(server.start());
+    }
     void beforeLaunch(eng::SettingsStore& s) override
     {
         s.setString(cWebSocket::KEY_SERVER_LINKS, "127.0.0.1:" + std::to_string(server.wsPort()));

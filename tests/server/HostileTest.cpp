@@ -2,6 +2,8 @@
 // connection (or, for an oversized frame, at least the server) working.
 #include "ServerFixture.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <random>
 #include <thread>
@@ -133,6 +135,90 @@ TEST_F(Hostile, OversizedFramesAndBrokenTextCloseOnlyTheirConnection)
     EXPECT_TRUE(other->receive());
     EXPECT_EQ(nameOf(*other), "Other");
     EXPECT_GT(loggedIn()->userId, 0);
+}
+
+/// Players in the database, read with a connection of the test's own.
+int64_t playerRows(const std::string& database)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    int64_t n = -1;
+    if (sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+// A new player is written with its confirmed login: logins never confirmed leave no row, and
+// their ids are given up after an hour.
+TEST_F(Hostile, PlayersWhoNeverConfirmALoginLeaveNoRowAndLapseAfterAnHour)
+{
+    auto kept = loggedIn();
+    std::vector<std::unique_ptr<TestClient>> halfway;
+    for (int i = 0; i < 3; ++i) {
+        halfway.push_back(client());
+        halfway.back()->send(1, Msg().str(2, "1.2.0"));
+        const auto reply = halfway.back()->receiveCommand(1);
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->status(), 0);
+        halfway.back()->userId = reply->record(-3000).num(0);
+    }
+    EXPECT_EQ(playerRows(config.database), 1);
+
+    clock.advanceMillis(59 * 60 * 1000); // not an hour yet
+    kept->send(0);
+    ASSERT_TRUE(kept->receiveCommand(0));
+    EXPECT_EQ(playerRows(config.database), 1);
+    clock.advanceMillis(2 * 60 * 1000);
+    kept->send(0);
+    ASSERT_TRUE(kept->receiveCommand(0));
+    EXPECT_EQ(playerRows(config.database), 1);
+
+    // A late confirmation of a lapsed id starts the device over; the confirmed player stays.
+    halfway[0]->send(2);
+    const auto late = halfway[0]->receiveCommand(2);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->status(), 11);
+    auto back = client();
+    back->userId = kept->userId;
+    back->session = kept->session;
+    ASSERT_TRUE(back->login());
+    EXPECT_EQ(back->userId, kept->userId);
+}
+
+class NewPlayerBound : public ServerFixture {
+protected:
+    void adjust(srv::Config& c) override { c.newPlayersPerMinute = 3; }
+};
+
+TEST_F(NewPlayerBound, OneAddressCreatesOnlySoManyNewPlayersAMinute)
+{
+    std::vector<std::unique_ptr<TestClient>> devices;
+    for (int i = 0; i < 3; ++i)
+        devices.push_back(loggedIn());
+    auto refused = client();
+    refused->send(1, Msg().str(2, "1.2.0"));
+    const auto reply = refused->receiveCommand(1);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 12);
+    EXPECT_FALSE(reply->body.has(-3000));
+    EXPECT_EQ(playerRows(config.database), 3);
+
+    // Returning players are not new players.
+    auto back = client();
+    back->userId = devices[0]->userId;
+    back->session = devices[0]->session;
+    ASSERT_TRUE(back->login());
+    EXPECT_EQ(back->userId, devices[0]->userId);
+
+    clock.advanceMillis(60'000);
+    auto later = client();
+    const auto admitted = later->login();
+    ASSERT_TRUE(admitted);
+    EXPECT_EQ(admitted->status(), 0);
+    EXPECT_EQ(playerRows(config.database), 4);
 }
 
 } // namespace

@@ -192,7 +192,8 @@ TEST(SqliteStore, RanksPlayersBeyondTheTopAndSurvivesReopening)
 TEST(SqliteStore, ANewPlayerIsWrittenWithItsFirstWriteOnly)
 {
     // A login's new player costs one write, at its confirmation; one never confirmed leaves
-    // no row, and after a restart its id goes to the next new player.
+    // no row, and its id is never handed out again, not after a restart nor by another store
+    // on the same file.
     TempDir dir;
     std::string error;
     const std::string path = dir.file("s.db");
@@ -234,12 +235,19 @@ TEST(SqliteStore, ANewPlayerIsWrittenWithItsFirstWriteOnly)
     auto store = srv::openSqliteStore(path, error);
     ASSERT_TRUE(store) << error;
     EXPECT_FALSE(store->findUser(unconfirmed));
+    auto second = srv::openSqliteStore(path, error);
+    ASSERT_TRUE(second) << error;
     const auto c = store->createUser(0, t + 60);
-    ASSERT_TRUE(c);
-    EXPECT_EQ(c->id, unconfirmed);
+    const auto d = second->createUser(0, t + 60);
+    ASSERT_TRUE(c && d);
+    EXPECT_GT(c->id, unconfirmed);
+    EXPECT_NE(c->id, d->id);
     ASSERT_TRUE(store->setName(c->id, "late")) << "any first write writes the player";
+    ASSERT_TRUE(second->setSessionHash(d->id, "other", t + 61));
     EXPECT_EQ(store->findUser(c->id)->name, "late");
+    EXPECT_EQ(store->findUser(d->id)->sessionHash, "other");
     EXPECT_EQ(store->findUser(confirmed)->sessionHash, "hash");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM users"), 3);
 }
 
 } // namespace

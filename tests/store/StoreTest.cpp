@@ -91,6 +91,33 @@ TEST_P(StoreTest, PlayersSessionsAndNamesAreKeptVerbatim)
     EXPECT_FALSE(store->setSessionHash(999'999, "00", WEDNESDAY_NOON));
 }
 
+TEST_P(StoreTest, PlayersWhoNeverConfirmedGoOldestFirstAndOthersStay)
+{
+    std::vector<int32_t> unconfirmed;
+    for (int i = 0; i < 5; ++i) {
+        const auto u = store->createUser(0, WEDNESDAY_NOON + i);
+        ASSERT_TRUE(u);
+        unconfirmed.push_back(u->id);
+    }
+    const auto confirmed = store->createUser(0, WEDNESDAY_NOON);
+    ASSERT_TRUE(confirmed);
+    ASSERT_TRUE(store->setSessionHash(confirmed->id, std::string(64, 'a'), WEDNESDAY_NOON));
+    const auto fresh = store->createUser(0, WEDNESDAY_NOON + 100);
+    ASSERT_TRUE(fresh);
+
+    EXPECT_EQ(store->dropUnconfirmedUsers(WEDNESDAY_NOON + 50, 2), 2);
+    EXPECT_FALSE(store->findUser(unconfirmed[0]));
+    EXPECT_FALSE(store->findUser(unconfirmed[1]));
+    EXPECT_TRUE(store->findUser(unconfirmed[2]));
+    EXPECT_EQ(store->dropUnconfirmedUsers(WEDNESDAY_NOON + 50, 100), 3);
+    EXPECT_EQ(store->dropUnconfirmedUsers(WEDNESDAY_NOON + 50, 100), 0);
+    EXPECT_TRUE(store->findUser(confirmed->id)) << "a confirmed player stays, however old";
+    EXPECT_TRUE(store->findUser(fresh->id)) << "an unconfirmed player made since stays";
+    const auto next = store->createUser(0, WEDNESDAY_NOON + 200);
+    ASSERT_TRUE(next);
+    EXPECT_GT(next->id, fresh->id) << "ids of deleted players are never given again";
+}
+
 TEST_P(StoreTest, CampaignBoardRanksBestPerPeriodBeyondTheTopAndSurvivesReopening)
 {
     std::vector<int32_t> ids;
@@ -216,7 +243,7 @@ TEST_F(PostgresStore, InstancesShareOneSchemaAndSeeEachOthersWrites)
     EXPECT_NE(other->id, user->id) << "one sequence of ids for all instances";
 
     // The schema version is recorded; a database from a newer server is refused, not damaged.
-    EXPECT_EQ(psql("DO $$ BEGIN IF (SELECT version FROM kovalo_schema) <> 1 THEN RAISE 'version'; END IF; END $$"), 0);
+    EXPECT_EQ(psql("DO $$ BEGIN IF (SELECT version FROM kovalo_schema) <> 2 THEN RAISE 'version'; END IF; END $$"), 0);
     ASSERT_EQ(psql("UPDATE kovalo_schema SET version = 99"), 0);
     std::string error;
     EXPECT_FALSE(open(&error));

@@ -156,6 +156,9 @@ no resources), 2 for a bad command line or an unwritable screenshot.
 )";
 }
 
-std::string gameVersionText() { return std::string("kovalo ") + KOVALO_VERSION + "\n"; }
+std::string gameVersionText()
+{
+    return std::string("kovalo ") + KOVALO_VERSION + "\n";
+}
 
 } // namespace desktop

@@ -33,8 +33,7 @@ using Clock = std::chrono::steady_clock;
 bool ended(pid_t pid, int& status)
 {
     pid_t r;
-    while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
+    while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) { }
     return r == pid || (r < 0 && errno == ECHILD);
 }
 
@@ -106,7 +105,10 @@ bool LocalServer::answers(int port, int timeoutMs)
     return ok;
 }
 
-LocalServer::~LocalServer() { stop(); }
+LocalServer::~LocalServer()
+{
+    stop();
+}
 
 bool LocalServer::start(const Options& o, std::string& error)
 {
@@ -181,8 +183,8 @@ bool LocalServer::start(const Options& o, std::string& error)
             m_httpPort = o.httpPort;
             if (!o.portFile.empty())
                 m_httpPort = reportedHttpPort(o.portFile, o.httpPort);
-            eng::logInfo("local server: kovalo-server (pid " + std::to_string(m_pid) + ") on 127.0.0.1:"
-                + std::to_string(o.port) + ", database " + o.database.string());
+            eng::logInfo("local server: kovalo-server (pid " + std::to_string(m_pid)
+                + ") on 127.0.0.1:" + std::to_string(o.port) + ", database " + o.database.string());
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -208,8 +210,7 @@ void LocalServer::stop()
         if (!done) {
             eng::logWarn("local server: no clean end within 3 s, killing it");
             kill(m_pid, SIGKILL);
-            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         }
     }
     m_pid = -1;

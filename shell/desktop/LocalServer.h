@@ -22,9 +22,9 @@ public:
         int httpPort = 50002; ///< the country web service; 0: any free port
         std::filesystem::path database;
         std::filesystem::path sheets; ///< empty: none
-        std::filesystem::path log;    ///< the child's output is appended here; empty: discarded
+        std::filesystem::path log; ///< the child's output is appended here; empty: discarded
         std::filesystem::path portFile; ///< where the child writes its ports (for httpPort())
-        int startTimeoutMs = 5000;    ///< how long start() waits for the port to answer
+        int startTimeoutMs = 5000; ///< how long start() waits for the port to answer
     };
 
     /// The port of a server list that names exactly one server on this machine

@@ -94,8 +94,8 @@ void logToFile(const fs::path& file)
 fs::path packagedFolder(const std::string& name, const std::string& marker)
 {
     const fs::path exe = desktop::executablePath();
-    return desktop::findPackagedFolder(desktop::packagedFolderCandidates(exe.parent_path(), KOVALO_DATA_FROM_BIN,
-                                           KOVALO_INSTALL_DATADIR, name),
+    return desktop::findPackagedFolder(
+        desktop::packagedFolderCandidates(exe.parent_path(), KOVALO_DATA_FROM_BIN, KOVALO_INSTALL_DATADIR, name),
         marker);
 }
 
@@ -122,8 +122,8 @@ fs::path serverProgram()
 }
 
 /// Starts the local server when the settings and the server list ask for one.
-void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& options, const fs::path& data,
-    const fs::path& logs)
+void startLocalServer(
+    desktop::LocalServer& server, const desktop::GameOptions& options, const fs::path& data, const fs::path& logs)
 {
     eng::SettingsStore& settings = eng::SettingsStore::getInstance();
     // The setting may be written by hand: 0, false, no or off, as text, number or bool.
@@ -190,9 +190,10 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
         return {centre(board->m_iHintCol1, board->m_iHintRow1), centre(board->m_iHintCol2, board->m_iHintRow2)};
     }
     if (name == "state") {
-        eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed " + std::to_string(board->m_iRemoved)
-            + ", game state " + std::to_string(board->m_iGameState) + ", lives " + std::to_string(board->m_iLife)
-            + ", coins " + std::to_string(board->m_iCoin) + ", score " + std::to_string(board->m_iScore));
+        eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
+            + std::to_string(board->m_iRemoved) + ", game state " + std::to_string(board->m_iGameState) + ", lives "
+            + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
+            + std::to_string(board->m_iScore));
         return {};
     }
     if (name == "battle") {
@@ -259,9 +260,11 @@ int main(int argc, char** argv)
     if (!logs.empty())
         logToFile(logs / "kovalo.log");
 
-    const fs::path resources = opt.resources.empty() ? packagedFolder("kovalo", kResourcesMarker) : fs::path(opt.resources);
+    const fs::path resources
+        = opt.resources.empty() ? packagedFolder("kovalo", kResourcesMarker) : fs::path(opt.resources);
     if (resources.empty())
-        return fail(std::string("the game's resources are not found (looked for share/kovalo beside the program and in ")
+        return fail(
+            std::string("the game's resources are not found (looked for share/kovalo beside the program and in ")
             + KOVALO_INSTALL_DATADIR + "/kovalo); name them with --resources DIR");
     eng::FileUtils::getInstance().setResourcesFolder(resources);
     if (!eng::FileUtils::getInstance().setDataFolder(data))

@@ -82,7 +82,8 @@ TEST(ConventionsTest, UnusableDataFolderIsAClearMessageAndNothingSavedIsTouched)
 {
     testutil::TempDir dir("conventions");
     dir.write("file", "x");
-    const Result notDir = run({kGame, "--offscreen", "--no-local-server", "--data", dir.file("file/kovalo")}, dir.path());
+    const Result notDir
+        = run({kGame, "--offscreen", "--no-local-server", "--data", dir.file("file/kovalo")}, dir.path());
     EXPECT_EQ(notDir.exitCode, 1);
     EXPECT_NE(notDir.out.find("data folder"), std::string::npos) << notDir.out;
     EXPECT_NE(notDir.out.find("Not a directory"), std::string::npos) << notDir.out;
@@ -96,7 +97,11 @@ TEST(ConventionsTest, UnusableDataFolderIsAClearMessageAndNothingSavedIsTouched)
         GTEST_SKIP() << "no small file system to fill here: " << std::strerror(errno);
     const std::string saved = "<?xml version=\"1.0\"?>\n<settings version=\"1\"/>\n";
     std::ofstream(full / "settings.xml") << saved;
-    { std::ofstream fill(full / "fill"); std::string block(4096, 'x'); while (fill.write(block.data(), block.size())) {} }
+    {
+        std::ofstream fill(full / "fill");
+        std::string block(4096, 'x');
+        while (fill.write(block.data(), block.size())) { }
+    }
     const Result noSpace = run({kGame, "--offscreen", "--no-local-server", "--data", full.string()}, dir.path());
     const std::string kept = readFile(full / "settings.xml");
     umount(full.c_str());
@@ -108,8 +113,8 @@ TEST(ConventionsTest, UnusableDataFolderIsAClearMessageAndNothingSavedIsTouched)
 TEST(ConventionsTest, OffscreenRunEndsOnItsOwnAndScriptAfterItsLastStep)
 {
     testutil::TempDir dir("conventions");
-    const Result one = run({kGame, "--offscreen", "--no-local-server", "--data", dir.file("data"), "--screenshot",
-                               dir.file("one.png")},
+    const Result one = run(
+        {kGame, "--offscreen", "--no-local-server", "--data", dir.file("data"), "--screenshot", dir.file("one.png")},
         dir.path(), {}, 30);
     EXPECT_EQ(one.exitCode, 0) << one.out;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "one.png"));
@@ -131,9 +136,9 @@ TEST(ConventionsTest, MissingResourcesAreNamed)
         GTEST_SKIP() << "an installed copy exists in " KOVALO_INSTALL_DATADIR;
     std::filesystem::create_directories(dir.path() / "bin");
     std::filesystem::copy_file(kGame, dir.path() / "bin/kovalo");
-    const Result r = run({(dir.path() / "bin/kovalo").string(), "--offscreen", "--no-local-server", "--data",
-                             dir.file("data")},
-        dir.path());
+    const Result r
+        = run({(dir.path() / "bin/kovalo").string(), "--offscreen", "--no-local-server", "--data", dir.file("data")},
+            dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("resources are not found"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--resources"), std::string::npos) << r.out;

@@ -20,14 +20,14 @@ using namespace program;
 namespace fs = std::filesystem;
 
 // Design points of the buttons (origin bottom-left) on the 800 x 480 design screen.
-constexpr const char* kPlay = "400 228";     // main menu: Play
+constexpr const char* kPlay = "400 228"; // main menu: Play
 constexpr const char* kContinue = "305 179"; // main menu's question: Continue
-constexpr const char* kNext = "400 43";      // level complete: Next
-constexpr const char* kLater = "495 129";    // the rating request: Later
-constexpr const char* kBattle = "400 147";   // main menu: Battle
+constexpr const char* kNext = "400 43"; // level complete: Next
+constexpr const char* kLater = "495 129"; // the rating request: Later
+constexpr const char* kBattle = "400 147"; // main menu: Battle
 constexpr const char* kNameField = "400 200"; // battle search: the name field
-constexpr const char* kNameOk = "285 131";   // battle search: OK
-constexpr int kMenuFrame = 200;              // the start-up logo has led to the main menu
+constexpr const char* kNameOk = "285 131"; // battle search: OK
+constexpr int kMenuFrame = 200; // the start-up logo has led to the main menu
 
 /// Script lines that play the level on show: the tiles of the hint pair, `pairs` times, one
 /// pair every `spacing` frames from `frame` on. Returns the frame after the last.
@@ -46,7 +46,8 @@ std::vector<State> states(const std::string& out)
 {
     // sscanf rather than <regex>: GCC 12 warns inside <regex> on the sanitizer build.
     std::vector<State> all;
-    for (std::size_t at = out.find("script: level "); at != std::string::npos; at = out.find("script: level ", at + 1)) {
+    for (std::size_t at = out.find("script: level "); at != std::string::npos;
+         at = out.find("script: level ", at + 1)) {
         State st;
         if (std::sscanf(out.c_str() + at, "script: level %d, removed %d, game state %d, lives %*d, coins %*d, score %d",
                 &st.level, &st.removed, &st.gameState, &st.score)
@@ -63,7 +64,8 @@ struct BattleState {
 std::vector<BattleState> battleStates(const std::string& out)
 {
     std::vector<BattleState> all;
-    for (std::size_t at = out.find("script: battle "); at != std::string::npos; at = out.find("script: battle ", at + 1)) {
+    for (std::size_t at = out.find("script: battle "); at != std::string::npos;
+         at = out.find("script: battle ", at + 1)) {
         BattleState b;
         if (std::sscanf(out.c_str() + at, "script: battle %*s state %d, removed %d, score %d, rival %d", &b.state,
                 &b.removed, &b.score, &b.rival)
@@ -152,8 +154,7 @@ TEST_F(PlayTest, WindowPlaysLevelOneByMouseQuitsAndContinuesAfterRestart)
     EXPECT_EQ(one.out.find("[error]"), std::string::npos) << one.out;
     EXPECT_NE(one.out.find("renderer "), std::string::npos) << one.out; // a real window
     EXPECT_NE(one.out.find("local server: kovalo-server (pid"), std::string::npos) << one.out;
-    EXPECT_NE(one.out.find("websocket: connected to 127.0.0.1:" + std::to_string(port)), std::string::npos)
-        << one.out;
+    EXPECT_NE(one.out.find("websocket: connected to 127.0.0.1:" + std::to_string(port)), std::string::npos) << one.out;
 
     const auto s1 = states(one.out);
     ASSERT_EQ(s1.size(), 3u) << one.out;
@@ -162,9 +163,9 @@ TEST_F(PlayTest, WindowPlaysLevelOneByMouseQuitsAndContinuesAfterRestart)
     EXPECT_EQ(s1[1].level, 1);
     EXPECT_EQ(s1[1].removed, 72); // every tile, by clicks
     EXPECT_EQ(s1[1].gameState, 1); // won
-    EXPECT_EQ(s1[1].score, 360);   // ten points a pair
+    EXPECT_EQ(s1[1].score, 360); // ten points a pair
     EXPECT_EQ(s1[2].level, 2);
-    EXPECT_GT(s1[2].score, 360);   // and the time bonus
+    EXPECT_GT(s1[2].score, 360); // and the time bonus
 
     // The screenshots show four different screens of the window's size.
     const Picture menu = load(dir.path() / "menu.png"), help = load(dir.path() / "help.png"),

@@ -137,7 +137,10 @@ int freePort()
     return port;
 }
 
-bool answers(int port) { return desktop::LocalServer::answers(port, 200); }
+bool answers(int port)
+{
+    return desktop::LocalServer::answers(port, 200);
+}
 
 bool waitFor(double seconds, const std::function<bool()>& condition)
 {
@@ -168,7 +171,10 @@ bool alive(pid_t pid)
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-bool haveXvfb() { return access("/usr/bin/xvfb-run", X_OK) == 0; }
+bool haveXvfb()
+{
+    return access("/usr/bin/xvfb-run", X_OK) == 0;
+}
 
 std::vector<std::string> xvfbCommand()
 {

@@ -39,12 +39,13 @@ TEST(WindowTest, FullScreenByF11AndTheSizeAreRemembered)
     auto runWith = [&](const std::string& script) {
         dir.write("script.txt", script);
         std::vector<std::string> argv = xvfbCommand();
-        argv.insert(argv.end(), {kGame, "--data", dir.file("data"), "--script", dir.file("script.txt"),
-                                    "--web-service", "http://127.0.0.1:9/"});
+        argv.insert(argv.end(),
+            {kGame, "--data", dir.file("data"), "--script", dir.file("script.txt"), "--web-service",
+                "http://127.0.0.1:9/"});
         return run(argv, dir.path(), xvfbEnvironment(), 60);
     };
-    const Result first = runWith("10 screenshot " + dir.file("a.png") + "\n20 key F11\n40 screenshot "
-        + dir.file("b.png") + "\n50 quit\n");
+    const Result first = runWith(
+        "10 screenshot " + dir.file("a.png") + "\n20 key F11\n40 screenshot " + dir.file("b.png") + "\n50 quit\n");
     ASSERT_EQ(first.exitCode, 0) << first.out;
     EXPECT_EQ(pictureSize(dir.path() / "a.png"), std::make_pair(640, 400)) << first.out;
     EXPECT_EQ(pictureSize(dir.path() / "b.png"), std::make_pair(1024, 768)) << first.out; // the whole screen
@@ -56,8 +57,8 @@ TEST(WindowTest, FullScreenByF11AndTheSizeAreRemembered)
     }
 
     // The next start is full screen; F11 gives the window its size back.
-    const Result second = runWith("10 screenshot " + dir.file("c.png") + "\n20 key F11\n40 screenshot "
-        + dir.file("d.png") + "\n50 quit\n");
+    const Result second = runWith(
+        "10 screenshot " + dir.file("c.png") + "\n20 key F11\n40 screenshot " + dir.file("d.png") + "\n50 quit\n");
     ASSERT_EQ(second.exitCode, 0) << second.out;
     EXPECT_EQ(pictureSize(dir.path() / "c.png"), std::make_pair(1024, 768)) << second.out;
     EXPECT_EQ(pictureSize(dir.path() / "d.png"), std::make_pair(640, 400)) << second.out;

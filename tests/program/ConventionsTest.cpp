@@ -68,6 +68,25 @@ TEST(ConventionsTest, ServerDefaultsStayOnThisMachineAndOutOfTheWorkingFolder)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "kovalo.db"));
 }
 
+TEST(ConventionsTest, GameKeepsItsFilesInTheXdgFoldersNotTheWorkingFolder)
+{
+    testutil::TempDir dir("conventions");
+    std::filesystem::create_directories(dir.path() / "work");
+    // No server to reach (an empty list in the XDG data folder), a web service nobody serves.
+    writeSettings(dir.path() / "xdg-data/kovalo", {{"server_links", ""}});
+    const Result r
+        = run({kGame, "--offscreen", "--frames", "5", "--web-service", "http://127.0.0.1:9/"}, dir.path() / "work",
+            {{"XDG_DATA_HOME", dir.file("xdg-data")}, {"XDG_STATE_HOME", dir.file("xdg-state")},
+                {"HOME", dir.file("home")}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "xdg-data/kovalo/device_id.txt")) << r.out;
+    const std::string log = readFile(dir.path() / "xdg-state/kovalo/kovalo.log");
+    EXPECT_NE(log.find("[info]"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "work"));
+    // The XDG folders win over HOME (the sound libraries may keep their own files there).
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "home/.local"));
+}
+
 TEST(ConventionsTest, GameWithoutDisplaySaysSoAndStops)
 {
     testutil::TempDir dir("conventions");

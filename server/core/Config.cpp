@@ -89,6 +89,7 @@ bool applyOne(Config& c, const std::string& key, const std::string& value, const
     else if (key == "web-cache-ms") return intValue(c.webCacheMs, 0, 1000);
     else if (key == "score-ceiling") return intValue(c.scoreCeiling, 1, 2'147'483'647);
     else if (key == "max-connections") return intValue(c.maxConnections, 1, 1'000'000);
+    else if (key == "max-web-connections") return intValue(c.maxWebConnections, 1, 100'000);
     else if (key == "battle-seconds") return intValue(c.battleSeconds, 10, 3600);
     else if (key == "battle-rule") return intValue(c.battleRule, 0, 40);
     else if (key == "bot-wait-ms") return intValue(c.botWaitMs, 0, 600'000);
@@ -251,6 +252,7 @@ the command line wins over the file. Relative paths in the file are relative to 
   --web-cache-ms N        reuse a web leaderboard answer for N ms, 0..1000 (default 1000)
   --score-ceiling N       refuse campaign scores above N (default 1000000)
   --max-connections N     refuse connections beyond N (default 100000)
+  --max-web-connections N web service connections at once, 1/16 of them per address (default 1024)
   --battle-seconds N      length of a battle (default 120)
   --battle-rule N         rule number 1..40 of every battle; 0 draws one (default 0)
   --bot-wait-ms N         matchmaking wait before offering the computer (default 20000)

@@ -30,6 +30,7 @@ struct Config {
     int idleTimeoutMs = 60'000;       ///< a connection silent for longer is closed
     int scoreCeiling = 1'000'000;     ///< campaign scores above it are refused
     int maxConnections = 100'000;     ///< further connections are refused at accept
+    int maxWebConnections = 1024;     ///< web service connections at once; one address gets 1/16 of them
     int battleSeconds = 120;          ///< length of a battle (key 1002)
     int battleRule = 0;               ///< rule number 1..40 of every battle; 0 draws one per battle
     int botWaitMs = 20'000;           ///< matchmaking wait before the device is told to ask for the computer

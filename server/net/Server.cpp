@@ -17,12 +17,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace srv {
@@ -43,6 +45,13 @@ constexpr std::size_t WRITE_QUEUE_LIMIT = 8 * 1024 * 1024;
 /// Time allowed for the opening and closing handshakes and for one HTTP request.
 constexpr auto HANDSHAKE_TIME = std::chrono::seconds(10);
 constexpr auto HTTP_TIME = std::chrono::seconds(10);
+/// One address holds at most this fraction of the web service's connections, and while it
+/// holds more than half of that share its requests must arrive within the shorter time.
+constexpr int WEB_SHARE_DIVISOR = 16;
+constexpr int WEB_SHARE_MIN = 4;
+constexpr auto HTTP_TIME_CROWDED = std::chrono::seconds(2);
+/// The whole life of a web connection, however many requests it carries.
+constexpr auto HTTP_LIFE = std::chrono::seconds(60);
 /// Time a stop waits for connections to close before cutting them.
 constexpr auto STOP_GRACE = std::chrono::seconds(2);
 
@@ -88,6 +97,10 @@ struct ServerState {
     int httpPort = -1;
     std::unordered_set<std::shared_ptr<WsSession>> sessions;
     std::unordered_set<std::shared_ptr<HttpSession>> httpSessions;
+    /// Web connections open per peer address.
+    std::unordered_map<std::string, int> httpPerAddress;
+    int webShare() const { return std::max(WEB_SHARE_MIN, config.maxWebConnections / WEB_SHARE_DIVISOR); }
+    void httpSessionEnded(const std::string& peer);
     bool started = false;
     bool stopping = false;
     std::atomic<bool> finished{false};
@@ -250,11 +263,9 @@ private:
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket&& socket, ServerState& server) : m_stream(std::move(socket)), m_server(server)
+    HttpSession(tcp::socket&& socket, ServerState& server, std::string peer)
+        : m_stream(std::move(socket)), m_server(server), m_peer(std::move(peer))
     {
-        beast::error_code ec;
-        const auto ep = m_stream.socket().remote_endpoint(ec);
-        m_peer = ec ? std::string() : addressOf(ep);
     }
 
     void start() { read(); }
@@ -271,7 +282,16 @@ private:
         m_parser.emplace();
         m_parser->header_limit(8 * 1024); // request line and headers
         m_parser->body_limit(4 * 1024);
-        m_stream.expires_after(HTTP_TIME);
+        // Slow requests hold a slot: a crowded address gets less time, and no connection lives on.
+        const auto it = m_server.httpPerAddress.find(m_peer);
+        const bool crowded = it != m_server.httpPerAddress.end() && it->second > m_server.webShare() / 2;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            HTTP_LIFE - (std::chrono::steady_clock::now() - m_born));
+        if (left.count() <= 0) {
+            finish();
+            return;
+        }
+        m_stream.expires_after(std::min<std::chrono::milliseconds>(crowded ? HTTP_TIME_CROWDED : HTTP_TIME, left));
         http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
     }
 
@@ -338,7 +358,7 @@ private:
     void finish()
     {
         if (m_server.httpSessions.erase(shared_from_this()) > 0)
-            m_server.sessionEnded();
+            m_server.httpSessionEnded(m_peer);
     }
 
     beast::tcp_stream m_stream;
@@ -347,6 +367,7 @@ private:
     std::optional<http::request_parser<http::string_body>> m_parser;
     http::response<http::string_body> m_response;
     std::string m_peer;
+    std::chrono::steady_clock::time_point m_born = std::chrono::steady_clock::now();
     int m_served = 0;
 };
 
@@ -423,8 +444,22 @@ void ServerState::acceptHttp()
             retryAccept(httpAcceptor, false);
             return;
         }
-        if (httpSessions.size() < 1024) {
-            auto session = std::make_shared<HttpSession>(std::move(socket), *this);
+        beast::error_code peerError;
+        const auto ep = socket.remote_endpoint(peerError);
+        const std::string peer = peerError ? std::string() : addressOf(ep);
+        const auto known = httpPerAddress.find(peer);
+        const int held = known == httpPerAddress.end() ? 0 : known->second;
+        if (httpSessions.size() >= std::size_t(config.maxWebConnections)) {
+            eng::logOnce("accept-http-full", eng::LogLevel::Warn,
+                         "web: connection limit reached (" + std::to_string(config.maxWebConnections) + "): refusing");
+        } else if (held >= webShare()) {
+            // One address must not starve the others: beyond its share it is refused.
+            eng::logOnce("accept-http-share", eng::LogLevel::Warn,
+                         "web: " + peer + " holds " + std::to_string(held) +
+                             " connections, its share; further ones from an address at its share are refused");
+        } else {
+            ++httpPerAddress[peer];
+            auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer);
             httpSessions.insert(session);
             session->start();
         }
@@ -468,6 +503,13 @@ void ServerState::shutdown()
         for (const auto& s : std::vector<std::shared_ptr<WsSession>>(sessions.begin(), sessions.end()))
             s->cut();
     });
+    sessionEnded();
+}
+
+void ServerState::httpSessionEnded(const std::string& peer)
+{
+    if (const auto it = httpPerAddress.find(peer); it != httpPerAddress.end() && --it->second <= 0)
+        httpPerAddress.erase(it);
     sessionEnded();
 }
 

@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace tw {
 namespace {
@@ -88,6 +91,69 @@ TEST_F(WebService, RefusesOversizedRequestsAndKeepsServing)
     EXPECT_EQ(statusLine(bigBody), "HTTP/1.1 413 Payload Too Large");
     EXPECT_EQ(statusLine(talk(port, "NONSENSE\r\n\r\n")), "");
     EXPECT_EQ(statusLine(get(port, "/cloud/player/?method=get-country")), "HTTP/1.1 200 OK");
+}
+
+/// A connection to the web service from a loopback address of its own choosing (127.0.0.0/8 is
+/// all loopback), or -1.
+int connectFrom(const char* source, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Whether the server has closed the connection (a close with the request unread resets it).
+bool closedByServer(int fd)
+{
+    char c;
+    const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+int stillOpen(const std::vector<int>& fds)
+{
+    int n = 0;
+    for (int fd : fds)
+        n += closedByServer(fd) ? 0 : 1;
+    return n;
+}
+
+class WebShare : public ServerFixture {
+protected:
+    void adjust(srv::Config& c) override { c.maxWebConnections = 32; } // 4 per address
+};
+
+TEST_F(WebShare, SlowConnectionsFromOneAddressLeaveTheOthersServed)
+{
+    const int port = server->httpPort();
+    // Slow requests from one address: a request line, then nothing.
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connectFrom("127.0.0.2", port);
+        ASSERT_GE(fd, 0);
+        const char line[] = "GET /cloud/player/?method=get-country HTTP/1.1\r\n";
+        ASSERT_GT(::send(fd, line, sizeof line - 1, MSG_NOSIGNAL), 0);
+        slow.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(stillOpen(slow), 4) << "the address's share";
+    EXPECT_EQ(statusLine(get(port, "/cloud/player/?method=get-country")), "HTTP/1.1 200 OK");
+    // While the address holds more than half its share, its requests get 2 s instead of 10.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(stillOpen(slow), 2);
+    for (int fd : slow)
+        ::close(fd);
 }
 
 /// A MaxMind-format database (IPv4 tree, 24-bit records) holding one address and its country.

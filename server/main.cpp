@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+/// Descriptors the server needs besides its WebSocket connections: up to 1,024 web service
+/// connections, the listeners, the database and its journal, the event loop's own.
+constexpr rlim_t DESCRIPTORS_BESIDES_CONNECTIONS = 1100;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     const auto parsed = srv::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -31,11 +39,25 @@ int main(int argc, char** argv)
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(parsed.config.database).parent_path(), ec);
     }
-    // Every connection is a descriptor: take all that the system allows this process.
+    // Every connection is a descriptor: take all that the system allows this process, and say
+    // so when that is fewer than the connection limit needs (the web service's connections, the
+    // database files and the server's own take about 1,100 more).
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        if (limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        const rlim_t needed = rlim_t(parsed.config.maxConnections) + DESCRIPTORS_BESIDES_CONNECTIONS;
+        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed)
+            eng::logWarn("the descriptor limit is " + std::to_string(limit.rlim_cur) + ", max-connections " +
+                         std::to_string(parsed.config.maxConnections) + " needs " + std::to_string(needed) +
+                         ": connections beyond about " +
+                         std::to_string(limit.rlim_cur > DESCRIPTORS_BESIDES_CONNECTIONS
+                                            ? limit.rlim_cur - DESCRIPTORS_BESIDES_CONNECTIONS
+                                            : 0) +
+                         " fail at accept (raise the hard limit: ulimit -Hn, LimitNOFILE)");
     }
     srv::Server server(parsed.config);
     // Before start: from the moment it listens, a SIGTERM must give the clean stop.

@@ -3,6 +3,7 @@
 
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
+#include "battle/cBattleScreens.h"
 #include "campaign/Scene_ClassicMode.h"
 #include "campaign/Scene_InGameMenu.h"
 #include "campaign/Scene_LevelComplete.h"
@@ -51,6 +52,9 @@ void registerGameScreens()
     registerScreen<Scene_Theme>(screens::THEME);
     registerScreen<Scene_Exit>(screens::EXIT);
     registerScreen<Scene_LeaderBoard>(screens::LEADER_BOARD);
+
+    // The battle: search, battle, result, and the invitation dialog.
+    registerBattleScreens();
 
     cGameUser::setDefaultScreens(&cGameScreens::getInstance());
 }

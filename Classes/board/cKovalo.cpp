@@ -31,6 +31,27 @@ constexpr int DIR_COL[DIRECTIONS] = {1, -1, 0, 0};
 constexpr int MAX_RESHUFFLE_ROUNDS = 1000;
 
 constexpr int padIndex(int row, int col) { return (row + 1) * 16 + (col + 1); }
+
+/// The shuffle of a deal: 10000 rounds of four draws below 10000 (`draw4`), each round
+/// exchanging the kinds of the cells (a mod 7, b mod 13) and (c mod 7, d mod 13) unless one of
+/// them lies in the ring. Rows 0..6 and columns 0..12 meet the ring only in row 0 or column 0.
+template <typename Draw4>
+void shuffleKinds(cKovalo::BoardMap& board, Draw4 draw4) {
+    for (int round = 0; round < 10000; ++round) {
+        int v[4];
+        draw4(v);
+        const int r1 = v[0] % (cKovalo::ROWS - 1), c1 = v[1] % (cKovalo::COLS - 1);
+        const int r2 = v[2] % (cKovalo::ROWS - 1), c2 = v[3] % (cKovalo::COLS - 1);
+        // Which rounds meet the ring is as random as the draws: such a round exchanges a cell
+        // with itself instead of jumping over the exchange.
+        const bool ring = (r1 == 0) | (c1 == 0) | (r2 == 0) | (c2 == 0);
+        cCell& x = *board[r1][c1];
+        cCell& y = *board[ring ? r1 : r2][ring ? c1 : c2];
+        const int t = x.m_iType;
+        x.m_iType = y.m_iType;
+        y.m_iType = t;
+    }
+}
 constexpr int padRow(int index) { return index / 16 - 1; }
 constexpr int padCol(int index) { return index % 16 - 1; }
 
@@ -163,17 +184,20 @@ void cKovalo::setNewGame() {
         }
     }
 
-    for (int round = 0; round < 10000; ++round) {
-        const int a = random(0, 10000);
-        const int b = random(0, 10000);
-        const int c = random(0, 10000);
-        const int d = random(0, 10000);
-        const int r1 = a % (m_iRows - 1), c1 = b % (m_iCols - 1);
-        const int r2 = c % (m_iRows - 1), c2 = d % (m_iCols - 1);
-        if (isBorder(r1, c1) || isBorder(r2, c2)) continue;
-        const int t = m_arrMap[r1][c1]->m_iType;
-        m_arrMap[r1][c1]->m_iType = m_arrMap[r2][c2]->m_iType;
-        m_arrMap[r2][c2]->m_iType = t;
+    if (m_bOwnGenerator) {
+        // The board's own generator, held in a local while the 40000 draws run.
+        cRand48 generator = m_generator;
+        shuffleKinds(m_arrMap, [&generator](int out[4]) {
+            long values[4];
+            generator.next4(values);
+            // The values are below 2^31: 32-bit remainders give the same.
+            for (int i = 0; i < 4; ++i) out[i] = static_cast<int>(static_cast<uint32_t>(values[i]) % 10000u);
+        });
+        m_generator = generator;
+    } else {
+        shuffleKinds(m_arrMap, [this](int out[4]) {
+            for (int i = 0; i < 4; ++i) out[i] = random(0, 10000);
+        });
     }
 
     // A deal without a single joinable pair would leave the player stuck (and the hint fields

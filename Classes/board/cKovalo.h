@@ -45,11 +45,29 @@ public:
     void seed48(uint64_t state) { m_state = state & ((uint64_t{1} << 48) - 1); }
     /// The next value, 0 <= r < 2^31.
     long next() {
-        m_state = (0x5DEECE66Dull * m_state + 0xBu) & ((uint64_t{1} << 48) - 1);
+        m_state = (A * m_state + C) & MASK;
         return static_cast<long>(m_state >> 17);
+    }
+    /// The next four values, as four calls of next give them. Each is computed from the state
+    /// before them with the step taken 1, 2, 3 and 4 times, so the four multiplications do not
+    /// wait for one another (a deal draws 40,000 values).
+    void next4(long out[4]) {
+        const uint64_t x = m_state;
+        out[0] = static_cast<long>(((A * x + C) & MASK) >> 17);
+        out[1] = static_cast<long>(((A2 * x + C2) & MASK) >> 17);
+        out[2] = static_cast<long>(((A3 * x + C3) & MASK) >> 17);
+        m_state = (A4 * x + C4) & MASK;
+        out[3] = static_cast<long>(m_state >> 17);
     }
 
 private:
+    static constexpr uint64_t MASK = (uint64_t{1} << 48) - 1;
+    static constexpr uint64_t A = 0x5DEECE66Dull, C = 0xBu;
+    // k steps at once: X -> A^k X + C (A^(k-1) + ... + A + 1), all modulo 2^48.
+    static constexpr uint64_t A2 = (A * A) & MASK, C2 = (A * C + C) & MASK;
+    static constexpr uint64_t A3 = (A2 * A) & MASK, C3 = (A * C2 + C) & MASK;
+    static constexpr uint64_t A4 = (A3 * A) & MASK, C4 = (A * C3 + C) & MASK;
+
     uint64_t m_state = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "campaign/cRMSGame.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
+#include "toolkit/cBoardCursor.h"
 
 #include "engine/platform/PlatformShell.h"
 #include "engine/render/DrawNode.h"
@@ -70,6 +71,7 @@ bool Scene_ClassicMode::init()
         }
 
     enableTouches(true);
+    cBoardCursor::attach(this); // the board with keys and a gamepad
     kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(cProfiler::getInstance()->m_iMusicTrack), true);
     if (auto* coin = find<eng::ui::Button>("btnCoin")) {
         kdx::kdxUtils::setTextureButton(coin, "icon_coin.png", "", "");

@@ -1,6 +1,7 @@
-// gzip out, zlib-or-gzip in with an output bound, through zlib. Each thread keeps one deflate
-// and one inflate stream and resets them per frame: setting a deflate stream up costs more
-// than compressing a battle turn.
+// gzip out, zlib-or-gzip in with an output bound, through zlib. Each thread keeps its deflate
+// and inflate streams and resets them per frame: setting a deflate stream up costs more than
+// compressing a battle turn. Resetting clears the stream's hash table, so the stream that only
+// stores small frames has the smallest one (memory level 1) and the smallest window.
 #include "network/cCompress.h"
 
 #include <zlib.h>
@@ -14,10 +15,10 @@ namespace {
 struct Deflater {
     z_stream zs{};
     bool ready = false;
-    Deflater()
+    Deflater(int level, int windowBits, int memLevel)
     {
-        // Window bits 15 + 16 asks zlib for the gzip wrapper.
-        ready = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        // Window bits + 16 asks zlib for the gzip wrapper.
+        ready = deflateInit2(&zs, level, Z_DEFLATED, windowBits + 16, memLevel, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~Deflater()
     {
@@ -45,12 +46,9 @@ struct Inflater {
     Inflater& operator=(const Inflater&) = delete;
 };
 
-} // namespace
-
-bool gzip(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
+bool deflateWith(Deflater& deflater, const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
 {
     out.clear();
-    thread_local Deflater deflater;
     if (!deflater.ready)
         return false;
     z_stream& zs = deflater.zs;
@@ -68,6 +66,23 @@ bool gzip(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
     }
     out.resize(zs.total_out);
     return true;
+}
+
+} // namespace
+
+bool gzip(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
+{
+    // The devices' setting: default level, window 15, memory level 8.
+    thread_local Deflater deflater(Z_DEFAULT_COMPRESSION, 15, 8);
+    return deflateWith(deflater, bytes, length, out);
+}
+
+bool gzipFrame(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
+{
+    if (length > SMALL_FRAME)
+        return gzip(bytes, length, out);
+    thread_local Deflater stored(Z_NO_COMPRESSION, 9, 1);
+    return deflateWith(stored, bytes, length, out);
 }
 
 bool inflate(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out, std::size_t maxOutput)

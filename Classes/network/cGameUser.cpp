@@ -327,17 +327,16 @@ void cGameUser::messageReceive(cEncrypt& body)
         break;
     case CMD_BATTLE_TURN: onBattleTurn(body); break;
     case CMD_CHANGE_NAME:
-        // The reply says whether the name was taken (key 1) and carries the name the server
-        // now holds. A refused name must not stay in the profile as if it were the player's.
-        if (body.hasKey(1)) {
-            const bool accepted = body.getBoolean(1);
-            if (m_pMyUser && body.hasKey(-3000)) {
-                profile->m_strUserName = m_pMyUser->m_strName;
-                cRMSGame::getInstance()->saveConfig();
-            }
-            if (m_pLeaderBoard)
-                m_pLeaderBoard->nameAnswered(accepted);
+        // The reply's own record holds the name the server keeps: a refused name leaves the
+        // old one, an accepted one comes back trimmed. The device shows and saves that one, so a
+        // refused name never stays in the profile as if it were the player's.
+        if (body.hasKey(-3000) && m_pMyUser) {
+            profile->m_strUserName = m_pMyUser->m_strName;
+            cRMSGame::getInstance()->saveConfig();
         }
+        // Key 1 says whether the name was taken.
+        if (body.hasKey(1) && m_pLeaderBoard)
+            m_pLeaderBoard->nameAnswered(body.getBoolean(1));
         break;
     case CMD_LEADERBOARD_BATTLE:
     case CMD_LEADERBOARD_CAMPAIGN:

@@ -257,6 +257,32 @@ double p99(const std::vector<double>& v) {
 
 #define REPEATED ->Repetitions(9)->ComputeStatistics("p99", p99)->DisplayAggregatesOnly(true)
 
+// --- The deal: 10000 rounds of four draws, from lrand48 (devices) or a board's own generator
+// (the server's battles) -----------------------------------------------------------------------
+
+void BM_DealLrand48(benchmark::State& state) {
+    srand48(10);
+    cKovalo k;
+    for (auto _ : state) {
+        k.m_iGameState = 1;
+        k.m_iLevel = 9;
+        k.setNewGame();
+        benchmark::DoNotOptimize(k.m_arrMap[1][1]->m_iType);
+    }
+}
+
+void BM_DealOwnGenerator(benchmark::State& state) {
+    cKovalo k{cRand48(10)};
+    for (auto _ : state) {
+        k.m_iGameState = 1;
+        k.m_iLevel = 9;
+        k.setNewGame();
+        benchmark::DoNotOptimize(k.m_arrMap[1][1]->m_iType);
+    }
+}
+
+BENCHMARK(BM_DealLrand48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DealOwnGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckPathFullBoardRing) REPEATED->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_CheckPathFullBoardDealt) REPEATED->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_CheckPathHalfCleared) REPEATED->Unit(benchmark::kNanosecond);

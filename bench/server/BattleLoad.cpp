@@ -41,6 +41,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -119,6 +120,8 @@ private:
     void apply(const uint8_t* pair);
     void roundOver();
     void rejoin();
+    /// In a relay pair: 0 for the lower index, 1 for the other.
+    uint8_t seat() const;
 
     enum class Stage { Connecting, Login, Confirm, Join, Find, Paired, Playing, Done };
 
@@ -186,6 +189,11 @@ struct Run {
     std::mutex mutex; ///< guards the times above, set once by whichever thread gets there
     std::mutex idMutex;
     std::unordered_map<int32_t, Player*> byId;
+    /// Relay pairs: the device paired with each device, drawn at random like the server's
+    /// matchmaking pairs devices whatever thread of this program they live on.
+    std::vector<int> partners;
+
+    int partner(int index) const { return partners[std::size_t(index)]; }
 
     Player* find(int32_t id)
     {
@@ -243,6 +251,8 @@ struct Run {
     }
 };
 
+uint8_t Player::seat() const { return index < m_run.partner(index) ? 0 : 1; }
+
 Player::Player(Arena& arena, int i)
     : index(i), m_arena(arena), m_run(arena.run), m_ws(arena.ioc), m_timer(arena.ioc)
 {
@@ -268,8 +278,8 @@ void Player::start()
             self->m_ws.next_layer().set_option(tcp::no_delay(true), ignored);
             self->read();
             if (self->m_run.relay) {
-                // The relay's pair name; both devices of a pair live on this thread.
-                const std::string name = "pair " + std::to_string(self->index / 2);
+                // The relay's pair name: the lower index of the two devices.
+                const std::string name = "pair " + std::to_string(std::min(self->index, self->m_run.partner(self->index)));
                 self->m_stage = Stage::Paired;
                 self->sendRaw(std::make_shared<std::vector<uint8_t>>(name.begin(), name.end()));
                 return;
@@ -321,7 +331,7 @@ void Player::onFrame()
     const auto data = m_buffer.cdata();
     if (m_run.relay && data.size() == 1) {
         // The relay paired this device; the even one of a pair counts the battle.
-        if (index % 2 == 0 && ++m_run.paired == m_run.o.battles)
+        if (index < m_run.partner(index) && ++m_run.paired == m_run.o.battles)
             m_run.releaseStarts();
         m_awaitGo = true;
         go();
@@ -347,7 +357,7 @@ void Player::go()
             return;
         m_awaitGo = false;
         m_stage = Stage::Playing;
-        m_opponent = m_run.players[std::size_t(index ^ 1)];
+        m_opponent = m_run.players[std::size_t(m_run.partner(index))];
         move();
         return;
     }
@@ -464,7 +474,7 @@ void Player::onRelayFrame(cEncrypt& body)
     const uint8_t* pair = body.getBinary(1003);
     if (!pair || body.getLength(1003) < 4)
         return;
-    if (pair[0] != uint8_t(index % 2)) {
+    if (pair[0] != seat()) {
         heard(pair);
         return;
     }
@@ -565,7 +575,7 @@ void Player::move()
     cEncrypt body;
     if (m_run.relay) {
         ++m_counter;
-        m_lastPair = {uint8_t(index % 2), uint8_t(m_counter >> 16), uint8_t(m_counter >> 8), uint8_t(m_counter)};
+        m_lastPair = {seat(), uint8_t(m_counter >> 16), uint8_t(m_counter >> 8), uint8_t(m_counter)};
     } else {
         if (m_board.isEnd(m_board.m_arrMap)) {
             // Nothing to take on this copy: wait for the server's board (or look again later).
@@ -592,6 +602,7 @@ struct Result {
     double p50 = 0, p99 = 0, p99Late = 0;
     std::size_t timed = 0, timedLate = 0;
     double cpuPerTurnUs = 0;
+    double userPerTurnUs = 0, systemPerTurnUs = 0;
     double cpuPerStartUs = 0; ///< with --hold only
     double startBurstMs = 0;  ///< from the starts' release to the last device's board
     int done = 0, failed = 0;
@@ -630,8 +641,17 @@ Result runOnce(const Options& o, bool relay)
     const int threads = std::clamp(o.threads, 1, 64);
     for (int t = 0; t < threads; ++t)
         run.arenas.push_back(std::make_unique<Arena>(run));
+    std::vector<int> order(std::size_t(2 * o.battles));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(1));
+    run.partners.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); i += 2) {
+        run.partners[std::size_t(order[i])] = order[i + 1];
+        run.partners[std::size_t(order[i + 1])] = order[i];
+    }
     for (int i = 0; i < 2 * o.battles; ++i) {
-        Arena& a = *run.arenas[std::size_t((i / 2) % threads)];
+        Arena& a = *run.arenas[std::size_t(i % threads)];
         auto p = std::make_shared<Player>(a, i);
         a.players.push_back(p);
         run.players.push_back(p.get());
@@ -660,6 +680,7 @@ Result runOnce(const Options& o, bool relay)
     }
     Clock::time_point movesAt;
     double cpuFrom = 0;
+    std::pair<double, double> splitFrom{0, 0};
     if (ok) {
         {
             std::lock_guard lock(run.mutex);
@@ -667,6 +688,7 @@ Result runOnce(const Options& o, bool relay)
         }
         std::this_thread::sleep_until(movesAt + WARM_UP);
         cpuFrom = child.cpuSeconds();
+        splitFrom = child.userSystemSeconds();
         run.measuring = true;
         const auto deadline = movesAt + std::chrono::seconds(o.seconds);
         while (Clock::now() < deadline && run.doneDevices < 2 * o.battles)
@@ -674,6 +696,7 @@ Result runOnce(const Options& o, bool relay)
     }
     run.stopped = true;
     const double cpuTo = child.cpuSeconds();
+    const auto splitTo = child.userSystemSeconds();
     const auto measureTo = Clock::now();
     for (auto& a : run.arenas)
         a->ioc.stop();
@@ -698,7 +721,11 @@ Result runOnce(const Options& o, bool relay)
     result.p50 = percentile(all, 0.50);
     result.p99 = percentile(all, 0.99);
     result.p99Late = percentile(late, 0.99);
-    result.cpuPerTurnUs = measuredTurns > 0 ? (cpuTo - cpuFrom) * 1e6 / double(measuredTurns) : 0;
+    if (measuredTurns > 0) {
+        result.cpuPerTurnUs = (cpuTo - cpuFrom) * 1e6 / double(measuredTurns);
+        result.userPerTurnUs = (splitTo.first - splitFrom.first) * 1e6 / double(measuredTurns);
+        result.systemPerTurnUs = (splitTo.second - splitFrom.second) * 1e6 / double(measuredTurns);
+    }
     {
         std::lock_guard lock(run.mutex);
         if (!relay && run.startedAt != Clock::time_point{}) {
@@ -722,7 +749,8 @@ void print(const char* what, const Options& o, const Result& r, bool relay)
                 r.turnSeconds > 0 ? double(r.turns) / r.turnSeconds : 0.0);
     std::printf("  relay latency         p50 %.2f ms, p99 %.2f ms (%zu turns timed)\n", r.p50, r.p99, r.timed);
     std::printf("  from the third second p99 %.2f ms (%zu turns timed)\n", r.p99Late, r.timedLate);
-    std::printf("  CPU per relayed turn  %.1f us (from the third second on)\n", r.cpuPerTurnUs);
+    std::printf("  CPU per relayed turn  %.1f us from the third second on (user %.1f, system %.1f)\n", r.cpuPerTurnUs,
+                r.userPerTurnUs, r.systemPerTurnUs);
     if (!relay) {
         std::printf("  start burst           %.1f ms from the starts to the last board\n", r.startBurstMs);
         if (o.hold)

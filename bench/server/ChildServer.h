@@ -18,9 +18,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -137,6 +140,29 @@ public:
         if (m_pid <= 0 || clock_getcpuclockid(m_pid, &id) != 0 || clock_gettime(id, &t) != 0)
             return -1;
         return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+
+    /// User and system CPU time of the child in seconds (10 ms steps), from /proc.
+    std::pair<double, double> userSystemSeconds() const
+    {
+        std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            return {-1, -1};
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double user = -1, system = -1;
+        for (int i = 3; fields >> field; ++i) {
+            if (i == 14)
+                user = std::stod(field);
+            if (i == 15) {
+                system = std::stod(field);
+                break;
+            }
+        }
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        return {user / tick, system / tick};
     }
 
 private:

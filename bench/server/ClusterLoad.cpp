@@ -363,7 +363,7 @@ int main(int argc, char** argv)
     if (servers.empty()) {
         server = std::make_unique<load::ChildServer>(
             program, std::vector<std::string>{"--max-connections", std::to_string(2 * battles + 100), "--battle-seconds",
-                                              "600"});
+                                              "600", "--new-players-per-minute", "0"});
         if (server->port() == 0) {
             std::fprintf(stderr, "the server did not start\n");
             return 1;

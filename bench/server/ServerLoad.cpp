@@ -3,6 +3,10 @@
 // second and the server's resident memory per idle connection. Bounded in count and time.
 //
 //   server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]
+//               [--database PATH|URL] [--server-cpu C] [--threads T]
+//
+// --server-cpu pins the server to one core; with --threads the devices are shared out over
+// several client threads, so that the client side is not what limits the login rate.
 #include "ChildServer.h"
 
 #include "network/cCompress.h"
@@ -14,10 +18,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace beast = boost::beast;
@@ -34,6 +40,8 @@ struct Options {
     int inFlight = 256; ///< connections logging in at the same time
     std::string server = KOVALO_SERVER_PROGRAM;
     std::string database; ///< empty: the child's own SQLite file
+    int serverCpu = -1;   ///< the core the child is pinned to (-1: not pinned)
+    int threads = 1;      ///< client threads, each with its share of the devices
 };
 
 /// A keep-alive or login frame as the device builds it.
@@ -190,6 +198,8 @@ bool parse(int argc, char** argv, Options& o)
         else if (key == "--in-flight") o.inFlight = std::stoi(value);
         else if (key == "--server") o.server = value;
         else if (key == "--database") o.database = value; // e.g. a postgresql:// address
+        else if (key == "--server-cpu") o.serverCpu = std::stoi(value);
+        else if (key == "--threads") o.threads = std::stoi(value);
         else return false;
     }
     if (argc % 2 == 0)
@@ -197,6 +207,7 @@ bool parse(int argc, char** argv, Options& o)
     o.connections = std::clamp(o.connections, 1, 15000);
     o.idleSeconds = std::clamp(o.idleSeconds, 1, 60);
     o.inFlight = std::clamp(o.inFlight, 1, 4096);
+    o.threads = std::clamp(o.threads, 1, 64);
     return true;
 }
 
@@ -204,13 +215,12 @@ bool parse(int argc, char** argv, Options& o)
 
 int main(int argc, char** argv)
 {
-    Load load;
-    if (!parse(argc, argv, load.options)) {
+    Options o;
+    if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]"
-                             " [--database PATH|URL]\n");
+                             " [--database PATH|URL] [--server-cpu C] [--threads T]\n");
         return 2;
     }
-    const Options& o = load.options;
     const unsigned long limit = load::raiseDescriptorLimit();
     if (limit < (unsigned long)o.connections + 64) {
         std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", limit, o.connections);
@@ -226,31 +236,69 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the server did not start\n");
         return 1;
     }
+    if (!server.pin(o.serverCpu))
+        std::fprintf(stderr, "cannot pin the server to core %d\n", o.serverCpu);
     int rc = 0;
     const long before = load::residentKib(server.pid());
-    load.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(server.port()));
-    load.startMore();
+    const double cpuBefore = server.cpuSeconds();
+    // The devices are shared out over the threads, each with a share of the logins in flight.
+    const int threads = std::min(o.threads, o.connections);
+    std::vector<std::unique_ptr<Load>> loads;
+    for (int t = 0; t < threads; ++t) {
+        auto l = std::make_unique<Load>();
+        l->options = o;
+        l->options.connections = o.connections / threads + (t < o.connections % threads ? 1 : 0);
+        l->options.inFlight = std::max(1, o.inFlight / threads);
+        l->endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(server.port()));
+        loads.push_back(std::move(l));
+    }
+    auto onEveryThread = [&](auto work) {
+        std::vector<std::thread> running;
+        for (auto& l : loads)
+            running.emplace_back([&work, load = l.get()] { work(*load); });
+        for (auto& t : running)
+            t.join();
+    };
     // Log in everybody (at most 120 s).
     const auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (load.loggedIn + load.failed < o.connections && Clock::now() < deadline)
-        load.ioc.run_for(std::chrono::milliseconds(50));
-    const double seconds = std::chrono::duration<double>(load.lastLogin - load.firstStart).count();
+    onEveryThread([&](Load& load) {
+        load.startMore();
+        while (load.loggedIn + load.failed < load.options.connections && Clock::now() < deadline)
+            load.ioc.run_for(std::chrono::milliseconds(50));
+    });
+    Clock::time_point firstStart = loads[0]->firstStart, lastLogin = loads[0]->lastLogin;
+    int loggedIn = 0, failed = 0, keepAliveReplies = 0;
+    for (auto& l : loads) {
+        firstStart = std::min(firstStart, l->firstStart);
+        lastLogin = std::max(lastLogin, l->lastLogin);
+        loggedIn += l->loggedIn;
+        failed += l->failed;
+    }
+    const double seconds = std::chrono::duration<double>(lastLogin - firstStart).count();
+    const double loginCpu = server.cpuSeconds() - cpuBefore;
     // Stay idle, with one keep-alive round as a device sends every 20 s.
     const auto idleEnd = Clock::now() + std::chrono::seconds(o.idleSeconds);
-    for (auto& d : load.devices)
-        d->keepAlive();
-    while (Clock::now() < idleEnd)
-        load.ioc.run_for(std::chrono::milliseconds(50));
+    onEveryThread([&](Load& load) {
+        for (auto& d : load.devices)
+            d->keepAlive();
+        while (Clock::now() < idleEnd)
+            load.ioc.run_for(std::chrono::milliseconds(50));
+    });
+    for (auto& l : loads)
+        keepAliveReplies += l->keepAliveReplies;
     const long after = load::residentKib(server.pid());
-    std::printf("connections           %d (logged in %d, failed %d)\n", o.connections, load.loggedIn, load.failed);
+    std::printf("connections           %d (logged in %d, failed %d)\n", o.connections, loggedIn, failed);
     std::printf("login time            %.3f s\n", seconds);
-    std::printf("logins per second     %.0f\n", seconds > 0 ? load.loggedIn / seconds : 0.0);
-    std::printf("keep-alives answered  %d\n", load.keepAliveReplies);
+    std::printf("logins per second     %.0f\n", seconds > 0 ? loggedIn / seconds : 0.0);
+    std::printf("server CPU per login  %.1f us (connection, handshake, 1 and 2)\n",
+                loggedIn > 0 ? loginCpu * 1e6 / loggedIn : 0.0);
+    std::printf("keep-alives answered  %d\n", keepAliveReplies);
     std::printf("server memory         %ld KiB before, %ld KiB with the idle connections\n", before, after);
-    std::printf("memory per connection %.1f KiB\n", load.loggedIn > 0 ? double(after - before) / load.loggedIn : 0.0);
-    if (load.loggedIn < o.connections)
+    std::printf("memory per connection %.1f KiB\n", loggedIn > 0 ? double(after - before) / loggedIn : 0.0);
+    if (loggedIn < o.connections)
         rc = 1;
-    for (auto& d : load.devices)
-        d->close();
+    for (auto& l : loads)
+        for (auto& d : l->devices)
+            d->close();
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -19,7 +20,8 @@ LogLevel initialLevel()
     const char* env = std::getenv("KOVALO_LOG");
     return env && std::string_view(env) == "debug" ? LogLevel::Debug : LogLevel::Info;
 }
-LogLevel g_level = initialLevel();
+/// Read without the lock by logShown; written under it.
+std::atomic<LogLevel> g_level{initialLevel()};
 
 const char* levelName(LogLevel level)
 {
@@ -68,6 +70,8 @@ void resetLogOnce()
     g_onceKeys.clear();
 }
 
+bool logShown(LogLevel level) { return level >= g_level.load(std::memory_order_relaxed); }
+
 void setLogLevel(LogLevel level)
 {
     std::lock_guard lock(g_mutex);
@@ -90,7 +94,7 @@ LogCapture::LogCapture() : m_state(std::make_unique<State>())
 {
     std::lock_guard lock(g_mutex);
     m_state->previous = g_sink;
-    m_state->previousLevel = g_level;
+    m_state->previousLevel = g_level.load();
     g_level = LogLevel::Debug;
     State* state = m_state.get();
     g_sink = [state](LogLevel level, std::string_view message) { state->lines.emplace_back(level, message); };

@@ -26,6 +26,8 @@ void resetLogOnce();
 
 /// Lines below this level are dropped (default Info; KOVALO_LOG=debug lowers it).
 void setLogLevel(LogLevel level);
+/// Whether a line of this level would be written: busy code asks before it builds the line.
+bool logShown(LogLevel level);
 
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 /// Replaces the stderr sink; an empty sink restores it.

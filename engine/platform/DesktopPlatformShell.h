@@ -26,8 +26,8 @@ public:
     struct Options {
         /// Writable folder of the device id and the analytics log; created when missing.
         std::filesystem::path dataDir;
-        /// Page that ratingUs opens.
-        std::string ratingLink = "https://kovalo.example/rate";
+        /// Page that ratingUs opens (the desktop program gives the game's rating setting).
+        std::string ratingLink;
         /// Program that opens links.
         std::string opener = "xdg-open";
         EnvReader env;       ///< empty: the process environment

@@ -96,6 +96,18 @@ void KeyFocus::setArea(Area* area)
         m_area->onAreaFocus(true);
 }
 
+bool KeyFocus::isAreaFocused() const { return m_area != nullptr && m_onArea && !isAreaCovered(); }
+
+bool KeyFocus::isAreaCovered() const
+{
+    if (!m_area)
+        return false;
+    const Vec2 centre = m_area->areaCentre();
+    std::vector<Node*> order;
+    drawOrder(topOf(const_cast<KeyFocus*>(this)), order);
+    return std::any_of(order.begin(), order.end(), [&](Node* n) { return takesTouchAt(n, centre); });
+}
+
 bool KeyFocus::isShowing() const { return m_enabled && Director::getInstance().isKeyboardNavigation(); }
 
 std::vector<Node*> KeyFocus::reachable() const
@@ -156,8 +168,10 @@ void KeyFocus::rememberFocus()
 
 void KeyFocus::focusNode(Node* node)
 {
+    // While the area is covered the buttons of the cover take turns, and the area keeps its
+    // claim for when the cover goes.
     const bool toArea = node == nullptr && m_area != nullptr;
-    if (m_area && toArea != m_onArea) {
+    if (m_area && toArea != m_onArea && !isAreaCovered()) {
         m_onArea = toArea;
         m_area->onAreaFocus(toArea);
     }
@@ -176,7 +190,7 @@ void KeyFocus::move(Move how)
 
     // The Tab order: the area first, then the buttons; nullptr stands for the area.
     std::vector<Node*> cycle;
-    if (m_area)
+    if (m_area && !isAreaCovered())
         cycle.push_back(nullptr);
     cycle.insert(cycle.end(), list.begin(), list.end());
     if (cycle.empty())

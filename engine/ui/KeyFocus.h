@@ -44,6 +44,10 @@ public:
         virtual void onAreaKey(KeyCode key, bool pressed) = 0;
         /// Any other key except Tab and Shift+Tab, whoever has the focus (shortcuts).
         virtual void onShortcutKey(KeyCode key, bool pressed) = 0;
+        /// The middle of the area on the design area. While a widget that takes touches (a
+        /// dialog panel) covers it, the buttons in front have the keys, and the area gets them
+        /// back when it is uncovered.
+        virtual Vec2 areaCentre() const = 0;
     };
 
     static RefPtr<KeyFocus> create();
@@ -57,8 +61,16 @@ public:
     /// area gets the focus.
     void setArea(Area* area);
     Area* getArea() const { return m_area; }
-    /// Whether the area holds the focus (rather than a button).
-    bool isAreaFocused() const { return m_area != nullptr && m_onArea; }
+    /// Forgets `area` without telling it (its destructor calls this).
+    void removeArea(const Area* area)
+    {
+        if (m_area == area)
+            m_area = nullptr, m_onArea = false;
+    }
+    /// Whether the area holds the focus (rather than a button) and is not covered.
+    bool isAreaFocused() const;
+    /// Whether a widget that takes touches covers the area's centre.
+    bool isAreaCovered() const;
     /// Whether marks are to be shown now: keyboard navigation is on and the focus is enabled.
     bool isShowing() const;
 

@@ -251,7 +251,7 @@ the command line wins over the file. Relative paths in the file are relative to 
   --idle-timeout-ms N     close a connection silent for longer (default 60000)
   --web-cache-ms N        reuse a web leaderboard answer for N ms, 0..1000 (default 1000)
   --score-ceiling N       refuse campaign scores above N (default 1000000)
-  --max-connections N     refuse connections beyond N (default 20000)
+  --max-connections N     refuse connections beyond N (default 100000)
   --max-web-connections N web service connections at once, 1/16 of them per address (default 1024)
   --battle-seconds N      length of a battle (default 120)
   --battle-rule N         rule number 1..40 of every battle; 0 draws one (default 0)

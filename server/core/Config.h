@@ -29,7 +29,7 @@ struct Config {
     int webCacheMs = 1000;            ///< how long a leaderboard page or JSON answer is reused; 0: never
     int idleTimeoutMs = 60'000;       ///< a connection silent for longer is closed
     int scoreCeiling = 1'000'000;     ///< campaign scores above it are refused
-    int maxConnections = 20'000;      ///< further connections are refused at accept
+    int maxConnections = 100'000;     ///< further connections are refused at accept
     int maxWebConnections = 1024;     ///< web service connections at once; one address gets 1/16 of them
     int battleSeconds = 120;          ///< length of a battle (key 1002)
     int battleRule = 0;               ///< rule number 1..40 of every battle; 0 draws one per battle
@@ -39,7 +39,7 @@ struct Config {
     int newPlayersPerMinute = 30;     ///< new players one address may create per minute; 0: no bound
     std::string portFile;             ///< when set, "<ws port> <http port>" is written there once listening
     std::string logLevel = "info";
-    /// Tests only, no setting: every battle's board generator starts as srand48(dealSeed) would
+    /// Tests and benchmarks only, no setting: every battle's board generator starts as srand48(dealSeed) would
     /// set it; -1 (always outside tests) seeds each battle with 48 bits from getrandom(2).
     int64_t dealSeed = -1;
 };

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,9 +26,15 @@ struct Service::Conn {
     int32_t userId = 0;      ///< the confirmed user; 0 before a confirmed login
     int32_t sequence = 0;    ///< -993 of the last frame sent
     bool warned = false;
+    /// The player's name as stored, from the confirmed login on (kept by rename), so that the
+    /// records of battle frames need no read of the store.
+    std::optional<std::string> name;
     std::string home;        ///< on a gateway: the instance that holds this player's room
     std::string gateway;     ///< on a home: a stand-in for the player connected to that instance
     std::unique_ptr<Link> ownLink; ///< a stand-in's link
+    bool deferred = false;   ///< a start of this connection waits in the deferred queue
+    /// Frames that arrived while the start waits, handled after it in their order.
+    std::deque<std::vector<uint8_t>> held;
 };
 
 struct Service::Room {

@@ -9,10 +9,16 @@
 #include "network/cCompress.h"
 #include "network/cEncrypt.h"
 
+#include <chrono>
+
 namespace srv {
 
 namespace {
 
+/// Frames a connection may send while its start waits; later ones are dropped.
+constexpr std::size_t MAX_HELD_FRAMES = 16;
+/// How long one run of deferred starts may hold the network thread.
+constexpr auto DEFERRED_SLICE = std::chrono::microseconds(1000);
 /// A player row whose login is not confirmed within this time is deleted.
 constexpr int64_t UNCONFIRMED_KEEP_SECONDS = 3600;
 /// How often the store is asked to delete them, and how many at most each time.
@@ -104,7 +110,8 @@ Service::ConnId Service::opened(Link& link)
     c->link = &link;
     ++m_stats.connections;
     ++m_stats.open;
-    eng::logInfo("connection " + std::to_string(c->id) + " from " + link.peerAddress());
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("connection " + std::to_string(c->id) + " from " + link.peerAddress());
     const ConnId id = c->id;
     m_conns.emplace(id, std::move(c));
     return id;
@@ -125,7 +132,8 @@ void Service::closed(ConnId id)
     }
     if (m_cluster)
         clusterClosed(c);
-    eng::logInfo("connection " + std::to_string(id) + " closed");
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("connection " + std::to_string(id) + " closed");
     --m_stats.open;
     m_conns.erase(it);
 }
@@ -159,6 +167,17 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     if (it == m_conns.end())
         return;
     Conn& c = *it->second;
+    if (c.deferred) {
+        // Behind this connection's own start, so that its replies keep their order. A device
+        // sends one command at a time; more than a few is a peer that does not wait.
+        if (c.held.size() >= MAX_HELD_FRAMES) {
+            ++m_stats.refusals;
+            warnOnce(c, "frame sent while its start was pending");
+            return;
+        }
+        c.held.emplace_back(bytes, bytes + length);
+        return;
+    }
     if (!cCompress::inflate(bytes, length, m_inflated)) {
         ++m_stats.badCompression;
         warnOnce(c, "frame that does not inflate within the limit");
@@ -200,8 +219,9 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     }
     if (c.userId <= 0) {
         ++m_stats.refusals;
-        eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command) +
-                      " before a confirmed login");
+        if (eng::logShown(eng::LogLevel::Debug))
+            eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command) +
+                          " before a confirmed login");
         sendEmpty(c, command, STATUS_NOT_LOGGED_IN);
         return;
     }
@@ -213,8 +233,8 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     case 27: campaignBoard(c, body); return;
     case 28: campaignResult(c, body); return;
     case 14: joinPool(c); return;
-    case 15: startBattle(c); return;
-    case 16: startBotBattle(c); return;
+    case 15:
+    case 16: deferOrRun(c, command); return;
     case 19: quitRoom(c, 19); return;
     case 21: sendEmpty(c, 21, STATUS_OK); return;
     case 23: quitRoom(c, 23); return;
@@ -226,6 +246,64 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
     default:
         sendEmpty(c, command, STATUS_UNKNOWN_COMMAND);
         return;
+    }
+}
+
+void Service::setDeferral(std::function<void()> schedule) { m_scheduleDeferred = std::move(schedule); }
+
+void Service::deferOrRun(Conn& c, int16_t command)
+{
+    if (!m_scheduleDeferred) {
+        runStart(c, command);
+        return;
+    }
+    c.deferred = true;
+    m_deferred.push_back({c.id, command});
+    if (!m_deferredScheduled) {
+        m_deferredScheduled = true;
+        m_scheduleDeferred();
+    }
+}
+
+void Service::runStart(Conn& c, int16_t command)
+{
+    if (command == 15)
+        startBattle(c);
+    else
+        startBotBattle(c);
+}
+
+void Service::runDeferred()
+{
+    m_deferredScheduled = false;
+    const auto until = std::chrono::steady_clock::now() + DEFERRED_SLICE;
+    while (!m_deferred.empty()) {
+        const Deferred d = m_deferred.front();
+        m_deferred.pop_front();
+        const auto it = m_conns.find(d.conn);
+        if (it == m_conns.end())
+            continue; // the connection went away meanwhile
+        Conn& c = *it->second;
+        c.deferred = false;
+        if (c.userId > 0) {
+            runStart(c, d.command);
+        } else {
+            // Logged out meanwhile (the player logged in elsewhere): as if it came now.
+            ++m_stats.refusals;
+            sendEmpty(c, d.command, STATUS_NOT_LOGGED_IN);
+        }
+        // What the connection sent meanwhile, until one of those frames is deferred again.
+        while (!c.deferred && !c.held.empty()) {
+            const std::vector<uint8_t> frame = std::move(c.held.front());
+            c.held.pop_front();
+            binaryFrame(c.id, frame.data(), frame.size());
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    if (!m_deferred.empty() && !m_deferredScheduled) {
+        m_deferredScheduled = true;
+        m_scheduleDeferred();
     }
 }
 
@@ -268,10 +346,11 @@ void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
 
     const auto version = body.getStringView(2);
     const std::string clientVersion = version ? std::string(*version) : std::string();
-    eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user " +
-                 std::to_string(user->id) + (returning ? " returning" : " new") +
-                 (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "") +
-                 ", version " + (clientVersion.empty() ? "?" : clientVersion));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user " +
+                     std::to_string(user->id) + (returning ? " returning" : " new") +
+                     (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "") +
+                     ", version " + (clientVersion.empty() ? "?" : clientVersion));
 
     cEncrypt reply;
     addOwnRecord(reply, *user, 0);
@@ -310,19 +389,22 @@ void Service::confirmLogin(Conn& c)
         return;
     }
     c.userId = user->id;
+    c.name = user->name;
     c.pendingId = 0;
     ++m_stats.logins;
     // One connection per player: an older one of the same player is closed.
     if (const auto online = m_online.find(c.userId); online != m_online.end() && online->second != c.id) {
         if (const auto old = m_conns.find(online->second); old != m_conns.end()) {
-            eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection " +
-                         std::to_string(old->first));
+            if (eng::logShown(eng::LogLevel::Info))
+                eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection " +
+                             std::to_string(old->first));
             old->second->userId = 0;
             old->second->link->closeLink();
         }
     }
     m_online[c.userId] = c.id;
-    eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
     if (m_cluster && clusterConfirm(c, *user, *session))
         return; // the reply waits for the instance that holds the player's room
     cEncrypt reply;
@@ -379,11 +461,14 @@ void Service::rename(Conn& c, cEncrypt& body)
     bool accepted = false;
     if (!name) {
         ++m_stats.refusals;
-        eng::logInfo("rename refused: user " + std::to_string(c.userId));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("rename refused: user " + std::to_string(c.userId));
     } else if (m_store.setName(c.userId, *name)) {
         user->name = *name;
+        c.name = *name;
         accepted = true;
-        eng::logInfo("rename: user " + std::to_string(c.userId));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("rename: user " + std::to_string(c.userId));
     } else {
         sendEmpty(c, 13, STATUS_SERVER_ERROR);
         return;
@@ -400,7 +485,8 @@ void Service::campaignResult(Conn& c, cEncrypt& body)
     bool accepted = false;
     if (score <= 0 || score > m_config.scoreCeiling) {
         ++m_stats.refusals;
-        eng::logInfo("campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
     } else if (m_store.addCampaignScore(c.userId, score, now())) {
         accepted = true;
     } else {
@@ -496,13 +582,25 @@ void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, con
     if (session)
         header.addString(-994, *session);
     body.addBinary(-1000, header.data(), header.dataOutputLen());
+    // A buffer that carried an earlier frame, so that a busy server does not allocate per frame.
     std::vector<uint8_t> payload;
-    if (!cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), payload)) {
+    if (!m_spareBuffers.empty()) {
+        payload = std::move(m_spareBuffers.back());
+        m_spareBuffers.pop_back();
+    }
+    if (!cCompress::gzipFrame(body.data(), std::size_t(body.dataOutputLen()), payload)) {
         eng::logError("cannot compress a frame");
         return;
     }
     ++m_stats.framesOut;
     c.link->sendFrame(std::move(payload));
+}
+
+void Service::recycle(std::vector<uint8_t> buffer)
+{
+    // Enough for the frames of a burst; a buffer grown by one large frame is let go.
+    if (m_spareBuffers.size() < 1024 && buffer.capacity() <= 16 * 1024)
+        m_spareBuffers.push_back(std::move(buffer));
 }
 
 void Service::flush()

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +95,20 @@ public:
     /// layer calls it about once a second (every handled frame does it too).
     void tick();
 
+    /// Takes back the buffer of a frame that has been written, for a later frame.
+    void recycle(std::vector<uint8_t> buffer);
+
+    /// Battle starts (15, 16) deal a board, which costs far more than a turn; when many come at
+    /// once they are not handled inside the frames that asked for them but a few at a time,
+    /// between the other frames, so that a burst of starts never holds the turns up for more
+    /// than a millisecond or so. `schedule` must arrange one call of runDeferred soon, behind
+    /// the frames already waiting; without it (the default) starts are handled at once.
+    /// A connection's later frames wait behind its own deferred start, so its replies keep
+    /// their order.
+    void setDeferral(std::function<void()> schedule);
+    /// Handles deferred starts for about a millisecond; schedules itself again while some remain.
+    void runDeferred();
+
     /// Writes the store to disk (shutdown).
     void flush();
 
@@ -110,6 +126,9 @@ private:
     struct Room;
 
     void handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header);
+    /// Handles `command` (15 or 16) now, or queues it when deferral is on.
+    void deferOrRun(Conn& c, int16_t command);
+    void runStart(Conn& c, int16_t command);
     void login(Conn& c, cEncrypt& body, cEncrypt& header);
     void confirmLogin(Conn& c);
     /// Whether this address may create one more new player now (and counts it when so).
@@ -176,6 +195,15 @@ private:
     std::unordered_map<int32_t, ConnId> m_online;
     /// Reused for every inflated frame, so a busy server does not allocate per frame.
     std::vector<uint8_t> m_inflated;
+    /// Buffers of written frames, handed back by the network layer for the next frames.
+    std::vector<std::vector<uint8_t>> m_spareBuffers;
+    struct Deferred {
+        ConnId conn = 0;
+        int16_t command = 0;
+    };
+    std::function<void()> m_scheduleDeferred;
+    std::deque<Deferred> m_deferred;
+    bool m_deferredScheduled = false;
 
     std::unordered_map<int16_t, std::unique_ptr<Room>> m_rooms;
     /// Player -> the room they are in, or the ended room they last played (until it is dropped).
@@ -193,15 +221,6 @@ private:
     /// Players who asked not to be invited again (31 with 1002 false), until the server restarts.
     std::unordered_map<int32_t, bool> m_noInvites;
     int64_t m_lastSweep = 0;
-    /// New players created per address in the current minute (login without a valid session).
-    struct NewPlayers {
-        int64_t sinceMs = 0;
-        int count = 0;
-        bool refusedLogged = false;
-    };
-    std::unordered_map<std::string, NewPlayers> m_newPlayers;
-    /// When the store is next asked to drop players whose login was never confirmed.
-    int64_t m_nextUnconfirmedSweep = 0;
 
     // Several instances (ServiceCluster.cpp). A player's room may live on another instance
     // than its connection: the connection's instance (the gateway) then passes the player's
@@ -239,6 +258,15 @@ private:
 
     Cluster* m_cluster = nullptr;
     std::unique_ptr<Remote> m_remote;
+    /// New players created per address in the current minute (login without a valid session).
+    struct NewPlayers {
+        int64_t sinceMs = 0;
+        int count = 0;
+        bool refusedLogged = false;
+    };
+    std::unordered_map<std::string, NewPlayers> m_newPlayers;
+    /// When the store is next asked to drop players whose login was never confirmed.
+    int64_t m_nextUnconfirmedSweep = 0;
 };
 
 } // namespace srv

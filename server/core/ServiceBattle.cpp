@@ -157,10 +157,15 @@ void Service::addRoomRecord(cEncrypt& body, const Room& r)
 
 void Service::addUserRecord(cEncrypt& body, int32_t key, int32_t userId, int32_t engaged)
 {
-    const auto user = m_store.findUser(userId);
+    // The name of a player connected here is known; only others are read from the store.
+    std::string name;
+    if (const Conn* c = online(userId); c && c->name)
+        name = *c->name;
+    else if (const auto user = m_store.findUser(userId))
+        name = user->name;
     cEncrypt record;
     record.addInt(0, userId);
-    record.addString(1, user ? user->name : std::string());
+    record.addString(1, name);
     record.addInt(2, engaged);
     body.addBinary(key, record.data(), record.dataOutputLen());
 }
@@ -223,8 +228,9 @@ void Service::endRoom(Room& r, const char* why)
 {
     if (r.state == Room::State::Ended)
         return;
-    eng::logInfo("room " + std::to_string(r.id) + " ended (" + why + "): " + std::to_string(r.seats[0]) + " " +
-                 std::to_string(r.scores[0]) + " - " + std::to_string(r.scores[1]) + " " + std::to_string(r.seats[1]));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("room " + std::to_string(r.id) + " ended (" + why + "): " + std::to_string(r.seats[0]) + " " +
+                     std::to_string(r.scores[0]) + " - " + std::to_string(r.scores[1]) + " " + std::to_string(r.seats[1]));
     r.state = Room::State::Ended;
     r.endedMs = millis();
 }
@@ -299,7 +305,8 @@ void Service::addResume(cEncrypt& body, int32_t userId)
         if (r->other(seat) > 0)
             addUserRecord(body, -2000, r->other(seat), 1);
     }
-    eng::logInfo("room " + std::to_string(r->id) + ": user " + std::to_string(userId) + " resumed");
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("room " + std::to_string(r->id) + ": user " + std::to_string(userId) + " resumed");
 }
 
 void Service::joinPool(Conn& c)
@@ -320,8 +327,9 @@ void Service::joinPool(Conn& c)
             theirs->state = Room::State::Paired;
             theirs->createdMs = millis();
             m_roomOf[c.userId] = theirs->id;
-            eng::logInfo("room " + std::to_string(theirs->id) + ": invitation of " + std::to_string(invitation.inviter) +
-                         " accepted by " + std::to_string(c.userId));
+            if (eng::logShown(eng::LogLevel::Info))
+                eng::logInfo("room " + std::to_string(theirs->id) + ": invitation of " + std::to_string(invitation.inviter) +
+                             " accepted by " + std::to_string(c.userId));
             sendRoom(invitation.inviter, 18, *theirs, false);
             sendRoom(c.userId, 18, *theirs, false);
             return;
@@ -367,8 +375,9 @@ void Service::findOpponent(Conn& c)
         host.state = Room::State::Paired;
         host.createdMs = millis();
         m_roomOf[guest] = host.id;
-        eng::logInfo("room " + std::to_string(host.id) + ": paired " + std::to_string(host.seats[0]) + " with " +
-                     std::to_string(guest));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("room " + std::to_string(host.id) + ": paired " + std::to_string(host.seats[0]) + " with " +
+                         std::to_string(guest));
         sendRoom(candidate, 18, host, false);
         sendRoom(c.userId, 18, host, false);
         return;
@@ -410,7 +419,8 @@ int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
         cEncrypt body;
         addUserRecord(body, -2000, inviter, 0);
         send(*conn->second, 30, STATUS_OK, body);
-        eng::logInfo("invitation: " + std::to_string(inviter) + " invites " + std::to_string(userId));
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("invitation: " + std::to_string(inviter) + " invites " + std::to_string(userId));
         return userId;
     }
     return 0;
@@ -433,7 +443,8 @@ void Service::startBattle(Conn& c)
         return;
     }
     deal(*r);
-    eng::logInfo("room " + std::to_string(r->id) + ": battle started, rule " + std::to_string(r->rule));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("room " + std::to_string(r->id) + ": battle started, rule " + std::to_string(r->rule));
     sendRoom(r->seats[0], 20, *r, true);
     sendRoom(r->seats[1], 20, *r, true);
 }
@@ -448,7 +459,8 @@ void Service::startBotBattle(Conn& c)
     }
     r->bot = true;
     deal(*r);
-    eng::logInfo("room " + std::to_string(r->id) + ": battle against the computer, rule " + std::to_string(r->rule));
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("room " + std::to_string(r->id) + ": battle against the computer, rule " + std::to_string(r->rule));
     sendRoom(c.userId, 20, *r, true);
 }
 

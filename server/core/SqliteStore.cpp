@@ -1,5 +1,9 @@
 // The SQLite store: WAL journal, prepared statements only, one transaction per write; checked
 // when opened (writable, SQLite's quick check) and shut for good at the first sign of damage.
+// A new player is written with its first write (for a login, the session of its confirmation),
+// so a login costs one transaction and a login that is never confirmed leaves no row; its id
+// comes from a block that the store takes from the AUTOINCREMENT sequence 64 at a time, so ids
+// stay unique across restarts and across servers that share the file.
 // synchronous=NORMAL in WAL mode keeps every committed transaction across a crash of the
 // server process (kill -9); only a power loss may take back the last ones.
 #include "server/core/Store.h"
@@ -10,6 +14,8 @@
 
 #include <chrono>
 #include <climits>
+#include <deque>
+#include <unordered_map>
 
 namespace srv {
 
@@ -156,14 +162,20 @@ public:
             error = "the database " + path + " cannot be used: " + error;
             return false;
         }
-        return prepare(m_insertUser, "INSERT INTO users (device, created) VALUES (?, ?)", error) &&
-               prepare(m_userIsFresh,
-                       "SELECT name = '' AND session_hash = '' AND device = ?2 AND created = ?3 "
-                       "AND NOT EXISTS (SELECT 1 FROM battle_points WHERE user_id = ?1) "
-                       "AND NOT EXISTS (SELECT 1 FROM campaign_best WHERE period = 3 AND start = 0 AND user_id = ?1) "
-                       "FROM users WHERE id = ?1",
-                       error) &&
-               prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error) &&
+        if (!prepare(m_insertUser, "INSERT INTO users (id, device, created) VALUES (?, ?, ?)", error) ||
+            !prepare(m_idIsFree,
+                     "SELECT NOT EXISTS (SELECT 1 FROM users WHERE id = ?1) "
+                     "AND NOT EXISTS (SELECT 1 FROM battle_points WHERE user_id = ?1) "
+                     "AND NOT EXISTS (SELECT 1 FROM campaign_best WHERE period = 3 AND start = 0 AND user_id = ?1)",
+                     error) ||
+            !prepare(m_readSequence,
+                     "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'users'), 0), "
+                     "COALESCE((SELECT MAX(id) FROM users), 0))",
+                     error) ||
+            !prepare(m_setSequence, "UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'", error) ||
+            !prepare(m_addSequence, "INSERT INTO sqlite_sequence (name, seq) VALUES ('users', ?)", error))
+            return false;
+        return prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error) &&
                prepare(m_dropUnconfirmed,
                        "DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < ? "
                        "ORDER BY created LIMIT ?)",
@@ -207,7 +219,7 @@ public:
     {
         flush();
         // Statements go before the connection.
-        for (auto* s : {&m_insertUser, &m_userIsFresh, &m_findUser, &m_dropUnconfirmed, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
+        for (auto* s : {&m_insertUser, &m_idIsFree, &m_readSequence, &m_setSequence, &m_addSequence, &m_findUser, &m_dropUnconfirmed, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
                         &m_logResult, &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints,
                         &m_battleTop, &m_battleOwn, &m_battleAhead})
             s->reset();
@@ -215,34 +227,34 @@ public:
 
     std::optional<UserRecord> createUser(int32_t deviceId, int64_t wallSeconds) override
     {
-        if (m_damaged || !begin())
+        if (m_damaged)
             return std::nullopt;
-        int64_t id = 0;
-        bool ok;
-        {
-            Use u(m_insertUser.get());
-            u.bind(deviceId).bind(wallSeconds);
-            ok = done(u.step(), "create a user");
-            id = sqlite3_last_insert_rowid(m_db.get());
-        }
-        if (ok && (id <= 0 || id > INT32_MAX)) {
+        forgetOldReservations(wallSeconds);
+        if (m_nextId > m_blockEnd && !takeIdBlock())
+            return std::nullopt;
+        const int64_t id = m_nextId;
+        if (id <= 0 || id > INT32_MAX) {
             eng::logError("store: user ids are exhausted");
-            ok = false;
-        }
-        if (ok) {
-            // A damaged users table can hand out the id of a player who exists: the new row must
-            // read back blank and own no scores, or nobody gets it.
-            Use u(m_userIsFresh.get());
-            u.bind(id).bind(deviceId).bind(wallSeconds);
-            const int rc = u.step();
-            ok = rc == SQLITE_ROW && u.integer(0) == 1;
-            if (!ok && rc != SQLITE_ROW && rc != SQLITE_DONE)
-                report(rc, "check a new user");
-            else if (!ok)
-                damaged("the new user id " + std::to_string(id) + " belongs to an existing player");
-        }
-        if (!finish(ok))
             return std::nullopt;
+        }
+        {
+            // A damaged users table can hand out the id of a player who exists: the id must have
+            // no row and own no scores, or nobody gets it.
+            Use u(m_idIsFree.get());
+            u.bind(id);
+            const int rc = u.step();
+            if (rc != SQLITE_ROW) {
+                report(rc, "check a new user");
+                return std::nullopt;
+            }
+            if (u.integer(0) != 1) {
+                damaged("the new user id " + std::to_string(id) + " belongs to an existing player");
+                return std::nullopt;
+            }
+        }
+        ++m_nextId;
+        m_reserved[int32_t(id)] = {deviceId, wallSeconds};
+        m_reservedOrder.emplace_back(int32_t(id), wallSeconds);
         UserRecord r;
         r.id = int32_t(id);
         return r;
@@ -252,6 +264,11 @@ public:
     {
         if (m_damaged)
             return std::nullopt;
+        if (m_reserved.count(id) > 0) {
+            UserRecord r;
+            r.id = id;
+            return r;
+        }
         Use u(m_findUser.get());
         u.bind(id);
         const int rc = u.step();
@@ -271,37 +288,50 @@ public:
     {
         if (m_damaged)
             return false;
-        Use u(m_setSession.get());
-        u.bind(hash).bind(wallSeconds).bind(id);
-        return done(u.step(), "store a session") && sqlite3_changes(m_db.get()) == 1;
+        return withUser(id, [&] {
+            Use u(m_setSession.get());
+            u.bind(hash).bind(wallSeconds).bind(id);
+            return done(u.step(), "store a session") && sqlite3_changes(m_db.get()) == 1;
+        });
     }
 
     int dropUnconfirmedUsers(int64_t createdBefore, int limit) override
     {
         if (m_damaged)
             return -1;
+        // A new player has no row until its login is confirmed: an old reservation just goes.
+        int reservations = 0;
+        while (reservations < limit && !m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
+            reservations += int(m_reserved.erase(m_reservedOrder.front().first));
+            m_reservedOrder.pop_front();
+        }
+        if (reservations >= limit)
+            return reservations;
+        // Rows of players that never confirmed, left by older versions of the server.
         Use u(m_dropUnconfirmed.get());
-        u.bind(createdBefore).bind(limit);
+        u.bind(createdBefore).bind(limit - reservations);
         if (!done(u.step(), "drop unconfirmed players"))
             return -1;
-        return sqlite3_changes(m_db.get());
+        return reservations + sqlite3_changes(m_db.get());
     }
 
     bool setName(int32_t id, const std::string& name) override
     {
         if (m_damaged)
             return false;
-        Use u(m_setName.get());
-        u.bind(name).bind(id);
-        return done(u.step(), "store a name") && sqlite3_changes(m_db.get()) == 1;
+        return withUser(id, [&] {
+            Use u(m_setName.get());
+            u.bind(name).bind(id);
+            return done(u.step(), "store a name") && sqlite3_changes(m_db.get()) == 1;
+        });
     }
 
     bool addCampaignScore(int32_t id, int32_t score, int64_t wallSeconds) override
     {
         if (m_damaged || !begin())
             return false;
-        bool ok;
-        {
+        bool ok = writeReserved(id);
+        if (ok) {
             Use u(m_logResult.get());
             u.bind(id).bind(score).bind(wallSeconds);
             ok = done(u.step(), "record a result");
@@ -313,7 +343,10 @@ public:
             u.bind(int(p)).bind(periodStart(p, wallSeconds)).bind(id).bind(score).bind(wallSeconds);
             ok = done(u.step(), "record a best score");
         }
-        return finish(ok);
+        if (!finish(ok))
+            return false;
+        m_reserved.erase(id);
+        return true;
     }
 
     std::optional<BoardResult> campaignBoard(Period period, int64_t wallSeconds, int32_t self, int limit) override
@@ -357,9 +390,11 @@ public:
     {
         if (m_damaged)
             return false;
-        Use u(m_addPoints.get());
-        u.bind(id).bind(points).bind(wallSeconds);
-        return done(u.step(), "add reward points");
+        return withUser(id, [&] {
+            Use u(m_addPoints.get());
+            u.bind(id).bind(points).bind(wallSeconds);
+            return done(u.step(), "add reward points");
+        });
     }
 
     std::optional<BoardResult> battleBoard(int32_t self, int limit) override
@@ -492,6 +527,91 @@ private:
         }
     }
 
+    /// Takes the next ID_BLOCK ids from the users table's sequence in one transaction: they are
+    /// then nobody else's, whatever this process does with them.
+    bool takeIdBlock()
+    {
+        if (!begin())
+            return false;
+        int64_t last = -1;
+        {
+            Use u(m_readSequence.get());
+            const int rc = u.step();
+            if (rc == SQLITE_ROW)
+                last = u.integer(0);
+            else
+                report(rc, "read the user ids");
+        }
+        bool ok = last >= 0;
+        if (ok) {
+            Use u(m_setSequence.get());
+            u.bind(last + ID_BLOCK);
+            ok = done(u.step(), "take user ids");
+        }
+        if (ok && sqlite3_changes(m_db.get()) == 0) {
+            Use u(m_addSequence.get());
+            u.bind(last + ID_BLOCK);
+            ok = done(u.step(), "take user ids");
+        }
+        if (!finish(ok))
+            return false;
+        m_nextId = last + 1;
+        m_blockEnd = last + ID_BLOCK;
+        return true;
+    }
+
+    /// New players not written yet are let go after an hour (their login was never confirmed;
+    /// the device starts over), and the oldest when too many wait.
+    void forgetOldReservations(int64_t wallSeconds)
+    {
+        while (!m_reservedOrder.empty() &&
+               (m_reserved.size() > MAX_RESERVED || m_reserved.count(m_reservedOrder.front().first) == 0 ||
+                wallSeconds - m_reservedOrder.front().second > RESERVED_SECONDS)) {
+            m_reserved.erase(m_reservedOrder.front().first);
+            m_reservedOrder.pop_front();
+        }
+        // Ids written since stay listed behind an older waiting one: drop them now and then.
+        if (m_reservedOrder.size() > 2 * m_reserved.size() + 1024) {
+            std::deque<std::pair<int32_t, int64_t>> waiting;
+            for (const auto& entry : m_reservedOrder)
+                if (m_reserved.count(entry.first) > 0)
+                    waiting.push_back(entry);
+            m_reservedOrder.swap(waiting);
+        }
+    }
+
+    /// Inside a transaction: writes the row of a new player that is not written yet (the caller
+    /// forgets the reservation once the transaction is committed).
+    bool writeReserved(int32_t id)
+    {
+        const auto it = m_reserved.find(id);
+        if (it == m_reserved.end())
+            return true;
+        Use u(m_insertUser.get());
+        u.bind(id).bind(it->second.device).bind(it->second.created);
+        const int rc = u.step();
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+            damaged("the new user id " + std::to_string(id) + " is taken");
+            return false;
+        }
+        return done(rc, "create a user");
+    }
+
+    /// One write of a player, in one transaction with the player's own row when that is new.
+    template <typename Write>
+    bool withUser(int32_t id, Write write)
+    {
+        if (m_reserved.count(id) == 0)
+            return write();
+        if (!begin())
+            return false;
+        const bool ok = writeReserved(id) && write();
+        if (!finish(ok))
+            return false; // rolled back: the player stays reserved
+        m_reserved.erase(id);
+        return true;
+    }
+
     bool begin()
     {
         Use u(m_begin.get());
@@ -511,9 +631,22 @@ private:
         return false;
     }
 
+    /// A new player, until the first write that concerns it.
+    struct Reserved {
+        int32_t device = 0;
+        int64_t created = 0;
+    };
+    static constexpr std::size_t MAX_RESERVED = 100'000;
+    static constexpr int64_t RESERVED_SECONDS = 3600;
+
     std::unique_ptr<sqlite3, DbDeleter> m_db;
     bool m_damaged = false;
-    StmtPtr m_insertUser, m_userIsFresh, m_dropUnconfirmed, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
+    static constexpr int64_t ID_BLOCK = 64;
+    int64_t m_nextId = 1;   ///< the next id of the block taken
+    int64_t m_blockEnd = 0; ///< the last id of the block taken
+    std::unordered_map<int32_t, Reserved> m_reserved;
+    std::deque<std::pair<int32_t, int64_t>> m_reservedOrder; ///< ids in the order handed out
+    StmtPtr m_insertUser, m_idIsFree, m_readSequence, m_setSequence, m_addSequence, m_dropUnconfirmed, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
     StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;
     StmtPtr m_addPoints, m_battleTop, m_battleOwn, m_battleAhead;
 };

@@ -41,7 +41,10 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    /// A new player with a new positive id and an empty name.
+    /// A new player with a new positive id and an empty name. A store may keep it in memory
+    /// until the first write that concerns it (the SQLite store does: a login then costs one
+    /// transaction, at its confirmation), so an id handed out but never written can be handed
+    /// out again after a restart; it never held a session, so nobody could log in with it.
     virtual std::optional<UserRecord> createUser(int32_t deviceId, int64_t wallSeconds) = 0;
     virtual std::optional<UserRecord> findUser(int32_t id) = 0;
     /// Replaces the session hash of a confirmed login.

@@ -220,6 +220,7 @@ private:
             return;
         }
         m_queuedBytes -= m_queue.front().size();
+        m_server.service->recycle(std::move(m_queue.front()));
         m_queue.pop_front();
         if (!m_queue.empty())
             write();
@@ -547,6 +548,8 @@ bool Server::start(std::string& error)
         return false;
     s.service = std::make_unique<Service>(s.config, *s.store, std::move(sheets));
     s.web = std::make_unique<WebLeaderboard>(*s.store, s.config.webCacheMs);
+    // Deferred battle starts run behind the frames that are already waiting.
+    s.service->setDeferral([&s] { net::post(s.ioc, [&s] { s.service->runDeferred(); }); });
     if (!s.listen(s.wsAcceptor, s.config.port, s.wsPort, error))
         return false;
     if (s.config.httpPort >= 0 && !s.listen(s.httpAcceptor, s.config.httpPort, s.httpPort, error))

@@ -49,7 +49,6 @@ CommandLineResult parseGameCommandLine(const std::vector<std::string>& args)
             : name == "--software"          ? &o.software
             : name == "--real-time"         ? &o.realTime
             : name == "--no-local-server"   ? &o.noLocalServer
-            : name == "--frame-stats"       ? &o.frameStats
                                             : nullptr;
         if (name == "--help" || name == "-h" || name == "--version" || flag) {
             if (hasValue)
@@ -65,8 +64,11 @@ CommandLineResult parseGameCommandLine(const std::vector<std::string>& args)
             *flag = true;
             continue;
         }
-        int* number = name == "--width" ? &o.width : name == "--height" ? &o.height : name == "--frames" ? &o.frames
-                                                                                                          : nullptr;
+        int* number = name == "--width" ? &o.width
+            : name == "--height"        ? &o.height
+            : name == "--frames"        ? &o.frames
+            : name == "--frame-stats"   ? &o.frameStatsFrom
+                                        : nullptr;
         std::string* text = name == "--screenshot" ? &o.screenshot
             : name == "--script"                   ? &o.script
             : name == "--resources"                ? &o.resources
@@ -131,7 +133,7 @@ Server:
                         kovalo-server on 127.0.0.1 and stops it on leaving; the setting
                         "local_server" = 0 turns this off too)
   --web-service URL     the web service's base address for this run (default: the setting
-                        "web_service_url", else http://127.0.0.1:50002/)
+                        "web_service_url", else the local server's, http://127.0.0.1:50002/)
 
 Runs without a person (tests, screenshots):
   --offscreen           draw into an offscreen picture: no window, no display needed
@@ -143,7 +145,8 @@ Runs without a person (tests, screenshots):
                         "<frame> click|down|move|up X Y" (window pixels), "<frame> key NAME",
                         "<frame> text ...", "<frame> screenshot PATH", "<frame> quit"
   --real-time           keep the real clock in a scripted run (default: fixed 1/60 s steps)
-  --frame-stats         log the frame times at the end (median, 99th percentile, maximum)
+  --frame-stats N       log the time of the frames from frame N on at the end (median,
+                        99th percentile, maximum; default: not measured)
 
   --help                print this text and stop
   --version             print the version and stop
@@ -153,6 +156,9 @@ no resources), 2 for a bad command line or an unwritable screenshot.
 )";
 }
 
-std::string gameVersionText() { return std::string("kovalo ") + KOVALO_VERSION + "\n"; }
+std::string gameVersionText()
+{
+    return std::string("kovalo ") + KOVALO_VERSION + "\n";
+}
 
 } // namespace desktop

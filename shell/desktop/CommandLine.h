@@ -10,10 +10,10 @@
 namespace desktop {
 
 struct GameOptions {
-    int width = 0;  ///< 0: the size remembered from the last run, else 800
+    int width = 0; ///< 0: the size remembered from the last run, else 800
     int height = 0; ///< 0: as width, else 480
     bool fullscreen = false; ///< --fullscreen
-    bool windowed = false;   ///< --windowed (wins over the setting)
+    bool windowed = false; ///< --windowed (wins over the setting)
     bool offscreen = false;
     bool software = false;
     bool realTime = false;
@@ -21,10 +21,10 @@ struct GameOptions {
     std::string screenshot;
     std::string script;
     std::string resources; ///< empty: found beside the executable or in the install prefix
-    std::string data;      ///< empty: the XDG data folder
+    std::string data; ///< empty: the XDG data folder
     bool noLocalServer = false;
-    std::string webService; ///< --web-service: the web service's base address for this run
-    bool frameStats = false; ///< log the frame times at the end
+    std::string webService; ///< the web service's base address for this run; empty: the setting
+    int frameStatsFrom = 0; ///< log the frame times at the end, counted from this frame (1-based); 0: no
 };
 
 struct CommandLineResult {

@@ -32,9 +32,15 @@ EnvReader processEnv()
     return [](const char* name) -> const char* { return std::getenv(name); };
 }
 
-fs::path dataFolder(const EnvReader& env) { return xdgFolder(env, "XDG_DATA_HOME", ".local/share"); }
+fs::path dataFolder(const EnvReader& env)
+{
+    return xdgFolder(env, "XDG_DATA_HOME", ".local/share");
+}
 
-fs::path stateFolder(const EnvReader& env) { return xdgFolder(env, "XDG_STATE_HOME", ".local/state"); }
+fs::path stateFolder(const EnvReader& env)
+{
+    return xdgFolder(env, "XDG_STATE_HOME", ".local/state");
+}
 
 std::string prepareWritableFolder(const fs::path& folder)
 {

@@ -38,6 +38,7 @@ std::vector<std::filesystem::path> packagedFolderCandidates(const std::filesyste
     const std::filesystem::path& dataFromBin, const std::filesystem::path& installDataDir, const std::string& name);
 
 /// The first candidate that holds `marker` (a file every complete copy has); empty when none.
-std::filesystem::path findPackagedFolder(const std::vector<std::filesystem::path>& candidates, const std::string& marker);
+std::filesystem::path findPackagedFolder(
+    const std::vector<std::filesystem::path>& candidates, const std::string& marker);
 
 } // namespace desktop

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -32,9 +33,22 @@ using Clock = std::chrono::steady_clock;
 bool ended(pid_t pid, int& status)
 {
     pid_t r;
-    while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
+    while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) { }
     return r == pid || (r < 0 && errno == ECHILD);
+}
+
+/// The second number of "<ws port> <http port>", which the server writes once it listens (it
+/// may still be on its way when the first port answers).
+int reportedHttpPort(const std::filesystem::path& file, int fallback)
+{
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream in(file);
+        int ws = 0, http = 0;
+        if (in >> ws >> http)
+            return http;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fallback;
 }
 
 std::string describeStatus(int status)
@@ -91,7 +105,10 @@ bool LocalServer::answers(int port, int timeoutMs)
     return ok;
 }
 
-LocalServer::~LocalServer() { stop(); }
+LocalServer::~LocalServer()
+{
+    stop();
+}
 
 bool LocalServer::start(const Options& o, std::string& error)
 {
@@ -105,6 +122,12 @@ bool LocalServer::start(const Options& o, std::string& error)
     if (!o.sheets.empty()) {
         argv.push_back("--sheets");
         argv.push_back(o.sheets.string());
+    }
+    std::error_code ec;
+    if (!o.portFile.empty()) {
+        std::filesystem::remove(o.portFile, ec);
+        argv.push_back("--port-file");
+        argv.push_back(o.portFile.string());
     }
     std::vector<char*> args;
     for (std::string& a : argv)
@@ -157,8 +180,11 @@ bool LocalServer::start(const Options& o, std::string& error)
             return false;
         }
         if (answers(o.port, 100)) {
-            eng::logInfo("local server: kovalo-server (pid " + std::to_string(m_pid) + ") on 127.0.0.1:"
-                + std::to_string(o.port) + ", database " + o.database.string());
+            m_httpPort = o.httpPort;
+            if (!o.portFile.empty())
+                m_httpPort = reportedHttpPort(o.portFile, o.httpPort);
+            eng::logInfo("local server: kovalo-server (pid " + std::to_string(m_pid)
+                + ") on 127.0.0.1:" + std::to_string(o.port) + ", database " + o.database.string());
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -171,6 +197,7 @@ bool LocalServer::start(const Options& o, std::string& error)
 
 void LocalServer::stop()
 {
+    m_httpPort = 0;
     if (m_pid <= 0)
         return;
     int status = 0;
@@ -183,8 +210,7 @@ void LocalServer::stop()
         if (!done) {
             eng::logWarn("local server: no clean end within 3 s, killing it");
             kill(m_pid, SIGKILL);
-            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         }
     }
     m_pid = -1;

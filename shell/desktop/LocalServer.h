@@ -22,8 +22,9 @@ public:
         int httpPort = 50002; ///< the country web service; 0: any free port
         std::filesystem::path database;
         std::filesystem::path sheets; ///< empty: none
-        std::filesystem::path log;    ///< the child's output is appended here; empty: discarded
-        int startTimeoutMs = 5000;    ///< how long start() waits for the port to answer
+        std::filesystem::path log; ///< the child's output is appended here; empty: discarded
+        std::filesystem::path portFile; ///< where the child writes its ports (for httpPort())
+        int startTimeoutMs = 5000; ///< how long start() waits for the port to answer
     };
 
     /// The port of a server list that names exactly one server on this machine
@@ -48,9 +49,12 @@ public:
 
     bool running() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
+    /// The child's web service port as it reported it (0 when unknown).
+    int httpPort() const { return m_httpPort; }
 
 private:
     pid_t m_pid = -1;
+    int m_httpPort = 0;
 };
 
 } // namespace desktop

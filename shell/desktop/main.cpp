@@ -94,8 +94,8 @@ void logToFile(const fs::path& file)
 fs::path packagedFolder(const std::string& name, const std::string& marker)
 {
     const fs::path exe = desktop::executablePath();
-    return desktop::findPackagedFolder(desktop::packagedFolderCandidates(exe.parent_path(), KOVALO_DATA_FROM_BIN,
-                                           KOVALO_INSTALL_DATADIR, name),
+    return desktop::findPackagedFolder(
+        desktop::packagedFolderCandidates(exe.parent_path(), KOVALO_DATA_FROM_BIN, KOVALO_INSTALL_DATADIR, name),
         marker);
 }
 
@@ -122,11 +122,14 @@ fs::path serverProgram()
 }
 
 /// Starts the local server when the settings and the server list ask for one.
-void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& options, const fs::path& data,
-    const fs::path& logs)
+void startLocalServer(
+    desktop::LocalServer& server, const desktop::GameOptions& options, const fs::path& data, const fs::path& logs)
 {
     eng::SettingsStore& settings = eng::SettingsStore::getInstance();
-    if (options.noLocalServer || settings.getString(kLocalServerKey, "1") == "0")
+    // The setting may be written by hand: 0, false, no or off, as text, number or bool.
+    const std::string text = settings.getString(kLocalServerKey, "1");
+    if (options.noLocalServer || !settings.getBool(kLocalServerKey, true) || text == "0" || text == "false"
+        || text == "no" || text == "off")
         return;
     std::string list = settings.getString(cWebSocket::KEY_SERVER_LINKS, "-1");
     if (list == "-1")
@@ -150,19 +153,30 @@ void startLocalServer(desktop::LocalServer& server, const desktop::GameOptions& 
         o.sheets = serverData / "sheets.json";
     if (!logs.empty())
         o.log = logs / "server.log";
+    o.portFile = data / "server.ports";
     std::string error;
-    if (!server.start(o, error))
+    if (!server.start(o, error)) {
         eng::logWarn("local server: " + error + "; playing without a server");
+        return;
+    }
+    // The country lookup goes to this server's web service when nothing else was named and the
+    // kernel chose its port.
+    if (server.running() && server.httpPort() > 0 && server.httpPort() != 50002 && options.webService.empty()
+        && !settings.contains(cWebService::KEY_BASE))
+        cWebService::setBaseOverride("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/");
 }
 
 /// The script actions of the game (`<frame> action NAME`):
 ///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show)
 ///   state      logs the campaign's level, tiles removed, game state, lives, coins and score
+///   battle     logs whether a battle is on, its state and both scores
 std::vector<eng::Vec2> scriptAction(const std::string& name)
 {
     cKovalo* board = cKovalo::getInstance();
     if (name == "hint-pair") {
-        if (board->m_iHintCol1 < 0 || board->m_iHintCol2 < 0) {
+        // The rules leave the hint fields current only where they run the dead-board test
+        // themselves (the campaign, a battle against the computer): ask the board now.
+        if (board->isEnd(board->m_arrMap) || board->m_iHintCol1 < 0 || board->m_iHintCol2 < 0) {
             eng::logWarn("script: the board has no hint pair");
             return {};
         }
@@ -176,9 +190,16 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
         return {centre(board->m_iHintCol1, board->m_iHintRow1), centre(board->m_iHintCol2, board->m_iHintRow2)};
     }
     if (name == "state") {
-        eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed " + std::to_string(board->m_iRemoved)
-            + ", game state " + std::to_string(board->m_iGameState) + ", lives " + std::to_string(board->m_iLife)
-            + ", coins " + std::to_string(board->m_iCoin) + ", score " + std::to_string(board->m_iScore));
+        eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
+            + std::to_string(board->m_iRemoved) + ", game state " + std::to_string(board->m_iGameState) + ", lives "
+            + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
+            + std::to_string(board->m_iScore));
+        return {};
+    }
+    if (name == "battle") {
+        eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
+            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->m_iRemoved) + ", score "
+            + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
         return {};
     }
     eng::logWarn("script: unknown action \"" + name + "\"");
@@ -203,6 +224,7 @@ int main(int argc, char** argv)
         break;
     }
     const desktop::GameOptions& opt = parsed.options;
+
     if (!opt.webService.empty() && !cWebService::setBaseOverride(opt.webService))
         return badCommandLine("--web-service: bad value '" + opt.webService + "' (an http:// or https:// address)");
 
@@ -238,9 +260,11 @@ int main(int argc, char** argv)
     if (!logs.empty())
         logToFile(logs / "kovalo.log");
 
-    const fs::path resources = opt.resources.empty() ? packagedFolder("kovalo", kResourcesMarker) : fs::path(opt.resources);
+    const fs::path resources
+        = opt.resources.empty() ? packagedFolder("kovalo", kResourcesMarker) : fs::path(opt.resources);
     if (resources.empty())
-        return fail(std::string("the game's resources are not found (looked for share/kovalo beside the program and in ")
+        return fail(
+            std::string("the game's resources are not found (looked for share/kovalo beside the program and in ")
             + KOVALO_INSTALL_DATADIR + "/kovalo); name them with --resources DIR");
     eng::FileUtils::getInstance().setResourcesFolder(resources);
     if (!eng::FileUtils::getInstance().setDataFolder(data))
@@ -257,7 +281,7 @@ int main(int argc, char** argv)
     options.software = opt.software;
     options.frames = opt.frames > 0 ? opt.frames : (opt.offscreen && opt.script.empty() ? 1 : 0);
     options.screenshot = opt.screenshot;
-    options.frameStats = opt.frameStats;
+    options.frameStatsFrom = opt.frameStatsFrom;
     options.scriptAction = &scriptAction;
     options.fixedStep = !opt.realTime && (opt.frames > 0 || !opt.script.empty() || opt.offscreen);
     // The game's own name: the application frame's default title is for hosts without a shell.
@@ -269,6 +293,9 @@ int main(int argc, char** argv)
 
     eng::DesktopPlatformShell::Options shellOptions;
     shellOptions.dataDir = data;
+    // The game's rating page is a setting like its other pages (the web service's own page by
+    // default), so the level-complete screen's rating request opens a page that exists.
+    shellOptions.ratingLink = cWebService::ratingLink();
     eng::DesktopPlatformShell shell(std::move(shellOptions));
     eng::ScopedPlatformShell scopedShell(shell);
 

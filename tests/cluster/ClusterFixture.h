@@ -90,7 +90,9 @@ protected:
         in.portFile = dir.file("ports" + std::to_string(n));
         std::vector<std::string> args = {std::string(KOVALO_BINARY_DIR) + "/bin/kovalo-server", "--bind", "127.0.0.1",
                                          "--port", "0", "--http-port", "-1", "--database", pg.url(), "--redis",
-                                         redis.address(), "--port-file", in.portFile};
+                                         redis.address(), "--port-file", in.portFile,
+                                         // every test player comes from 127.0.0.1
+                                         "--new-players-per-minute", "0"};
         for (const auto& s : settings())
             args.push_back(s);
         in.process = std::make_unique<Process>(args, in.log);

@@ -38,8 +38,8 @@ TEST(CommandLineTest, HelpAndVersionStopWhateverFollows)
     // Every option is in the help with its default.
     const std::string help = desktop::gameHelpText();
     for (const char* o : {"--width", "--height", "--fullscreen", "--windowed", "--software", "--data", "--resources",
-             "--no-local-server", "--offscreen", "--frames", "--screenshot", "--script", "--real-time", "--frame-stats", "--help",
-             "--version"})
+             "--no-local-server", "--offscreen", "--frames", "--screenshot", "--script", "--real-time", "--frame-stats",
+             "--help", "--version"})
         EXPECT_NE(help.find(o), std::string::npos) << o;
     EXPECT_NE(help.find("default: the size of the last run, else 800"), std::string::npos);
     EXPECT_NE(help.find("~/.local/share/kovalo"), std::string::npos);

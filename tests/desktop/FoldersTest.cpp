@@ -92,8 +92,7 @@ TEST(FoldersTest, PackagedFolderBesideTheProgramComesFirst)
         fs::create_directories(root / "share/kovalo/fonts");
         std::ofstream(root / "share/kovalo/fonts/arial.ttf") << "x";
     }
-    const auto candidates
-        = desktop::packagedFolderCandidates(moved / "bin", "../share", prefix / "share", "kovalo");
+    const auto candidates = desktop::packagedFolderCandidates(moved / "bin", "../share", prefix / "share", "kovalo");
     ASSERT_EQ(candidates.size(), 2u);
     EXPECT_EQ(candidates[0], moved / "share/kovalo");
     EXPECT_EQ(desktop::findPackagedFolder(candidates, "fonts/arial.ttf"), moved / "share/kovalo");

@@ -1,6 +1,8 @@
 // Pictures and text on a large window: double-size tile pictures drawn at their design size,
 // bitmap fonts from their double-size faces, TrueType text at the window's resolution; and
 // nothing changes where no double-size picture exists or the window is small.
+#include "common/ScreenFixture.h"
+
 #include "engine/backend/headless/Harness.h"
 #include "engine/backend/headless/OffscreenRenderer.h"
 #include "engine/core/Director.h"
@@ -75,7 +77,8 @@ protected:
 /// the two pixels inside each 2 x 2 block, against the steps between blocks. A picture scaled up
 /// from 800 x 480 (each pixel a block) has no steps inside its blocks (0); one drawn at its own
 /// resolution has about as many inside as between (near 1).
-double finestDetail(const std::function<Color4B(int, int)>& pixel)
+/// `top` and `bottom` bound the rows of pixels looked at; the tiles lie across x 80..1520.
+double finestDetail(const std::function<Color4B(int, int)>& pixel, int top = 420, int bottom = 540)
 {
     double inside = 0, between = 0;
     auto step = [](Color4B a, Color4B b) {
@@ -83,7 +86,7 @@ double finestDetail(const std::function<Color4B(int, int)>& pixel)
         return dr * dr + dg * dg + db * db;
     };
     // The tiles cover design x 40..760, y 210..270: pixels 80..1520 across, 420..540 down.
-    for (int y = 420; y < 540; ++y)
+    for (int y = top; y < bottom; ++y)
         for (int x = 80; x < 1519; ++x) {
             const double s = step(pixel(x, y), pixel(x + 1, y));
             (x % 2 == 0 ? inside : between) += s;
@@ -184,6 +187,56 @@ TEST_F(HighResolutionTest, AScreenshotAtTwiceTheSizeHasSharperTilesThanOneScaled
     EXPECT_LT(plain, 0.05);
     EXPECT_GT(sharp, 0.5);
     EXPECT_GT(sharp, 10 * std::max(upscaled, plain));
+}
+
+/// The campaign board itself on a large window.
+class PlaySceneHighResolutionTest : public screentest::ScreenTest {
+protected:
+    void beforeLaunch(eng::SettingsStore& settings) override
+    {
+        settings.setBool(cRMSGame::KEY_FIRST_PLAY, false); // played before: straight into the level
+    }
+    std::unique_ptr<OffscreenRenderer> render(int w, int height)
+    {
+        auto out = std::make_unique<OffscreenRenderer>(w, height);
+        out->beginFrame(Director::getInstance().getDesignSize(), {0, 0, 0, 255});
+        h().scene()->visit(*out, Affine::identity());
+        out->endFrame();
+        return out;
+    }
+};
+
+TEST_F(PlaySceneHighResolutionTest, TheBoardIsDrawnFromTheDoubleSizeTilesAndIsSharper)
+{
+    ASSERT_TRUE(tap("btnPlay"));
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    auto small = render(800, 480);
+    int tiles = 0;
+    for (const auto& c : h().renderer().calls())
+        if (c.texture.find("/a") != std::string::npos && c.texture.rfind(".png") != std::string::npos) {
+            ++tiles;
+            EXPECT_EQ(c.texturePixels, Size(60, 60)) << c.texture;
+        }
+    EXPECT_EQ(tiles, cKovalo::PLAYING_CELLS);
+
+    h().setWindowSize(1600, 960);
+    step();
+    tiles = 0;
+    for (const auto& c : h().renderer().calls())
+        if (c.texture.find("/a") != std::string::npos && c.texture.rfind(".png") != std::string::npos) {
+            ++tiles;
+            EXPECT_EQ(c.texturePixels, Size(120, 120)) << c.texture;
+            EXPECT_NEAR(c.rect.size.width, 60, 1e-3);
+        }
+    EXPECT_EQ(tiles, cKovalo::PLAYING_CELLS);
+    auto large = render(1600, 960);
+    shot("hires_classic_mode_1600x960");
+
+    // The playing area: design y 75..435, pixel rows 90..810 of the large picture.
+    const double upscaled = finestDetail([&](int x, int y) { return small->pixel(x / 2, y / 2); }, 90, 810);
+    const double sharp = finestDetail([&](int x, int y) { return large->pixel(x, y); }, 90, 810);
+    EXPECT_LT(upscaled, 0.05);
+    EXPECT_GT(sharp, 10 * std::max(upscaled, 0.02));
 }
 
 } // namespace

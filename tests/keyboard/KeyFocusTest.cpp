@@ -49,6 +49,7 @@ struct FakeArea : KeyFocus::Area {
         if (pressed)
             seen.push_back("shortcut " + std::to_string(toInt(key)));
     }
+    Vec2 areaCentre() const override { return {200, 420}; } // clear of the buttons
 };
 
 class KeyFocusTest : public ::testing::Test {
@@ -71,7 +72,7 @@ protected:
     void TearDown() override
     {
         if (m_focus)
-            m_focus->setArea(nullptr);
+            m_focus->removeArea(m_focus->getArea()); // the test's area is gone already
     }
 
     /// A key pressed and released, and the frame in which the touch it makes is dispatched.
@@ -265,6 +266,29 @@ TEST_F(KeyFocusTest, AnAreaComesFirstInTheTabOrderAndTakesTheArrowsWhileFocused)
     EXPECT_EQ(area.seen, (std::vector<std::string>{"focus", "+200", "-200", "+9", "-9", "shortcut 72", "blur", "shortcut 72",
                                                    "focus", "blur"}));
     EXPECT_TRUE(pressed.empty());
+}
+
+TEST_F(KeyFocusTest, ADialogOverTheAreaTakesTheKeysUntilItGoes)
+{
+    FakeArea area;
+    m_focus->setArea(&area);
+    key(KeyCode::Tab); // shows; the area has the focus
+    widget("pnDialog")->setVisible(true);
+    EXPECT_TRUE(m_focus->isAreaCovered());
+    EXPECT_FALSE(m_focus->isAreaFocused());
+    EXPECT_EQ(focusedName(), "btnYes");
+    key(KeyCode::Tab); // round the dialog's two buttons only
+    EXPECT_EQ(focusedName(), "btnNo");
+    key(KeyCode::Tab);
+    EXPECT_EQ(focusedName(), "btnYes");
+    key(KeyCode::Left); // the arrows work the dialog, not the area
+    key(KeyCode::Enter);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"btnNo"}));
+
+    widget("pnDialog")->setVisible(false);
+    EXPECT_TRUE(m_focus->isAreaFocused());
+    key(KeyCode::Left);
+    EXPECT_EQ(area.seen, (std::vector<std::string>{"focus", "+200", "-200"}));
 }
 
 } // namespace

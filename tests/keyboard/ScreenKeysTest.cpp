@@ -1,8 +1,11 @@
 // The game's screens worked with keys only, as a player without a mouse does.
 #include "common/ScreenFixture.h"
 
+#include "app/cScreenRegistry.h"
+
 #include "engine/core/Director.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,26 @@ TEST_F(ScreenKeysTest, TheMainMenuIsWorkedWithKeysAndItsQuestionTakesTheFocus)
     back();
     EXPECT_FALSE(shown("pnContinue"));
     EXPECT_EQ(focused(), "btnPlay");
+}
+
+TEST_F(ScreenKeysTest, EveryScreenCanBeWorkedWithKeys)
+{
+    for (const std::string& name : cScreenRegistry::names()) {
+        SCOPED_TRACE(name);
+        restart();
+        ASSERT_TRUE(cScreen::openScreen(name));
+        step(2);
+        if (layout() == "uiLogo.json")
+            continue; // no buttons: it moves on by itself
+        // Tab goes round every reachable button once, each on its own.
+        const std::vector<std::string> order = tabOrder();
+        ASSERT_FALSE(order.empty());
+        std::vector<std::string> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        const eng::ui::KeyFocus* focus = screen()->keyFocus();
+        EXPECT_EQ(order.size(), focus->reachable().size() + (focus->getArea() ? 1 : 0)); // a board counts once
+    }
 }
 
 } // namespace

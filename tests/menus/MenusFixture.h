@@ -89,6 +89,7 @@ public:
         config.database = (m_dir.path() / "kovalo.db").string();
         config.defaultCountry = defaultCountry;
         config.logLevel = "error";
+        config.newPlayersPerMinute = 0; // the tests seed many players from 127.0.0.1
     }
     bool start()
     {

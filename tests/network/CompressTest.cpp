@@ -94,3 +94,45 @@ TEST(Compress, RefusesDamagedTruncatedAndOversizedStreams)
     EXPECT_FALSE(cCompress::inflate(bombStream.data(), bombStream.size(), out));
     EXPECT_TRUE(out.empty());
 }
+
+TEST(Compress, ServerFramesAreGzipThatEveryInflateReadsStoredWhenSmall)
+{
+    // A board-like frame just below, at and above the bound, and an empty one: each is one gzip
+    // stream that inflates with this inflate and with a strict gzip-only inflate; the small ones
+    // are stored (not smaller than their input), the large one compressed as gzip does.
+    for (const std::size_t size : {std::size_t(0), std::size_t(60), std::size_t(530), cCompress::SMALL_FRAME,
+                                   cCompress::SMALL_FRAME + 1, std::size_t(20'000)}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> data(size);
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = uint8_t(i % 4 == 0 ? i / 4 % 36 : i % 4 == 3 ? 2 : i % 14);
+        std::vector<uint8_t> gz, back, reference;
+        ASSERT_TRUE(cCompress::gzipFrame(data.data(), data.size(), gz));
+        ASSERT_GE(gz.size(), 18u);
+        EXPECT_EQ(gz[0], 0x1F);
+        EXPECT_EQ(gz[1], 0x8B);
+        EXPECT_EQ(gz[2], 8);
+        ASSERT_TRUE(cCompress::inflate(gz.data(), gz.size(), back));
+        EXPECT_EQ(back, data);
+
+        z_stream zs{};
+        ASSERT_EQ(inflateInit2(&zs, 15 + 16), Z_OK); // gzip only
+        back.assign(size + 1, 0);
+        zs.next_in = gz.data();
+        zs.avail_in = uInt(gz.size());
+        zs.next_out = back.data();
+        zs.avail_out = uInt(back.size());
+        EXPECT_EQ(inflate(&zs, Z_FINISH), Z_STREAM_END);
+        EXPECT_EQ(zs.total_out, size);
+        EXPECT_EQ(zs.avail_in, 0u) << "nothing after the stream";
+        inflateEnd(&zs);
+        back.resize(size);
+        EXPECT_EQ(back, data);
+
+        ASSERT_TRUE(cCompress::gzip(data.data(), data.size(), reference));
+        if (size <= cCompress::SMALL_FRAME)
+            EXPECT_GE(gz.size(), size + 18) << "stored";
+        else
+            EXPECT_EQ(gz, reference) << "compressed as gzip does";
+    }
+}

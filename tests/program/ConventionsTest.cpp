@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 
@@ -67,6 +68,25 @@ TEST(ConventionsTest, ServerDefaultsStayOnThisMachineAndOutOfTheWorkingFolder)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "kovalo.db"));
 }
 
+TEST(ConventionsTest, GameKeepsItsFilesInTheXdgFoldersNotTheWorkingFolder)
+{
+    testutil::TempDir dir("conventions");
+    std::filesystem::create_directories(dir.path() / "work");
+    // No server to reach (an empty list in the XDG data folder), a web service nobody serves.
+    writeSettings(dir.path() / "xdg-data/kovalo", {{"server_links", ""}});
+    const Result r
+        = run({kGame, "--offscreen", "--frames", "5", "--web-service", "http://127.0.0.1:9/"}, dir.path() / "work",
+            {{"XDG_DATA_HOME", dir.file("xdg-data")}, {"XDG_STATE_HOME", dir.file("xdg-state")},
+                {"HOME", dir.file("home")}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "xdg-data/kovalo/device_id.txt")) << r.out;
+    const std::string log = readFile(dir.path() / "xdg-state/kovalo/kovalo.log");
+    EXPECT_NE(log.find("[info]"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "work"));
+    // The XDG folders win over HOME (the sound libraries may keep their own files there).
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "home/.local"));
+}
+
 TEST(ConventionsTest, GameWithoutDisplaySaysSoAndStops)
 {
     testutil::TempDir dir("conventions");
@@ -81,19 +101,26 @@ TEST(ConventionsTest, UnusableDataFolderIsAClearMessageAndNothingSavedIsTouched)
 {
     testutil::TempDir dir("conventions");
     dir.write("file", "x");
-    const Result notDir = run({kGame, "--offscreen", "--no-local-server", "--data", dir.file("file/kovalo")}, dir.path());
+    const Result notDir
+        = run({kGame, "--offscreen", "--no-local-server", "--data", dir.file("file/kovalo")}, dir.path());
     EXPECT_EQ(notDir.exitCode, 1);
     EXPECT_NE(notDir.out.find("data folder"), std::string::npos) << notDir.out;
     EXPECT_NE(notDir.out.find("Not a directory"), std::string::npos) << notDir.out;
 
-    // A full file system, where one can be mounted (root on these machines).
+    // A full file system, where one can be mounted (root on these machines), in a mount
+    // namespace of this test's own so that nothing is left mounted whatever happens.
     const std::filesystem::path full = dir.path() / "full";
     std::filesystem::create_directories(full);
-    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no small file system to fill here: " << std::strerror(errno);
     const std::string saved = "<?xml version=\"1.0\"?>\n<settings version=\"1\"/>\n";
     std::ofstream(full / "settings.xml") << saved;
-    { std::ofstream fill(full / "fill"); std::string block(4096, 'x'); while (fill.write(block.data(), block.size())) {} }
+    {
+        std::ofstream fill(full / "fill");
+        std::string block(4096, 'x');
+        while (fill.write(block.data(), block.size())) { }
+    }
     const Result noSpace = run({kGame, "--offscreen", "--no-local-server", "--data", full.string()}, dir.path());
     const std::string kept = readFile(full / "settings.xml");
     umount(full.c_str());
@@ -105,8 +132,8 @@ TEST(ConventionsTest, UnusableDataFolderIsAClearMessageAndNothingSavedIsTouched)
 TEST(ConventionsTest, OffscreenRunEndsOnItsOwnAndScriptAfterItsLastStep)
 {
     testutil::TempDir dir("conventions");
-    const Result one = run({kGame, "--offscreen", "--no-local-server", "--data", dir.file("data"), "--screenshot",
-                               dir.file("one.png")},
+    const Result one = run(
+        {kGame, "--offscreen", "--no-local-server", "--data", dir.file("data"), "--screenshot", dir.file("one.png")},
         dir.path(), {}, 30);
     EXPECT_EQ(one.exitCode, 0) << one.out;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "one.png"));
@@ -128,9 +155,9 @@ TEST(ConventionsTest, MissingResourcesAreNamed)
         GTEST_SKIP() << "an installed copy exists in " KOVALO_INSTALL_DATADIR;
     std::filesystem::create_directories(dir.path() / "bin");
     std::filesystem::copy_file(kGame, dir.path() / "bin/kovalo");
-    const Result r = run({(dir.path() / "bin/kovalo").string(), "--offscreen", "--no-local-server", "--data",
-                             dir.file("data")},
-        dir.path());
+    const Result r
+        = run({(dir.path() / "bin/kovalo").string(), "--offscreen", "--no-local-server", "--data", dir.file("data")},
+            dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("resources are not found"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--resources"), std::string::npos) << r.out;

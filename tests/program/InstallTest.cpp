@@ -21,24 +21,36 @@ namespace fs = std::filesystem;
 TEST(InstallTest, InstalledCopyRunsFromAnywhereWithoutTheSourceTree)
 {
     testutil::TempDir dir("install");
-    const Result install
-        = run({"/usr/bin/env", "cmake", "--install", KOVALO_BINARY_DIR, "--prefix", dir.file("prefix")}, dir.path(),
-            {}, 120);
+    const Result install = run(
+        {"/usr/bin/env", "cmake", "--install", KOVALO_BINARY_DIR, "--prefix", dir.file("prefix")}, dir.path(), {}, 120);
     ASSERT_EQ(install.exitCode, 0) << install.out;
 
     // What a desktop and a packager expect, where they expect it.
     for (const char* f : {"bin/kovalo", "bin/kovalo-server", "share/kovalo/fonts/arial.ttf",
-             "share/kovalo/uiMainMenu.json", "share/kovalo/icons/kovalo-64.png",
-             "share/kovalo-server/sheets.json", "share/kovalo-server/kovalo-server.conf",
-             "share/applications/example.kovalo.Kovalo.desktop", "share/metainfo/example.kovalo.Kovalo.metainfo.xml",
-             "share/icons/hicolor/16x16/apps/kovalo.png", "share/icons/hicolor/256x256/apps/kovalo.png",
-             "share/man/man6/kovalo.6", "share/man/man8/kovalo-server.8",
+             "share/kovalo/uiMainMenu.json", "share/kovalo/icons/kovalo-64.png", "share/kovalo-server/sheets.json",
+             "share/kovalo-server/kovalo-server.conf", "share/applications/example.kovalo.Kovalo.desktop",
+             "share/metainfo/example.kovalo.Kovalo.metainfo.xml", "share/icons/hicolor/16x16/apps/kovalo.png",
+             "share/icons/hicolor/256x256/apps/kovalo.png", "share/man/man6/kovalo.6", "share/man/man8/kovalo-server.8",
              "share/doc/kovalo/examples/kovalo-server.service", "share/doc/kovalo/LICENSE"})
         EXPECT_TRUE(fs::exists(dir.path() / "prefix" / f)) << f;
     const std::string unit = readFile(dir.path() / "prefix/share/doc/kovalo/examples/kovalo-server.service");
     // The unit names the paths of the prefix the build was configured for (what a package uses).
     EXPECT_NE(unit.find("/bin/kovalo-server --config /"), std::string::npos) << unit;
     EXPECT_EQ(unit.find('@'), std::string::npos) << unit;
+
+    // The desktop entry and the AppStream metadata pass their validators, where installed.
+    if (access("/usr/bin/desktop-file-validate", X_OK) == 0) {
+        const Result v = run(
+            {"/usr/bin/desktop-file-validate", dir.file("prefix/share/applications/example.kovalo.Kovalo.desktop")},
+            dir.path());
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+    }
+    if (access("/usr/bin/appstreamcli", X_OK) == 0) {
+        const Result v = run({"/usr/bin/appstreamcli", "validate", "--no-net",
+                                 dir.file("prefix/share/metainfo/example.kovalo.Kovalo.metainfo.xml")},
+            dir.path());
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+    }
 
     // The prefix moves (a relocated package): nothing points back at where it was built.
     fs::rename(dir.path() / "prefix", dir.path() / "moved");
@@ -56,8 +68,8 @@ TEST(InstallTest, InstalledCopyRunsFromAnywhereWithoutTheSourceTree)
             _exit(77);
         if (fs::exists(KOVALO_SOURCE_DIR "/CMakeLists.txt"))
             _exit(78);
-        const Result r = run({dir.file("moved/bin/kovalo"), "--offscreen", "--frames", "20", "--data",
-                                 dir.file("data"), "--screenshot", dir.file("menu.png")},
+        const Result r = run({dir.file("moved/bin/kovalo"), "--offscreen", "--frames", "20", "--data", dir.file("data"),
+                                 "--screenshot", dir.file("menu.png")},
             dir.path() / "elsewhere", {}, 60);
         std::ofstream(dir.path() / "run.txt") << r.out;
         _exit(r.exitCode);

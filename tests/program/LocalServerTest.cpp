@@ -48,8 +48,8 @@ TEST(LocalServerRuleTest, OnlyOneServerOnThisMachineCounts)
         int port;
     };
     const Case cases[] = {{"127.0.0.1:50001", 50001}, {"localhost:4242", 4242}, {" 127.0.0.1:50001; ", 50001},
-        {"127.0.0.1:50001;127.0.0.1:50003", 0}, {"kovalo.example:50001", 0}, {"10.0.0.1:50001", 0},
-        {"127.0.0.1", 0}, {"127.0.0.1:0", 0}, {"127.0.0.1:70000", 0}, {"127.0.0.1:50x", 0}, {"", 0}, {"-1", 0}};
+        {"127.0.0.1:50001;127.0.0.1:50003", 0}, {"kovalo.example:50001", 0}, {"10.0.0.1:50001", 0}, {"127.0.0.1", 0},
+        {"127.0.0.1:0", 0}, {"127.0.0.1:70000", 0}, {"127.0.0.1:50x", 0}, {"", 0}, {"-1", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(desktop::LocalServer::localPortOf(c.list), c.port) << c.list;
 }
@@ -70,8 +70,8 @@ TEST_F(LocalServerTest, StartsWhenNothingAnswersAndStopsWithTheGame)
 TEST_F(LocalServerTest, SecondGameUsesTheRunningServer)
 {
     const std::string portFile = dir.file("ports");
-    Process server({kServer, "--port", "0", "--http-port", "-1", "--database", dir.file("own.db"), "--port-file",
-                       portFile},
+    Process server(
+        {kServer, "--port", "0", "--http-port", "-1", "--database", dir.file("own.db"), "--port-file", portFile},
         dir.path(), {}, dir.path() / "server.txt");
     ASSERT_TRUE(waitFor(10, [&] { return !readFile(portFile).empty(); }));
     const int port = std::stoi(readFile(portFile));

@@ -137,7 +137,10 @@ int freePort()
     return port;
 }
 
-bool answers(int port) { return desktop::LocalServer::answers(port, 200); }
+bool answers(int port)
+{
+    return desktop::LocalServer::answers(port, 200);
+}
 
 bool waitFor(double seconds, const std::function<bool()>& condition)
 {
@@ -166,6 +169,27 @@ bool alive(pid_t pid)
         return false;
     const auto close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+bool haveXvfb()
+{
+    return access("/usr/bin/xvfb-run", X_OK) == 0;
+}
+
+std::vector<std::string> xvfbCommand()
+{
+    // Test programs run side by side: each run looks for a free display number from its own
+    // starting point, so that two runs do not race for the same one.
+    static int runs = 0;
+    const int first = 100 + (static_cast<int>(getpid()) * 7 + 13 * runs++) % 800;
+    return {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(first), "-s", "-screen 0 1024x768x24"};
+}
+
+std::map<std::string, std::optional<std::string>> xvfbEnvironment()
+{
+    // The display libraries keep allocations for the life of the process, which the leak
+    // checker would report; the offscreen runs check leaks.
+    return {{"SDL_VIDEODRIVER", std::nullopt}, {"ASAN_OPTIONS", "detect_leaks=0"}};
 }
 
 } // namespace program

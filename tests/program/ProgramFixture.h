@@ -61,4 +61,11 @@ void writeSettings(const std::filesystem::path& dataDir, const std::map<std::str
 /// Whether process `pid` still exists (and is not a zombie).
 bool alive(pid_t pid);
 
+/// Whether xvfb-run can give a run a virtual display.
+bool haveXvfb();
+/// The start of a command line that runs a program on a virtual display of its own, and the
+/// environment changes that go with it.
+std::vector<std::string> xvfbCommand();
+std::map<std::string, std::optional<std::string>> xvfbEnvironment();
+
 } // namespace program

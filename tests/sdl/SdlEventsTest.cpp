@@ -183,6 +183,15 @@ TEST_F(SdlEventsTest, ShiftTabIsBackTabAndThePauseKeyIsPause)
     EXPECT_EQ(seen.keys, (std::vector<std::string>{"+11", "-11", "+8", "-8", "+12", "-12"}));
 }
 
+TEST_F(SdlEventsTest, TabLeavesAFocusedFieldAndMovesOn)
+{
+    eng::TextField& f = field();
+    tapKey(SDLK_TAB);
+    EXPECT_FALSE(f.isFocused());
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    EXPECT_EQ(seen.keys, (std::vector<std::string>{"+8", "-8"}));
+}
+
 TEST_F(SdlEventsTest, FocusedFieldTakesTextAndEditingKeys)
 {
     eng::TextField& f = field();

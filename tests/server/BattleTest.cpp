@@ -173,6 +173,42 @@ TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
     EXPECT_EQ(list.num(8), 1);
 }
 
+TEST_F(Battle, RoomFramesCarryTheNamesAsRenamed)
+{
+    // The records of 18, 20 and 23 show each player's name as it stands, a rename included.
+    Device a, b;
+    a.net = loggedIn();
+    b.net = loggedIn();
+    a.net->send(13, Msg().str(1, "Ana"));
+    ASSERT_TRUE(a.net->receiveCommand(13));
+    a.net->send(14);
+    ASSERT_TRUE(a.net->receiveCommand(14));
+    b.net->send(14);
+    ASSERT_TRUE(b.net->receiveCommand(14));
+    b.net->send(29);
+    const auto ra = a.net->receiveCommand(18);
+    const auto rb = b.net->receiveCommand(18);
+    ASSERT_TRUE(ra && rb);
+    EXPECT_EQ(ra->record(-3000).str(1), "Ana");
+    EXPECT_EQ(ra->record(-2000).str(1), "");
+    EXPECT_EQ(rb->record(-2000).str(1), "Ana");
+    b.net->send(13, Msg().str(1, "Bo"));
+    ASSERT_TRUE(b.net->receiveCommand(13));
+    a.net->send(15);
+    const auto sa = a.net->receiveCommand(20);
+    const auto sb = b.net->receiveCommand(20);
+    ASSERT_TRUE(sa && sb);
+    EXPECT_EQ(sa->record(-2000).str(1), "Bo");
+    EXPECT_EQ(sb->record(-3000).str(1), "Bo");
+    EXPECT_EQ(sb->record(-2000).str(1), "Ana");
+    a.net->send(13, Msg().str(1, "Anh"));
+    ASSERT_TRUE(a.net->receiveCommand(13));
+    a.net->send(23);
+    const auto quit = a.net->receiveCommand(23);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->record(-3000).str(1), "Anh");
+}
+
 TEST_F(Battle, RefusedAndSimultaneousPairsResyncTheLoser)
 {
     Device a, b;

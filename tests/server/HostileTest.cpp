@@ -151,7 +151,9 @@ int64_t playerRows(const std::string& database)
     return n;
 }
 
-TEST_F(Hostile, PlayersWhoNeverConfirmALoginAreDroppedAfterAnHour)
+// A new player is written with its confirmed login: logins never confirmed leave no row, and
+// their ids are given up after an hour.
+TEST_F(Hostile, PlayersWhoNeverConfirmALoginLeaveNoRowAndLapseAfterAnHour)
 {
     auto kept = loggedIn();
     std::vector<std::unique_ptr<TestClient>> halfway;
@@ -163,18 +165,18 @@ TEST_F(Hostile, PlayersWhoNeverConfirmALoginAreDroppedAfterAnHour)
         ASSERT_EQ(reply->status(), 0);
         halfway.back()->userId = reply->record(-3000).num(0);
     }
-    EXPECT_EQ(playerRows(config.database), 4);
+    EXPECT_EQ(playerRows(config.database), 1);
 
     clock.advanceMillis(59 * 60 * 1000); // not an hour yet
     kept->send(0);
     ASSERT_TRUE(kept->receiveCommand(0));
-    EXPECT_EQ(playerRows(config.database), 4);
+    EXPECT_EQ(playerRows(config.database), 1);
     clock.advanceMillis(2 * 60 * 1000);
     kept->send(0);
     ASSERT_TRUE(kept->receiveCommand(0));
     EXPECT_EQ(playerRows(config.database), 1);
 
-    // A late confirmation of a dropped row starts the device over; the confirmed player stays.
+    // A late confirmation of a lapsed id starts the device over; the confirmed player stays.
     halfway[0]->send(2);
     const auto late = halfway[0]->receiveCommand(2);
     ASSERT_TRUE(late);

@@ -8,6 +8,8 @@
 #include "server/core/Sheets.h"
 #include "server/core/Store.h"
 
+#include <sqlite3.h>
+
 #include <set>
 
 namespace tw {
@@ -185,6 +187,67 @@ TEST(SqliteStore, RanksPlayersBeyondTheTopAndSurvivesReopening)
     EXPECT_EQ(battle->ownScore, 2);
     EXPECT_FALSE(store->findUser(99'999));
     EXPECT_FALSE(store->setName(99'999, "ghost"));
+}
+
+TEST(SqliteStore, ANewPlayerIsWrittenWithItsFirstWriteOnly)
+{
+    // A login's new player costs one write, at its confirmation; one never confirmed leaves
+    // no row, and its id is never handed out again, not after a restart nor by another store
+    // on the same file.
+    TempDir dir;
+    std::string error;
+    const std::string path = dir.file("s.db");
+    const int64_t t = 1'767'787'200;
+    auto rows = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        int64_t v = -1;
+        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            v = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return v;
+    };
+    int32_t confirmed = 0, unconfirmed = 0;
+    {
+        auto store = srv::openSqliteStore(path, error);
+        ASSERT_TRUE(store) << error;
+        const auto a = store->createUser(7, t);
+        const auto b = store->createUser(0, t);
+        ASSERT_TRUE(a && b);
+        EXPECT_GT(b->id, a->id);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM users"), 0);
+        const auto blank = store->findUser(a->id);
+        ASSERT_TRUE(blank);
+        EXPECT_TRUE(blank->name.empty());
+        EXPECT_TRUE(blank->sessionHash.empty());
+        ASSERT_TRUE(store->setSessionHash(a->id, "hash", t + 5));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM users"), 1);
+        EXPECT_EQ(rows("SELECT device FROM users"), 7);
+        EXPECT_EQ(rows("SELECT last_login FROM users"), t + 5);
+        EXPECT_EQ(store->findUser(a->id)->sessionHash, "hash");
+        EXPECT_FALSE(store->setSessionHash(99'999, "hash", t)) << "no row for an id never handed out";
+        confirmed = a->id;
+        unconfirmed = b->id;
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM users"), 1);
+    auto store = srv::openSqliteStore(path, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_FALSE(store->findUser(unconfirmed));
+    auto second = srv::openSqliteStore(path, error);
+    ASSERT_TRUE(second) << error;
+    const auto c = store->createUser(0, t + 60);
+    const auto d = second->createUser(0, t + 60);
+    ASSERT_TRUE(c && d);
+    EXPECT_GT(c->id, unconfirmed);
+    EXPECT_NE(c->id, d->id);
+    ASSERT_TRUE(store->setName(c->id, "late")) << "any first write writes the player";
+    ASSERT_TRUE(second->setSessionHash(d->id, "other", t + 61));
+    EXPECT_EQ(store->findUser(c->id)->name, "late");
+    EXPECT_EQ(store->findUser(d->id)->sessionHash, "other");
+    EXPECT_EQ(store->findUser(confirmed)->sessionHash, "hash");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM users"), 3);
 }
 
 } // namespace

@@ -137,8 +137,7 @@ void quietAlsa()
 }
 
 /// One log line: how long the frames took to handle events, step, draw and present (the wait
-/// for the next frame left out). The first frames load pictures and are counted too: the
-/// median and the 99th percentile are what a player sees.
+/// for the next frame left out).
 void logFrameStats(std::vector<int64_t> micros, const std::string& renderer)
 {
     if (micros.empty())
@@ -348,7 +347,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
                 if (window)
                     window->present();
             }
-            if (options.frameStats && drawn)
+            if (options.frameStatsFrom > 0 && frame + 1 >= options.frameStatsFrom && drawn)
                 frameMicros.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
                     std::chrono::steady_clock::now() - workStart)
                                           .count());
@@ -363,7 +362,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
         }
     }
 
-    if (options.frameStats)
+    if (options.frameStatsFrom > 0)
         logFrameStats(frameMicros, window ? window->driverName() : std::string("offscreen"));
     if (finalState && window) {
         finalState->valid = true;

@@ -41,8 +41,9 @@ struct DesktopOptions {
     /// Written after the last frame drawn, when not empty.
     std::filesystem::path screenshot;
     DesktopScript script;
-    /// Log the frame times (median, 99th percentile) at the end.
-    bool frameStats = false;
+    /// When above 0, the times of the frames from this one on (1-based) are logged at the end:
+    /// median, 99th percentile, maximum.
+    int frameStatsFrom = 0;
     /// Answers a script's "action NAME" with the design points to tap, in order (none: nothing
     /// to do). The host program knows what the engine does not, such as where a tile is.
     std::function<std::vector<Vec2>(const std::string& name)> scriptAction;

@@ -285,6 +285,11 @@ void SdlEvents::onKey(const SDL_Event& e, bool pressed)
 {
     const SDL_Keycode key = e.key.keysym.sym;
     TextField* field = TextField::focused();
+    if (field && key == SDLK_TAB && pressed) {
+        // Tab leaves the field (closing its keyboard), and goes on to move the key focus.
+        field->blur();
+        field = nullptr;
+    }
     const bool backspaceRelease = !pressed && key == SDLK_BACKSPACE && m_backspaceIsBack;
     if (field && key != SDLK_ESCAPE && key != SDLK_AC_BACK && !backspaceRelease) {
         // While a field has the focus the editing keys edit it and reach no screen.

@@ -1,8 +1,8 @@
 // SdlEvents: turns SDL events into engine input. The left mouse button is a touch (began,
 // moved, ended) converted from window pixels to design coordinates; Escape, and Backspace
 // while no text field is focused, are the back key (code 6); Shift+Tab is BackTab; typed text
-// and the editing keys go to the focused text field; minimising and restoring the window are
-// the application's background and foreground.
+// and the editing keys go to the focused text field, and Tab leaves it; minimising and
+// restoring the window are the application's background and foreground.
 //
 // Gamepads come through SDL's game controller API, plugged in before or during the game: the
 // D-pad and the left stick are the arrow keys, A is Enter, B is the back key and Start is the

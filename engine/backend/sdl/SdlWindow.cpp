@@ -86,6 +86,9 @@ bool SdlWindow::setFullscreen(bool on)
         return false;
     }
     m_fullscreen = on;
+    // Not every window manager (nor a display without one) gives the old size back.
+    if (!on && m_windowedWidth > 0 && m_windowedHeight > 0)
+        SDL_SetWindowSize(m_window, m_windowedWidth, m_windowedHeight);
     logInfo(on ? "window: full screen" : "window: windowed");
     return true;
 }

@@ -1,0 +1,556 @@
+// The battle play scene.
+#include "battle/Scene_BattleMode.h"
+
+#include "app/cAppSession.h"
+#include "app/cScreenNames.h"
+#include "battle/cBattlePlayers.h"
+#include "battle/cBotPace.h"
+#include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
+#include "kdx/kdxUtils.h"
+#include "network/cGameUser.h"
+#include "network/cWebSocket.h"
+#include "toolkit/cBoardCursor.h"
+#include "toolkit/cUtils.h"
+
+#include "engine/platform/PlatformShell.h"
+#include "engine/render/DrawNode.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/ui/LoadingBar.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int CELL = cKovalo::CELL_SIZE;
+constexpr int Z_LINES = 10;
+constexpr int Z_MARKERS = 100;
+constexpr int Z_EFFECTS = 7999;
+constexpr int TOP_ROW = cKovalo::ROWS - 1;
+constexpr int RIGHT_COL = cKovalo::COLS - 1;
+
+int tileTag(int row, int col)
+{
+    return col + cKovalo::COLS * row;
+}
+
+bool isPoint(int col, int row)
+{
+    return col != 0 || row != 0;
+}
+
+/// Pull of a segment end in the ring toward the board: +8 on the low edge, -8 on the high one.
+int pull(int value, int high)
+{
+    return value == 0 ? 8 : (value == high ? -8 : 0);
+}
+int pullBoth(int a, int b, int high)
+{
+    return a == b ? pull(a, high) : 0;
+}
+
+} // namespace
+
+bool Scene_BattleMode::init()
+{
+    cProfiler* profile = cProfiler::getInstance();
+    kdx::kdxUtils::bInActionPhase = true;
+    profile->m_bBattleQuit = false;
+    if (!initScreen(LAYOUT))
+        return false;
+    m_pLayout = getRoot();
+    align("pnTransparent", 5, 2);
+    align("pnIGM", 5, 2);
+    align("btnPause", 6, 3);
+    align("imgScoreLeft", 4, 1);
+    align("imgScoreRight", 6, 1);
+    align("imgProcessBar", 5, 1);
+    m_pTransparent = find("pnTransparent");
+    if (!m_pTransparent)
+        m_pTransparent = m_pLayout; // a layout without the board layer still shows the board
+
+    const eng::Size visible = visibleSize();
+    const eng::Vec2 parked(visible.width * 0.5f - 80, visible.height * 0.5f);
+    eng::anim::ArmatureDataManager::getInstance().addFile(ANIMATIONS[0]);
+    for (eng::RefPtr<eng::anim::Armature>* fx : {&m_pFxMine1, &m_pFxMine2, &m_pFxRival1, &m_pFxRival2}) {
+        *fx = eng::anim::Armature::create(EFFECT_ARMATURE);
+        if (!*fx)
+            continue;
+        (*fx)->setAnchorPoint({0.5f, 0.5f});
+        (*fx)->setPosition(parked);
+        (*fx)->getAnimation()->playWithIndex(0);
+        m_pTransparent->addChild(*fx, Z_EFFECTS);
+        (*fx)->setVisible(false);
+    }
+    for (eng::RefPtr<eng::Sprite>* marker : {&m_pSelMarker1, &m_pSelMarker2}) {
+        *marker = eng::Sprite::create("selected.png");
+        if (!*marker)
+            continue;
+        (*marker)->setPosition(parked);
+        m_pTransparent->addChild(*marker, Z_LINES);
+        (*marker)->setVisible(false);
+        (*marker)->setLocalZOrder(Z_MARKERS);
+    }
+    // The layer takes the touches that no widget in front of it claims: the board's.
+    enableTouches(true);
+    cBoardCursor::attach(this, m_pTransparent, "", "btnPause"); // the board with keys and a gamepad
+
+    updateSoundButtonState();
+    kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);
+
+    m_iSentCol1 = m_iSentRow1 = m_iSentCol2 = m_iSentRow2 = -1;
+    m_pBoard = cKovalo::getInstance();
+    paintCard();
+    updateScore();
+
+    profile->m_bConnectionLost = false;
+    if (profile->m_bBotOpponent)
+        scheduleOnce([this] { activeBotAutoPlay(); }, float(kdx::kdxUtils::getRandom(2, 4)));
+    profile->m_bSlowLink = false;
+    eng::platformShell().showBanner();
+
+    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlConnectionText", cUtils::getText("TXT_CONNECTION_RETRY_HINT"));
+    if (eng::SettingsStore::getInstance().getBool(KEY_AUTOPLAY_BUTTON, false))
+        if (eng::ui::Widget* autoplay = find("btnCheatHint"))
+            autoplay->setVisible(true);
+    return true;
+}
+
+void Scene_BattleMode::onEnter()
+{
+    cGameUser* session = cGameUser::getInstance();
+    session->m_pBattleScene = this;
+    session->handleBattleReady();
+}
+
+void Scene_BattleMode::onExit()
+{
+    // No battle message may reach a scene that has gone.
+    cGameUser* session = cGameUser::getInstance();
+    if (session->m_pBattleScene == this)
+        session->m_pBattleScene = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The board
+
+void Scene_BattleMode::paintCard()
+{
+    if (!m_pTransparent || !m_pBoard)
+        return;
+    const std::string theme = std::to_string(cProfiler::getInstance()->m_iThemeId) + "/a";
+    for (int r = 0; r < cKovalo::ROWS; ++r) {
+        for (int c = 0; c < cKovalo::COLS; ++c) {
+            m_pTransparent->removeChildByTag(tileTag(r, c));
+            const cCell& cell = *m_pBoard->m_arrMap[r][c];
+            eng::RefPtr<eng::Sprite> tile = eng::Sprite::create(theme + std::to_string(cell.m_iType + 1) + ".png");
+            if (!tile)
+                continue;
+            tile->setAnchorPoint({0, 0});
+            tile->setPosition(
+                float(m_pBoard->m_iOriginX + CELL * cell.m_iCol), float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
+            tile->setVisible(cell.m_iState != cCell::STATE_EMPTY);
+            m_pTransparent->addChild(tile, 100 + c - cKovalo::COLS * r, tileTag(r, c));
+        }
+    }
+}
+
+void Scene_BattleMode::drawLine(eng::Node* layer, int x1, int y1, int x2, int y2, int tag)
+{
+    if (!layer)
+        return;
+    const eng::Color4F yellow{1, 1, 0, 1};
+    const eng::Color4F green{0, 1, 0, 1};
+    eng::RefPtr<eng::DrawNode> line = eng::DrawNode::create();
+    line->drawSegment({float(x1), float(y1)}, {float(x2), float(y2)}, 2, tag == TAG_LINE_RIVAL ? yellow : green);
+    layer->addChild(line, Z_LINES, tag);
+}
+
+void Scene_BattleMode::clearLines(int tag)
+{
+    if (m_pTransparent)
+        m_pTransparent->removeChildrenByTag(tag);
+}
+
+void Scene_BattleMode::playRemoval(eng::anim::Armature* effect, int x, int y)
+{
+    if (!effect)
+        return;
+    effect->setPosition(float(x), float(y));
+    effect->setVisible(true);
+    effect->getAnimation()->playWithIndex(0);
+}
+
+bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
+{
+    cKovalo& board = *m_pBoard;
+    const eng::Vec2 at = touch.getLocation();
+    if (board.m_iBattleState != 0) {
+        if (board.m_iBattleState == 1 || board.m_iBattleState == 2)
+            openScreen(screens::BATTLE_RESULT);
+        return true;
+    }
+    board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)), false);
+
+    if (board.m_pPath) {
+        const bool newPair = board.m_iPairCol1 != m_iSentCol1 && board.m_iPairRow1 != m_iSentRow1
+            && board.m_iPairCol2 != m_iSentCol2 && board.m_iPairRow2 != m_iSentRow2;
+        if (newPair) {
+            m_localPath = {};
+            std::copy_n(board.m_pPath, std::clamp(board.m_iPathCount, 0, 4), m_localPath.begin());
+            m_localDX = board.m_iSegDX;
+            m_localDY = board.m_iSegDY;
+        }
+        clearLines(TAG_LINE_MINE);
+        sendPair();
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (!board.m_bLineA[k])
+                continue;
+            const cPathPoint& a = m_localPath[k];
+            const cPathPoint& b = m_localPath[k + 1];
+            drawLine(m_pTransparent, board.m_iOriginX + m_localDX[k] + CELL * a.m_iCol + CELL / 2,
+                board.m_iOriginY + m_localDY[k] + CELL * a.m_iRow + CELL / 2,
+                board.m_iOriginX + m_localDX[k] + CELL * b.m_iCol + CELL / 2,
+                board.m_iOriginY + m_localDY[k] + CELL * b.m_iRow + CELL / 2, TAG_LINE_MINE);
+        }
+    }
+
+    bool removed = false;
+    if (board.m_bGone1) {
+        playRemoval(m_pFxMine1.get(), board.m_iGone1X, board.m_iGone1Y);
+        board.m_bGone1 = false;
+        removed = true;
+    }
+    if (board.m_bGone2) {
+        playRemoval(m_pFxMine2.get(), board.m_iGone2X, board.m_iGone2Y);
+        board.m_bGone2 = false;
+        removed = true;
+    }
+    if (m_pSelMarker1) {
+        m_pSelMarker1->setPosition(float(board.m_iSel1X - 1), float(board.m_iSel1Y + 1));
+        m_pSelMarker1->setVisible(board.m_bSel1Shown);
+    }
+    if (m_pSelMarker2) {
+        m_pSelMarker2->setPosition(float(board.m_iSel2X - 1), float(board.m_iSel2Y + 1));
+        m_pSelMarker2->setVisible(board.m_bSel2Shown);
+    }
+    if (removed)
+        paintCard();
+    return true;
+}
+
+void Scene_BattleMode::sendPair()
+{
+    cKovalo& board = *m_pBoard;
+    // The board records a pair only when it removes one, and the cleared values are remembered,
+    // so every removed pair goes out once, however many touches follow while its path shows.
+    if (board.m_iPairRow1 == m_iSentRow1 || board.m_iPairCol1 == m_iSentCol1 || board.m_iPairRow2 == m_iSentRow2
+        || board.m_iPairCol2 == m_iSentCol2)
+        return;
+    sendTurn(board.m_iPairRow1, board.m_iPairCol1, board.m_iPairRow2, board.m_iPairCol2);
+    board.setSelectCards(-1, -1, -1, -1);
+    m_iSentCol1 = m_iSentRow1 = m_iSentCol2 = m_iSentRow2 = -1;
+}
+
+void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
+{
+    if (m_bRivalLeft) {
+        m_pBoard->m_iBattleScore += 2;
+        m_pBoard->m_bHudDirty = true;
+        return;
+    }
+    // Against the computer from the start the session counts the pair itself (the room has a
+    // free seat) and sends nothing.
+    cGameUser::getInstance()->handleBatleTurn(row1, col1, row2, col2);
+}
+
+void Scene_BattleMode::getPoint(
+    int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, bool rival)
+{
+    cKovalo& board = *m_pBoard;
+    if (board.m_iBattleState != 0)
+        return;
+    if (!cKovalo::myInside(row1, col1) || !cKovalo::myInside(row2, col2))
+        return;
+    cCell& first = *board.m_arrMap[row1][col1];
+    cCell& second = *board.m_arrMap[row2][col2];
+    // Gone already (both took it at once, or a message repeated after a resume): nothing at all.
+    if (first.m_iState == cCell::STATE_EMPTY || second.m_iState == cCell::STATE_EMPTY)
+        return;
+    first.m_iState = cCell::STATE_EMPTY;
+    second.m_iState = cCell::STATE_EMPTY;
+    board.m_iRemoved += 2;
+    kdx::kdxUtils::playSound("sounds/sfxEat.wav");
+
+    const std::array<int, 4> xs{x0, x1, x2, x3};
+    const std::array<int, 4> ys{y0, y1, y2, y3};
+    const std::array<int, 3> dx{pull(x1, RIGHT_COL), pullBoth(x1, x2, RIGHT_COL), pull(x2, RIGHT_COL)};
+    const std::array<int, 3> dy{pull(y1, TOP_ROW), pullBoth(y1, y2, TOP_ROW), pull(y2, TOP_ROW)};
+    std::array<bool, 3>& flags = rival ? board.m_bLineB : board.m_bLineA;
+    for (std::size_t k = 0; k < 3; ++k)
+        flags[k] = isPoint(xs[k], ys[k]) && isPoint(xs[k + 1], ys[k + 1]);
+    const int tag = rival ? TAG_LINE_RIVAL : TAG_LINE_MINE;
+    clearLines(tag);
+    (rival ? board.m_iLineTickB : board.m_iLineTickA) = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (flags[k])
+            drawLine(m_pTransparent, board.m_iOriginX + dx[k] + CELL * xs[k] + CELL / 2,
+                board.m_iOriginY + dy[k] + CELL * ys[k] + CELL / 2,
+                board.m_iOriginX + dx[k] + CELL * xs[k + 1] + CELL / 2,
+                board.m_iOriginY + dy[k] + CELL * ys[k + 1] + CELL / 2, tag);
+
+    const auto centreX = [&](int col) { return board.m_iOriginX + CELL * col + CELL / 2; };
+    const auto centreY = [&](int row) { return board.m_iOriginY + CELL * row + CELL / 2; };
+    playRemoval((rival ? m_pFxRival1 : m_pFxMine1).get(), centreX(col1), centreY(row1));
+    playRemoval((rival ? m_pFxRival2 : m_pFxMine2).get(), centreX(col2), centreY(row2));
+
+    // A selected tile that the pair took away is no longer selected.
+    const auto dropSelection = [&](bool& shown, int& selCol, int& selRow, int& selX, int& selY, eng::Sprite* marker) {
+        if (!shown)
+            return;
+        const int col = (selX - board.m_iOriginX - CELL / 2) / CELL;
+        const int row = (selY - board.m_iOriginY - CELL / 2) / CELL;
+        if (col > 0 && row > 0 && cKovalo::myInside(row, col)
+            && board.m_arrMap[row][col]->m_iState == cCell::STATE_EMPTY) {
+            selCol = selRow = selX = selY = -1;
+            if (marker)
+                marker->setVisible(false);
+            shown = false;
+        }
+    };
+    dropSelection(
+        board.m_bSel1Shown, board.m_iSel1Col, board.m_iSel1Row, board.m_iSel1X, board.m_iSel1Y, m_pSelMarker1.get());
+    dropSelection(
+        board.m_bSel2Shown, board.m_iSel2Col, board.m_iSel2Row, board.m_iSel2X, board.m_iSel2Y, m_pSelMarker2.get());
+
+    if (board.isWin(board.m_arrMap)) {
+        executeWinBattle();
+    } else if (cProfiler::getInstance()->m_bBotOpponent && board.isEnd(board.m_arrMap)) {
+        // Against the computer this device keeps the board playable; against a person the
+        // server sends the new board.
+        board.repairMatrix(board.m_arrMap);
+        kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
+    }
+    paintCard();
+}
+
+void Scene_BattleMode::executeWinBattle()
+{
+    if (m_pBoard->m_iBattleState != 0)
+        return;
+    scheduleOnce([this] { winBattle(); }, 0.5f);
+}
+
+void Scene_BattleMode::winBattle()
+{
+    m_pBoard->m_iBattleState = 1;
+}
+
+void Scene_BattleMode::updateFriendScoreBar()
+{
+    if (eng::ui::Widget* bot = find("imgBot"))
+        bot->setVisible(true);
+    cProfiler::getInstance()->m_bBotOpponent = true;
+    m_bRivalLeft = true;
+    scheduleOnce([this] { activeBotAutoPlay(); }, TAKE_OVER_SECONDS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per frame
+
+void Scene_BattleMode::updateScore()
+{
+    if (!m_pBoard->m_bHudDirty)
+        return;
+    kdx::kdxUtils::setObjectBitmapText(
+        m_pLayout, "bmlScoreLeft", battleplayers::myName() + ": " + std::to_string(m_pBoard->m_iBattleScore));
+    kdx::kdxUtils::setObjectBitmapText(
+        m_pLayout, "bmlScoreRight", battleplayers::rivalName() + ": " + std::to_string(m_pBoard->m_iRivalScore));
+    m_pBoard->m_bHudDirty = false;
+}
+
+void Scene_BattleMode::showConnectionError()
+{
+    const bool over = cProfiler::getInstance()->m_bBattleQuit;
+    kdx::kdxUtils::setObjectBitmapText(
+        m_pLayout, "bmlConnectionText", cUtils::getText(over ? "TXT_BATTLE_NOT_RESUMED" : "TXT_CONNECTION_RETRY_HINT"));
+    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "TXT_RETRY", cUtils::getText(over ? "TXT_SEE_RESULT" : "TXT_RETRY"));
+    kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnConnectionError", true);
+}
+
+void Scene_BattleMode::onUpdate(float dt)
+{
+    (void)dt;
+    cProfiler* profile = cProfiler::getInstance();
+    cKovalo& board = *m_pBoard;
+    if (profile->m_bConnectionLost) {
+        profile->m_bConnectionLost = false;
+        showConnectionError();
+    }
+    // A resume that found the battle over raises only the quit flag when the server still knew
+    // the room: the panel says so and leads to the result.
+    if (profile->m_bBattleQuit && !m_bQuitNoticeShown) {
+        m_bQuitNoticeShown = true;
+        showConnectionError();
+    }
+    // While the link is down the clock, the lines and the socket client all wait.
+    if (!cWebSocket::getInstance()->m_bConnected)
+        return;
+    if (eng::ui::Widget* signal = find("imgSignal"))
+        signal->setVisible(profile->m_bSlowLink);
+    if (kdx::kdxUtils::m_bShowIGM) {
+        kdx::kdxUtils::m_bShowIGM = false;
+        kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
+        return;
+    }
+    board.update();
+    updateScore();
+    kdx::kdxUtils::setObjectBitmapText(
+        m_pLayout, "bmlTimer", std::to_string(board.m_iBattleTime) + "/" + std::to_string(board.m_iBattleTimeMax));
+    if (auto* bar = find<eng::ui::LoadingBar>("processBar")) {
+        const double share = board.m_iBattleTimeMax != 0 ? double(board.m_iBattleTime) / board.m_iBattleTimeMax : 0.0;
+        bar->setPercent(float(int(std::clamp(share * 100.0, 0.0, 100.0))));
+    }
+    if ((board.m_iBattleState == 1 || board.m_iBattleState == 2) && !board.m_pPath) {
+        openScreen(screens::BATTLE_RESULT);
+        return;
+    }
+    bool cleared = false;
+    if (std::any_of(board.m_bLineA.begin(), board.m_bLineA.end(), [](bool b) { return b; })
+        && ++board.m_iLineTickA >= LINE_FRAMES) {
+        clearLines(TAG_LINE_MINE);
+        board.resetLines(TAG_LINE_MINE);
+        cleared = true;
+    }
+    if (std::any_of(board.m_bLineB.begin(), board.m_bLineB.end(), [](bool b) { return b; })
+        && ++board.m_iLineTickB >= LINE_FRAMES) {
+        clearLines(TAG_LINE_RIVAL);
+        board.resetLines(TAG_LINE_RIVAL);
+        cleared = true;
+    }
+    if (cleared)
+        board.m_pPath = nullptr;
+    cAppSession::current().frame(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons and keys
+
+void Scene_BattleMode::updateSoundButtonState()
+{
+    const cProfiler* profile = cProfiler::getInstance();
+    kdx::kdxUtils::setTextureButton(
+        m_pLayout, "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
+    kdx::kdxUtils::setTextureButton(
+        m_pLayout, "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
+}
+
+bool Scene_BattleMode::onButton(const std::string& name)
+{
+    cProfiler* profile = cProfiler::getInstance();
+    if (name == "btnPause") {
+        // The battle goes on behind the panel.
+        kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
+    } else if (name == "btnBack") {
+        kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", false);
+    } else if (name == "btnMusic") {
+        profile->m_bMusic = !profile->m_bMusic;
+        if (profile->m_bMusic) {
+            kdx::kdxUtils::playNextTitleMusic();
+            kdx::kdxUtils::setTextureButton(m_pLayout, "btnMusic", "button_music.png", "", "");
+        } else {
+            kdx::kdxUtils::stopMusic();
+            kdx::kdxUtils::setTextureButton(m_pLayout, "btnMusic", "button_music_off.png", "", "");
+        }
+        cRMSGame::getInstance()->saveConfig();
+        return false;
+    } else if (name == "btnSound") {
+        profile->m_bSound = !profile->m_bSound;
+        if (profile->m_bSound) {
+            kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+            kdx::kdxUtils::setTextureButton(m_pLayout, "btnSound", "button_sound.png", "", "");
+        } else {
+            kdx::kdxUtils::setTextureButton(m_pLayout, "btnSound", "button_sound_off.png", "", "");
+        }
+        cRMSGame::getInstance()->saveConfig();
+        return false;
+    } else if (name == "btnQuit" || name == "btnMenu") {
+        cGameUser::getInstance()->handleBattleQuit();
+        openScreen(screens::MAIN_MENU);
+    } else if (name == "btnRetry") {
+        if (profile->m_bBattleQuit) {
+            openScreen(screens::BATTLE_RESULT);
+        } else {
+            kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnConnectionError", false);
+            m_pBoard->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
+            cWebSocket* socket = cWebSocket::getInstance();
+            if (!socket->m_bConnected)
+                socket->resetconnect();
+        }
+    } else if (name == "btnCheatHint") {
+        activeAutoPlay();
+    }
+    return true;
+}
+
+void Scene_BattleMode::onBackKey()
+{
+    const eng::ui::Widget* error = find("pnConnectionError");
+    if (error && error->isVisible()) {
+        cGameUser::getInstance()->handleBattleQuit();
+        openScreen(screens::MAIN_MENU);
+    } else if (eng::ui::Widget* pause = find("pnIGM")) {
+        pause->setVisible(!pause->isVisible());
+    }
+    kdx::kdxUtils::playSoundFeedback();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The computer opponent and automatic play
+
+std::optional<std::array<int, 4>> Scene_BattleMode::playHintPair(bool rival)
+{
+    cKovalo& board = *m_pBoard;
+    // Only the hint pair that the dead-board test leaves matters here, not its answer.
+    board.isEnd(board.m_arrMap);
+    // Kept now: removing the pair runs the test again.
+    const int col1 = board.m_iHintCol1, row1 = board.m_iHintRow1;
+    const int col2 = board.m_iHintCol2, row2 = board.m_iHintRow2;
+    const cPathPoint* path = board.checkGetPoint(col1, row1, col2, row2);
+    if (!path)
+        return std::nullopt;
+    std::array<int, 8> points{};
+    for (int i = 0; i < std::min(board.m_iPathCount, 4); ++i) {
+        points[std::size_t(2 * i)] = path[i].m_iCol;
+        points[std::size_t(2 * i + 1)] = path[i].m_iRow;
+    }
+    getPoint(row1, col1, row2, col2, points[0], points[1], points[2], points[3], points[4], points[5], points[6],
+        points[7], rival);
+    return std::array<int, 4>{row1, col1, row2, col2};
+}
+
+void Scene_BattleMode::activeBotAutoPlay()
+{
+    cKovalo& board = *m_pBoard;
+    // The rhythm goes on whatever happens to this move; the chain ends with the scene.
+    const float delay = botpace::nextDelay(board.m_iLevel, board.m_fBotBudget, board.m_iRemoved);
+    scheduleOnce([this] { activeBotAutoPlay(); }, delay);
+    if (!cWebSocket::getInstance()->m_bConnected)
+        return;
+    if (!playHintPair(true))
+        return;
+    // The computer's pairs never go to the server: its score exists on this device only.
+    board.m_iRivalScore += 2;
+    board.m_bHudDirty = true;
+}
+
+void Scene_BattleMode::activeAutoPlay()
+{
+    scheduleOnce([this] { activeAutoPlay(); }, 2.0f);
+    const auto pair = playHintPair(false);
+    if (!pair)
+        return;
+    // Sent like a touched pair, which also counts it when the computer plays the other side.
+    sendTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    m_pBoard->setSelectCards(-1, -1, -1, -1);
+}

@@ -1,0 +1,237 @@
+// The game service's own CPU per frame, without the network: a battle turn (inflate, decode,
+// check the pair on the true board, two frames built and compressed), a battle start (the deal
+// and two frames 20) and a login of a new player (1 and 2 with their store writes). Links only
+// hand the frame buffers back, as the network layer does once a frame is written.
+#include "board/cKovalo.h"
+#include "network/cCompress.h"
+#include "network/cEncrypt.h"
+#include "server/core/Service.h"
+
+#include "engine/core/Log.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/// Keeps the last frame it was sent, inflated, and gives the buffer back to the service.
+struct Link final : srv::Link {
+    srv::Service* service = nullptr;
+    bool keep = false;
+    std::vector<uint8_t> last;
+
+    void sendFrame(std::vector<uint8_t> payload) override
+    {
+        if (keep)
+            cCompress::inflate(payload.data(), payload.size(), last);
+        service->recycle(std::move(payload));
+    }
+    void closeLink() override {}
+    std::string peerAddress() const override { return "bench"; }
+};
+
+std::vector<uint8_t> frame(int command, int32_t userId, cEncrypt& body)
+{
+    cEncrypt header;
+    header.addShort(-999, command);
+    if (userId > 0)
+        header.addInt(-998, userId);
+    header.addString(-994, "-1");
+    body.addBinary(-1000, header.data(), header.dataOutputLen());
+    std::vector<uint8_t> out;
+    cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), out);
+    return out;
+}
+
+std::vector<uint8_t> frame(int command, int32_t userId)
+{
+    cEncrypt body;
+    return frame(command, userId, body);
+}
+
+struct Player {
+    Link link;
+    srv::Service::ConnId id = 0;
+    int32_t userId = 0;
+};
+
+/// A service with its SQLite store in a folder of its own, and the frames of the devices.
+struct Bench {
+    std::filesystem::path dir;
+    srv::Config config;
+    std::unique_ptr<srv::Store> store;
+    std::unique_ptr<srv::Service> service;
+    Player a, b;
+
+    Bench()
+    {
+        dir = std::filesystem::temp_directory_path() / ("kovalo-service-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::string error;
+        store = srv::openSqliteStore((dir / "b.db").string(), error);
+        config.battleRule = 10;
+        config.battleSeconds = 600;
+        config.dealSeed = 6; // every battle the same board, so its turns can be replayed
+        config.logLevel = "warn";
+        eng::setLogLevel(eng::LogLevel::Warn);
+        service = std::make_unique<srv::Service>(config, *store, std::vector<srv::EncodedSheet>{});
+        logIn(a);
+        logIn(b);
+    }
+    ~Bench()
+    {
+        service.reset();
+        store.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    void send(Player& p, const std::vector<uint8_t>& f) { service->binaryFrame(p.id, f.data(), f.size()); }
+
+    void logIn(Player& p)
+    {
+        p.link.service = service.get();
+        p.link.keep = true;
+        p.id = service->opened(p.link);
+        cEncrypt body;
+        body.addString(2, "1.0.0");
+        send(p, frame(1, -1, body));
+        send(p, frame(2, -1));
+        cEncrypt reply(p.link.last.data(), int32_t(p.link.last.size()));
+        cEncrypt header(reply.getBinary(-1000), reply.getLength(-1000));
+        p.userId = header.getInt(-998);
+    }
+
+    /// Pairs a and b and starts their battle (a hosts).
+    void start()
+    {
+        send(a, frame(14, a.userId));
+        send(b, frame(14, b.userId));
+        send(b, frame(29, b.userId));
+        send(a, frame(15, a.userId));
+    }
+};
+
+/// The turns of one whole battle, found once by playing it with a device's copy of the board.
+std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
+{
+    std::vector<std::pair<bool, std::vector<uint8_t>>> turns;
+    bench.start();
+    cKovalo mirror{cRand48(0)};
+    {
+        cEncrypt start(bench.a.link.last.data(), int32_t(bench.a.link.last.size()));
+        mirror.loadArrayMap(std::span<const uint8_t>(start.getBinary(1000), std::size_t(start.getLength(1000))));
+    }
+    for (int turn = 0; turn < 200; ++turn) {
+        const bool byA = turn % 2 == 0;
+        Player& mover = byA ? bench.a : bench.b;
+        Player& other = byA ? bench.b : bench.a;
+        if (mirror.isEnd(mirror.m_arrMap))
+            break;
+        const uint8_t pair[4] = {uint8_t(mirror.m_iHintRow1), uint8_t(mirror.m_iHintCol1), uint8_t(mirror.m_iHintRow2),
+                                 uint8_t(mirror.m_iHintCol2)};
+        cEncrypt body;
+        body.addBinary(1003, pair, 4);
+        turns.emplace_back(byA, frame(25, mover.userId, body));
+        bench.send(mover, turns.back().second);
+        cEncrypt relayed(other.link.last.data(), int32_t(other.link.last.size()));
+        mirror.m_arrMap[pair[0]][pair[1]]->m_iState = 2;
+        mirror.m_arrMap[pair[2]][pair[3]]->m_iState = 2;
+        mirror.fixMatrix(mirror.m_arrMap, 10);
+        if (relayed.hasKey(1000))
+            mirror.loadArrayMap(std::span<const uint8_t>(relayed.getBinary(1000), std::size_t(relayed.getLength(1000))));
+        if (relayed.hasKey(1004))
+            break;
+    }
+    bench.a.link.keep = bench.b.link.keep = false;
+    return turns;
+}
+
+/// Turns of `battles` battles at once, one turn of each in turn, so that every turn meets its
+/// battle's state cold as on a busy server (1 battle: everything stays in the caches).
+void BM_BattleTurn(benchmark::State& state)
+{
+    Bench bench;
+    const auto turns = recordBattle(bench);
+    const int battles = int(state.range(0));
+    std::vector<std::unique_ptr<Player>> players;
+    for (int i = 0; i < 2 * battles; ++i) {
+        players.push_back(std::make_unique<Player>());
+        bench.logIn(*players.back());
+        players.back()->link.keep = false;
+    }
+    auto startAll = [&] {
+        for (int i = 0; i < battles; ++i) {
+            Player& host = *players[std::size_t(2 * i)];
+            Player& guest = *players[std::size_t(2 * i + 1)];
+            bench.send(host, frame(14, host.userId));
+            bench.send(guest, frame(14, guest.userId));
+            bench.send(guest, frame(29, guest.userId));
+            bench.send(host, frame(15, host.userId));
+        }
+    };
+    std::size_t next = turns.size();
+    int battle = 0;
+    for (auto _ : state) {
+        if (next == turns.size()) {
+            state.PauseTiming();
+            startAll();
+            next = 0;
+            battle = 0;
+            state.ResumeTiming();
+        }
+        const auto& [byHost, f] = turns[next];
+        bench.send(*players[std::size_t(2 * battle + (byHost ? 0 : 1))], f);
+        if (++battle == battles) {
+            battle = 0;
+            ++next;
+        }
+    }
+    state.counters["turns_per_battle"] = double(turns.size());
+}
+
+void BM_BattleStart(benchmark::State& state)
+{
+    Bench bench;
+    const auto join = frame(14, bench.a.userId), joinB = frame(14, bench.b.userId);
+    const auto find = frame(29, bench.b.userId), go = frame(15, bench.a.userId), quit = frame(23, bench.a.userId);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.send(bench.a, join);
+        bench.send(bench.b, joinB);
+        bench.send(bench.b, find);
+        state.ResumeTiming();
+        bench.send(bench.a, go);
+        state.PauseTiming();
+        bench.send(bench.a, quit);
+        state.ResumeTiming();
+    }
+}
+
+void BM_Login(benchmark::State& state)
+{
+    Bench bench;
+    cEncrypt body;
+    body.addString(2, "1.0.0");
+    const auto one = frame(1, -1, body), two = frame(2, -1);
+    for (auto _ : state) {
+        Player p;
+        p.link.service = bench.service.get();
+        p.id = bench.service->opened(p.link);
+        bench.send(p, one);
+        bench.send(p, two);
+        bench.service->closed(p.id);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BattleTurn)->Arg(1)->Arg(1000);
+BENCHMARK(BM_BattleStart);
+BENCHMARK(BM_Login);
+BENCHMARK_MAIN();

@@ -1,0 +1,155 @@
+// The other device of a battle between two people: a bare protocol peer that keeps its copy of
+// the board as the server keeps its own. Its own pairs are removed and slid by the battle's
+// rule (the server sends the mover no board for a slide), pairs relayed from the game are
+// removed without a slide, and every board the server sends (after a slide of the game's pair,
+// a reshuffle or a refused pair) replaces the copy.
+#pragma once
+
+#include "e2e/Peer.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace battletest {
+
+class Opponent {
+public:
+    e2e::Peer net;
+    cKovalo board; ///< the copy: always the server's board once the frames have arrived
+    int rule = 1;
+    int score = 0; ///< own score as the server counts it
+    int rival = 0; ///< the game's score as the server counts it
+    int boardsLoaded = 0; ///< boards the server sent (slides of the game's pairs, reshuffles, refusals)
+    bool cleared = false;
+
+    /// Logs in with a name and joins the search.
+    bool joinSearch(int port, const std::string& name)
+    {
+        if (!net.connect(port) || !net.login())
+            return false;
+        net.send(13, [&](cEncrypt& m) { m.addString(1, name); });
+        if (!net.await(13))
+            return false;
+        net.send(14);
+        return bool(net.await(14));
+    }
+
+    /// Takes the battle start (frame 20) and its board.
+    bool takeStart()
+    {
+        auto start = net.await(20);
+        if (!start)
+            return false;
+        auto body = start->body();
+        rule = body->getInt(1001);
+        return board.setNewBattleGame(load(*body, 1000), rule, body->getInt(1002));
+    }
+
+    /// The first joinable pair in the order a hint finds it: row 1, column 1, row 2, column 2.
+    std::optional<std::array<int, 4>> pair()
+    {
+        if (board.isEnd(board.m_arrMap))
+            return std::nullopt;
+        return std::array<int, 4>{board.m_iHintRow1, board.m_iHintCol1, board.m_iHintRow2, board.m_iHintCol2};
+    }
+
+    void sendPair(const std::array<int, 4>& p)
+    {
+        net.send(25, [&](cEncrypt& m) {
+            const uint8_t bytes[4] = {uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), uint8_t(p[3])};
+            m.addBinary(1003, bytes, 4);
+        });
+    }
+
+    /// Removes a pair of its own as its device does (slid by the rule), and takes the server's
+    /// answer to it.
+    bool play(const std::array<int, 4>& p)
+    {
+        sendPair(p);
+        return takeOwnAnswer(&p);
+    }
+    /// The answer to a pair sent earlier; `p` is removed and slid first unless it is null (a
+    /// pair the server refused leaves the board it sends). A pair of the game that the server
+    /// relayed in the meantime is taken on the way.
+    bool takeOwnAnswer(const std::array<int, 4>* p)
+    {
+        for (;;) {
+            auto reply = net.await(25);
+            if (!reply || reply->status != 0)
+                return false;
+            auto body = reply->body();
+            if (body->hasKey(1003)) {
+                takeRelayed(*body);
+                continue;
+            }
+            if (p) {
+                board.m_arrMap[(*p)[0]][(*p)[1]]->m_iState = cCell::STATE_EMPTY;
+                board.m_arrMap[(*p)[2]][(*p)[3]]->m_iState = cCell::STATE_EMPTY;
+                board.m_iRemoved += 2;
+                if (rule > 1)
+                    board.fixMatrix(board.m_arrMap, rule);
+            }
+            takeCounts(*body);
+            return true;
+        }
+    }
+
+    /// A pair of the game relayed by the server (with its board when tiles slid).
+    bool takeRelay()
+    {
+        auto relay = net.await(25);
+        if (!relay || relay->status != 0)
+            return false;
+        auto body = relay->body();
+        if (!body->hasKey(1003))
+            return false;
+        takeRelayed(*body);
+        return true;
+    }
+
+private:
+    void takeRelayed(cEncrypt& body)
+    {
+        if (body.getLength(1003) == 4) {
+            const uint8_t* p = body.getBinary(1003);
+            board.m_arrMap[p[0]][p[1]]->m_iState = cCell::STATE_EMPTY;
+            board.m_arrMap[p[2]][p[3]]->m_iState = cCell::STATE_EMPTY;
+            board.m_iRemoved += 2;
+        }
+        takeCounts(body);
+    }
+
+    static std::span<const uint8_t> load(cEncrypt& body, int key)
+    {
+        return std::span<const uint8_t>(body.getBinary(key), std::size_t(std::max(body.getLength(key), 0)));
+    }
+
+    void takeCounts(cEncrypt& body)
+    {
+        score = body.getShort(1005);
+        rival = body.getShort(1006);
+        if (body.hasKey(1000)) {
+            ++boardsLoaded;
+            board.loadArrayMap(load(body, 1000));
+        }
+        if (body.hasKey(1004))
+            cleared = true;
+    }
+};
+
+/// Whether two boards hold the same tiles in the same cells (kinds of empty cells aside).
+inline bool sameTiles(const cKovalo& a, const cKovalo& b)
+{
+    for (int r = 0; r < cKovalo::ROWS; ++r)
+        for (int c = 0; c < cKovalo::COLS; ++c) {
+            const cCell& x = *a.m_arrMap[r][c];
+            const cCell& y = *b.m_arrMap[r][c];
+            if (x.isOccupied() != y.isOccupied() || (x.isOccupied() && x.m_iType != y.m_iType))
+                return false;
+        }
+    return true;
+}
+
+} // namespace battletest

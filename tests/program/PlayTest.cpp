@@ -1,0 +1,273 @@
+// The real game played as a person plays it: in a window under a virtual display, from the
+// start-up logo to the main menu, level 1 played by mouse clicks on the tiles of the hint pair
+// to the level-complete screen, then quit; started again, it continues the campaign where it
+// was left. Then ten levels in a row offscreen (on the sanitizer build: no leak, no report).
+// The game talks to the local server it starts itself, on a port the kernel chose.
+#include "ProgramFixture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+using namespace program;
+namespace fs = std::filesystem;
+
+// Design points of the buttons (origin bottom-left) on the 800 x 480 design screen.
+constexpr const char* kPlay = "400 228"; // main menu: Play
+constexpr const char* kContinue = "305 179"; // main menu's question: Continue
+constexpr const char* kNext = "400 43"; // level complete: Next
+constexpr const char* kLater = "495 129"; // the rating request: Later
+constexpr const char* kBattle = "400 147"; // main menu: Battle
+constexpr const char* kNameField = "400 200"; // battle search: the name field
+constexpr const char* kNameOk = "285 131"; // battle search: OK
+constexpr int kMenuFrame = 200; // the start-up logo has led to the main menu
+
+/// Script lines that play the level on show: the tiles of the hint pair, `pairs` times, one
+/// pair every `spacing` frames from `frame` on. Returns the frame after the last.
+int playLevel(std::ostringstream& script, int frame, int pairs, int spacing)
+{
+    for (int i = 0; i < pairs; ++i, frame += spacing)
+        script << frame << " action hint-pair\n";
+    return frame;
+}
+
+/// The last "script: level L, removed R, game state S, ..., score N" line.
+struct State {
+    int level = -1, removed = -1, gameState = -1, score = -1;
+};
+std::vector<State> states(const std::string& out)
+{
+    // sscanf rather than <regex>: GCC 12 warns inside <regex> on the sanitizer build.
+    std::vector<State> all;
+    for (std::size_t at = out.find("script: level "); at != std::string::npos;
+         at = out.find("script: level ", at + 1)) {
+        State st;
+        if (std::sscanf(out.c_str() + at, "script: level %d, removed %d, game state %d, lives %*d, coins %*d, score %d",
+                &st.level, &st.removed, &st.gameState, &st.score)
+            == 4)
+            all.push_back(st);
+    }
+    return all;
+}
+
+/// The battle lines "script: battle on|off, state S, removed R, score A, rival B".
+struct BattleState {
+    int state = -1, removed = -1, score = -1, rival = -1;
+};
+std::vector<BattleState> battleStates(const std::string& out)
+{
+    std::vector<BattleState> all;
+    for (std::size_t at = out.find("script: battle "); at != std::string::npos;
+         at = out.find("script: battle ", at + 1)) {
+        BattleState b;
+        if (std::sscanf(out.c_str() + at, "script: battle %*s state %d, removed %d, score %d, rival %d", &b.state,
+                &b.removed, &b.score, &b.rival)
+            == 4)
+            all.push_back(b);
+    }
+    return all;
+}
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<Uint8> rgba;
+    long difference(const Picture& o) const
+    {
+        long d = 0;
+        for (std::size_t i = 0; i < rgba.size() && i < o.rgba.size(); ++i)
+            d += std::abs(int(rgba[i]) - int(o.rgba[i]));
+        return d / std::max<long>(1, w * h);
+    }
+};
+Picture load(const fs::path& file)
+{
+    Picture p;
+    if (SDL_Surface* raw = IMG_Load(file.c_str())) {
+        if (SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0)) {
+            p.w = s->w;
+            p.h = s->h;
+            for (int y = 0; y < s->h; ++y) {
+                const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+                p.rgba.insert(p.rgba.end(), row, row + s->w * 4);
+            }
+            SDL_FreeSurface(s);
+        }
+        SDL_FreeSurface(raw);
+    }
+    return p;
+}
+
+class PlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port = freePort();
+        writeSettings(dir.path() / "data", {{"server_links", "127.0.0.1:" + std::to_string(port)}});
+    }
+
+    /// The game with `script`, in a window under xvfb-run or offscreen.
+    Result game(const std::string& script, bool window, double seconds = 120)
+    {
+        dir.write("script.txt", script);
+        std::vector<std::string> argv;
+        std::map<std::string, std::optional<std::string>> env;
+        if (window) {
+            argv = xvfbCommand();
+            env = xvfbEnvironment();
+        }
+        argv.insert(argv.end(), {kGame, "--data", dir.file("data"), "--script", dir.file("script.txt")});
+        if (!window)
+            argv.push_back("--offscreen");
+        return run(argv, dir.path(), env, seconds);
+    }
+
+    testutil::TempDir dir{"play"};
+    int port = 0;
+};
+
+TEST_F(PlayTest, WindowPlaysLevelOneByMouseQuitsAndContinuesAfterRestart)
+{
+    if (!haveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed: no virtual display";
+    std::ostringstream first;
+    first << kMenuFrame << " screenshot " << dir.file("menu.png") << "\n"
+          << kMenuFrame + 5 << " tap " << kPlay << "   # the very first play shows the help pages\n"
+          << kMenuFrame + 40 << " screenshot " << dir.file("help.png") << "\n"
+          << kMenuFrame + 45 << " key back             # leaving them starts level 1\n"
+          << kMenuFrame + 100 << " screenshot " << dir.file("level1.png") << "\n"
+          << kMenuFrame + 100 << " action state\n";
+    int f = playLevel(first, kMenuFrame + 110, 36, 6) + 60;
+    first << f << " screenshot " << dir.file("complete.png") << "\n"
+          << f << " action state\n"
+          << f + 5 << " tap " << kNext << "\n"
+          << f + 60 << " action state\n"
+          << f + 65 << " quit\n";
+    const Result one = game(first.str(), true);
+    ASSERT_EQ(one.exitCode, 0) << one.out;
+    EXPECT_EQ(one.out.find("[error]"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("renderer "), std::string::npos) << one.out; // a real window
+    EXPECT_NE(one.out.find("local server: kovalo-server (pid"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("websocket: connected to 127.0.0.1:" + std::to_string(port)), std::string::npos) << one.out;
+
+    const auto s1 = states(one.out);
+    ASSERT_EQ(s1.size(), 3u) << one.out;
+    EXPECT_EQ(s1[0].level, 1);
+    EXPECT_EQ(s1[0].removed, 0);
+    EXPECT_EQ(s1[1].level, 1);
+    EXPECT_EQ(s1[1].removed, 72); // every tile, by clicks
+    EXPECT_EQ(s1[1].gameState, 1); // won
+    EXPECT_EQ(s1[1].score, 360); // ten points a pair
+    EXPECT_EQ(s1[2].level, 2);
+    EXPECT_GT(s1[2].score, 360); // and the time bonus
+
+    // The screenshots show four different screens of the window's size.
+    const Picture menu = load(dir.path() / "menu.png"), help = load(dir.path() / "help.png"),
+                  level = load(dir.path() / "level1.png"), complete = load(dir.path() / "complete.png");
+    for (const Picture* p : {&menu, &help, &level, &complete}) {
+        EXPECT_EQ(p->w, 800);
+        EXPECT_EQ(p->h, 480);
+    }
+    EXPECT_GT(menu.difference(help), 10);
+    EXPECT_GT(help.difference(level), 10);
+    EXPECT_GT(level.difference(complete), 10);
+
+    // Started again: the menu asks whether to continue, and the campaign goes on at level 2
+    // with the score it had.
+    std::ostringstream second;
+    second << kMenuFrame + 5 << " tap " << kPlay << "\n"
+           << kMenuFrame + 40 << " screenshot " << dir.file("asked.png") << "\n"
+           << kMenuFrame + 45 << " tap " << kContinue << "\n"
+           << kMenuFrame + 100 << " action state\n"
+           << kMenuFrame + 100 << " screenshot " << dir.file("continued.png") << "\n";
+    const Result two = game(second.str(), true);
+    ASSERT_EQ(two.exitCode, 0) << two.out;
+    const auto s2 = states(two.out);
+    ASSERT_EQ(s2.size(), 1u) << two.out;
+    EXPECT_EQ(s2[0].level, 2);
+    EXPECT_EQ(s2[0].gameState, 0);
+    EXPECT_EQ(s2[0].score, s1[2].score);
+    // Its own server ended with each run.
+    EXPECT_FALSE(answers(port));
+}
+
+TEST_F(PlayTest, WindowBattleAgainstTheComputerThroughTheLocalServer)
+{
+    if (!haveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed: no virtual display";
+    // Battle, a name typed into the field, the search; nobody else is there, so after 15 s of
+    // game time the device asks for the computer. The board is cleared by clicks on the hint
+    // pair's tiles, faster than the computer plays.
+    std::ostringstream script;
+    script << kMenuFrame + 5 << " tap " << kBattle << "\n"
+           << kMenuFrame + 40 << " tap " << kNameField << "\n"
+           << kMenuFrame + 45 << " text Tester\n"
+           << kMenuFrame + 50 << " screenshot " << dir.file("name.png") << "\n"
+           << kMenuFrame + 55 << " tap " << kNameOk << "\n"
+           << kMenuFrame + 1050 << " screenshot " << dir.file("battle.png") << "\n"
+           << kMenuFrame + 1050 << " action battle\n";
+    const int f = playLevel(script, kMenuFrame + 1060, 45, 6) + 60;
+    script << f << " action battle\n" << f << " screenshot " << dir.file("result.png") << "\n" << f + 5 << " quit\n";
+    const Result r = game(script.str(), true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("script: battle on, state 0, removed 0"), std::string::npos) << r.out;
+    const auto b = battleStates(r.out);
+    ASSERT_EQ(b.size(), 2u) << r.out;
+    EXPECT_EQ(b[1].state, 1); // the board cleared
+    EXPECT_EQ(b[1].removed, 72);
+    EXPECT_GT(b[1].score, b[1].rival); // the clicks won
+    // The server that the game started played the computer's side and counted the result.
+    const std::string server = readFile(dir.path() / "data/server.log");
+    EXPECT_NE(server.find("battle against the computer"), std::string::npos) << server;
+    EXPECT_NE(server.find("ended (result against the computer)"), std::string::npos) << server;
+    const Picture name = load(dir.path() / "name.png"), battle = load(dir.path() / "battle.png"),
+                  result = load(dir.path() / "result.png");
+    EXPECT_GT(name.difference(battle), 10);
+    EXPECT_GT(battle.difference(result), 10);
+}
+
+TEST_F(PlayTest, TenLevelsInARowOffscreen)
+{
+    std::ostringstream script;
+    script << kMenuFrame + 5 << " tap " << kPlay << "\n" << kMenuFrame + 45 << " key back\n";
+    int f = kMenuFrame + 110;
+    for (int level = 1; level <= 10; ++level) {
+        // More clicks than pairs: a dead board reshuffles and the level goes on.
+        f = playLevel(script, f, 40, 5) + 60;
+        script << f << " action state\n" << f + 5 << " tap " << kNext << "\n";
+        f += 60;
+        // A player who has not rated the game is asked on the 4th, 7th, 10th completed level.
+        if (level % 3 == 1 && level > 1) {
+            script << f << " tap " << kLater << "\n";
+            f += 60;
+        }
+    }
+    script << f << " action state\n";
+    const Result r = game(script.str(), false, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 20000 ? r.out.size() - 20000 : 0);
+    EXPECT_EQ(r.out.find("runtime error"), std::string::npos); // UndefinedBehaviorSanitizer
+    EXPECT_EQ(r.out.find("AddressSanitizer"), std::string::npos);
+    EXPECT_EQ(r.out.find("LeakSanitizer"), std::string::npos);
+    const auto s = states(r.out);
+    std::string trace;
+    for (const State& st : s)
+        trace += "level " + std::to_string(st.level) + " removed " + std::to_string(st.removed) + "; ";
+    SCOPED_TRACE(trace);
+    ASSERT_EQ(s.size(), 11u);
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(s[level - 1].level, level);
+        EXPECT_EQ(s[level - 1].gameState, 1);
+        EXPECT_EQ(s[level - 1].removed, 72);
+    }
+    EXPECT_EQ(s[10].level, 11);
+}
+
+} // namespace

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -51,13 +51,13 @@ int main(int argc, char** argv)
         }
         const rlim_t needed = rlim_t(parsed.config.maxConnections) + DESCRIPTORS_BESIDES_CONNECTIONS;
         if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed)
-            eng::logWarn("the descriptor limit is " + std::to_string(limit.rlim_cur) + ", max-connections " +
-                         std::to_string(parsed.config.maxConnections) + " needs " + std::to_string(needed) +
-                         ": connections beyond about " +
-                         std::to_string(limit.rlim_cur > DESCRIPTORS_BESIDES_CONNECTIONS
-                                            ? limit.rlim_cur - DESCRIPTORS_BESIDES_CONNECTIONS
-                                            : 0) +
-                         " fail at accept (raise the hard limit: ulimit -Hn, LimitNOFILE)");
+            eng::logWarn("the descriptor limit is " + std::to_string(limit.rlim_cur) + ", max-connections "
+                + std::to_string(parsed.config.maxConnections) + " needs " + std::to_string(needed)
+                + ": connections beyond about "
+                + std::to_string(limit.rlim_cur > DESCRIPTORS_BESIDES_CONNECTIONS
+                        ? limit.rlim_cur - DESCRIPTORS_BESIDES_CONNECTIONS
+                        : 0)
+                + " fail at accept (raise the hard limit: ulimit -Hn, LimitNOFILE)");
     }
     srv::Server server(parsed.config);
     // Before start: from the moment it listens, a SIGTERM must give the clean stop.

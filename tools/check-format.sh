@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every C++ file under version control is formatted as .clang-format says; with
-# --fix, formats them in place. Not yet part of .ci/run: the tree is formatted once, at a
-# moment when no other work is under way, and the check is switched on after that.
+# --fix, formats them in place. .ci/run runs the check before it builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=$(command -v clang-format-14 || command -v clang-format || true)

@@ -5,8 +5,8 @@
 #include "app/cGameHost.h"
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
-#include "campaign/cRMSGame.h"
 #include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 
@@ -59,7 +59,10 @@ void AppDelegate::initApp()
     eng::Director::getInstance().addEndCallback(&AppDelegate::deinitApp);
 }
 
-void AppDelegate::deinitApp() { cAppSession::current().teardown(); }
+void AppDelegate::deinitApp()
+{
+    cAppSession::current().teardown();
+}
 
 void AppDelegate::applicationDidEnterBackground()
 {

@@ -21,6 +21,12 @@ cAppSession* g_session = &g_gameSession;
 
 } // namespace
 
-cAppSession& cAppSession::current() { return *g_session; }
+cAppSession& cAppSession::current()
+{
+    return *g_session;
+}
 
-void cAppSession::install(cAppSession* session) { g_session = session ? session : &g_gameSession; }
+void cAppSession::install(cAppSession* session)
+{
+    g_session = session ? session : &g_gameSession;
+}

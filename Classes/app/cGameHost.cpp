@@ -13,9 +13,15 @@ void cGameHost::playSound(const char* file)
         kdx::kdxUtils::playSound(file);
 }
 
-void cGameHost::saveProgress() { cRMSGame::getInstance()->save(); }
+void cGameHost::saveProgress()
+{
+    cRMSGame::getInstance()->save();
+}
 
-bool cGameHost::isBotOpponent() const { return cProfiler::getInstance()->m_bBotOpponent; }
+bool cGameHost::isBotOpponent() const
+{
+    return cProfiler::getInstance()->m_bBotOpponent;
+}
 
 cKovaloHost::Size cGameHost::visibleSize() const
 {
@@ -29,4 +35,7 @@ cGameHost& cGameHost::getInstance()
     return host;
 }
 
-void cGameHost::install() { cKovalo::getInstance()->setHost(&getInstance()); }
+void cGameHost::install()
+{
+    cKovalo::getInstance()->setHost(&getInstance());
+}

@@ -25,7 +25,10 @@ cGameScreens& cGameScreens::getInstance()
     return instance;
 }
 
-void cGameScreens::openBattleScene() { cScreen::openScreen(screens::BATTLE_MODE); }
+void cGameScreens::openBattleScene()
+{
+    cScreen::openScreen(screens::BATTLE_MODE);
+}
 
 eng::RefPtr<eng::Node> cGameScreens::createInviteDialog(const std::string& inviterName)
 {

@@ -17,8 +17,7 @@
 void registerGameScreens();
 
 /// Registers one screen class under `name`, with its layout's widget table when it has one.
-template <class T>
-void registerScreen(const char* name)
+template <class T> void registerScreen(const char* name)
 {
     cScreenRegistry::add(name, &T::createScene);
     if constexpr (requires { T::LAYOUT; }) {

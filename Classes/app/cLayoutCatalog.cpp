@@ -25,7 +25,10 @@ void cLayoutCatalog::add(const cLayoutUse& use)
         list.push_back(use);
 }
 
-const std::vector<cLayoutUse>& cLayoutCatalog::all() { return entries(); }
+const std::vector<cLayoutUse>& cLayoutCatalog::all()
+{
+    return entries();
+}
 
 const cLayoutUse* cLayoutCatalog::find(std::string_view file)
 {
@@ -44,7 +47,8 @@ std::vector<std::string> cLayoutCatalog::mismatches(eng::Node* root, std::span<c
         if (!w)
             problems.push_back(std::string(use.name) + ": missing (the code needs a " + wanted + ")");
         else if (std::string_view(w->getDescription()) != wanted)
-            problems.push_back(std::string(use.name) + ": is a " + w->getDescription() + ", the code needs a " + wanted);
+            problems.push_back(
+                std::string(use.name) + ": is a " + w->getDescription() + ", the code needs a " + wanted);
     }
     return problems;
 }

@@ -36,8 +36,8 @@ struct cWidgetUse {
 
 /// A layout file and what the code uses of it.
 struct cLayoutUse {
-    std::string_view file;                   ///< "uiMainMenu.json"
-    std::span<const cWidgetUse> widgets;     ///< widgets found by name
+    std::string_view file; ///< "uiMainMenu.json"
+    std::span<const cWidgetUse> widgets; ///< widgets found by name
     std::span<const std::string_view> texts; ///< text ids the code asks for (besides label names)
     std::span<const std::string_view> animations; ///< ".ExportJson" files the code plays
 };

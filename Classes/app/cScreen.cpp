@@ -10,7 +10,10 @@
 #include "engine/core/Log.h"
 #include "engine/ui/LayoutReader.h"
 
-eng::Size cScreen::visibleSize() { return eng::Director::getInstance().getVisibleSize(); }
+eng::Size cScreen::visibleSize()
+{
+    return eng::Director::getInstance().getVisibleSize();
+}
 
 eng::ui::Widget* cScreen::find(std::string_view name) const
 {
@@ -36,8 +39,8 @@ bool cScreen::initScreen(std::string_view layoutFile, Localize localize)
         cUtils::localizeScene(m_pRoot.get());
     fitBackground();
     // The buttons live inside this layer, so they never outlive the handler's target.
-    cUtils::registerTouchHandle(m_pRoot.get(),
-                                [this](eng::ui::Widget* sender, eng::ui::TouchEventType type) { touchEvent(sender, type); });
+    cUtils::registerTouchHandle(
+        m_pRoot.get(), [this](eng::ui::Widget* sender, eng::ui::TouchEventType type) { touchEvent(sender, type); });
     enableKeyEvents();
     scheduleUpdate();
     m_pKeyFocus = eng::ui::KeyFocus::create();
@@ -55,7 +58,10 @@ void cScreen::align(std::string_view name, int horizontal, int vertical)
     cUtils::alignment(find(name), horizontal, vertical, visibleSize(), designSize());
 }
 
-void cScreen::fitPanel(std::string_view name) { cUtils::panelResize(find(name), visibleSize(), designSize()); }
+void cScreen::fitPanel(std::string_view name)
+{
+    cUtils::panelResize(find(name), visibleSize(), designSize());
+}
 
 void cScreen::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType type)
 {
@@ -77,7 +83,10 @@ void cScreen::update(float dt)
     cAppSession::current().frame(this);
 }
 
-void cScreen::replaceScene(eng::RefPtr<eng::Scene> scene) { eng::Director::getInstance().replaceScene(std::move(scene)); }
+void cScreen::replaceScene(eng::RefPtr<eng::Scene> scene)
+{
+    eng::Director::getInstance().replaceScene(std::move(scene));
+}
 
 bool cScreen::openScreen(std::string_view name)
 {

@@ -58,8 +58,7 @@ public:
     virtual std::span<const cWidgetUse> widgetUses() const { return {}; }
     /// The first widget of that name in the layout, depth first.
     eng::ui::Widget* find(std::string_view name) const;
-    template <class T>
-    T* find(std::string_view name) const { return dynamic_cast<T*>(find(name)); }
+    template <class T> T* find(std::string_view name) const { return dynamic_cast<T*>(find(name)); }
 
     static eng::Size designSize() { return {DESIGN_WIDTH, DESIGN_HEIGHT}; }
     /// The visible size as the display reports it now.
@@ -76,7 +75,7 @@ public:
 protected:
     enum class Localize {
         Light, ///< setLocalize: bitmap-font labels whose name is a text id (every screen)
-        Full,  ///< localizeScene: "TXT" labels and "[i]" pictures (the help pages)
+        Full, ///< localizeScene: "TXT" labels and "[i]" pictures (the help pages)
         None,
     };
 
@@ -92,9 +91,13 @@ protected:
     void fitPanel(std::string_view name);
 
     /// A button was pressed and released inside. Return false to skip the click sound.
-    virtual bool onButton(const std::string& name) { (void)name; return true; }
+    virtual bool onButton(const std::string& name)
+    {
+        (void)name;
+        return true;
+    }
     /// The back key was released.
-    virtual void onBackKey() {}
+    virtual void onBackKey() { }
     /// The screen's own per-frame work, before the socket client's step.
     virtual void onFrame(float dt) { (void)dt; }
 
@@ -112,8 +115,7 @@ private:
 };
 
 /// Gives a screen class its static createScene and create.
-template <class T>
-class cScreenOf : public cScreen {
+template <class T> class cScreenOf : public cScreen {
 public:
     std::span<const cWidgetUse> widgetUses() const override
     {

@@ -41,7 +41,10 @@ void cScreenRegistry::remove(std::string_view name)
         table().erase(it);
 }
 
-bool cScreenRegistry::has(std::string_view name) { return findEntry(name) != table().end(); }
+bool cScreenRegistry::has(std::string_view name)
+{
+    return findEntry(name) != table().end();
+}
 
 eng::RefPtr<eng::Scene> cScreenRegistry::create(std::string_view name)
 {

@@ -32,5 +32,8 @@ struct cScreenRegistrar {
     cScreenRegistrar(std::string_view name, cScreenRegistry::Factory factory) { cScreenRegistry::add(name, factory); }
 };
 
-#define KOVALO_REGISTER_SCREEN(name, cls) \
-    static const cScreenRegistrar kovaloScreenRegistrar_##cls{name, &cls::createScene}
+#define KOVALO_REGISTER_SCREEN(name, cls)                                                                              \
+    static const cScreenRegistrar kovaloScreenRegistrar_##cls                                                          \
+    {                                                                                                                  \
+        name, &cls::createScene                                                                                        \
+    }

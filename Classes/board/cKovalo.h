@@ -26,7 +26,7 @@ public:
     /// Plays a sound effect once, by file name ("sounds/sfxEat.wav").
     virtual void playSound(const char* file) { (void)file; }
     /// Writes the campaign progress (called after every coin change).
-    virtual void saveProgress() {}
+    virtual void saveProgress() { }
     /// True while the current battle is played against the computer opponent.
     virtual bool isBotOpponent() const { return false; }
     /// The visible screen size in design pixels, used to place the board.
@@ -44,14 +44,16 @@ public:
     /// All 48 bits of the state at once, as seed48 sets them (higher bits are ignored).
     void seed48(uint64_t state) { m_state = state & ((uint64_t{1} << 48) - 1); }
     /// The next value, 0 <= r < 2^31.
-    long next() {
+    long next()
+    {
         m_state = (A * m_state + C) & MASK;
         return static_cast<long>(m_state >> 17);
     }
     /// The next four values, as four calls of next give them. Each is computed from the state
     /// before them with the step taken 1, 2, 3 and 4 times, so the four multiplications do not
     /// wait for one another (a deal draws 40,000 values).
-    void next4(long out[4]) {
+    void next4(long out[4])
+    {
         const uint64_t x = m_state;
         out[0] = static_cast<long>(((A * x + C) & MASK) >> 17);
         out[1] = static_cast<long>(((A2 * x + C2) & MASK) >> 17);
@@ -79,14 +81,14 @@ struct cPathPoint {
 
 class cKovalo {
 public:
-    static constexpr int ROWS = 8;        ///< rows including the ring
-    static constexpr int COLS = 14;       ///< columns including the ring
+    static constexpr int ROWS = 8; ///< rows including the ring
+    static constexpr int COLS = 14; ///< columns including the ring
     static constexpr int CELLS = ROWS * COLS;
     static constexpr int PLAYING_CELLS = (ROWS - 2) * (COLS - 2); ///< 72
-    static constexpr int CELL_SIZE = 60;  ///< pixels per cell side
+    static constexpr int CELL_SIZE = 60; ///< pixels per cell side
     static constexpr int MAP_BYTES = CELLS * 4; ///< 448: a board map sent by the server
     static constexpr int LEVEL_COUNT = 40;
-    static constexpr int LINE_TAG_MINE = 2222;  ///< owner value of the local player's path
+    static constexpr int LINE_TAG_MINE = 2222; ///< owner value of the local player's path
     static constexpr int LINE_TAG_RIVAL = 2223; ///< owner value of the opponent's path
 
     /// The board: [row][column] pointers to cells that live as long as the board engine.
@@ -156,9 +158,10 @@ public:
     cPathPoint* checkPath(const BoardMap& board, int row1, int col1, int row2, int col2);
     /// The guarded entry of the computer opponent; note the column-first arguments.
     cPathPoint* checkGetPoint(int col1, int row1, int col2, int row2);
-    static bool myInside(int row, int col) {
-        return static_cast<unsigned>(row) < static_cast<unsigned>(ROWS) &&
-               static_cast<unsigned>(col) < static_cast<unsigned>(COLS);
+    static bool myInside(int row, int col)
+    {
+        return static_cast<unsigned>(row) < static_cast<unsigned>(ROWS)
+            && static_cast<unsigned>(col) < static_cast<unsigned>(COLS);
     }
     /// Owner LINE_TAG_MINE clears the local player's path flags, any other the opponent's.
     void resetLines(int owner);
@@ -206,35 +209,35 @@ public:
 
     // --- State, in the order the saved progress and the scenes know it -------------------
 
-    int m_iLastTick = 0;      ///< ms of the last counted second
-    int m_iGameState = 0;     ///< campaign: 0 playing, 1 level won, 2 level lost
-    int m_iBattleState = 0;   ///< battle: 0 playing, 1 board cleared, 2 time up
-    int m_iLevel = 1;         ///< campaign level 1..40; on a battle board the rule number
+    int m_iLastTick = 0; ///< ms of the last counted second
+    int m_iGameState = 0; ///< campaign: 0 playing, 1 level won, 2 level lost
+    int m_iBattleState = 0; ///< battle: 0 playing, 1 board cleared, 2 time up
+    int m_iLevel = 1; ///< campaign level 1..40; on a battle board the rule number
     int m_iScore = 0;
     int m_iCoin = 50;
     int m_iLife = 10;
-    int m_iTime = 60;         ///< seconds left in the campaign level
-    int m_iBattleTime = 60;   ///< seconds left in the battle
+    int m_iTime = 60; ///< seconds left in the campaign level
+    int m_iBattleTime = 60; ///< seconds left in the battle
     int m_iBattleTimeMax = 60;
-    int m_iRemoved = 0;       ///< tiles removed from the current board (+2 per pair)
+    int m_iRemoved = 0; ///< tiles removed from the current board (+2 per pair)
     std::array<float, 3> m_fBotBudget{32.4f, 46.8f, 61.2f}; ///< computer opponent's time budgets
-    int m_iLineOffset = 8;    ///< pixels a path segment in the ring is pulled toward the board
-    int m_iOriginY = 0;       ///< screen y of the bottom edge of row 0
-    int m_iOriginX = 0;       ///< screen x of the left edge of column 0
+    int m_iLineOffset = 8; ///< pixels a path segment in the ring is pulled toward the board
+    int m_iOriginY = 0; ///< screen y of the bottom edge of row 0
+    int m_iOriginX = 0; ///< screen x of the left edge of column 0
     int m_iTouchCol = -1, m_iTouchRow = -1;
     int m_iSel1Col = -1, m_iSel1Row = -1;
     int m_iSel2Col = -1, m_iSel2Row = -1;
     int m_iPairCol1 = -1, m_iPairRow1 = -1, m_iPairCol2 = -1, m_iPairRow2 = -1; ///< last matched pair
     int m_iHintCol1 = -1, m_iHintRow1 = -1, m_iHintCol2 = -1, m_iHintRow2 = -1; ///< hint pair
-    std::array<bool, 3> m_bLineA{};  ///< segments of the local player's path on screen
-    std::array<bool, 3> m_bLineB{};  ///< segments of the opponent's path on screen
+    std::array<bool, 3> m_bLineA{}; ///< segments of the local player's path on screen
+    std::array<bool, 3> m_bLineB{}; ///< segments of the opponent's path on screen
     int m_iLineTickA = 0, m_iLineTickB = 0; ///< frames each path has been shown
     int m_iCols = COLS; ///< always COLS: the storage is sized for it
     int m_iRows = ROWS; ///< always ROWS
     bool m_bHintShown = false;
     cPathPoint* m_pPath = nullptr; ///< last found path while it is on screen
     BoardMap m_arrMap{};
-    bool m_bContinue = false;      ///< a campaign is under way and worth saving
+    bool m_bContinue = false; ///< a campaign is under way and worth saving
     bool m_bSel1Shown = false, m_bSel2Shown = false;
     int m_iSel1X = -1, m_iSel1Y = -1, m_iSel2X = -1, m_iSel2Y = -1; ///< pixel centres of the selection
     bool m_bGone1 = false; ///< a removal effect is pending for the first tile of the last pair
@@ -242,11 +245,11 @@ public:
     bool m_bGone2 = false;
     int m_iGone2X = 0, m_iGone2Y = 0;
     std::array<int, 3> m_iSegDX{}, m_iSegDY{}; ///< pixel offsets of the three path segments
-    bool m_bHudDirty = true;  ///< level, score, lives or coins changed
+    bool m_bHudDirty = true; ///< level, score, lives or coins changed
     int m_iLastMatchTime = 0; ///< ms of the deal or of the last match
-    bool m_bBattle = false;   ///< the board belongs to a battle
+    bool m_bBattle = false; ///< the board belongs to a battle
     int m_iBattleScore = 0, m_iRivalScore = 0;
-    int m_iDealTime = 0;      ///< ms at which the board was dealt
+    int m_iDealTime = 0; ///< ms at which the board was dealt
 
     /// Number of points of the last path returned by checkPath (0 when none was found).
     int m_iPathCount = 0;
@@ -278,17 +281,17 @@ private:
     bool m_bOwnGenerator = false; ///< draws from m_generator, not from lrand48
     cRand48 m_generator;
 
-    std::array<cCell, CELLS> m_cells{};          ///< the cells m_arrMap points at
+    std::array<cCell, CELLS> m_cells{}; ///< the cells m_arrMap points at
     // Search storage, taken once and reset in place by every search.
-    std::array<uint8_t, PAD_CELLS> m_occ{};      ///< 0 empty, 1 tile, 2 outside the grid
+    std::array<uint8_t, PAD_CELLS> m_occ{}; ///< 0 empty, 1 tile, 2 outside the grid
     std::array<int, PAD_CELLS> m_kind{};
-    std::array<uint8_t, CELLS> m_queue{};        ///< padded cells in first-in first-out order
-    std::array<uint8_t, PAD_CELLS> m_parent{};   ///< the cell whose ray reached this one
-    std::array<int8_t, PAD_CELLS> m_segments{};  ///< segments from the start to this cell
-    std::array<uint8_t, PAD_CELLS> m_visible{};  ///< empty cells that a ray of the target crosses
+    std::array<uint8_t, CELLS> m_queue{}; ///< padded cells in first-in first-out order
+    std::array<uint8_t, PAD_CELLS> m_parent{}; ///< the cell whose ray reached this one
+    std::array<int8_t, PAD_CELLS> m_segments{}; ///< segments from the start to this cell
+    std::array<uint8_t, PAD_CELLS> m_visible{}; ///< empty cells that a ray of the target crosses
     std::array<std::array<uint8_t, PAD_CELLS>, 4> m_next{}; ///< first non-empty cell per direction
     std::array<cPathPoint, CELLS> m_path{};
-    std::array<int, 4> m_fourCols{}, m_fourRows{};     ///< the last four tiles of a board
+    std::array<int, 4> m_fourCols{}, m_fourRows{}; ///< the last four tiles of a board
     std::array<int, PLAYING_CELLS> m_tileRow{}, m_tileCol{}; ///< tiles of the board being reshuffled
     std::array<uint8_t, PLAYING_CELLS> m_hasPartner{}; ///< a tile in another row and column exists
 };

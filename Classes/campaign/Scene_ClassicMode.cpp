@@ -114,8 +114,8 @@ void Scene_ClassicMode::paintCard()
             if (!tile)
                 tile = eng::Sprite::create();
             tile->setAnchorPoint({0, 0});
-            tile->setPosition(float(m_pBoard->m_iOriginX + CELL * cell.m_iCol),
-                              float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
+            tile->setPosition(
+                float(m_pBoard->m_iOriginX + CELL * cell.m_iCol), float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
             tile->setVisible(!empty);
             addChild(tile, 100 + c - cKovalo::COLS * r, tag);
         }
@@ -148,7 +148,7 @@ void Scene_ClassicMode::drawPath()
         const float dx = float(m_pBoard->m_iOriginX + m_pBoard->m_iSegDX[i] + CELL / 2);
         const float dy = float(m_pBoard->m_iOriginY + m_pBoard->m_iSegDY[i] + CELL / 2);
         drawLine(this, dx + float(CELL * path[i].m_iCol), dy + float(CELL * path[i].m_iRow),
-                 dx + float(CELL * path[i + 1].m_iCol), dy + float(CELL * path[i + 1].m_iRow), PATH_TAG);
+            dx + float(CELL * path[i + 1].m_iCol), dy + float(CELL * path[i + 1].m_iRow), PATH_TAG);
     }
 }
 
@@ -190,7 +190,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
         return true;
     const eng::Vec2 at = touch.getLocation();
     m_pBoard->onTouchBegan(static_cast<int>(at.x - float(m_pBoard->m_iOriginX)),
-                           static_cast<int>(at.y - float(m_pBoard->m_iOriginY)), false);
+        static_cast<int>(at.y - float(m_pBoard->m_iOriginY)), false);
 
     // The board marks the tiles of a pair removed by this touch; the path is drawn for that
     // pair only (a later selection while it is still on screen draws nothing more).
@@ -218,8 +218,8 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
 void Scene_ClassicMode::updateTimer()
 {
     const int full = fullTime(m_pBoard->m_iLevel);
-    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlTimer",
-                                       std::to_string(m_pBoard->m_iTime) + "/" + std::to_string(full));
+    kdx::kdxUtils::setObjectBitmapText(
+        getRoot(), "bmlTimer", std::to_string(m_pBoard->m_iTime) + "/" + std::to_string(full));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar"))
         bar->setPercent(float(static_cast<int>(float(m_pBoard->m_iTime) / float(full) * 100)));
 }
@@ -238,7 +238,7 @@ void Scene_ClassicMode::updateHint()
     const bool lit = kdx::System::currentTimeMillis() % 1000 <= 499; // a blink once a second
     for (int i = 0; i < 2; ++i) {
         m_pHint[i]->setPosition(float(m_pBoard->m_iOriginX + CELL * cols[i] + CELL / 2),
-                                float(m_pBoard->m_iOriginY + CELL * rows[i] + CELL / 2));
+            float(m_pBoard->m_iOriginY + CELL * rows[i] + CELL / 2));
         m_pHint[i]->setVisible(lit);
     }
 }
@@ -267,8 +267,8 @@ void Scene_ClassicMode::onFrame(float)
     updateHint();
 
     // Level 1 teaches by itself: after a while without a pair the hint shows, free of charge.
-    if (m_pBoard->m_iLevel <= 1 && cKovalo::millisSince(m_pBoard->m_iLastMatchTime) > AUTO_HINT_MS &&
-        !m_pBoard->m_bHintShown) {
+    if (m_pBoard->m_iLevel <= 1 && cKovalo::millisSince(m_pBoard->m_iLastMatchTime) > AUTO_HINT_MS
+        && !m_pBoard->m_bHintShown) {
         m_pBoard->m_bContinue = true;
         m_pBoard->m_bHintShown = !m_pBoard->isEnd(m_pBoard->m_arrMap);
         if (!m_pBoard->m_bHintShown)

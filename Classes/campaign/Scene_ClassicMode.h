@@ -39,9 +39,9 @@ public:
     static constexpr const char* EFFECT_FILE = "matching_effect/matching_effect.ExportJson";
     static constexpr std::string_view ANIMATIONS[] = {EFFECT_FILE};
 
-    static constexpr int PATH_TAG = 2222;     ///< every drawn path segment
-    static constexpr int PATH_Z = 10;         ///< under the tiles, over the layout
-    static constexpr int MARKER_Z = 100;      ///< markers and effects over the tiles
+    static constexpr int PATH_TAG = 2222; ///< every drawn path segment
+    static constexpr int PATH_Z = 10; ///< under the tiles, over the layout
+    static constexpr int MARKER_Z = 100; ///< markers and effects over the tiles
     /// A path goes once its frame count exceeds this: it is on screen for 21 frames, the one
     /// whose touch drew it included (touches come before the updates of a frame).
     static constexpr int PATH_FRAMES = 21;

@@ -19,8 +19,7 @@ bool Scene_InGameMenu::init()
     align("btnMainMenu", 5, 2);
     align("imgBanner", 5, 1);
     eng::ui::setPicture(getRoot(), "imgBanner",
-                        std::string("gfx/localize/imgPause_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) +
-                            ".png");
+        std::string("gfx/localize/imgPause_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
     updateSoundButtonState();
     kdx::kdxUtils::stopMusic();
     return true;
@@ -29,10 +28,10 @@ bool Scene_InGameMenu::init()
 void Scene_InGameMenu::updateSoundButtonState()
 {
     const cProfiler* profile = cProfiler::getInstance();
-    kdx::kdxUtils::setTextureButton(getRoot(), "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png",
-                                    "", "");
-    kdx::kdxUtils::setTextureButton(getRoot(), "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png",
-                                    "", "");
+    kdx::kdxUtils::setTextureButton(
+        getRoot(), "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
+    kdx::kdxUtils::setTextureButton(
+        getRoot(), "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
 }
 
 bool Scene_InGameMenu::onButton(const std::string& name)

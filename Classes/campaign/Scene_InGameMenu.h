@@ -10,9 +10,12 @@ class Scene_InGameMenu : public cScreenOf<Scene_InGameMenu> {
 public:
     static constexpr const char* LAYOUT = "uiInGameMenu.json";
     static constexpr cWidgetUse WIDGETS[] = {
-        {"imgBackground", cWidgetUse::Image}, {"imgBanner", cWidgetUse::Image},
-        {"btnResume", cWidgetUse::Button},    {"btnMainMenu", cWidgetUse::Button},
-        {"btnMusic", cWidgetUse::Button},     {"btnSound", cWidgetUse::Button},
+        {"imgBackground", cWidgetUse::Image},
+        {"imgBanner", cWidgetUse::Image},
+        {"btnResume", cWidgetUse::Button},
+        {"btnMainMenu", cWidgetUse::Button},
+        {"btnMusic", cWidgetUse::Button},
+        {"btnSound", cWidgetUse::Button},
     };
 
     bool init() override;

@@ -26,8 +26,7 @@ bool Scene_LevelComplete::init()
     align("btnRatingNo", 6, 3);
     eng::Node* root = getRoot();
     eng::ui::setPicture(root, "imgWinBanner",
-                        std::string("gfx/localize/imgWin_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) +
-                            ".png");
+        std::string("gfx/localize/imgWin_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
 
     const cKovalo* board = cKovalo::getInstance();
     cProfiler* profile = cProfiler::getInstance();

@@ -12,15 +12,24 @@ class Scene_LevelComplete : public cScreenOf<Scene_LevelComplete> {
 public:
     static constexpr const char* LAYOUT = "uiLevelComplete.json";
     static constexpr cWidgetUse WIDGETS[] = {
-        {"imgBackground", cWidgetUse::Image},         {"pnBoard", cWidgetUse::Panel},
-        {"imgTopBar", cWidgetUse::Image},             {"imgLife", cWidgetUse::Image},
-        {"imgCoin", cWidgetUse::Image},               {"pnRating", cWidgetUse::Panel},
-        {"imgWinBanner", cWidgetUse::Image},          {"btnYes", cWidgetUse::Button},
-        {"btnRatingYes", cWidgetUse::Button},         {"btnRatingNo", cWidgetUse::Button},
-        {"bmlWinLevelValue", cWidgetUse::BitmapLabel}, {"bmlScoreValue", cWidgetUse::BitmapLabel},
-        {"bmlBonusValue", cWidgetUse::BitmapLabel},   {"bmlTotalScoreValue", cWidgetUse::BitmapLabel},
-        {"bmlLevel", cWidgetUse::BitmapLabel},        {"bmlScore", cWidgetUse::BitmapLabel},
-        {"bmlLife", cWidgetUse::BitmapLabel},         {"bmlCoin", cWidgetUse::BitmapLabel},
+        {"imgBackground", cWidgetUse::Image},
+        {"pnBoard", cWidgetUse::Panel},
+        {"imgTopBar", cWidgetUse::Image},
+        {"imgLife", cWidgetUse::Image},
+        {"imgCoin", cWidgetUse::Image},
+        {"pnRating", cWidgetUse::Panel},
+        {"imgWinBanner", cWidgetUse::Image},
+        {"btnYes", cWidgetUse::Button},
+        {"btnRatingYes", cWidgetUse::Button},
+        {"btnRatingNo", cWidgetUse::Button},
+        {"bmlWinLevelValue", cWidgetUse::BitmapLabel},
+        {"bmlScoreValue", cWidgetUse::BitmapLabel},
+        {"bmlBonusValue", cWidgetUse::BitmapLabel},
+        {"bmlTotalScoreValue", cWidgetUse::BitmapLabel},
+        {"bmlLevel", cWidgetUse::BitmapLabel},
+        {"bmlScore", cWidgetUse::BitmapLabel},
+        {"bmlLife", cWidgetUse::BitmapLabel},
+        {"bmlCoin", cWidgetUse::BitmapLabel},
     };
     /// The stars of the fireworks.
     static constexpr std::string_view ANIMATIONS[] = {"starEffect/starEffect.ExportJson"};

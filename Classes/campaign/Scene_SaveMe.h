@@ -10,13 +10,20 @@ class Scene_SaveMe : public cScreenOf<Scene_SaveMe> {
 public:
     static constexpr const char* LAYOUT = "uiSaveMe.json";
     static constexpr cWidgetUse WIDGETS[] = {
-        {"pnBoard", cWidgetUse::Panel},          {"pnAddTime", cWidgetUse::Panel},
-        {"pnAddLife", cWidgetUse::Panel},        {"pnRating", cWidgetUse::Panel},
-        {"pnAds", cWidgetUse::Panel},            {"btnYes", cWidgetUse::Button},
-        {"btnNo", cWidgetUse::Button},           {"btnRatingYes", cWidgetUse::Button},
-        {"btnRatingNo", cWidgetUse::Button},     {"btnAdsYes", cWidgetUse::Button},
-        {"btnAdsNo", cWidgetUse::Button},        {"bmlLevel", cWidgetUse::BitmapLabel},
-        {"bmlScore", cWidgetUse::BitmapLabel},   {"bmlLife", cWidgetUse::BitmapLabel},
+        {"pnBoard", cWidgetUse::Panel},
+        {"pnAddTime", cWidgetUse::Panel},
+        {"pnAddLife", cWidgetUse::Panel},
+        {"pnRating", cWidgetUse::Panel},
+        {"pnAds", cWidgetUse::Panel},
+        {"btnYes", cWidgetUse::Button},
+        {"btnNo", cWidgetUse::Button},
+        {"btnRatingYes", cWidgetUse::Button},
+        {"btnRatingNo", cWidgetUse::Button},
+        {"btnAdsYes", cWidgetUse::Button},
+        {"btnAdsNo", cWidgetUse::Button},
+        {"bmlLevel", cWidgetUse::BitmapLabel},
+        {"bmlScore", cWidgetUse::BitmapLabel},
+        {"bmlLife", cWidgetUse::BitmapLabel},
         {"bmlCoin", cWidgetUse::BitmapLabel},
     };
     static constexpr int TIME_PRICE = 20;

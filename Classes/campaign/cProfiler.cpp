@@ -14,7 +14,10 @@ cProfiler* cProfiler::getInstance()
     return &instance;
 }
 
-void cProfiler::resetToDefaults() { *this = cProfiler(); }
+void cProfiler::resetToDefaults()
+{
+    *this = cProfiler();
+}
 
 void cProfiler::setLanguage(int language)
 {
@@ -32,4 +35,7 @@ std::string cProfiler::getPhoneUDID()
     return id;
 }
 
-std::string cProfiler::getPhoneUDIDURL() { return kdx::kdxUtils::replace(getPhoneUDID(), " ", "%20"); }
+std::string cProfiler::getPhoneUDIDURL()
+{
+    return kdx::kdxUtils::replace(getPhoneUDID(), " ", "%20");
+}

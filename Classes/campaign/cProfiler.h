@@ -24,16 +24,16 @@ public:
     void resetToDefaults();
 
     // --- Saved settings (cRMSGame::saveConfig / loadConfig) ----------------------------------
-    bool m_bSound = true;        ///< "RMS_SOUND": sound effects on
-    bool m_bMusic = true;        ///< "RMS_MUSIC": music on
-    bool m_bRated = false;       ///< "RMS_RATING": the player accepted the rating request
-    bool m_bFirstPlay = true;    ///< "RMS_FIRST_PLAY": the first campaign has not started yet
-    int m_iRatingCount = 0;      ///< "RMS_RATING_COUNT": times the level-complete screen moved on
-    int m_iLanguageId = 1;       ///< "RMS_LANGUAGE": 0 English, 1 Vietnamese
+    bool m_bSound = true; ///< "RMS_SOUND": sound effects on
+    bool m_bMusic = true; ///< "RMS_MUSIC": music on
+    bool m_bRated = false; ///< "RMS_RATING": the player accepted the rating request
+    bool m_bFirstPlay = true; ///< "RMS_FIRST_PLAY": the first campaign has not started yet
+    int m_iRatingCount = 0; ///< "RMS_RATING_COUNT": times the level-complete screen moved on
+    int m_iLanguageId = 1; ///< "RMS_LANGUAGE": 0 English, 1 Vietnamese
     std::string m_strCountryCode; ///< "RMS_COUNTRY_CODE": the player's country, empty until known
-    std::string m_strUserId;      ///< "RMS_USER_ID": the player's id for the web service
-    std::string m_strUserName;    ///< "RMS_USER_NAME": the player's display name
-    int m_iThemeId = 11;         ///< "RMS_THEME_ID": tile theme 1..11
+    std::string m_strUserId; ///< "RMS_USER_ID": the player's id for the web service
+    std::string m_strUserName; ///< "RMS_USER_NAME": the player's display name
+    int m_iThemeId = 11; ///< "RMS_THEME_ID": tile theme 1..11
 
     // --- Shared, not saved -------------------------------------------------------------------
     /// Campaign result sent with the campaign-win command: score plus time left at the last save.
@@ -45,17 +45,17 @@ public:
 
     // --- Transient flags, never saved --------------------------------------------------------
     bool m_bConnectionLost = false; ///< the server went silent or a battle could not be resumed
-    bool m_bBotOpponent = false;    ///< the current battle is played against the computer
-    bool m_bBattleQuit = false;     ///< the battle cannot go on (resume without room or ended)
-    bool m_bSlowLink = false;       ///< the last reply took more than 500 ms
+    bool m_bBotOpponent = false; ///< the current battle is played against the computer
+    bool m_bBattleQuit = false; ///< the battle cannot go on (resume without room or ended)
+    bool m_bSlowLink = false; ///< the last reply took more than 500 ms
     /// kdx::System::currentTimeMillis when the app last went to the background; 0 when it has
     /// come back and the socket client has taken note.
     int64_t m_iBackgroundTime = 0;
     bool m_bInvitePending = false; ///< an invitation arrived; the socket client's tick shows it
-    bool m_bInviteShown = false;   ///< the invitation dialog is open
+    bool m_bInviteShown = false; ///< the invitation dialog is open
     bool m_bUpdatePending = false; ///< the server announced a new version
-    std::string m_strUpdateLink;   ///< store link of the new version
-    bool m_bUpdateForced = false;  ///< the new version is required
+    std::string m_strUpdateLink; ///< store link of the new version
+    bool m_bUpdateForced = false; ///< the new version is required
 
 private:
     cProfiler() = default;

@@ -36,7 +36,10 @@ constexpr int kMaxCoin = 999'999'999;
 constexpr int kMinLife = -1; ///< below 0 the level is lost
 constexpr int kMaxLife = 99;
 
-bool isRing(int row, int col) { return row == 0 || col == 0 || row == cKovalo::ROWS - 1 || col == cKovalo::COLS - 1; }
+bool isRing(int row, int col)
+{
+    return row == 0 || col == 0 || row == cKovalo::ROWS - 1 || col == cKovalo::COLS - 1;
+}
 
 } // namespace
 
@@ -47,7 +50,9 @@ cRMSGame* cRMSGame::getInstance()
 }
 
 cRMSGame::cRMSGame(cProfiler& profile, cKovalo& board, eng::SettingsStore& store)
-    : m_profile(profile), m_board(board), m_store(store)
+    : m_profile(profile)
+    , m_board(board)
+    , m_store(store)
 {
 }
 
@@ -83,8 +88,8 @@ bool cRMSGame::parseMapText(std::string_view text, Cells& cells)
         if (fields.size() != 4)
             return false;
         int kind, row, col, state;
-        if (!parseInt(fields[0], kind) || !parseInt(fields[1], row) || !parseInt(fields[2], col) ||
-            !parseInt(fields[3], state))
+        if (!parseInt(fields[0], kind) || !parseInt(fields[1], row) || !parseInt(fields[2], col)
+            || !parseInt(fields[3], state))
             return false;
         if (row != i / cKovalo::COLS || col != i % cKovalo::COLS)
             return false;
@@ -141,7 +146,7 @@ void cRMSGame::load()
     Cells cells;
     if (!parseMapText(m_store.getString(KEY_LEVEL_MAP), cells)) {
         eng::logOnce("rms-level-map", eng::LogLevel::Warn,
-                     "saved progress: the board of the level under way is damaged; a new board is dealt");
+            "saved progress: the board of the level under way is damaged; a new board is dealt");
         m_board.m_bContinue = false;
         dealFreshBoard();
         return;

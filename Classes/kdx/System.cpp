@@ -5,6 +5,9 @@
 
 namespace kdx {
 
-int64_t System::currentTimeMillis() { return eng::clock().nowMillis(); }
+int64_t System::currentTimeMillis()
+{
+    return eng::clock().nowMillis();
+}
 
 } // namespace kdx

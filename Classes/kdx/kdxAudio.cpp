@@ -33,15 +33,22 @@ int kdxUtils::playSound(const std::string& name)
     return eng::audio().playEffect(name, false);
 }
 
-void kdxUtils::playSoundFeedback() { playSound("sounds/sfxSelectCard.wav"); }
+void kdxUtils::playSoundFeedback()
+{
+    playSound("sounds/sfxSelectCard.wav");
+}
 
 const char* kdxUtils::getTitleMusic(int track)
 {
     switch (track) {
-    case 1: return "sounds/musTitle1.wav";
-    case 2: return "sounds/musTitle2.wav";
-    case 3: return "sounds/musTitle3.wav";
-    default: return "sounds/musTitle.wav";
+    case 1:
+        return "sounds/musTitle1.wav";
+    case 2:
+        return "sounds/musTitle2.wav";
+    case 3:
+        return "sounds/musTitle3.wav";
+    default:
+        return "sounds/musTitle.wav";
     }
 }
 

@@ -48,7 +48,10 @@ long draw()
 }
 } // namespace
 
-int kdxUtils::getRandom(int n) { return n < 0 ? 0 : static_cast<int>(draw() % (static_cast<long>(n) + 1)); }
+int kdxUtils::getRandom(int n)
+{
+    return n < 0 ? 0 : static_cast<int>(draw() % (static_cast<long>(n) + 1));
+}
 
 int kdxUtils::getRandom(int a, int b)
 {
@@ -59,6 +62,9 @@ int kdxUtils::getRandom(int a, int b)
     return a + static_cast<int>(draw() % (static_cast<long>(b) - a + 1));
 }
 
-void kdxUtils::reseedOnNextCall() { g_seeded = false; }
+void kdxUtils::reseedOnNextCall()
+{
+    g_seeded = false;
+}
 
 } // namespace kdx

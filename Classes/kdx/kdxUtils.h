@@ -38,10 +38,10 @@ public:
     /// Shows or hides the named panel.
     static void setObjectLayoutVisible(eng::Node* root, std::string_view name, bool visible);
     /// Replaces a button's pictures; an empty pressed or disabled name keeps that picture.
-    static void setTextureButton(eng::ui::Button* button, std::string_view normal, std::string_view pressed,
-                                 std::string_view disabled);
+    static void setTextureButton(
+        eng::ui::Button* button, std::string_view normal, std::string_view pressed, std::string_view disabled);
     static void setTextureButton(eng::Node* root, std::string_view name, std::string_view normal,
-                                 std::string_view pressed, std::string_view disabled);
+        std::string_view pressed, std::string_view disabled);
 
     // --- Music and sound effects (the profile's switches are read at every call) -------------
     /// Starts `name` on the music channel unless it is the track already playing; a different

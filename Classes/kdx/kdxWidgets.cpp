@@ -31,8 +31,8 @@ void kdxUtils::setObjectLayoutVisible(eng::Node* root, std::string_view name, bo
         panel->setVisible(visible);
 }
 
-void kdxUtils::setTextureButton(eng::ui::Button* button, std::string_view normal, std::string_view pressed,
-                                std::string_view disabled)
+void kdxUtils::setTextureButton(
+    eng::ui::Button* button, std::string_view normal, std::string_view pressed, std::string_view disabled)
 {
     if (!button)
         return;
@@ -44,7 +44,7 @@ void kdxUtils::setTextureButton(eng::ui::Button* button, std::string_view normal
 }
 
 void kdxUtils::setTextureButton(eng::Node* root, std::string_view name, std::string_view normal,
-                                std::string_view pressed, std::string_view disabled)
+    std::string_view pressed, std::string_view disabled)
 {
     setTextureButton(eng::ui::findByName<eng::ui::Button>(root, name), normal, pressed, disabled);
 }

@@ -27,6 +27,6 @@ bool gzipFrame(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& o
 /// Inflates one zlib or gzip stream into `out` (replaced). False, with `out` emptied, when the
 /// stream is damaged or truncated, or when its output would pass `maxOutput` bytes.
 bool inflate(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out,
-             std::size_t maxOutput = std::size_t(wire::MAX_LENGTH));
+    std::size_t maxOutput = std::size_t(wire::MAX_LENGTH));
 
 } // namespace cCompress

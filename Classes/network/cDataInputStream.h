@@ -6,7 +6,11 @@
 
 class cDataInputStream {
 public:
-    cDataInputStream(uint8_t* bytes, int32_t length) : m_pData(bytes), m_iLength(length < 0 ? 0 : length) {}
+    cDataInputStream(uint8_t* bytes, int32_t length)
+        : m_pData(bytes)
+        , m_iLength(length < 0 ? 0 : length)
+    {
+    }
 
     /// Bytes left after the cursor, never below 0.
     int32_t available() const { return m_iPos >= m_iLength ? 0 : m_iLength - m_iPos; }

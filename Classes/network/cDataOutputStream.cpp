@@ -7,9 +7,12 @@
 namespace {
 // A keep-alive or a battle turn fits in this; larger messages grow by doubling up to the limit.
 constexpr std::size_t kInitialCapacity = 256;
-}
+} // namespace
 
-cDataOutputStream::cDataOutputStream() { m_buffer.reserve(kInitialCapacity); }
+cDataOutputStream::cDataOutputStream()
+{
+    m_buffer.reserve(kInitialCapacity);
+}
 
 uint8_t* cDataOutputStream::grow(int32_t count)
 {
@@ -106,12 +109,14 @@ int64_t cDataOutputStream::elementsSize(const void* elements, uint8_t type, int3
     case TYPE_INT:
     case TYPE_LONG:
     case TYPE_FLOAT:
-    case TYPE_DOUBLE: return int64_t(count) * wire::widthOf(type);
+    case TYPE_DOUBLE:
+        return int64_t(count) * wire::widthOf(type);
     case TYPE_BINARY:
         if (elementLength < 0 || elementLength > 0xFFFF)
             return -1;
         return int64_t(count) * (2 + int64_t(elementLength));
-    default: return count;
+    default:
+        return count;
     }
 }
 

@@ -15,10 +15,10 @@ public:
     cDataOutputStream();
 
     bool writeByte(int32_t value);
-    bool writeShort(int32_t value);   ///< the low 16 bits, high byte first
+    bool writeShort(int32_t value); ///< the low 16 bits, high byte first
     bool writeInt(int32_t value);
     bool writeLong(int64_t value);
-    bool writeFloat(float value);     ///< IEEE bit pattern, most significant byte first
+    bool writeFloat(float value); ///< IEEE bit pattern, most significant byte first
     bool writeDouble(double value);
     /// A raw copy of `count` bytes: no prefix, no terminator.
     bool writeString(const void* bytes, int32_t count);

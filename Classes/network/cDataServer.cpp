@@ -37,8 +37,14 @@ void cDataServer::destroyInstance()
     slot.reset();
 }
 
-std::string cDataServer::rowKey(int32_t sheet) { return std::to_string(sheet) + "_row_num"; }
-std::string cDataServer::colKey(int32_t sheet) { return std::to_string(sheet) + "_col_num"; }
+std::string cDataServer::rowKey(int32_t sheet)
+{
+    return std::to_string(sheet) + "_row_num";
+}
+std::string cDataServer::colKey(int32_t sheet)
+{
+    return std::to_string(sheet) + "_col_num";
+}
 std::string cDataServer::cellKey(int32_t sheet, int32_t row, int32_t col)
 {
     return std::to_string(sheet) + "_" + std::to_string(row) + "_" + std::to_string(col);
@@ -84,8 +90,8 @@ void cDataServer::dataMapping(const uint8_t* bytes, int32_t length)
             const uint8_t wanted = type == COLUMN_INT ? TYPE_INT : type == COLUMN_FLOAT ? TYPE_FLOAT : TYPE_STRING;
             if (!column || column->tag != TYPE_ARRAY || column->elementType != wanted || !column->value) {
                 eng::logOnce("data-sheet-column", eng::LogLevel::Warn,
-                             "data sheet " + std::to_string(s) + ": column " + std::to_string(c) +
-                                 " does not hold the array its type names; left out");
+                    "data sheet " + std::to_string(s) + ": column " + std::to_string(c)
+                        + " does not hold the array its type names; left out");
                 continue;
             }
             const auto* pos = static_cast<const uint8_t*>(column->value);
@@ -153,6 +159,7 @@ std::optional<std::string> cDataServer::getString(int32_t sheet, int32_t row, in
     const auto* text = static_cast<const uint8_t*>(v);
     // The two bytes before a number cell are no length: never read past the copy.
     const std::ptrdiff_t left = m_data.data() + m_data.size() - text;
-    const std::size_t n = std::min<std::size_t>(wire::readU16(text - 2), std::size_t(std::max<std::ptrdiff_t>(left, 0)));
+    const std::size_t n
+        = std::min<std::size_t>(wire::readU16(text - 2), std::size_t(std::max<std::ptrdiff_t>(left, 0)));
     return std::string(reinterpret_cast<const char*>(text), n);
 }

@@ -60,8 +60,8 @@ public:
     int32_t size() const { return int32_t(m_map.size()); }
 
 private:
-    std::vector<uint8_t> m_data;                       ///< copy of the last login reply
-    std::array<int32_t, SHEET_COUNT> m_rows{};         ///< counts referred to by the map
+    std::vector<uint8_t> m_data; ///< copy of the last login reply
+    std::array<int32_t, SHEET_COUNT> m_rows{}; ///< counts referred to by the map
     std::array<int32_t, SHEET_COUNT> m_cols{};
     std::unordered_map<std::string, const void*> m_map;
 };

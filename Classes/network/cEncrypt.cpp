@@ -13,8 +13,7 @@ void logDropped(int32_t key, const char* what, const char* why)
     eng::logWarn(std::string("message entry dropped: key ") + std::to_string(key) + " (" + what + "): " + why);
 }
 
-template <typename T>
-void swapInPlace(uint8_t* pos, int32_t count)
+template <typename T> void swapInPlace(uint8_t* pos, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         uint8_t* p = pos + std::size_t(i) * sizeof(T);
@@ -32,9 +31,15 @@ bool hostIsLittleEndian()
 
 } // namespace
 
-cEncrypt::cEncrypt() : m_pWriter(std::make_unique<cDataOutputStream>()) {}
+cEncrypt::cEncrypt()
+    : m_pWriter(std::make_unique<cDataOutputStream>())
+{
+}
 
-cEncrypt::cEncrypt(uint8_t* bytes, int32_t length) { decode(bytes, length); }
+cEncrypt::cEncrypt(uint8_t* bytes, int32_t length)
+{
+    decode(bytes, length);
+}
 
 cEncrypt::~cEncrypt() = default;
 
@@ -118,8 +123,8 @@ bool cEncrypt::addBinary(int32_t key, const void* bytes, int32_t length)
 bool cEncrypt::addArray(int32_t key, const void* elements, uint8_t type, int32_t count, int32_t elementLength)
 {
     // A reader refuses what follows an invalid array, so such an array is never written.
-    if (type < TYPE_STRING || type > TYPE_BINARY || count < 1 || count > wire::MAX_ARRAY_COUNT || !elements ||
-        (type == TYPE_BINARY && elementLength < 1)) {
+    if (type < TYPE_STRING || type > TYPE_BINARY || count < 1 || count > wire::MAX_ARRAY_COUNT || !elements
+        || (type == TYPE_BINARY && elementLength < 1)) {
         logDropped(key, "array", "an array needs 1 to 65,535 elements of a known type");
         return false;
     }
@@ -150,11 +155,20 @@ bool cEncrypt::addStringArray(int32_t key, const std::vector<std::string>& texts
     return addArray(key, pointers.data(), TYPE_STRING, int32_t(pointers.size()));
 }
 
-pARR cEncrypt::toByteArray() const { return m_pWriter ? m_pWriter->toByteArray() : pARR{}; }
+pARR cEncrypt::toByteArray() const
+{
+    return m_pWriter ? m_pWriter->toByteArray() : pARR{};
+}
 
-int32_t cEncrypt::dataOutputLen() const { return m_pWriter ? m_pWriter->dataOutputLen() : 0; }
+int32_t cEncrypt::dataOutputLen() const
+{
+    return m_pWriter ? m_pWriter->dataOutputLen() : 0;
+}
 
-const uint8_t* cEncrypt::data() const { return m_pWriter ? m_pWriter->data() : nullptr; }
+const uint8_t* cEncrypt::data() const
+{
+    return m_pWriter ? m_pWriter->data() : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Decoding
@@ -226,7 +240,8 @@ bool cEncrypt::decode(uint8_t* bytes, int32_t length)
             if (!decodeArray(key))
                 return false;
             break;
-        default: return false;
+        default:
+            return false;
         }
     }
     m_bDecoded = true;
@@ -357,14 +372,35 @@ std::vector<std::string_view> cEncrypt::getStringList(int32_t key) const
     return out;
 }
 
-int32_t cEncrypt::getLength(int32_t key) const { return m_index.getLength(key); }
+int32_t cEncrypt::getLength(int32_t key) const
+{
+    return m_index.getLength(key);
+}
 
-int32_t cEncrypt::getByte(int32_t key) const { return getByte(valueFor(key, 1)); }
-int32_t cEncrypt::getShort(int32_t key) const { return getShort(valueFor(key, 2)); }
-int32_t cEncrypt::getInt(int32_t key) const { return getInt(valueFor(key, 4)); }
-int32_t cEncrypt::getLong(int32_t key) const { return getLong(valueFor(key, 8)); }
-float cEncrypt::getFloat(int32_t key) const { return getFloat(valueFor(key, 4)); }
-double cEncrypt::getDouble(int32_t key) const { return getDouble(valueFor(key, 8)); }
+int32_t cEncrypt::getByte(int32_t key) const
+{
+    return getByte(valueFor(key, 1));
+}
+int32_t cEncrypt::getShort(int32_t key) const
+{
+    return getShort(valueFor(key, 2));
+}
+int32_t cEncrypt::getInt(int32_t key) const
+{
+    return getInt(valueFor(key, 4));
+}
+int32_t cEncrypt::getLong(int32_t key) const
+{
+    return getLong(valueFor(key, 8));
+}
+float cEncrypt::getFloat(int32_t key) const
+{
+    return getFloat(valueFor(key, 4));
+}
+double cEncrypt::getDouble(int32_t key) const
+{
+    return getDouble(valueFor(key, 8));
+}
 
 int64_t cEncrypt::getLong64(int32_t key) const
 {
@@ -392,9 +428,15 @@ uint8_t* cEncrypt::convertArray(int32_t key, int32_t count, uint8_t elementType)
     return pos;
 }
 
-uint8_t* cEncrypt::getIntArray(int32_t key, int32_t count) { return convertArray(key, count, TYPE_INT); }
+uint8_t* cEncrypt::getIntArray(int32_t key, int32_t count)
+{
+    return convertArray(key, count, TYPE_INT);
+}
 
-uint8_t* cEncrypt::getShortArray(int32_t key, int32_t count) { return convertArray(key, count, TYPE_SHORT); }
+uint8_t* cEncrypt::getShortArray(int32_t key, int32_t count)
+{
+    return convertArray(key, count, TYPE_SHORT);
+}
 
 int32_t cEncrypt::hostInt(const uint8_t* pos, int32_t i)
 {

@@ -109,8 +109,8 @@ public:
 
     /// Converts the first `count` 32-bit elements in place from big-endian to host order and
     /// returns their position. Null, and nothing converted, unless the key holds an array of
-    /// 32-bit ints; the count is bounded by the array's own element count. Doing it twice restores the wire order, so convert
-    /// each array once. The position need not be aligned: read elements with hostInt.
+    /// 32-bit ints; the count is bounded by the array's own element count. Doing it twice restores the wire order, so
+    /// convert each array once. The position need not be aligned: read elements with hostInt.
     uint8_t* getIntArray(int32_t key, int32_t count);
     /// The same for an array of 16-bit elements; read them with hostShort.
     uint8_t* getShortArray(int32_t key, int32_t count);

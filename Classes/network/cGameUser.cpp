@@ -26,12 +26,21 @@ std::unique_ptr<cGameUser>& instanceSlot()
     return instance;
 }
 
-std::unique_ptr<cEncrypt> message() { return std::make_unique<cEncrypt>(); }
+std::unique_ptr<cEncrypt> message()
+{
+    return std::make_unique<cEncrypt>();
+}
 
 /// Result code of one side: 1 when `mine` is above `theirs`, 2 when below, 0 when equal.
-int resultCode(int mine, int theirs) { return mine > theirs ? 1 : (mine < theirs ? 2 : 0); }
+int resultCode(int mine, int theirs)
+{
+    return mine > theirs ? 1 : (mine < theirs ? 2 : 0);
+}
 
-bool onBoard(int row, int col) { return row >= 0 && row < cKovalo::ROWS && col >= 0 && col < cKovalo::COLS; }
+bool onBoard(int row, int col)
+{
+    return row >= 0 && row < cKovalo::ROWS && col >= 0 && col < cKovalo::COLS;
+}
 
 } // namespace
 
@@ -43,7 +52,10 @@ cGameUser* cGameUser::getInstance()
     return slot.get();
 }
 
-void cGameUser::destroyInstance() { instanceSlot().reset(); }
+void cGameUser::destroyInstance()
+{
+    instanceSlot().reset();
+}
 
 namespace {
 cSessionScreens* g_defaultScreens = nullptr;
@@ -70,7 +82,10 @@ cGameUser::cGameUser()
     settings.flush();
 }
 
-void cGameUser::send(int command, std::unique_ptr<cEncrypt> msg) { cWebSocket::getInstance()->addCommand(command, std::move(msg)); }
+void cGameUser::send(int command, std::unique_ptr<cEncrypt> msg)
+{
+    cWebSocket::getInstance()->addCommand(command, std::move(msg));
+}
 
 bool cGameUser::isInHumanBattle() const
 {
@@ -103,7 +118,10 @@ void cGameUser::handleLogIn()
     send(CMD_LOGIN, std::move(m));
 }
 
-void cGameUser::handleConfirmLogIn() { send(CMD_CONFIRM_LOGIN); }
+void cGameUser::handleConfirmLogIn()
+{
+    send(CMD_CONFIRM_LOGIN);
+}
 
 void cGameUser::handleChangeUserName(const std::string& name)
 {
@@ -112,11 +130,26 @@ void cGameUser::handleChangeUserName(const std::string& name)
     send(CMD_CHANGE_NAME, std::move(m));
 }
 
-void cGameUser::handleBattleJoin() { send(CMD_BATTLE_JOIN); }
-void cGameUser::handleBattlePlay() { send(CMD_BATTLE_PLAY); }
-void cGameUser::handleBattlePlayWithBot() { send(CMD_BATTLE_PLAY_BOT); }
-void cGameUser::handleRoomQuit() { send(CMD_ROOM_QUIT); }
-void cGameUser::handleBattleReady() { send(CMD_BATTLE_READY); }
+void cGameUser::handleBattleJoin()
+{
+    send(CMD_BATTLE_JOIN);
+}
+void cGameUser::handleBattlePlay()
+{
+    send(CMD_BATTLE_PLAY);
+}
+void cGameUser::handleBattlePlayWithBot()
+{
+    send(CMD_BATTLE_PLAY_BOT);
+}
+void cGameUser::handleRoomQuit()
+{
+    send(CMD_ROOM_QUIT);
+}
+void cGameUser::handleBattleReady()
+{
+    send(CMD_BATTLE_READY);
+}
 
 void cGameUser::handleBattleQuit()
 {
@@ -151,7 +184,10 @@ void cGameUser::handleBatleTurn(int row1, int col1, int row2, int col2)
     send(CMD_BATTLE_TURN, std::move(m));
 }
 
-void cGameUser::handleLeaderBoardBattle() { send(CMD_LEADERBOARD_BATTLE); }
+void cGameUser::handleLeaderBoardBattle()
+{
+    send(CMD_LEADERBOARD_BATTLE);
+}
 
 void cGameUser::handleLeaderBoardCampaign(int period)
 {
@@ -169,7 +205,10 @@ void cGameUser::handleCampaignWin(int score)
     send(CMD_CAMPAIGN_WIN, std::move(m));
 }
 
-void cGameUser::handleInviteRandomPlayer() { send(CMD_INVITE_RANDOM); }
+void cGameUser::handleInviteRandomPlayer()
+{
+    send(CMD_INVITE_RANDOM);
+}
 
 void cGameUser::handleCancelInvitation(bool keepReceiving)
 {
@@ -207,13 +246,17 @@ void cGameUser::onMessage(uint8_t* bytes, int32_t length)
         return;
     handleBindData(body);
     switch (m_iCommand) {
-    case CMD_LOGIN: onLoginReply(bytes, length); break;
+    case CMD_LOGIN:
+        onLoginReply(bytes, length);
+        break;
     case CMD_CONFIRM_LOGIN:
         onLoginConfirmed(header);
         if (cKovalo::getInstance()->m_bBattle)
             resumeBattle(body);
         break;
-    default: messageReceive(body); break;
+    default:
+        messageReceive(body);
+        break;
     }
 }
 
@@ -276,8 +319,8 @@ void cGameUser::resumeBattle(cEncrypt& body)
     }
     if (!body.hasKey(1000))
         return;
-    if (board->loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000)))) &&
-        m_pBattleScene)
+    if (board->loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))))
+        && m_pBattleScene)
         m_pBattleScene->paintCard();
     // The deal stamp is the board's 32-bit time; the board measures across its wrap.
     const int elapsedMs = cKovalo::millisSince(board->m_iDealTime);
@@ -306,7 +349,9 @@ void cGameUser::messageReceive(cEncrypt& body)
     cProfiler* profile = cProfiler::getInstance();
     cKovalo* board = cKovalo::getInstance();
     switch (m_iCommand) {
-    case CMD_UPDATE_REQUIRED: profile->m_bUpdateForced = true; break;
+    case CMD_UPDATE_REQUIRED:
+        profile->m_bUpdateForced = true;
+        break;
     case CMD_ROOM_CHANGED:
         if (m_pRoom && m_iUserId == m_pRoom->m_iHostId && m_pRoom->isFull()) {
             handleBattlePlay();
@@ -316,7 +361,7 @@ void cGameUser::messageReceive(cEncrypt& body)
     case CMD_BATTLE_START:
         if (body.hasKey(1000))
             board->setNewBattleGame(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))),
-                                    body.getInt(1001), body.getInt(1002));
+                body.getInt(1001), body.getInt(1002));
         profile->m_bBotOpponent = body.hasKey(1008);
         if (m_pScreens)
             m_pScreens->openBattleScene();
@@ -325,7 +370,9 @@ void cGameUser::messageReceive(cEncrypt& body)
         if (board->m_bBattle && m_pMyUser && m_pMyUser->m_iEngaged > 0 && board->m_iBattleState == 0 && m_pBattleScene)
             m_pBattleScene->updateFriendScoreBar();
         break;
-    case CMD_BATTLE_TURN: onBattleTurn(body); break;
+    case CMD_BATTLE_TURN:
+        onBattleTurn(body);
+        break;
     case CMD_CHANGE_NAME:
         // The reply's own record holds the name the server keeps: a refused name leaves the
         // old one, an accepted one comes back trimmed. The device shows and saves that one, so a
@@ -354,7 +401,8 @@ void cGameUser::messageReceive(cEncrypt& body)
         if (body.hasKey(-2000) && m_pOtherUser)
             profile->m_bInvitePending = true;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -392,14 +440,15 @@ void cGameUser::onBattleTurn(cEncrypt& body)
             if (pair && body.getLength(1003) >= 4 && onBoard(pair[0], pair[1]) && onBoard(pair[2], pair[3])) {
                 if (m_pBattleScene)
                     m_pBattleScene->getPoint(pair[0], pair[1], pair[2], pair[3], points[0], points[1], points[2],
-                                             points[3], points[4], points[5], points[6], points[7], true);
+                        points[3], points[4], points[5], points[6], points[7], true);
             } else {
-                eng::logOnce("battle-turn-pair", eng::LogLevel::Warn, "a battle turn named a pair off the board; ignored");
+                eng::logOnce(
+                    "battle-turn-pair", eng::LogLevel::Warn, "a battle turn named a pair off the board; ignored");
             }
         }
-        if (body.hasKey(1000) &&
-            board->loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000)))) &&
-            m_pBattleScene)
+        if (body.hasKey(1000)
+            && board->loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))))
+            && m_pBattleScene)
             m_pBattleScene->paintCard();
     }
     if (body.hasKey(1004) && m_pBattleScene)

@@ -95,17 +95,17 @@ public:
     /// background rule sends the disconnect notice then).
     bool isInHumanBattle() const;
 
-    int16_t m_iCommand = -1;     ///< command id of the last received frame
-    int32_t m_iUserId = -1;      ///< the player's id on the server ("user_id")
-    int32_t m_iDeviceId = 0;     ///< device number ("device_id")
+    int16_t m_iCommand = -1; ///< command id of the last received frame
+    int32_t m_iUserId = -1; ///< the player's id on the server ("user_id")
+    int32_t m_iDeviceId = 0; ///< device number ("device_id")
     std::string m_strSession = "-1"; ///< session text ("session_id")
-    int32_t m_iSequence = 0;     ///< sequence of the last received frame, echoed in requests
-    int16_t m_iStatus = -1;      ///< status of the last received frame
+    int32_t m_iSequence = 0; ///< sequence of the last received frame, echoed in requests
+    int16_t m_iStatus = -1; ///< status of the last received frame
     bool m_bLoggedIn = false;
     std::unique_ptr<cUser> m_pMyUser;
     std::unique_ptr<cUser> m_pOtherUser; ///< the opponent or the inviter
     std::unique_ptr<cRoom> m_pRoom;
-    cBattleView* m_pBattleScene = nullptr;   ///< registered by the battle scene while shown
+    cBattleView* m_pBattleScene = nullptr; ///< registered by the battle scene while shown
     cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
 
 private:

@@ -9,9 +9,9 @@ class cHashMap {
 public:
     /// What the index keeps for one key.
     struct Entry {
-        void* value = nullptr;   ///< position in the buffer (or a table of positions), may be null
-        int32_t length = 0;      ///< the stored length, 0 when none
-        uint8_t tag = 0;         ///< entry tag (0 when not recorded)
+        void* value = nullptr; ///< position in the buffer (or a table of positions), may be null
+        int32_t length = 0; ///< the stored length, 0 when none
+        uint8_t tag = 0; ///< entry tag (0 when not recorded)
         uint8_t elementType = 0; ///< element type of an array entry
     };
 

@@ -65,8 +65,8 @@ std::unique_ptr<cUserList> cUserList::create(const uint8_t* bytes, int32_t lengt
     for (std::string_view name : msg.getStringList(1))
         list->m_arrNames.emplace_back(name);
     const cHashMap::Entry* scores = msg.index().entry(2);
-    const int32_t scoreCount =
-        scores && scores->tag == TYPE_ARRAY && scores->elementType == TYPE_INT ? scores->length : 0;
+    const int32_t scoreCount
+        = scores && scores->tag == TYPE_ARRAY && scores->elementType == TYPE_INT ? scores->length : 0;
     const uint8_t* pos = msg.getValue(2);
     list->m_arrScores.resize(list->m_arrNames.size(), 0);
     for (std::size_t i = 0; i < list->m_arrScores.size() && int32_t(i) < scoreCount; ++i)

@@ -22,7 +22,10 @@ std::unique_ptr<cWebSocket>& instanceSlot()
     return instance;
 }
 
-int64_t now() { return kdx::System::currentTimeMillis(); }
+int64_t now()
+{
+    return kdx::System::currentTimeMillis();
+}
 
 /// Reused buffers give back memory after an unusually large frame.
 constexpr std::size_t kKeepCapacity = 256 * 1024;
@@ -45,9 +48,15 @@ cWebSocket* cWebSocket::getInstance()
     return slot.get();
 }
 
-void cWebSocket::destroyInstance() { instanceSlot().reset(); }
+void cWebSocket::destroyInstance()
+{
+    instanceSlot().reset();
+}
 
-cWebSocket::cWebSocket() { initServerLinks(); }
+cWebSocket::cWebSocket()
+{
+    initServerLinks();
+}
 
 cWebSocket::~cWebSocket()
 {
@@ -61,7 +70,10 @@ cWebSocket::~cWebSocket()
 // ---------------------------------------------------------------------------------------------
 // Server list
 
-void cWebSocket::setServerLinks(const std::string& text) { m_serverLinks = kdx::kdxUtils::split(text, ';'); }
+void cWebSocket::setServerLinks(const std::string& text)
+{
+    m_serverLinks = kdx::kdxUtils::split(text, ';');
+}
 
 void cWebSocket::initServerLinks()
 {
@@ -272,7 +284,7 @@ void cWebSocket::receiveFrame(std::span<const std::uint8_t> data)
     // A frame that does not inflate within the bound is dropped as if it never came.
     if (!cCompress::inflate(data.data(), data.size(), m_inBuffer)) {
         eng::logOnce("websocket-bad-frame", eng::LogLevel::Warn,
-                     "a frame from the server did not inflate (or inflated past 1,024,000 bytes); dropped");
+            "a frame from the server did not inflate (or inflated past 1,024,000 bytes); dropped");
         return;
     }
     // The session may queue commands while it handles the frame; they wait for the flag below.
@@ -283,7 +295,10 @@ void cWebSocket::receiveFrame(std::span<const std::uint8_t> data)
     checkTimeOut();
 }
 
-void cWebSocket::onClose(eng::WebSocketClient& ws) { handleClose(&ws); }
+void cWebSocket::onClose(eng::WebSocketClient& ws)
+{
+    handleClose(&ws);
+}
 
 void cWebSocket::handleClose(eng::WebSocketClient* ws)
 {

@@ -94,16 +94,16 @@ public:
     /// Hands one received payload on (inflate, session, queue, silence check).
     void receiveFrame(std::span<const std::uint8_t> data);
 
-    int32_t m_iServerIndex = -1;         ///< entry in use; -1 when none opened since the last reset
-    std::deque<CmdMessage> m_queue;      ///< commands waiting to be sent
+    int32_t m_iServerIndex = -1; ///< entry in use; -1 when none opened since the last reset
+    std::deque<CmdMessage> m_queue; ///< commands waiting to be sent
     eng::WebSocketClient* m_pSocket = nullptr; ///< the current socket, or none
-    bool m_bWaitingReply = false;        ///< sent, and no frame since
-    bool m_bConnected = false;           ///< the current socket reported open and is still up
+    bool m_bWaitingReply = false; ///< sent, and no frame since
+    bool m_bConnected = false; ///< the current socket reported open and is still up
     std::vector<std::string> m_serverLinks;
-    int32_t m_iTick = 0;                 ///< ticks since the last send or keep-alive/retry
-    int64_t m_iLastReceiveTime = 0;      ///< ms of the last received frame (or open)
-    int64_t m_iLastSendTime = 0;         ///< ms of the last send
-    int32_t m_iSentSequence = 0;         ///< the session's sequence at the last send
+    int32_t m_iTick = 0; ///< ticks since the last send or keep-alive/retry
+    int64_t m_iLastReceiveTime = 0; ///< ms of the last received frame (or open)
+    int64_t m_iLastSendTime = 0; ///< ms of the last send
+    int32_t m_iSentSequence = 0; ///< the session's sequence at the last send
 
     /// Options of every socket opened (tests shorten the connect time-out).
     eng::WebSocketOptions m_socketOptions;
@@ -114,5 +114,5 @@ private:
     /// Every socket still alive: the current one and older ones whose close is still to come.
     std::vector<std::unique_ptr<eng::WebSocketClient>> m_sockets;
     std::vector<uint8_t> m_outBuffer; ///< compressed frame, reused
-    std::vector<uint8_t> m_inBuffer;  ///< inflated frame, reused
+    std::vector<uint8_t> m_inBuffer; ///< inflated frame, reused
 };

@@ -31,24 +31,41 @@ inline constexpr int32_t MAX_ARRAY_COUNT = 65'535;
 constexpr int32_t widthOf(uint8_t kind)
 {
     switch (kind) {
-    case TYPE_BYTE: return 1;
-    case TYPE_SHORT: return 2;
+    case TYPE_BYTE:
+        return 1;
+    case TYPE_SHORT:
+        return 2;
     case TYPE_INT:
-    case TYPE_FLOAT: return 4;
+    case TYPE_FLOAT:
+        return 4;
     case TYPE_LONG:
-    case TYPE_DOUBLE: return 8;
-    default: return 0;
+    case TYPE_DOUBLE:
+        return 8;
+    default:
+        return 0;
     }
 }
 
-inline uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint16_t readU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 inline uint32_t readU32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
-inline uint64_t readU64(const uint8_t* p) { return (uint64_t(readU32(p)) << 32) | readU32(p + 4); }
-inline int16_t readI16(const uint8_t* p) { return static_cast<int16_t>(readU16(p)); }
-inline int32_t readI32(const uint8_t* p) { return static_cast<int32_t>(readU32(p)); }
+inline uint64_t readU64(const uint8_t* p)
+{
+    return (uint64_t(readU32(p)) << 32) | readU32(p + 4);
+}
+inline int16_t readI16(const uint8_t* p)
+{
+    return static_cast<int16_t>(readU16(p));
+}
+inline int32_t readI32(const uint8_t* p)
+{
+    return static_cast<int32_t>(readU32(p));
+}
 inline float readF32(const uint8_t* p)
 {
     const uint32_t bits = readU32(p);

@@ -5,6 +5,6 @@
 #include <memory>
 
 struct pARR {
-    int32_t length = 0;                ///< number of bytes in data
-    std::unique_ptr<uint8_t[]> data;   ///< the bytes; null when length is 0
+    int32_t length = 0; ///< number of bytes in data
+    std::unique_ptr<uint8_t[]> data; ///< the bytes; null when length is 0
 };

@@ -61,8 +61,7 @@ bool Scene_MainMenu::init()
     align("btnBattle", 6, 3);
     align("btnCampaign", 6, 3);
     eng::ui::setPicture(getRoot(), "imgTitle",
-                        std::string("gfx/localize/imgTitle_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) +
-                            ".png");
+        std::string("gfx/localize/imgTitle_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
     kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
 
     const cProfiler* profile = cProfiler::getInstance();

@@ -13,8 +13,8 @@
 #include <numbers>
 #include <utility>
 
-eng::RefPtr<cBoardCursor> cBoardCursor::attach(cScreen* screen, eng::Node* boardLayer, std::string hintButton,
-                                             std::string pauseButton)
+eng::RefPtr<cBoardCursor> cBoardCursor::attach(
+    cScreen* screen, eng::Node* boardLayer, std::string hintButton, std::string pauseButton)
 {
     if (!screen || !screen->keyFocus())
         return nullptr;
@@ -56,14 +56,14 @@ eng::Vec2 cBoardCursor::cellCentre(int row, int col)
 {
     const cKovalo* board = cKovalo::getInstance();
     return {float(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
-            float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
+        float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
 }
 
 eng::Vec2 cBoardCursor::areaCentre() const
 {
     const cKovalo* board = cKovalo::getInstance();
     return convertToWorldSpace({float(board->m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2),
-                                float(board->m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2)});
+        float(board->m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2)});
 }
 
 void cBoardCursor::onAreaFocus(bool focused)
@@ -71,8 +71,8 @@ void cBoardCursor::onAreaFocus(bool focused)
     if (!focused && m_eTouchKey != eng::KeyCode::None) {
         // Tab while a cell is held: the touch still ends where it began.
         m_eTouchKey = eng::KeyCode::None;
-        eng::Director::getInstance().injectTouch(eng::TouchPhase::Ended, m_touchAt.x, m_touchAt.y,
-                                                 eng::ui::KeyFocus::TOUCH_ID);
+        eng::Director::getInstance().injectTouch(
+            eng::TouchPhase::Ended, m_touchAt.x, m_touchAt.y, eng::ui::KeyFocus::TOUCH_ID);
     }
 }
 
@@ -94,11 +94,20 @@ void cBoardCursor::onAreaKey(eng::KeyCode key, bool pressed)
     if (!pressed)
         return;
     switch (key) {
-    case KeyCode::Left: moveTo(m_iRow, m_iCol - 1); break;
-    case KeyCode::Right: moveTo(m_iRow, m_iCol + 1); break;
-    case KeyCode::Up: moveTo(m_iRow + 1, m_iCol); break;
-    case KeyCode::Down: moveTo(m_iRow - 1, m_iCol); break;
-    default: break;
+    case KeyCode::Left:
+        moveTo(m_iRow, m_iCol - 1);
+        break;
+    case KeyCode::Right:
+        moveTo(m_iRow, m_iCol + 1);
+        break;
+    case KeyCode::Up:
+        moveTo(m_iRow + 1, m_iCol);
+        break;
+    case KeyCode::Down:
+        moveTo(m_iRow - 1, m_iCol);
+        break;
+    default:
+        break;
     }
 }
 

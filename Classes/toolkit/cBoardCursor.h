@@ -32,8 +32,7 @@ public:
     /// buttons that H and P tap; an empty name leaves the key unused. nullptr when the screen
     /// has no key focus.
     static eng::RefPtr<cBoardCursor> attach(cScreen* screen, eng::Node* boardLayer = nullptr,
-                                            std::string hintButton = "btnHintItem",
-                                            std::string pauseButton = "btnPause");
+        std::string hintButton = "btnHintItem", std::string pauseButton = "btnPause");
     ~cBoardCursor() override;
 
     /// The cell under the cursor: row 0 at the bottom, column 0 at the left, ring included.

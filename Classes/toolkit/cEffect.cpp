@@ -5,9 +5,16 @@
 
 #include <algorithm>
 
-eng::RefPtr<cParticale> cParticale::create(int x, int y, int dx, int dy) { return eng::makeRef<cParticale>(x, y, dx, dy); }
+eng::RefPtr<cParticale> cParticale::create(int x, int y, int dx, int dy)
+{
+    return eng::makeRef<cParticale>(x, y, dx, dy);
+}
 
-cParticale::cParticale(int x, int y, int dx, int dy) : m_iX(x), m_iY(y), m_iDX(dx), m_iDY(dy)
+cParticale::cParticale(int x, int y, int dx, int dy)
+    : m_iX(x)
+    , m_iY(y)
+    , m_iDX(dx)
+    , m_iDY(dy)
 {
     // Registering again is harmless; the manager keeps the file once. A file that cannot be
     // read is tried once, so a missing art file does not log a line per star.

@@ -24,7 +24,7 @@ public:
     /// life is over (the 20th call).
     bool advance();
 
-    int m_iX, m_iY;   ///< current position
+    int m_iX, m_iY; ///< current position
     int m_iDX, m_iDY; ///< movement per update
     int m_iLife = LIFE;
     /// The star animation (none when its file is missing: the star then moves unseen).

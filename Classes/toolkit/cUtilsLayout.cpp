@@ -13,8 +13,7 @@
 
 namespace {
 
-template <class Visit>
-void walkWidgets(eng::Node* node, const Visit& visit)
+template <class Visit> void walkWidgets(eng::Node* node, const Visit& visit)
 {
     auto* widget = dynamic_cast<eng::ui::Widget*>(node);
     if (!widget)
@@ -41,8 +40,8 @@ void cUtils::localizeScene(eng::Node* root)
                 label->setString(text);
         } else if (prefix == "[i]") {
             if (auto* image = dynamic_cast<eng::ui::ImageView*>(widget)) {
-                const std::string path =
-                    "gfx/localize/img" + name.substr(3) + "_" + getLanguageName(getCurrentLanguage()) + ".png";
+                const std::string path
+                    = "gfx/localize/img" + name.substr(3) + "_" + getLanguageName(getCurrentLanguage()) + ".png";
                 image->loadTexture(path);
             }
         }
@@ -68,14 +67,24 @@ void cUtils::alignment(eng::Node* widget, int horizontal, int vertical, eng::Siz
     float x = widget->getPositionX();
     float y = widget->getPositionY();
     switch (horizontal) {
-    case 5: x = visibleSize.width * 0.5f - (designSize.width * 0.5f - x); break;
-    case 6: x = visibleSize.width - (designSize.width - x); break;
-    default: break; // 4 keeps the distance to the left edge
+    case 5:
+        x = visibleSize.width * 0.5f - (designSize.width * 0.5f - x);
+        break;
+    case 6:
+        x = visibleSize.width - (designSize.width - x);
+        break;
+    default:
+        break; // 4 keeps the distance to the left edge
     }
     switch (vertical) {
-    case 1: y = visibleSize.height - (designSize.height - y); break;
-    case 2: y = visibleSize.height * 0.5f - (designSize.height * 0.5f - y); break;
-    default: break; // 3 keeps the distance to the bottom edge
+    case 1:
+        y = visibleSize.height - (designSize.height - y);
+        break;
+    case 2:
+        y = visibleSize.height * 0.5f - (designSize.height * 0.5f - y);
+        break;
+    default:
+        break; // 3 keeps the distance to the bottom edge
     }
     widget->setPosition(x, y);
 }
@@ -109,4 +118,7 @@ void cUtils::registerTouchHandle(eng::Node* root, const eng::ui::Widget::TouchCa
         registerTouchHandle(child.get(), handler);
 }
 
-int64_t cUtils::currentTimeMillis() { return eng::clock().nowMillis(); }
+int64_t cUtils::currentTimeMillis()
+{
+    return eng::clock().nowMillis();
+}

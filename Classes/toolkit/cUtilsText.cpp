@@ -28,13 +28,13 @@ pugi::xml_document& textTable()
         // not found, which the screens handle (they keep or empty their labels).
         auto bytes = eng::FileUtils::getInstance().readBytes("text/text.xml");
         if (bytes && !bytes->empty()) {
-            const pugi::xml_parse_result parsed =
-                m_textDataDoc->load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_auto);
+            const pugi::xml_parse_result parsed
+                = m_textDataDoc->load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_auto);
             // What was read before the error stays usable; the file needs fixing all the same.
             if (!parsed)
                 eng::logOnce("text-table-parse", eng::LogLevel::Warn,
-                             std::string("text/text.xml: ") + parsed.description() + " at byte " +
-                                 std::to_string(parsed.offset));
+                    std::string("text/text.xml: ") + parsed.description() + " at byte "
+                        + std::to_string(parsed.offset));
         }
     }
     return *m_textDataDoc;
@@ -42,7 +42,10 @@ pugi::xml_document& textTable()
 
 } // namespace
 
-const char* cUtils::notFoundMark() { return kNotFound; }
+const char* cUtils::notFoundMark()
+{
+    return kNotFound;
+}
 
 const char* cUtils::getText(const char* id)
 {
@@ -59,10 +62,22 @@ const char* cUtils::getText(const char* id)
     return kNotFound;
 }
 
-void cUtils::setLanguage(int language) { m_iLanguage = (language == 1) ? 1 : 0; }
+void cUtils::setLanguage(int language)
+{
+    m_iLanguage = (language == 1) ? 1 : 0;
+}
 
-int cUtils::getCurrentLanguage() { return m_iLanguage; }
+int cUtils::getCurrentLanguage()
+{
+    return m_iLanguage;
+}
 
-const char* cUtils::getLanguageName(int language) { return LANGUAGE_NAME[language == 1 ? 1 : 0]; }
+const char* cUtils::getLanguageName(int language)
+{
+    return LANGUAGE_NAME[language == 1 ? 1 : 0];
+}
 
-void cUtils::unloadTextTable() { m_textDataDoc.reset(); }
+void cUtils::unloadTextTable()
+{
+    m_textDataDoc.reset();
+}

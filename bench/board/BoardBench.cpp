@@ -18,27 +18,34 @@ struct Snapshot {
     int removed = 0;
 };
 
-Snapshot save(const cKovalo& k) {
+Snapshot save(const cKovalo& k)
+{
     Snapshot s;
     for (int r = 0; r < cKovalo::ROWS; ++r)
-        for (int c = 0; c < cKovalo::COLS; ++c) s.cells[static_cast<size_t>(r * cKovalo::COLS + c)] = *k.m_arrMap[r][c];
+        for (int c = 0; c < cKovalo::COLS; ++c)
+            s.cells[static_cast<size_t>(r * cKovalo::COLS + c)] = *k.m_arrMap[r][c];
     s.removed = k.m_iRemoved;
     return s;
 }
 
-void restore(cKovalo& k, const Snapshot& s) {
+void restore(cKovalo& k, const Snapshot& s)
+{
     for (int r = 0; r < cKovalo::ROWS; ++r)
-        for (int c = 0; c < cKovalo::COLS; ++c) *k.m_arrMap[r][c] = s.cells[static_cast<size_t>(r * cKovalo::COLS + c)];
+        for (int c = 0; c < cKovalo::COLS; ++c)
+            *k.m_arrMap[r][c] = s.cells[static_cast<size_t>(r * cKovalo::COLS + c)];
     k.m_iRemoved = s.removed;
 }
 
-void clear(cKovalo& k) {
+void clear(cKovalo& k)
+{
     for (int r = 0; r < cKovalo::ROWS; ++r)
-        for (int c = 0; c < cKovalo::COLS; ++c) k.m_arrMap[r][c]->m_iState = cCell::STATE_EMPTY;
+        for (int c = 0; c < cKovalo::COLS; ++c)
+            k.m_arrMap[r][c]->m_iState = cCell::STATE_EMPTY;
 }
 
 /// Plays `pairs` hint pairs on a level-1 board (no shifting), for a half-cleared board.
-void playPairs(cKovalo& k, int pairs) {
+void playPairs(cKovalo& k, int pairs)
+{
     for (int i = 0; i < pairs && !k.isEnd(k.m_arrMap); ++i) {
         k.m_arrMap[k.m_iHintRow1][k.m_iHintCol1]->m_iState = cCell::STATE_EMPTY;
         k.m_arrMap[k.m_iHintRow2][k.m_iHintCol2]->m_iState = cCell::STATE_EMPTY;
@@ -46,17 +53,20 @@ void playPairs(cKovalo& k, int pairs) {
     }
 }
 
-int tilesWithPartner(cKovalo& k) {
+int tilesWithPartner(cKovalo& k)
+{
     int n = 0;
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 12; ++c)
-            if (k.m_arrMap[r][c]->isOccupied() && k.findTwin(k.m_arrMap, r, c)) ++n;
+            if (k.m_arrMap[r][c]->isOccupied() && k.findTwin(k.m_arrMap, r, c))
+                ++n;
     return n;
 }
 
 /// A dead board: tiles on the given cells, kinds in pairs, arranged by a hill climb that
 /// exchanges kinds while the number of tiles with a partner does not grow.
-std::unique_ptr<cKovalo> deadBoard(const std::vector<std::pair<int, int>>& cells) {
+std::unique_ptr<cKovalo> deadBoard(const std::vector<std::pair<int, int>>& cells)
+{
     auto k = std::make_unique<cKovalo>();
     clear(*k);
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -72,21 +82,27 @@ std::unique_ptr<cKovalo> deadBoard(const std::vector<std::pair<int, int>>& cells
         const auto& b = cells[static_cast<size_t>(lrand48() % static_cast<long>(cells.size()))];
         k->swap(k->m_arrMap, a.first, a.second, b.first, b.second);
         const int s = tilesWithPartner(*k);
-        if (s <= score) score = s;
-        else k->swap(k->m_arrMap, a.first, a.second, b.first, b.second);
+        if (s <= score)
+            score = s;
+        else
+            k->swap(k->m_arrMap, a.first, a.second, b.first, b.second);
     }
-    if (!k->isEnd(k->m_arrMap)) return nullptr;
+    if (!k->isEnd(k->m_arrMap))
+        return nullptr;
     return k;
 }
 
-std::vector<std::pair<int, int>> block(int rows, int cols, int row0 = 1, int col0 = 1) {
+std::vector<std::pair<int, int>> block(int rows, int cols, int row0 = 1, int col0 = 1)
+{
     std::vector<std::pair<int, int>> out;
     for (int r = row0; r < row0 + rows; ++r)
-        for (int c = col0; c < col0 + cols; ++c) out.emplace_back(r, c);
+        for (int c = col0; c < col0 + cols; ++c)
+            out.emplace_back(r, c);
     return out;
 }
 
-cKovalo* deadBoardOf(int tiles) {
+cKovalo* deadBoardOf(int tiles)
+{
     static std::unique_ptr<cKovalo> four, twenty, sixty;
     std::unique_ptr<cKovalo>& slot = tiles == 4 ? four : tiles == 20 ? twenty : sixty;
     if (!slot) {
@@ -109,21 +125,25 @@ cKovalo* deadBoardOf(int tiles) {
 }
 
 /// Percentiles of manually timed samples as counters (microseconds).
-void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
-    if (us.empty()) return;
+void reportPercentiles(benchmark::State& state, std::vector<double>& us)
+{
+    if (us.empty())
+        return;
     std::sort(us.begin(), us.end());
     state.counters["median_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
     state.counters["max_us"] = us.back();
 }
 
-double micros(std::chrono::steady_clock::duration d) {
+double micros(std::chrono::steady_clock::duration d)
+{
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
 // --- checkPath -------------------------------------------------------------------------------
 
-void BM_CheckPathFullBoardRing(benchmark::State& state) {
+void BM_CheckPathFullBoardRing(benchmark::State& state)
+{
     cKovalo k;
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 12; ++c) {
@@ -131,10 +151,12 @@ void BM_CheckPathFullBoardRing(benchmark::State& state) {
             k.m_arrMap[r][c]->m_iState = cCell::STATE_TILE;
         }
     k.m_arrMap[6][1]->m_iType = k.m_arrMap[6][12]->m_iType = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(k.checkPath(k.m_arrMap, 6, 1, 6, 12));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(k.checkPath(k.m_arrMap, 6, 1, 6, 12));
 }
 
-void BM_CheckPathFullBoardDealt(benchmark::State& state) {
+void BM_CheckPathFullBoardDealt(benchmark::State& state)
+{
     // A dealt board of level 33: every pair tested, path or not, in turn.
     srand48(33);
     cKovalo k;
@@ -145,7 +167,8 @@ void BM_CheckPathFullBoardDealt(benchmark::State& state) {
     for (int a = 0; a < 72; ++a)
         for (int b = a + 1; b < 72; ++b) {
             const int r1 = 1 + a / 12, c1 = 1 + a % 12, r2 = 1 + b / 12, c2 = 1 + b % 12;
-            if (k.m_arrMap[r1][c1]->m_iType == k.m_arrMap[r2][c2]->m_iType) pairs.push_back({r1, c1, r2, c2});
+            if (k.m_arrMap[r1][c1]->m_iType == k.m_arrMap[r2][c2]->m_iType)
+                pairs.push_back({r1, c1, r2, c2});
         }
     size_t i = 0;
     for (auto _ : state) {
@@ -154,7 +177,8 @@ void BM_CheckPathFullBoardDealt(benchmark::State& state) {
     }
 }
 
-void BM_CheckPathHalfCleared(benchmark::State& state) {
+void BM_CheckPathHalfCleared(benchmark::State& state)
+{
     // Half the pairs gone: the same-kind pairs left, joinable or not, in turn.
     srand48(8);
     cKovalo k;
@@ -166,7 +190,8 @@ void BM_CheckPathHalfCleared(benchmark::State& state) {
             const int r1 = 1 + a / 12, c1 = 1 + a % 12, r2 = 1 + b / 12, c2 = 1 + b % 12;
             const cCell& x = *k.m_arrMap[r1][c1];
             const cCell& y = *k.m_arrMap[r2][c2];
-            if (x.isOccupied() && y.isOccupied() && x.m_iType == y.m_iType) pairs.push_back({r1, c1, r2, c2});
+            if (x.isOccupied() && y.isOccupied() && x.m_iType == y.m_iType)
+                pairs.push_back({r1, c1, r2, c2});
         }
     size_t i = 0;
     for (auto _ : state) {
@@ -178,24 +203,29 @@ void BM_CheckPathHalfCleared(benchmark::State& state) {
 
 // --- isEnd -----------------------------------------------------------------------------------
 
-void BM_IsEndDeadBoard(benchmark::State& state) {
+void BM_IsEndDeadBoard(benchmark::State& state)
+{
     cKovalo* k = deadBoardOf(static_cast<int>(state.range(0)));
     if (!k) {
         state.SkipWithError("no dead board found");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(k->isEnd(k->m_arrMap));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(k->isEnd(k->m_arrMap));
 }
 
-void BM_IsEndDealtBoard(benchmark::State& state) {
+void BM_IsEndDealtBoard(benchmark::State& state)
+{
     srand48(1);
     cKovalo k;
-    for (auto _ : state) benchmark::DoNotOptimize(k.isEnd(k.m_arrMap));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(k.isEnd(k.m_arrMap));
 }
 
 // --- a whole removing touch ------------------------------------------------------------------
 
-void BM_RemovingTouchLevel8(benchmark::State& state) {
+void BM_RemovingTouchLevel8(benchmark::State& state)
+{
     // Level 8 (the halves move apart vertically): each iteration is one removing touch on
     // the hint pair, timed alone; the board is dealt again when it is cleared.
     srand48(88);
@@ -204,13 +234,15 @@ void BM_RemovingTouchLevel8(benchmark::State& state) {
         k.m_iGameState = 1;
         k.m_iLevel = 7;
         k.setNewGame();
-        if (k.isEnd(k.m_arrMap)) k.repairMatrix(k.m_arrMap);
+        if (k.isEnd(k.m_arrMap))
+            k.repairMatrix(k.m_arrMap);
     };
     deal();
     std::vector<double> samples;
     samples.reserve(1 << 20);
     for (auto _ : state) {
-        if (k.m_iGameState != 0) deal();
+        if (k.m_iGameState != 0)
+            deal();
         k.m_iLife = 10;
         const int c1 = k.m_iHintCol1, r1 = k.m_iHintRow1, c2 = k.m_iHintCol2, r2 = k.m_iHintRow2;
         k.onTouchBegan(c1 * 60 + 30, r1 * 60 + 30, false);
@@ -218,14 +250,16 @@ void BM_RemovingTouchLevel8(benchmark::State& state) {
         k.onTouchBegan(c2 * 60 + 30, r2 * 60 + 30, false);
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        if (samples.size() < samples.capacity()) samples.push_back(micros(t1 - t0));
+        if (samples.size() < samples.capacity())
+            samples.push_back(micros(t1 - t0));
     }
     reportPercentiles(state, samples);
 }
 
 // --- repairMatrix ----------------------------------------------------------------------------
 
-void BM_RepairDeadBoard(benchmark::State& state) {
+void BM_RepairDeadBoard(benchmark::State& state)
+{
     cKovalo* k = deadBoardOf(static_cast<int>(state.range(0)));
     if (!k) {
         state.SkipWithError("no dead board found");
@@ -241,13 +275,15 @@ void BM_RepairDeadBoard(benchmark::State& state) {
         benchmark::DoNotOptimize(k->repairMatrix(k->m_arrMap));
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        if (samples.size() < samples.capacity()) samples.push_back(micros(t1 - t0));
+        if (samples.size() < samples.capacity())
+            samples.push_back(micros(t1 - t0));
     }
     restore(*k, dead);
     reportPercentiles(state, samples);
 }
 
-double p99(const std::vector<double>& v) {
+double p99(const std::vector<double>& v)
+{
     std::vector<double> s = v;
     std::sort(s.begin(), s.end());
     return s[std::min(s.size() - 1, s.size() * 99 / 100)];
@@ -260,7 +296,8 @@ double p99(const std::vector<double>& v) {
 // --- The deal: 10000 rounds of four draws, from lrand48 (devices) or a board's own generator
 // (the server's battles) -----------------------------------------------------------------------
 
-void BM_DealLrand48(benchmark::State& state) {
+void BM_DealLrand48(benchmark::State& state)
+{
     srand48(10);
     cKovalo k;
     for (auto _ : state) {
@@ -271,7 +308,8 @@ void BM_DealLrand48(benchmark::State& state) {
     }
 }
 
-void BM_DealOwnGenerator(benchmark::State& state) {
+void BM_DealOwnGenerator(benchmark::State& state)
+{
     cKovalo k{cRand48(10)};
     for (auto _ : state) {
         k.m_iGameState = 1;

@@ -16,7 +16,7 @@
 namespace {
 std::atomic<long> g_allocations{0};
 std::atomic<long> g_bytes{0};
-}
+} // namespace
 
 void* operator new(std::size_t n)
 {
@@ -29,8 +29,14 @@ void* operator new(std::size_t n)
 // GCC pairs the replaced operators with their malloc/free and warns of a mismatch that is not.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {

@@ -56,7 +56,9 @@ struct Relay {
 
 class Session final : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, Relay& relay) : m_ws(std::move(socket)), m_relay(relay)
+    Session(tcp::socket&& socket, Relay& relay)
+        : m_ws(std::move(socket))
+        , m_relay(relay)
     {
         beast::error_code ec;
         beast::get_lowest_layer(m_ws).socket().set_option(tcp::no_delay(true), ec);
@@ -192,10 +194,14 @@ int main(int argc, char** argv)
         if (i + 1 >= argc)
             return usage();
         const std::string value = argv[++i];
-        if (key == "--bind") bind = value;
-        else if (key == "--port") port = std::atoi(value.c_str());
-        else if (key == "--port-file") portFile = value;
-        else return usage();
+        if (key == "--bind")
+            bind = value;
+        else if (key == "--port")
+            port = std::atoi(value.c_str());
+        else if (key == "--port-file")
+            portFile = value;
+        else
+            return usage();
     }
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {

@@ -136,19 +136,22 @@ private:
     std::string m_session = "-1";
     Stage m_stage = Stage::Connecting;
     bool m_host = false;
-    bool m_awaitGo = false;    ///< paired (and host) before the starts were released
-    bool m_waiting = false;    ///< a turn is in flight
+    bool m_awaitGo = false; ///< paired (and host) before the starts were released
+    bool m_waiting = false; ///< a turn is in flight
     Player* m_opponent = nullptr;
     cKovalo m_board{cRand48(0)};
     int m_rule = 1;
     std::array<uint8_t, 4> m_lastPair{};
-    int m_rounds = 0;          ///< boards played to the end
-    int m_relayTurns = 0;      ///< turns of the current relay round
-    uint32_t m_counter = 0;    ///< makes every relay turn's bytes unique
+    int m_rounds = 0; ///< boards played to the end
+    int m_relayTurns = 0; ///< turns of the current relay round
+    uint32_t m_counter = 0; ///< makes every relay turn's bytes unique
 };
 
 struct Arena {
-    Arena(Run& r) : run(r) {}
+    Arena(Run& r)
+        : run(r)
+    {
+    }
     Run& run;
     net::io_context ioc{1};
     std::vector<std::shared_ptr<Player>> players;
@@ -176,12 +179,12 @@ struct Run {
     std::vector<std::unique_ptr<Arena>> arenas;
     std::vector<Player*> players;
 
-    std::atomic<int> paired{0};        ///< battles whose host was paired (the first time)
+    std::atomic<int> paired{0}; ///< battles whose host was paired (the first time)
     std::atomic<int> startedDevices{0};
     std::atomic<int> doneDevices{0};
     std::atomic<int> failed{0};
-    std::atomic<bool> go{false};       ///< the starts are released
-    std::atomic<bool> moving{false};   ///< the first moves are released
+    std::atomic<bool> go{false}; ///< the starts are released
+    std::atomic<bool> moving{false}; ///< the first moves are released
     std::atomic<bool> measuring{false};
     std::atomic<bool> stopped{false};
     Clock::time_point goAt{}, movesAt{}, startedAt{};
@@ -251,10 +254,17 @@ struct Run {
     }
 };
 
-uint8_t Player::seat() const { return index < m_run.partner(index) ? 0 : 1; }
+uint8_t Player::seat() const
+{
+    return index < m_run.partner(index) ? 0 : 1;
+}
 
 Player::Player(Arena& arena, int i)
-    : index(i), m_arena(arena), m_run(arena.run), m_ws(arena.ioc), m_timer(arena.ioc)
+    : index(i)
+    , m_arena(arena)
+    , m_run(arena.run)
+    , m_ws(arena.ioc)
+    , m_timer(arena.ioc)
 {
 }
 
@@ -279,7 +289,8 @@ void Player::start()
             self->read();
             if (self->m_run.relay) {
                 // The relay's pair name: the lower index of the two devices.
-                const std::string name = "pair " + std::to_string(std::min(self->index, self->m_run.partner(self->index)));
+                const std::string name
+                    = "pair " + std::to_string(std::min(self->index, self->m_run.partner(self->index)));
                 self->m_stage = Stage::Paired;
                 self->sendRaw(std::make_shared<std::vector<uint8_t>>(name.begin(), name.end()));
                 return;
@@ -506,7 +517,7 @@ void Player::heard(const uint8_t* pair)
         if (std::equal(front.first.begin(), front.first.end(), pair)) {
             const auto since = front.second - m_run.movesAt;
             m_arena.samples.push_back({std::chrono::duration<float, std::milli>(since).count(),
-                                       std::chrono::duration<float, std::milli>(now - front.second).count()});
+                std::chrono::duration<float, std::milli>(now - front.second).count()});
             break;
         }
     }
@@ -584,7 +595,7 @@ void Player::move()
             return;
         }
         m_lastPair = {uint8_t(m_board.m_iHintRow1), uint8_t(m_board.m_iHintCol1), uint8_t(m_board.m_iHintRow2),
-                      uint8_t(m_board.m_iHintCol2)};
+            uint8_t(m_board.m_iHintCol2)};
     }
     body.addBinary(1003, m_lastPair.data(), 4);
     m_waiting = true;
@@ -604,7 +615,7 @@ struct Result {
     double cpuPerTurnUs = 0;
     double userPerTurnUs = 0, systemPerTurnUs = 0;
     double cpuPerStartUs = 0; ///< with --hold only
-    double startBurstMs = 0;  ///< from the starts' release to the last device's board
+    double startBurstMs = 0; ///< from the starts' release to the last device's board
     int done = 0, failed = 0;
 };
 
@@ -624,8 +635,9 @@ Result runOnce(const Options& o, bool relay)
     if (!relay)
         // Every device is a new player from 127.0.0.1: no bound on new players per address.
         extra = {"--max-connections", std::to_string(2 * o.battles + 100), "--battle-seconds", "600",
-                 "--new-players-per-minute", "0"};
-    load::ChildServer child(program, extra, relay ? load::ChildServer::Kind::BareRelay : load::ChildServer::Kind::GameServer);
+            "--new-players-per-minute", "0"};
+    load::ChildServer child(
+        program, extra, relay ? load::ChildServer::Kind::BareRelay : load::ChildServer::Kind::GameServer);
     if (child.port() == 0) {
         std::fprintf(stderr, "%s did not start\n", program.c_str());
         return result;
@@ -672,7 +684,7 @@ Result runOnce(const Options& o, bool relay)
     bool ok = run.go.load();
     if (!ok)
         std::fprintf(stderr, "set-up did not finish (%d paired of %d, %d failed)\n", run.paired.load(), o.battles,
-                     run.failed.load());
+            run.failed.load());
     if (ok && o.hold) {
         while (!run.moving && Clock::now() < setupDeadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -746,11 +758,11 @@ void print(const char* what, const Options& o, const Result& r, bool relay)
 {
     std::printf("%s: %d battles, %d devices finished, %d failed\n", what, o.battles, r.done, r.failed);
     std::printf("  turns                 %ld in %.3f s (%.0f per second)\n", r.turns, r.turnSeconds,
-                r.turnSeconds > 0 ? double(r.turns) / r.turnSeconds : 0.0);
+        r.turnSeconds > 0 ? double(r.turns) / r.turnSeconds : 0.0);
     std::printf("  relay latency         p50 %.2f ms, p99 %.2f ms (%zu turns timed)\n", r.p50, r.p99, r.timed);
     std::printf("  from the third second p99 %.2f ms (%zu turns timed)\n", r.p99Late, r.timedLate);
     std::printf("  CPU per relayed turn  %.1f us from the third second on (user %.1f, system %.1f)\n", r.cpuPerTurnUs,
-                r.userPerTurnUs, r.systemPerTurnUs);
+        r.userPerTurnUs, r.systemPerTurnUs);
     if (!relay) {
         std::printf("  start burst           %.1f ms from the starts to the last board\n", r.startBurstMs);
         if (o.hold)
@@ -761,9 +773,9 @@ void print(const char* what, const Options& o, const Result& r, bool relay)
 int usage(int rc)
 {
     std::fprintf(rc == 0 ? stdout : stderr,
-                 "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--rounds R] [--threads T]\n"
-                 "                   [--target server|relay|both] [--server-cpu C] [--hold]\n"
-                 "                   [--server PATH] [--relay PATH]\n");
+        "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--rounds R] [--threads T]\n"
+        "                   [--target server|relay|both] [--server-cpu C] [--hold]\n"
+        "                   [--server PATH] [--relay PATH]\n");
     return rc;
 }
 
@@ -783,16 +795,26 @@ int main(int argc, char** argv)
         if (i + 1 >= argc)
             return usage(2);
         const std::string value = argv[++i];
-        if (key == "--battles") o.battles = std::clamp(std::atoi(value.c_str()), 1, 10'000);
-        else if (key == "--seconds") o.seconds = std::clamp(std::atoi(value.c_str()), 3, 600);
-        else if (key == "--pace-ms") o.paceMs = std::clamp(std::atoi(value.c_str()), 0, 10'000);
-        else if (key == "--rounds") o.rounds = std::clamp(std::atoi(value.c_str()), 0, 1000);
-        else if (key == "--threads") o.threads = std::clamp(std::atoi(value.c_str()), 1, 64);
-        else if (key == "--server-cpu") o.serverCpu = std::atoi(value.c_str());
-        else if (key == "--target" && (value == "server" || value == "relay" || value == "both")) o.target = value;
-        else if (key == "--server") o.server = value;
-        else if (key == "--relay") o.relay = value;
-        else return usage(2);
+        if (key == "--battles")
+            o.battles = std::clamp(std::atoi(value.c_str()), 1, 10'000);
+        else if (key == "--seconds")
+            o.seconds = std::clamp(std::atoi(value.c_str()), 3, 600);
+        else if (key == "--pace-ms")
+            o.paceMs = std::clamp(std::atoi(value.c_str()), 0, 10'000);
+        else if (key == "--rounds")
+            o.rounds = std::clamp(std::atoi(value.c_str()), 0, 1000);
+        else if (key == "--threads")
+            o.threads = std::clamp(std::atoi(value.c_str()), 1, 64);
+        else if (key == "--server-cpu")
+            o.serverCpu = std::atoi(value.c_str());
+        else if (key == "--target" && (value == "server" || value == "relay" || value == "both"))
+            o.target = value;
+        else if (key == "--server")
+            o.server = value;
+        else if (key == "--relay")
+            o.relay = value;
+        else
+            return usage(2);
     }
     if (load::raiseDescriptorLimit() < (unsigned long)(2 * o.battles + 64)) {
         std::fprintf(stderr, "the descriptor limit is too low for %d battles\n", o.battles);
@@ -813,8 +835,8 @@ int main(int argc, char** argv)
     if (o.target == "both" && relay.ok && server.ok) {
         auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         std::printf("server / relay: p99 %.2f x, p99 from the third second %.2f x, CPU per turn %.2f x\n",
-                    ratio(server.p99, relay.p99), ratio(server.p99Late, relay.p99Late),
-                    ratio(server.cpuPerTurnUs, relay.cpuPerTurnUs));
+            ratio(server.p99, relay.p99), ratio(server.p99Late, relay.p99Late),
+            ratio(server.cpuPerTurnUs, relay.cpuPerTurnUs));
     }
     return ok ? 0 : 1;
 }

@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,8 +32,8 @@ namespace load {
 
 /// A frame as the device builds it: `body`, then the header under -1000 (command, the user id
 /// once known, the sequence, the session text), gzip.
-inline std::shared_ptr<std::vector<uint8_t>> deviceFrame(cEncrypt& body, int command, int32_t userId,
-    int32_t sequence, const std::string& session)
+inline std::shared_ptr<std::vector<uint8_t>> deviceFrame(
+    cEncrypt& body, int command, int32_t userId, int32_t sequence, const std::string& session)
 {
     cEncrypt header;
     header.addShort(-999, command);
@@ -80,15 +80,15 @@ public:
     /// Starts `program` with the given extra settings; port() is 0 when it did not come up.
     /// A bare relay takes only its address, port and port file.
     ChildServer(const std::string& program, std::vector<std::string> extra, Kind kind = Kind::GameServer)
-        : m_dir(std::filesystem::temp_directory_path() /
-                ("kovalo-load-" + std::to_string(getpid()) + "-" + std::to_string(s_count++)))
+        : m_dir(std::filesystem::temp_directory_path()
+            / ("kovalo-load-" + std::to_string(getpid()) + "-" + std::to_string(s_count++)))
     {
         std::filesystem::create_directories(m_dir);
         const std::string portFile = (m_dir / "ports").string();
         std::vector<std::string> args = {program, "--bind", "127.0.0.1", "--port", "0", "--port-file", portFile};
         if (kind == Kind::GameServer)
-            args.insert(args.end(), {"--http-port", "-1", "--database", (m_dir / "load.db").string(),
-                                     "--log-level", "warn"});
+            args.insert(
+                args.end(), {"--http-port", "-1", "--database", (m_dir / "load.db").string(), "--log-level", "warn"});
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)

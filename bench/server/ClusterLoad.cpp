@@ -48,7 +48,12 @@ struct Arena;
 
 class Player : public std::enable_shared_from_this<Player> {
 public:
-    Player(net::io_context& ioc, Arena& arena) : m_ws(ioc), m_arena(arena), m_timer(ioc) {}
+    Player(net::io_context& ioc, Arena& arena)
+        : m_ws(ioc)
+        , m_arena(arena)
+        , m_timer(ioc)
+    {
+    }
     void start(const tcp::endpoint& ep);
     void join() { send(14); }
     void close()
@@ -219,7 +224,7 @@ void Player::move()
         return;
     }
     m_lastPair = {uint8_t(m_board.m_iHintRow1), uint8_t(m_board.m_iHintCol1), uint8_t(m_board.m_iHintRow2),
-                  uint8_t(m_board.m_iHintCol2)};
+        uint8_t(m_board.m_iHintCol2)};
     cEncrypt body;
     body.addBinary(1003, m_lastPair.data(), 4);
     m_waiting = true;
@@ -283,7 +288,8 @@ void Player::onFrame(cEncrypt& body, cEncrypt& header)
                     const auto front = q.front();
                     q.pop_front();
                     if (std::equal(front.first.begin(), front.first.end(), pair)) {
-                        m_arena.latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - front.second).count());
+                        m_arena.latencyMs.push_back(
+                            std::chrono::duration<double, std::milli>(Clock::now() - front.second).count());
                         break;
                     }
                 }
@@ -325,14 +331,19 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--help" || key == "-h" || i + 1 >= argc) {
-            std::fprintf(stderr, "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]"
-                                 " [--servers 127.0.0.1:PORT,...]\n");
+            std::fprintf(stderr,
+                "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--server PATH]"
+                " [--servers 127.0.0.1:PORT,...]\n");
             return key == "--help" || key == "-h" ? 0 : 2;
         }
-        if (key == "--battles") battles = std::clamp(std::atoi(argv[i + 1]), 1, 5000);
-        else if (key == "--seconds") seconds = std::clamp(std::atoi(argv[i + 1]), 1, 120);
-        else if (key == "--server") program = argv[i + 1];
-        else if (key == "--pace-ms") paceMs = std::clamp(std::atoi(argv[i + 1]), 0, 10'000);
+        if (key == "--battles")
+            battles = std::clamp(std::atoi(argv[i + 1]), 1, 5000);
+        else if (key == "--seconds")
+            seconds = std::clamp(std::atoi(argv[i + 1]), 1, 120);
+        else if (key == "--server")
+            program = argv[i + 1];
+        else if (key == "--pace-ms")
+            paceMs = std::clamp(std::atoi(argv[i + 1]), 0, 10'000);
         else if (key == "--servers") {
             // Only addresses of this machine: the load is never sent anywhere else.
             std::string list = argv[i + 1];
@@ -361,9 +372,9 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<load::ChildServer> server;
     if (servers.empty()) {
-        server = std::make_unique<load::ChildServer>(
-            program, std::vector<std::string>{"--max-connections", std::to_string(2 * battles + 100), "--battle-seconds",
-                                              "600", "--new-players-per-minute", "0"});
+        server = std::make_unique<load::ChildServer>(program,
+            std::vector<std::string>{"--max-connections", std::to_string(2 * battles + 100), "--battle-seconds", "600",
+                "--new-players-per-minute", "0"});
         if (server->port() == 0) {
             std::fprintf(stderr, "the server did not start\n");
             return 1;
@@ -393,7 +404,7 @@ int main(int argc, char** argv)
     std::sort(l.begin(), l.end());
     auto pct = [&](double p) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, std::size_t(p * double(l.size())))]; };
     std::printf("battles               %d (boards cleared on %d of %d devices, %d failed)\n", battles, arena.finished,
-                2 * battles, arena.failed);
+        2 * battles, arena.failed);
     std::printf("turns                 %ld in %.3f s\n", arena.turns, span);
     std::printf("turns per second      %.0f\n", span > 0 ? double(arena.turns) / span : 0.0);
     std::printf("relay latency         p50 %.2f ms, p99 %.2f ms (%zu turns timed)\n", pct(0.50), pct(0.99), l.size());

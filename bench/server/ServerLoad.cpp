@@ -40,8 +40,8 @@ struct Options {
     int inFlight = 256; ///< connections logging in at the same time
     std::string server = KOVALO_SERVER_PROGRAM;
     std::string database; ///< empty: the child's own SQLite file
-    int serverCpu = -1;   ///< the core the child is pinned to (-1: not pinned)
-    int threads = 1;      ///< client threads, each with its share of the devices
+    int serverCpu = -1; ///< the core the child is pinned to (-1: not pinned)
+    int threads = 1; ///< client threads, each with its share of the devices
 };
 
 /// A keep-alive or login frame as the device builds it.
@@ -58,7 +58,11 @@ struct Load;
 /// One device: connect, log in, then keep alive when told.
 class Device : public std::enable_shared_from_this<Device> {
 public:
-    Device(net::io_context& ioc, Load& load) : m_ws(ioc), m_load(load) {}
+    Device(net::io_context& ioc, Load& load)
+        : m_ws(ioc)
+        , m_load(load)
+    {
+    }
     void start(const tcp::endpoint& ep);
     void keepAlive();
     void close()
@@ -193,14 +197,22 @@ bool parse(int argc, char** argv, Options& o)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
-        if (key == "--connections") o.connections = std::stoi(value);
-        else if (key == "--idle-seconds") o.idleSeconds = std::stoi(value);
-        else if (key == "--in-flight") o.inFlight = std::stoi(value);
-        else if (key == "--server") o.server = value;
-        else if (key == "--database") o.database = value; // e.g. a postgresql:// address
-        else if (key == "--server-cpu") o.serverCpu = std::stoi(value);
-        else if (key == "--threads") o.threads = std::stoi(value);
-        else return false;
+        if (key == "--connections")
+            o.connections = std::stoi(value);
+        else if (key == "--idle-seconds")
+            o.idleSeconds = std::stoi(value);
+        else if (key == "--in-flight")
+            o.inFlight = std::stoi(value);
+        else if (key == "--server")
+            o.server = value;
+        else if (key == "--database")
+            o.database = value; // e.g. a postgresql:// address
+        else if (key == "--server-cpu")
+            o.serverCpu = std::stoi(value);
+        else if (key == "--threads")
+            o.threads = std::stoi(value);
+        else
+            return false;
     }
     if (argc % 2 == 0)
         return false;
@@ -217,8 +229,9 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]"
-                             " [--database PATH|URL] [--server-cpu C] [--threads T]\n");
+        std::fprintf(stderr,
+            "usage: server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]"
+            " [--database PATH|URL] [--server-cpu C] [--threads T]\n");
         return 2;
     }
     const unsigned long limit = load::raiseDescriptorLimit();
@@ -227,8 +240,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // Every connection is a new player from 127.0.0.1: no bound on new players per address.
-    std::vector<std::string> settings = {"--max-connections", std::to_string(o.connections + 100),
-                                         "--new-players-per-minute", "0"};
+    std::vector<std::string> settings
+        = {"--max-connections", std::to_string(o.connections + 100), "--new-players-per-minute", "0"};
     if (!o.database.empty())
         settings.insert(settings.end(), {"--database", o.database});
     load::ChildServer server(o.server, settings);
@@ -291,7 +304,7 @@ int main(int argc, char** argv)
     std::printf("login time            %.3f s\n", seconds);
     std::printf("logins per second     %.0f\n", seconds > 0 ? loggedIn / seconds : 0.0);
     std::printf("server CPU per login  %.1f us (connection, handshake, 1 and 2)\n",
-                loggedIn > 0 ? loginCpu * 1e6 / loggedIn : 0.0);
+        loggedIn > 0 ? loginCpu * 1e6 / loggedIn : 0.0);
     std::printf("keep-alives answered  %d\n", keepAliveReplies);
     std::printf("server memory         %ld KiB before, %ld KiB with the idle connections\n", before, after);
     std::printf("memory per connection %.1f KiB\n", loggedIn > 0 ? double(after - before) / loggedIn : 0.0);

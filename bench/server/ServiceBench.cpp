@@ -31,7 +31,7 @@ struct Link final : srv::Link {
             cCompress::inflate(payload.data(), payload.size(), last);
         service->recycle(std::move(payload));
     }
-    void closeLink() override {}
+    void closeLink() override { }
     std::string peerAddress() const override { return "bench"; }
 };
 
@@ -134,7 +134,7 @@ std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
         if (mirror.isEnd(mirror.m_arrMap))
             break;
         const uint8_t pair[4] = {uint8_t(mirror.m_iHintRow1), uint8_t(mirror.m_iHintCol1), uint8_t(mirror.m_iHintRow2),
-                                 uint8_t(mirror.m_iHintCol2)};
+            uint8_t(mirror.m_iHintCol2)};
         cEncrypt body;
         body.addBinary(1003, pair, 4);
         turns.emplace_back(byA, frame(25, mover.userId, body));
@@ -144,7 +144,8 @@ std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
         mirror.m_arrMap[pair[2]][pair[3]]->m_iState = 2;
         mirror.fixMatrix(mirror.m_arrMap, 10);
         if (relayed.hasKey(1000))
-            mirror.loadArrayMap(std::span<const uint8_t>(relayed.getBinary(1000), std::size_t(relayed.getLength(1000))));
+            mirror.loadArrayMap(
+                std::span<const uint8_t>(relayed.getBinary(1000), std::size_t(relayed.getLength(1000))));
         if (relayed.hasKey(1004))
             break;
     }

@@ -77,8 +77,8 @@ struct Parser {
         if (!number(v, "x", p.x, path) || !number(v, "y", p.y, path) || !number(v, "scale", scale, path))
             return false;
         p.scaleX = p.scaleY = scale;
-        if (!number(v, "scaleX", p.scaleX, path) || !number(v, "scaleY", p.scaleY, path) ||
-            !number(v, "rotation", p.rotation, path) || !number(v, "opacity", p.opacity, path))
+        if (!number(v, "scaleX", p.scaleX, path) || !number(v, "scaleY", p.scaleY, path)
+            || !number(v, "rotation", p.rotation, path) || !number(v, "opacity", p.opacity, path))
             return false;
         if (p.opacity < 0 || p.opacity > 255)
             return fail(path, "\"opacity\" must be 0..255");
@@ -116,7 +116,8 @@ struct Parser {
                     return fail(bonePath, "\"parent\" must be a string");
                 std::string_view pn(parent->GetString(), parent->GetStringLength());
                 if (!pn.empty()) {
-                    auto it = std::find_if(out.bones.begin(), out.bones.end(), [&](const BoneData& o) { return o.name == pn; });
+                    auto it = std::find_if(
+                        out.bones.begin(), out.bones.end(), [&](const BoneData& o) { return o.name == pn; });
                     if (it == out.bones.end())
                         return fail(bonePath, "parent \"" + std::string(pn) + "\" is not declared before it");
                     bone.parent = static_cast<int>(it - out.bones.begin());
@@ -167,7 +168,8 @@ struct Parser {
                         return fail(movPath, "each track needs a \"bone\"");
                     std::string_view boneName(bn->GetString(), bn->GetStringLength());
                     std::string trackPath = movPath + "/" + std::string(boneName);
-                    auto it = std::find_if(out.bones.begin(), out.bones.end(), [&](const BoneData& o) { return o.name == boneName; });
+                    auto it = std::find_if(
+                        out.bones.begin(), out.bones.end(), [&](const BoneData& o) { return o.name == boneName; });
                     if (it == out.bones.end())
                         return fail(trackPath, "unknown bone");
                     Track track;
@@ -192,7 +194,10 @@ struct Parser {
     }
 };
 
-float lerp(float a, float b, double t) { return static_cast<float>(a + (b - a) * t); }
+float lerp(float a, float b, double t)
+{
+    return static_cast<float>(a + (b - a) * t);
+}
 
 } // namespace
 
@@ -202,8 +207,8 @@ std::optional<AnimationFile> parseAnimationFile(std::string_view json, std::stri
     // Iterative parsing: a damaged file with deep nesting cannot exhaust the stack.
     doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError()) {
-        error = std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
-                rapidjson::GetParseError_En(doc.GetParseError());
+        error = std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": "
+            + rapidjson::GetParseError_En(doc.GetParseError());
         return std::nullopt;
     }
     if (!doc.IsObject()) {
@@ -281,7 +286,10 @@ void MovementClock::start(const MovementData& movement, float frameRate, Loop lo
     m_playing = true;
 }
 
-void MovementClock::stop() { m_playing = false; }
+void MovementClock::stop()
+{
+    m_playing = false;
+}
 
 bool MovementClock::advance(double dt)
 {

@@ -65,9 +65,13 @@ void ArmatureDataManager::removeFile(std::string_view resourcePath)
     std::erase_if(m_files, [&](const Entry& e) { return e.path == resourcePath; });
 }
 
-void ArmatureDataManager::clear() { m_files.clear(); }
+void ArmatureDataManager::clear()
+{
+    m_files.clear();
+}
 
-Bone::Bone(const BoneData& data) : m_boneName(data.name)
+Bone::Bone(const BoneData& data)
+    : m_boneName(data.name)
 {
     setName(data.name);
     for (const std::string& path : data.displays) {
@@ -107,19 +111,22 @@ void Bone::draw(Renderer& renderer, const Affine& world)
     q.texture = tex;
     q.source = Rect({0, 0}, tex->getSize());
     q.dest = {world.apply({-w / 2, -h / 2}), world.apply({w / 2, -h / 2}), world.apply({w / 2, h / 2}),
-              world.apply({-w / 2, h / 2})};
+        world.apply({-w / 2, h / 2})};
     q.color = {m_displayedColor.r, m_displayedColor.g, m_displayedColor.b, m_displayedOpacity};
     renderer.drawTexturedQuad(q);
 }
 
-int ArmatureAnimation::getMovementCount() const { return static_cast<int>(m_owner.m_data->movements.size()); }
+int ArmatureAnimation::getMovementCount() const
+{
+    return static_cast<int>(m_owner.m_data->movements.size());
+}
 
 bool ArmatureAnimation::play(std::string_view movement, Loop loop)
 {
     int index = m_owner.m_data->movementIndex(movement);
     if (index < 0) {
         logOnce("armature-movement:" + m_owner.m_data->name + ":" + std::string(movement), LogLevel::Warn,
-                "armature \"" + m_owner.m_data->name + "\" has no movement \"" + std::string(movement) + "\"");
+            "armature \"" + m_owner.m_data->name + "\" has no movement \"" + std::string(movement) + "\"");
         return false;
     }
     return playWithIndex(index, loop);
@@ -130,7 +137,7 @@ bool ArmatureAnimation::playWithIndex(int index, Loop loop)
     const auto& movements = m_owner.m_data->movements;
     if (index < 0 || static_cast<std::size_t>(index) >= movements.size()) {
         logOnce("armature-index:" + m_owner.m_data->name + ":" + std::to_string(index), LogLevel::Warn,
-                "armature \"" + m_owner.m_data->name + "\" has no movement " + std::to_string(index));
+            "armature \"" + m_owner.m_data->name + "\" has no movement " + std::to_string(index));
         return false;
     }
     const MovementData& m = movements[static_cast<std::size_t>(index)];
@@ -141,7 +148,10 @@ bool ArmatureAnimation::playWithIndex(int index, Loop loop)
     return true;
 }
 
-void ArmatureAnimation::stop() { m_clock.stop(); }
+void ArmatureAnimation::stop()
+{
+    m_clock.stop();
+}
 
 void ArmatureAnimation::applyPose()
 {
@@ -186,7 +196,9 @@ RefPtr<Armature> Armature::create(std::string_view name)
     return makeRef<Armature>(std::move(data));
 }
 
-Armature::Armature(std::shared_ptr<const ArmatureData> data) : m_data(std::move(data)), m_animation(*this)
+Armature::Armature(std::shared_ptr<const ArmatureData> data)
+    : m_data(std::move(data))
+    , m_animation(*this)
 {
     m_skeleton = Node::create();
     addChild(m_skeleton);
@@ -242,6 +254,9 @@ void Armature::fitContentSize()
     setContentSize({maxX - minX, maxY - minY});
 }
 
-void Armature::update(float dt) { m_animation.update(dt); }
+void Armature::update(float dt)
+{
+    m_animation.update(dt);
+}
 
 } // namespace eng::anim

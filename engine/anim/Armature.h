@@ -72,7 +72,10 @@ public:
     /// Called once when a movement played once reaches its end, with the movement's name.
     using CompletionCallback = std::function<void(Armature* armature, const std::string& movement)>;
 
-    explicit ArmatureAnimation(Armature& owner) : m_owner(owner) {}
+    explicit ArmatureAnimation(Armature& owner)
+        : m_owner(owner)
+    {
+    }
 
     /// Starts a movement from its first frame; false (and nothing changes) when there is none.
     bool play(std::string_view movement, Loop loop = Loop::Default);

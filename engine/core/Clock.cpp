@@ -27,12 +27,25 @@ SteadyClock g_steady;
 std::atomic<Clock*> g_clock{&g_steady};
 } // namespace
 
-Clock& clock() { return *g_clock.load(); }
+Clock& clock()
+{
+    return *g_clock.load();
+}
 
-void setClock(Clock* c) { g_clock.store(c ? c : &g_steady); }
+void setClock(Clock* c)
+{
+    g_clock.store(c ? c : &g_steady);
+}
 
-ScopedClock::ScopedClock(Clock& c) : m_previous(g_clock.load()) { setClock(&c); }
+ScopedClock::ScopedClock(Clock& c)
+    : m_previous(g_clock.load())
+{
+    setClock(&c);
+}
 
-ScopedClock::~ScopedClock() { setClock(m_previous); }
+ScopedClock::~ScopedClock()
+{
+    setClock(m_previous);
+}
 
 } // namespace eng

@@ -31,17 +31,28 @@ public:
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(int64_t startMillis = 1'000'000, int64_t wallSeconds = 1'767'225'600)
-        : m_micros(startMillis * 1000), m_wallBase(wallSeconds), m_wallBaseMicros(startMillis * 1000) {}
+        : m_micros(startMillis * 1000)
+        , m_wallBase(wallSeconds)
+        , m_wallBaseMicros(startMillis * 1000)
+    {
+    }
 
     int64_t nowMillis() const override { return m_micros.load() / 1000; }
     int64_t nowMicros() const override { return m_micros.load(); }
     /// The wall clock moves with the monotonic time, from the value last set.
-    int64_t wallSeconds() const override { return m_wallBase.load() + (m_micros.load() - m_wallBaseMicros.load()) / 1'000'000; }
+    int64_t wallSeconds() const override
+    {
+        return m_wallBase.load() + (m_micros.load() - m_wallBaseMicros.load()) / 1'000'000;
+    }
 
     void advanceMillis(int64_t ms) { m_micros += ms * 1000; }
     void advanceMicros(int64_t us) { m_micros += us; }
     /// Sets the wall clock (the monotonic time is not affected).
-    void setWallSeconds(int64_t s) { m_wallBaseMicros = m_micros.load(); m_wallBase = s; }
+    void setWallSeconds(int64_t s)
+    {
+        m_wallBaseMicros = m_micros.load();
+        m_wallBase = s;
+    }
 
 private:
     std::atomic<int64_t> m_micros;

@@ -26,10 +26,14 @@ std::atomic<LogLevel> g_level{initialLevel()};
 const char* levelName(LogLevel level)
 {
     switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warn: return "warn";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+        return "debug";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warn:
+        return "warn";
+    case LogLevel::Error:
+        return "error";
     }
     return "?";
 }
@@ -70,7 +74,10 @@ void resetLogOnce()
     g_onceKeys.clear();
 }
 
-bool logShown(LogLevel level) { return level >= g_level.load(std::memory_order_relaxed); }
+bool logShown(LogLevel level)
+{
+    return level >= g_level.load(std::memory_order_relaxed);
+}
 
 void setLogLevel(LogLevel level)
 {
@@ -90,7 +97,8 @@ struct LogCapture::State {
     std::vector<std::pair<LogLevel, std::string>> lines;
 };
 
-LogCapture::LogCapture() : m_state(std::make_unique<State>())
+LogCapture::LogCapture()
+    : m_state(std::make_unique<State>())
 {
     std::lock_guard lock(g_mutex);
     m_state->previous = g_sink;

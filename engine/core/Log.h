@@ -14,10 +14,22 @@ namespace eng {
 enum class LogLevel { Debug, Info, Warn, Error };
 
 void log(LogLevel level, std::string_view message);
-inline void logDebug(std::string_view m) { log(LogLevel::Debug, m); }
-inline void logInfo(std::string_view m) { log(LogLevel::Info, m); }
-inline void logWarn(std::string_view m) { log(LogLevel::Warn, m); }
-inline void logError(std::string_view m) { log(LogLevel::Error, m); }
+inline void logDebug(std::string_view m)
+{
+    log(LogLevel::Debug, m);
+}
+inline void logInfo(std::string_view m)
+{
+    log(LogLevel::Info, m);
+}
+inline void logWarn(std::string_view m)
+{
+    log(LogLevel::Warn, m);
+}
+inline void logError(std::string_view m)
+{
+    log(LogLevel::Error, m);
+}
 
 /// Logs `message` the first time `key` is seen in this process; returns whether it logged.
 bool logOnce(std::string_view key, LogLevel level, std::string_view message);

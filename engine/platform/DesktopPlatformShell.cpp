@@ -95,7 +95,8 @@ std::string findInPath(const std::string& program)
 
 } // namespace
 
-DesktopPlatformShell::DesktopPlatformShell(Options options) : m_options(std::move(options))
+DesktopPlatformShell::DesktopPlatformShell(Options options)
+    : m_options(std::move(options))
 {
     if (!m_options.env)
         m_options.env = [](const char* name) -> const char* { return std::getenv(name); };
@@ -147,13 +148,14 @@ std::string DesktopPlatformShell::getPhoneUID()
     std::error_code ec;
     std::filesystem::create_directories(m_options.dataDir, ec);
     const std::string id = newDeviceId();
-    const std::filesystem::path tmp = m_options.dataDir / (std::string(kDeviceIdFile) + ".tmp." + std::to_string(getpid()));
+    const std::filesystem::path tmp
+        = m_options.dataDir / (std::string(kDeviceIdFile) + ".tmp." + std::to_string(getpid()));
     {
         std::ofstream out(tmp, std::ios::trunc);
         out << id << '\n';
         if (!out.flush()) {
             logOnce("desktop-shell-device-id", LogLevel::Warn,
-                    "device id: cannot write into " + m_options.dataDir.string() + ", the device has no id");
+                "device id: cannot write into " + m_options.dataDir.string() + ", the device has no id");
             std::filesystem::remove(tmp, ec);
             return {};
         }
@@ -168,7 +170,7 @@ std::string DesktopPlatformShell::getPhoneUID()
     std::string kept = readFirstLine(file);
     if (!isHexId(kept)) {
         logOnce("desktop-shell-device-id", LogLevel::Warn,
-                "device id: cannot keep it in " + m_options.dataDir.string() + ", the device has no id");
+            "device id: cannot keep it in " + m_options.dataDir.string() + ", the device has no id");
         return {};
     }
     m_deviceId = kept;
@@ -236,11 +238,20 @@ void DesktopPlatformShell::open(std::string_view link, bool allowStore)
         logWarn("platform shell: could not start " + m_options.opener);
 }
 
-void DesktopPlatformShell::openLink(std::string_view link) { open(link, false); }
+void DesktopPlatformShell::openLink(std::string_view link)
+{
+    open(link, false);
+}
 
-void DesktopPlatformShell::openMarketLink(std::string_view link) { open(link, true); }
+void DesktopPlatformShell::openMarketLink(std::string_view link)
+{
+    open(link, true);
+}
 
-void DesktopPlatformShell::ratingUs() { open(m_options.ratingLink, true); }
+void DesktopPlatformShell::ratingUs()
+{
+    open(m_options.ratingLink, true);
+}
 
 void DesktopPlatformShell::flurryCall(std::string_view category, std::string_view action, std::string_view label)
 {
@@ -250,8 +261,8 @@ void DesktopPlatformShell::flurryCall(std::string_view category, std::string_vie
     out << clock().wallSeconds() << '\t' << oneLine(category) << '\t' << oneLine(action) << '\t' << oneLine(label)
         << '\n';
     if (!out.flush())
-        logOnce("desktop-shell-analytics", LogLevel::Warn,
-                "analytics: cannot write into " + m_options.dataDir.string());
+        logOnce(
+            "desktop-shell-analytics", LogLevel::Warn, "analytics: cannot write into " + m_options.dataDir.string());
 }
 
 bool DesktopPlatformShell::spawnDetached(const std::vector<std::string>& argv)
@@ -293,8 +304,7 @@ bool DesktopPlatformShell::spawnDetached(const std::vector<std::string>& argv)
     if (devNull >= 0)
         close(devNull);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

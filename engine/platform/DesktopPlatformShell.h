@@ -30,8 +30,8 @@ public:
         std::string ratingLink;
         /// Program that opens links.
         std::string opener = "xdg-open";
-        EnvReader env;       ///< empty: the process environment
-        Launcher launcher;   ///< empty: spawnDetached
+        EnvReader env; ///< empty: the process environment
+        Launcher launcher; ///< empty: spawnDetached
     };
 
     explicit DesktopPlatformShell(Options options);
@@ -43,10 +43,10 @@ public:
     void openMarketLink(std::string_view link) override;
     void ratingUs() override;
     void flurryCall(std::string_view category, std::string_view action, std::string_view label) override;
-    void registerServices() override {}
-    void showBanner() override {}
-    void hideBanner() override {}
-    void showFullScreenAd() override {}
+    void registerServices() override { }
+    void showBanner() override { }
+    void hideBanner() override { }
+    void showFullScreenAd() override { }
 
     /// File names inside the data folder.
     static constexpr const char* kDeviceIdFile = "device_id.txt";

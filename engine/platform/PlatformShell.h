@@ -40,14 +40,14 @@ public:
     std::string getPhoneLanguage() override { return "en"; }
     std::string getPhoneUID() override { return {}; }
     bool checkNetworkConnection() override { return false; }
-    void openLink(std::string_view) override {}
-    void openMarketLink(std::string_view) override {}
-    void ratingUs() override {}
-    void flurryCall(std::string_view, std::string_view, std::string_view) override {}
-    void registerServices() override {}
-    void showBanner() override {}
-    void hideBanner() override {}
-    void showFullScreenAd() override {}
+    void openLink(std::string_view) override { }
+    void openMarketLink(std::string_view) override { }
+    void ratingUs() override { }
+    void flurryCall(std::string_view, std::string_view, std::string_view) override { }
+    void registerServices() override { }
+    void showBanner() override { }
+    void hideBanner() override { }
+    void showFullScreenAd() override { }
 };
 
 /// The process-wide shell: a NullPlatformShell until the host program installs its own.

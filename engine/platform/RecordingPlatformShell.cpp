@@ -13,7 +13,8 @@ void RecordingPlatformShell::record(std::string name, std::vector<std::string> a
 
 int RecordingPlatformShell::count(std::string_view name) const
 {
-    return static_cast<int>(std::count_if(m_calls.begin(), m_calls.end(), [&](const Call& c) { return c.name == name; }));
+    return static_cast<int>(
+        std::count_if(m_calls.begin(), m_calls.end(), [&](const Call& c) { return c.name == name; }));
 }
 
 std::string RecordingPlatformShell::getPhoneLanguage()
@@ -34,23 +35,44 @@ bool RecordingPlatformShell::checkNetworkConnection()
     return network;
 }
 
-void RecordingPlatformShell::openLink(std::string_view link) { record("openLink", {std::string(link)}); }
+void RecordingPlatformShell::openLink(std::string_view link)
+{
+    record("openLink", {std::string(link)});
+}
 
-void RecordingPlatformShell::openMarketLink(std::string_view link) { record("openMarketLink", {std::string(link)}); }
+void RecordingPlatformShell::openMarketLink(std::string_view link)
+{
+    record("openMarketLink", {std::string(link)});
+}
 
-void RecordingPlatformShell::ratingUs() { record("ratingUs"); }
+void RecordingPlatformShell::ratingUs()
+{
+    record("ratingUs");
+}
 
 void RecordingPlatformShell::flurryCall(std::string_view category, std::string_view action, std::string_view label)
 {
     record("flurryCall", {std::string(category), std::string(action), std::string(label)});
 }
 
-void RecordingPlatformShell::registerServices() { record("registerServices"); }
+void RecordingPlatformShell::registerServices()
+{
+    record("registerServices");
+}
 
-void RecordingPlatformShell::showBanner() { record("showBanner"); }
+void RecordingPlatformShell::showBanner()
+{
+    record("showBanner");
+}
 
-void RecordingPlatformShell::hideBanner() { record("hideBanner"); }
+void RecordingPlatformShell::hideBanner()
+{
+    record("hideBanner");
+}
 
-void RecordingPlatformShell::showFullScreenAd() { record("showFullScreenAd"); }
+void RecordingPlatformShell::showFullScreenAd()
+{
+    record("showFullScreenAd");
+}
 
 } // namespace eng

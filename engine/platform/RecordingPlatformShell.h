@@ -11,7 +11,7 @@ namespace eng {
 class RecordingPlatformShell final : public PlatformShell {
 public:
     struct Call {
-        std::string name;              ///< the operation, e.g. "openLink"
+        std::string name; ///< the operation, e.g. "openLink"
         std::vector<std::string> args; ///< its text arguments in order
     };
 

@@ -26,7 +26,6 @@ namespace {
 TextInput* g_input = nullptr;
 TextField* g_focused = nullptr;
 
-
 TTF_Font* font(const std::string& file, int size)
 {
     static std::map<std::pair<std::string, int>, TTF_Font*>* fonts
@@ -281,8 +280,7 @@ void TextField::draw(Renderer& renderer, const Affine& world)
                     m_texture = Texture::fromSurface(s, "textfield");
                 }
                 if (m_texture && textScale != 1) {
-                    m_texture->setDesignSize(
-                        {m_texture->getWidth() / textScale, m_texture->getHeight() / textScale});
+                    m_texture->setDesignSize({m_texture->getWidth() / textScale, m_texture->getHeight() / textScale});
                 }
             }
         }

@@ -192,12 +192,14 @@ std::optional<BitmapFontData> parseBitmapFont(std::string_view text, std::string
         error = "no \"common\" line";
         return std::nullopt;
     }
-    if (font.pages.empty() || std::any_of(font.pages.begin(), font.pages.end(), [](const std::string& p) { return p.empty(); })) {
+    if (font.pages.empty()
+        || std::any_of(font.pages.begin(), font.pages.end(), [](const std::string& p) { return p.empty(); })) {
         error = "missing \"page\" line";
         return std::nullopt;
     }
     if (declaredPages >= 0 && static_cast<std::size_t>(declaredPages) != font.pages.size()) {
-        error = "\"common\" declares " + std::to_string(declaredPages) + " pages, found " + std::to_string(font.pages.size());
+        error = "\"common\" declares " + std::to_string(declaredPages) + " pages, found "
+            + std::to_string(font.pages.size());
         return std::nullopt;
     }
     for (const auto& [id, g] : font.glyphs) {

@@ -94,7 +94,10 @@ RefPtr<BitmapFont> BitmapFont::get(std::string_view resourcePath)
     return font;
 }
 
-void BitmapFont::clearCache() { fontCache().fonts.clear(); }
+void BitmapFont::clearCache()
+{
+    fontCache().fonts.clear();
+}
 
 void BitmapFont::setContentScale(float scale)
 {
@@ -140,7 +143,10 @@ RefPtr<Label> Label::createWithBMFont(std::string_view fontPath, std::string_vie
     return label;
 }
 
-Label::Label() { setAnchorPoint({0.5f, 0.5f}); }
+Label::Label()
+{
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 void Label::setString(std::string_view text)
 {
@@ -184,7 +190,7 @@ void Label::relayout()
     m_layout = layoutText(m_font->data(), m_text, m_align);
     if (m_layout.missing > 0)
         logOnce("bmfont-missing:" + m_font->getName(), LogLevel::Warn,
-                "bitmap font \"" + m_font->getName() + "\" lacks glyphs for some characters; they are skipped");
+            "bitmap font \"" + m_font->getName() + "\" lacks glyphs for some characters; they are skipped");
     m_layoutGeneration = m_font->getGeneration();
     // An empty label keeps the height of one line, so anchors stay put when the text is cleared.
     const float k = m_font->getScale();
@@ -226,9 +232,9 @@ void Label::draw(Renderer& renderer, const Affine& world)
         TexturedQuad q;
         q.texture = page;
         q.source = Rect(static_cast<float>(g.srcX), static_cast<float>(g.srcY), static_cast<float>(g.srcW),
-                        static_cast<float>(g.srcH));
-        q.dest = {world.apply({x, bottom}), world.apply({x + w, bottom}), world.apply({x + w, top}),
-                  world.apply({x, top})};
+            static_cast<float>(g.srcH));
+        q.dest = {
+            world.apply({x, bottom}), world.apply({x + w, bottom}), world.apply({x + w, top}), world.apply({x, top})};
         q.color = color;
         renderer.drawTexturedQuad(q);
     }

@@ -39,8 +39,7 @@ public:
 
 private:
     BitmapFont() = default;
-    template <class T, class... A>
-    friend RefPtr<T> makeRef(A&&...);
+    template <class T, class... A> friend RefPtr<T> makeRef(A&&...);
 
     BitmapFontData m_data;
     std::vector<RefPtr<Texture>> m_pages;
@@ -53,8 +52,8 @@ class Label : public Node {
 public:
     /// A label in the font of a packaged .fnt file. A missing font still gives a label (empty,
     /// size 0), so a screen with a broken font stays usable; the font cache logs the problem.
-    static RefPtr<Label> createWithBMFont(std::string_view fontPath, std::string_view text,
-                                          TextAlign align = TextAlign::Left);
+    static RefPtr<Label> createWithBMFont(
+        std::string_view fontPath, std::string_view text, TextAlign align = TextAlign::Left);
     /// Anchor (0.5, 0.5).
     Label();
 

@@ -60,8 +60,8 @@ RefPtr<Texture> Texture::loadFile(const std::filesystem::path& path)
 {
     uint32_t width = 0, height = 0;
     if (!pngSizeAcceptable(path, width, height)) {
-        logWarn("Texture: cannot load " + path.string() + ": the picture declares " + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels");
+        logWarn("Texture: cannot load " + path.string() + ": the picture declares " + std::to_string(width) + " x "
+            + std::to_string(height) + " pixels");
         return nullptr;
     }
     SDL_Surface* s = IMG_Load(path.c_str());
@@ -173,8 +173,9 @@ bool TextureCache::load(const std::string& key, SDL_Surface*& surface, std::stri
     const bool plainExists = std::filesystem::is_regular_file(*full, ec);
     uint32_t width = 0, height = 0;
     if (plainExists && !pngSizeAcceptable(*full, width, height)) {
-        logOnce("texture-bad:" + key, LogLevel::Warn, "Texture: cannot read picture " + key + ": it declares " +
-                std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        logOnce("texture-bad:" + key, LogLevel::Warn,
+            "Texture: cannot read picture " + key + ": it declares " + std::to_string(width) + " x "
+                + std::to_string(height) + " pixels");
         return false;
     }
     file = key;
@@ -188,8 +189,9 @@ bool TextureCache::load(const std::string& key, SDL_Surface*& surface, std::stri
                 file = twice;
                 path = *fullTwice;
             } else {
-                logOnce("texture-bad:" + twice, LogLevel::Warn, "Texture: cannot read picture " + twice +
-                        ": it declares " + std::to_string(w2) + " x " + std::to_string(h2) + " pixels");
+                logOnce("texture-bad:" + twice, LogLevel::Warn,
+                    "Texture: cannot read picture " + twice + ": it declares " + std::to_string(w2) + " x "
+                        + std::to_string(h2) + " pixels");
             }
         }
     }

@@ -3,7 +3,10 @@
 
 namespace eng::ui {
 
-RefPtr<Button> Button::create() { return makeRef<Button>(); }
+RefPtr<Button> Button::create()
+{
+    return makeRef<Button>();
+}
 
 RefPtr<Button> Button::create(std::string_view normal, std::string_view pressed, std::string_view disabled)
 {
@@ -12,7 +15,10 @@ RefPtr<Button> Button::create(std::string_view normal, std::string_view pressed,
     return b;
 }
 
-Button::Button() { setTouchEnabled(true); }
+Button::Button()
+{
+    setTouchEnabled(true);
+}
 
 bool Button::loadTextures(std::string_view normal, std::string_view pressed, std::string_view disabled)
 {
@@ -56,7 +62,10 @@ Texture* Button::getCurrentTexture() const
     return m_normal.get();
 }
 
-Size Button::naturalSize() const { return m_normal ? m_normal->getSize() : Size(); }
+Size Button::naturalSize() const
+{
+    return m_normal ? m_normal->getSize() : Size();
+}
 
 Label& Button::title()
 {
@@ -80,11 +89,20 @@ void Button::setTitleText(std::string_view text)
     m_title->setVisible(!text.empty());
 }
 
-std::string Button::getTitleText() const { return m_title ? m_title->getString() : std::string(); }
+std::string Button::getTitleText() const
+{
+    return m_title ? m_title->getString() : std::string();
+}
 
-bool Button::setTitleFontName(std::string_view fontPath) { return title().setBMFontFilePath(fontPath); }
+bool Button::setTitleFontName(std::string_view fontPath)
+{
+    return title().setBMFontFilePath(fontPath);
+}
 
-void Button::setTitleColor(Color3B color) { title().setColor(color); }
+void Button::setTitleColor(Color3B color)
+{
+    title().setColor(color);
+}
 
 void Button::setContentSize(Size s)
 {

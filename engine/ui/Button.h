@@ -15,7 +15,8 @@ class Button : public Widget {
 public:
     static RefPtr<Button> create();
     /// A button with its pictures (empty names: none). Missing pictures leave that state empty.
-    static RefPtr<Button> create(std::string_view normal, std::string_view pressed = {}, std::string_view disabled = {});
+    static RefPtr<Button> create(
+        std::string_view normal, std::string_view pressed = {}, std::string_view disabled = {});
     /// Touches on.
     Button();
     const char* getDescription() const override { return "Button"; }

@@ -3,7 +3,10 @@
 
 namespace eng::ui {
 
-RefPtr<CheckBox> CheckBox::create() { return makeRef<CheckBox>(); }
+RefPtr<CheckBox> CheckBox::create()
+{
+    return makeRef<CheckBox>();
+}
 
 RefPtr<CheckBox> CheckBox::create(std::string_view box, std::string_view cross)
 {
@@ -12,7 +15,10 @@ RefPtr<CheckBox> CheckBox::create(std::string_view box, std::string_view cross)
     return c;
 }
 
-CheckBox::CheckBox() { setTouchEnabled(true); }
+CheckBox::CheckBox()
+{
+    setTouchEnabled(true);
+}
 
 bool CheckBox::loadTextures(std::string_view box, std::string_view cross)
 {

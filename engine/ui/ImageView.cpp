@@ -3,7 +3,10 @@
 
 namespace eng::ui {
 
-RefPtr<ImageView> ImageView::create() { return makeRef<ImageView>(); }
+RefPtr<ImageView> ImageView::create()
+{
+    return makeRef<ImageView>();
+}
 
 RefPtr<ImageView> ImageView::create(std::string_view resourcePath)
 {
@@ -25,7 +28,10 @@ void ImageView::setTexture(RefPtr<Texture> texture)
     refreshNaturalSize();
 }
 
-Size ImageView::naturalSize() const { return m_texture ? m_texture->getSize() : Size(); }
+Size ImageView::naturalSize() const
+{
+    return m_texture ? m_texture->getSize() : Size();
+}
 
 void ImageView::draw(Renderer& renderer, const Affine& world)
 {

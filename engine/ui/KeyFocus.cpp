@@ -68,7 +68,10 @@ bool contains(const std::vector<Node*>& list, const Node* n)
 
 } // namespace
 
-RefPtr<KeyFocus> KeyFocus::create() { return makeRef<KeyFocus>(); }
+RefPtr<KeyFocus> KeyFocus::create()
+{
+    return makeRef<KeyFocus>();
+}
 
 KeyFocus::KeyFocus()
 {
@@ -96,7 +99,10 @@ void KeyFocus::setArea(Area* area)
         m_area->onAreaFocus(true);
 }
 
-bool KeyFocus::isAreaFocused() const { return m_area != nullptr && m_onArea && !isAreaCovered(); }
+bool KeyFocus::isAreaFocused() const
+{
+    return m_area != nullptr && m_onArea && !isAreaCovered();
+}
 
 bool KeyFocus::isAreaCovered() const
 {
@@ -108,7 +114,10 @@ bool KeyFocus::isAreaCovered() const
     return std::any_of(order.begin(), order.end(), [&](Node* n) { return takesTouchAt(n, centre); });
 }
 
-bool KeyFocus::isShowing() const { return m_enabled && Director::getInstance().isKeyboardNavigation(); }
+bool KeyFocus::isShowing() const
+{
+    return m_enabled && Director::getInstance().isKeyboardNavigation();
+}
 
 std::vector<Node*> KeyFocus::reachable() const
 {
@@ -211,10 +220,18 @@ void KeyFocus::move(Move how)
             const Vec2 d = centreOf(n) - from;
             float ahead = 0, aside = 0;
             switch (how) {
-            case Move::Left: ahead = -d.x, aside = std::fabs(d.y); break;
-            case Move::Right: ahead = d.x, aside = std::fabs(d.y); break;
-            case Move::Up: ahead = d.y, aside = std::fabs(d.x); break;
-            default: ahead = -d.y, aside = std::fabs(d.x); break;
+            case Move::Left:
+                ahead = -d.x, aside = std::fabs(d.y);
+                break;
+            case Move::Right:
+                ahead = d.x, aside = std::fabs(d.y);
+                break;
+            case Move::Up:
+                ahead = d.y, aside = std::fabs(d.x);
+                break;
+            default:
+                ahead = -d.y, aside = std::fabs(d.x);
+                break;
             }
             if (ahead < 1)
                 continue;
@@ -261,8 +278,8 @@ bool KeyFocus::handleKey(KeyCode key, bool pressed)
         return false;
     Director& d = Director::getInstance();
     const bool navigation = key == KeyCode::Tab || key == KeyCode::BackTab || key == KeyCode::Left
-                            || key == KeyCode::Right || key == KeyCode::Up || key == KeyCode::Down
-                            || key == KeyCode::Enter || key == KeyCode::Space;
+        || key == KeyCode::Right || key == KeyCode::Up || key == KeyCode::Down || key == KeyCode::Enter
+        || key == KeyCode::Space;
     if (!navigation) {
         if (m_area)
             m_area->onShortcutKey(key, pressed);
@@ -299,12 +316,24 @@ bool KeyFocus::handleKey(KeyCode key, bool pressed)
     if (!pressed)
         return true;
     switch (key) {
-    case KeyCode::Tab: move(Move::Next); break;
-    case KeyCode::BackTab: move(Move::Previous); break;
-    case KeyCode::Left: move(Move::Left); break;
-    case KeyCode::Right: move(Move::Right); break;
-    case KeyCode::Up: move(Move::Up); break;
-    default: move(Move::Down); break;
+    case KeyCode::Tab:
+        move(Move::Next);
+        break;
+    case KeyCode::BackTab:
+        move(Move::Previous);
+        break;
+    case KeyCode::Left:
+        move(Move::Left);
+        break;
+    case KeyCode::Right:
+        move(Move::Right);
+        break;
+    case KeyCode::Up:
+        move(Move::Up);
+        break;
+    default:
+        move(Move::Down);
+        break;
     }
     return true;
 }

@@ -10,16 +10,31 @@ namespace eng::ui {
 
 namespace {
 /// Inner-container y between its lowest allowed value and 0, whatever order they come in.
-float clampInnerY(float y, float lowest) { return std::min(0.f, std::max(y, std::min(lowest, 0.f))); }
+float clampInnerY(float y, float lowest)
+{
+    return std::min(0.f, std::max(y, std::min(lowest, 0.f)));
+}
 } // namespace
 
-RefPtr<Layout> Layout::create() { return makeRef<Layout>(); }
+RefPtr<Layout> Layout::create()
+{
+    return makeRef<Layout>();
+}
 
-Layout::Layout() { setAnchorPoint({0, 0}); }
+Layout::Layout()
+{
+    setAnchorPoint({0, 0});
+}
 
-void Layout::setBackgroundColor(Color3B color, uint8_t opacity) { m_background = Fill{color, opacity}; }
+void Layout::setBackgroundColor(Color3B color, uint8_t opacity)
+{
+    m_background = Fill{color, opacity};
+}
 
-void Layout::removeBackgroundColor() { m_background.reset(); }
+void Layout::removeBackgroundColor()
+{
+    m_background.reset();
+}
 
 bool Layout::setBackgroundImage(std::string_view resourcePath)
 {
@@ -32,12 +47,13 @@ void Layout::draw(Renderer& renderer, const Affine& world)
     const Size& s = getContentSize();
     Rect r(0, 0, s.width, s.height);
     if (m_background && s.width > 0 && s.height > 0) {
-        Quad q{world.apply(r.origin), world.apply({r.maxX(), 0}), world.apply({r.maxX(), r.maxY()}), world.apply({0, r.maxY()})};
+        Quad q{world.apply(r.origin), world.apply({r.maxX(), 0}), world.apply({r.maxX(), r.maxY()}),
+            world.apply({0, r.maxY()})};
         auto alpha = static_cast<uint8_t>(m_background->opacity * m_displayedOpacity / 255);
         Color3B c = m_background->color;
-        renderer.drawFilledQuad(q, {static_cast<uint8_t>(c.r * m_displayedColor.r / 255),
-                                    static_cast<uint8_t>(c.g * m_displayedColor.g / 255),
-                                    static_cast<uint8_t>(c.b * m_displayedColor.b / 255), alpha});
+        renderer.drawFilledQuad(q,
+            {static_cast<uint8_t>(c.r * m_displayedColor.r / 255), static_cast<uint8_t>(c.g * m_displayedColor.g / 255),
+                static_cast<uint8_t>(c.b * m_displayedColor.b / 255), alpha});
     }
     if (m_backgroundImage)
         drawPicture(renderer, world, m_backgroundImage.get(), Rect({0, 0}, m_backgroundImage->getSize()), r);
@@ -56,7 +72,10 @@ void Layout::visit(Renderer& renderer, const Affine& parentWorld, uint8_t parent
     renderer.popClip();
 }
 
-RefPtr<ScrollView> ScrollView::create() { return makeRef<ScrollView>(); }
+RefPtr<ScrollView> ScrollView::create()
+{
+    return makeRef<ScrollView>();
+}
 
 ScrollView::ScrollView()
 {
@@ -83,13 +102,25 @@ void ScrollView::setInnerContainerSize(Size s)
     m_inner->setPosition(0, clampInnerY(view.height - inner.height + fromTop, minInnerY()));
 }
 
-float ScrollView::minInnerY() const { return getContentSize().height - m_inner->getContentSize().height; }
+float ScrollView::minInnerY() const
+{
+    return getContentSize().height - m_inner->getContentSize().height;
+}
 
-float ScrollView::getScrolledFromTop() const { return m_inner->getPositionY() - minInnerY(); }
+float ScrollView::getScrolledFromTop() const
+{
+    return m_inner->getPositionY() - minInnerY();
+}
 
-void ScrollView::jumpToTop() { m_inner->setPositionY(minInnerY()); }
+void ScrollView::jumpToTop()
+{
+    m_inner->setPositionY(minInnerY());
+}
 
-void ScrollView::jumpToBottom() { m_inner->setPositionY(0); }
+void ScrollView::jumpToBottom()
+{
+    m_inner->setPositionY(0);
+}
 
 void ScrollView::jumpToPercentVertical(float percent)
 {
@@ -103,6 +134,9 @@ void ScrollView::onDragged(const Touch& t)
     scrollBy(convertToNodeSpace(t.location).y - convertToNodeSpace(t.previousLocation).y);
 }
 
-void ScrollView::scrollBy(float dy) { m_inner->setPositionY(clampInnerY(m_inner->getPositionY() + dy, minInnerY())); }
+void ScrollView::scrollBy(float dy)
+{
+    m_inner->setPositionY(clampInnerY(m_inner->getPositionY() + dy, minInnerY()));
+}
 
 } // namespace eng::ui

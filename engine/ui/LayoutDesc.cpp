@@ -17,9 +17,15 @@ struct KindName {
     const char* name;
 };
 constexpr KindName kKinds[] = {
-    {WidgetKind::Widget, "Widget"},         {WidgetKind::Layout, "Layout"},   {WidgetKind::ImageView, "ImageView"},
-    {WidgetKind::Button, "Button"},         {WidgetKind::TextBMFont, "TextBMFont"}, {WidgetKind::Text, "Text"},
-    {WidgetKind::LoadingBar, "LoadingBar"}, {WidgetKind::ScrollView, "ScrollView"}, {WidgetKind::CheckBox, "CheckBox"},
+    {WidgetKind::Widget, "Widget"},
+    {WidgetKind::Layout, "Layout"},
+    {WidgetKind::ImageView, "ImageView"},
+    {WidgetKind::Button, "Button"},
+    {WidgetKind::TextBMFont, "TextBMFont"},
+    {WidgetKind::Text, "Text"},
+    {WidgetKind::LoadingBar, "LoadingBar"},
+    {WidgetKind::ScrollView, "ScrollView"},
+    {WidgetKind::CheckBox, "CheckBox"},
 };
 
 using Value = rapidjson::Value;
@@ -54,18 +60,18 @@ public:
         out.kind = *kind;
 
         std::array<float, 2> pair{};
-        bool ok = str(v, "name", out.name) && integer(v, "tag", out.tag) && optPair(v, "anchor", out.anchor) &&
-                  optPair(v, "size", out.size) && number(v, "rotation", out.rotation) && boolean(v, "visible", out.visible) &&
-                  integer(v, "zOrder", out.zOrder) && byte(v, "opacity", out.opacity) && rgb(v, "color", out.color) &&
-                  optBool(v, "touchEnabled", out.touchEnabled) && boolean(v, "enabled", out.enabled) &&
-                  str(v, "image", out.image) && str(v, "normal", out.normal) && str(v, "pressed", out.pressed) &&
-                  str(v, "disabled", out.disabled) && str(v, "backgroundImage", out.backgroundImage) &&
-                  str(v, "box", out.box) && str(v, "cross", out.cross) && str(v, "text", out.text) &&
-                  str(v, "font", out.font) && number(v, "fontSize", out.fontSize) && str(v, "align", out.align) &&
-                  str(v, "title", out.title) && str(v, "titleFont", out.titleFont) && rgb(v, "titleColor", out.titleColor) &&
-                  optRgb(v, "backgroundColor", out.backgroundColor) && byte(v, "backgroundOpacity", out.backgroundOpacity) &&
-                  optBool(v, "clipping", out.clipping) && number(v, "percent", out.percent) &&
-                  optPair(v, "innerSize", out.innerSize) && boolean(v, "selected", out.selected);
+        bool ok = str(v, "name", out.name) && integer(v, "tag", out.tag) && optPair(v, "anchor", out.anchor)
+            && optPair(v, "size", out.size) && number(v, "rotation", out.rotation) && boolean(v, "visible", out.visible)
+            && integer(v, "zOrder", out.zOrder) && byte(v, "opacity", out.opacity) && rgb(v, "color", out.color)
+            && optBool(v, "touchEnabled", out.touchEnabled) && boolean(v, "enabled", out.enabled)
+            && str(v, "image", out.image) && str(v, "normal", out.normal) && str(v, "pressed", out.pressed)
+            && str(v, "disabled", out.disabled) && str(v, "backgroundImage", out.backgroundImage)
+            && str(v, "box", out.box) && str(v, "cross", out.cross) && str(v, "text", out.text)
+            && str(v, "font", out.font) && number(v, "fontSize", out.fontSize) && str(v, "align", out.align)
+            && str(v, "title", out.title) && str(v, "titleFont", out.titleFont) && rgb(v, "titleColor", out.titleColor)
+            && optRgb(v, "backgroundColor", out.backgroundColor) && byte(v, "backgroundOpacity", out.backgroundOpacity)
+            && optBool(v, "clipping", out.clipping) && number(v, "percent", out.percent)
+            && optPair(v, "innerSize", out.innerSize) && boolean(v, "selected", out.selected);
         if (!ok)
             return false;
 
@@ -118,7 +124,10 @@ private:
         error = (path.empty() ? std::string("root") : path) + ": " + what;
         return false;
     }
-    bool wrong(const char* key, const char* expected) { return fail(*m_path, "\"" + std::string(key) + "\" must be " + expected); }
+    bool wrong(const char* key, const char* expected)
+    {
+        return fail(*m_path, "\"" + std::string(key) + "\" must be " + expected);
+    }
 
     static bool toPair(const Value& v, std::array<float, 2>& out)
     {
@@ -146,8 +155,8 @@ private:
         if (it == v.MemberEnd())
             return true;
         // Checked as the float it is stored in: 1e300 is a finite double but no float.
-        if (!it->value.IsNumber() || !std::isfinite(it->value.GetDouble()) ||
-            std::fabs(it->value.GetDouble()) > std::numeric_limits<float>::max())
+        if (!it->value.IsNumber() || !std::isfinite(it->value.GetDouble())
+            || std::fabs(it->value.GetDouble()) > std::numeric_limits<float>::max())
             return wrong(key, "a number");
         out = it->value.GetFloat();
         return true;
@@ -256,8 +265,8 @@ std::optional<LayoutDesc> parseLayout(std::string_view json, std::string& error)
     // Iterative parsing: a damaged file with deep nesting cannot exhaust the stack.
     doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError()) {
-        error = std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
-                rapidjson::GetParseError_En(doc.GetParseError());
+        error = std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": "
+            + rapidjson::GetParseError_En(doc.GetParseError());
         return std::nullopt;
     }
     if (!doc.IsObject()) {

@@ -14,7 +14,10 @@ namespace eng::ui {
 
 namespace {
 
-Color3B toColor(Rgb c) { return {c.r, c.g, c.b}; }
+Color3B toColor(Rgb c)
+{
+    return {c.r, c.g, c.b};
+}
 
 TextAlign toAlign(const std::string& a)
 {
@@ -38,7 +41,8 @@ void applyPanel(Layout& panel, const WidgetDesc& d)
 RefPtr<Widget> makeWidget(const WidgetDesc& d)
 {
     switch (d.kind) {
-    case WidgetKind::Widget: return Widget::create();
+    case WidgetKind::Widget:
+        return Widget::create();
     case WidgetKind::Layout: {
         RefPtr<Layout> w = Layout::create();
         applyPanel(*w, d);
@@ -74,7 +78,8 @@ RefPtr<Widget> makeWidget(const WidgetDesc& d)
         w->setString(d.text);
         return w;
     }
-    case WidgetKind::Text: return Text::create(d.text, d.font, d.fontSize);
+    case WidgetKind::Text:
+        return Text::create(d.text, d.font, d.fontSize);
     case WidgetKind::LoadingBar: {
         RefPtr<LoadingBar> w = LoadingBar::create();
         if (!d.image.empty())

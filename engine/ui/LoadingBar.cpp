@@ -6,7 +6,10 @@
 
 namespace eng::ui {
 
-RefPtr<LoadingBar> LoadingBar::create() { return makeRef<LoadingBar>(); }
+RefPtr<LoadingBar> LoadingBar::create()
+{
+    return makeRef<LoadingBar>();
+}
 
 RefPtr<LoadingBar> LoadingBar::create(std::string_view resourcePath, float percent)
 {
@@ -23,9 +26,15 @@ bool LoadingBar::loadTexture(std::string_view resourcePath)
     return static_cast<bool>(m_texture);
 }
 
-void LoadingBar::setPercent(float percent) { m_percent = std::isnan(percent) ? 0.f : std::clamp(percent, 0.f, 100.f); }
+void LoadingBar::setPercent(float percent)
+{
+    m_percent = std::isnan(percent) ? 0.f : std::clamp(percent, 0.f, 100.f);
+}
 
-Size LoadingBar::naturalSize() const { return m_texture ? m_texture->getSize() : Size(); }
+Size LoadingBar::naturalSize() const
+{
+    return m_texture ? m_texture->getSize() : Size();
+}
 
 void LoadingBar::draw(Renderer& renderer, const Affine& world)
 {

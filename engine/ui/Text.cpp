@@ -15,7 +15,10 @@
 
 namespace eng::ui {
 
-RefPtr<TextBMFont> TextBMFont::create() { return makeRef<TextBMFont>(); }
+RefPtr<TextBMFont> TextBMFont::create()
+{
+    return makeRef<TextBMFont>();
+}
 
 RefPtr<TextBMFont> TextBMFont::create(std::string_view text, std::string_view fontPath)
 {
@@ -60,7 +63,10 @@ void TextBMFont::setContentSize(Size s)
     placeLabel();
 }
 
-Size TextBMFont::naturalSize() const { return m_label ? m_label->getContentSize() : Size(); }
+Size TextBMFont::naturalSize() const
+{
+    return m_label ? m_label->getContentSize() : Size();
+}
 
 void TextBMFont::onEnter()
 {
@@ -107,7 +113,10 @@ TTF_Font* openFont(const std::string& file, int size)
 
 } // namespace
 
-RefPtr<Text> Text::create() { return makeRef<Text>(); }
+RefPtr<Text> Text::create()
+{
+    return makeRef<Text>();
+}
 
 RefPtr<Text> Text::create(std::string_view text, std::string_view fontPath, float fontSize)
 {
@@ -173,7 +182,7 @@ void Text::render()
                 file = full->string();
             else
                 logOnce("ttf-missing:" + m_fontPath, LogLevel::Warn,
-                        "font \"" + m_fontPath + "\" is missing; using " + file);
+                    "font \"" + m_fontPath + "\" is missing; using " + file);
         }
         // Rendered at the window's resolution; the design size stays what it is at scale 1.
         const float fontSize = std::isfinite(m_fontSize) ? m_fontSize : 20;
@@ -181,12 +190,13 @@ void Text::render()
         if (TTF_Font* font = openFont(file, size < 1 ? 1 : size > 512 ? 512 : size)) {
             // White glyphs: the node's colour tints them when drawn.
             SDL_Surface* surface = m_text.find('\n') == std::string::npos
-                                       ? TTF_RenderUTF8_Blended(font, m_text.c_str(), {255, 255, 255, 255})
-                                       : TTF_RenderUTF8_Blended_Wrapped(font, m_text.c_str(), {255, 255, 255, 255}, 0);
+                ? TTF_RenderUTF8_Blended(font, m_text.c_str(), {255, 255, 255, 255})
+                : TTF_RenderUTF8_Blended_Wrapped(font, m_text.c_str(), {255, 255, 255, 255}, 0);
             if (surface)
                 m_texture = Texture::fromSurface(surface, "text:" + m_text);
             else
-                logOnce("ttf-render:" + file, LogLevel::Warn, std::string("text cannot be rendered: ") + TTF_GetError());
+                logOnce(
+                    "ttf-render:" + file, LogLevel::Warn, std::string("text cannot be rendered: ") + TTF_GetError());
             if (m_texture && m_renderScale != 1)
                 m_texture->setDesignSize(
                     {m_texture->getWidth() / m_renderScale, m_texture->getHeight() / m_renderScale});
@@ -195,7 +205,10 @@ void Text::render()
     refreshNaturalSize();
 }
 
-Size Text::naturalSize() const { return m_texture ? m_texture->getSize() : Size(); }
+Size Text::naturalSize() const
+{
+    return m_texture ? m_texture->getSize() : Size();
+}
 
 void Text::draw(Renderer& renderer, const Affine& world)
 {

@@ -7,7 +7,10 @@
 
 namespace eng::ui {
 
-RefPtr<Widget> Widget::create() { return makeRef<Widget>(); }
+RefPtr<Widget> Widget::create()
+{
+    return makeRef<Widget>();
+}
 
 Widget::Widget()
 {
@@ -41,8 +44,14 @@ void Widget::setBright(bool on)
     onStateChanged();
 }
 
-void Widget::setSwallowTouches(bool on) { m_listener->setSwallowTouches(on); }
-bool Widget::isSwallowTouches() const { return m_listener->isSwallowTouches(); }
+void Widget::setSwallowTouches(bool on)
+{
+    m_listener->setSwallowTouches(on);
+}
+bool Widget::isSwallowTouches() const
+{
+    return m_listener->isSwallowTouches();
+}
 
 void Widget::setContentSize(Size s)
 {
@@ -133,16 +142,16 @@ void Widget::touchCancelled(const Touch&)
     notify(TouchEventType::Canceled);
 }
 
-void Widget::drawPicture(Renderer& renderer, const Affine& world, const Texture* texture, const Rect& source,
-                         const Rect& dest) const
+void Widget::drawPicture(
+    Renderer& renderer, const Affine& world, const Texture* texture, const Rect& source, const Rect& dest) const
 {
     if (!texture || dest.size.width <= 0 || dest.size.height <= 0 || m_displayedOpacity == 0)
         return;
     TexturedQuad q;
     q.texture = texture;
     q.source = source;
-    q.dest = {world.apply(dest.origin), world.apply({dest.maxX(), dest.minY()}), world.apply({dest.maxX(), dest.maxY()}),
-              world.apply({dest.minX(), dest.maxY()})};
+    q.dest = {world.apply(dest.origin), world.apply({dest.maxX(), dest.minY()}),
+        world.apply({dest.maxX(), dest.maxY()}), world.apply({dest.minX(), dest.maxY()})};
     q.color = {m_displayedColor.r, m_displayedColor.g, m_displayedColor.b, m_displayedOpacity};
     renderer.drawTexturedQuad(q);
 }
@@ -155,12 +164,14 @@ void Widget::onExit()
     }
 }
 
-Widget* Widget::findByName(std::string_view name) { return ui::findByName(this, name); }
+Widget* Widget::findByName(std::string_view name)
+{
+    return ui::findByName(this, name);
+}
 
 namespace {
 
-template <class Match>
-Node* depthFirst(Node* n, const Match& match)
+template <class Match> Node* depthFirst(Node* n, const Match& match)
 {
     if (!n)
         return nullptr;

@@ -70,11 +70,11 @@ public:
 
 protected:
     /// Called when highlighted, bright or enabled change, so the look can follow.
-    virtual void onStateChanged() {}
+    virtual void onStateChanged() { }
     /// Called on a touch released inside, before the listener ("Ended").
-    virtual void onReleasedInside() {}
+    virtual void onReleasedInside() { }
     /// Called for every move of a touch the widget took, before the listener ("Moved").
-    virtual void onDragged(const Touch&) {}
+    virtual void onDragged(const Touch&) { }
     /// Size the widget has when no size is forced (the picture's or the text's).
     virtual Size naturalSize() const { return getContentSize(); }
     /// Sets the content size from naturalSize() unless a size was forced.
@@ -83,8 +83,8 @@ protected:
 
     /// Draws `source` of `texture` stretched over `dest` (node space), with the displayed colour
     /// and opacity.
-    void drawPicture(Renderer& renderer, const Affine& world, const Texture* texture, const Rect& source,
-                     const Rect& dest) const;
+    void drawPicture(
+        Renderer& renderer, const Affine& world, const Texture* texture, const Rect& source, const Rect& dest) const;
 
     /// Fires the listener (a sender kept alive for the call, even if the handler removes it).
     void notify(TouchEventType type);
@@ -108,8 +108,7 @@ private:
 /// Depth-first search from `root` (root included) for the first widget named `name`; an empty
 /// name finds nothing.
 Widget* findByName(Node* root, std::string_view name);
-template <class T>
-T* findByName(Node* root, std::string_view name)
+template <class T> T* findByName(Node* root, std::string_view name)
 {
     return dynamic_cast<T*>(findByName(root, name));
 }

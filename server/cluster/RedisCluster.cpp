@@ -40,8 +40,14 @@ const std::string HOMES = PREFIX + "homes";
 const std::string POOL = PREFIX + "pool";
 const std::string POOL_AT = PREFIX + "poolat";
 
-std::string instanceKey(const std::string& id) { return PREFIX + "instance:" + id; }
-std::string channelOf(const std::string& id) { return PREFIX + "to:" + id; }
+std::string instanceKey(const std::string& id)
+{
+    return PREFIX + "instance:" + id;
+}
+std::string channelOf(const std::string& id)
+{
+    return PREFIX + "to:" + id;
+}
 
 // Pool entries: the sorted set holds each waiting player with a number drawn at its arrival
 // from one counter (so one order for every instance, finer than any clock), the hash the
@@ -102,7 +108,10 @@ int64_t steadyMillis()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-timeval toTimeval(int ms) { return timeval{ms / 1000, (ms % 1000) * 1000}; }
+timeval toTimeval(int ms)
+{
+    return timeval{ms / 1000, (ms % 1000) * 1000};
+}
 
 /// A blocking connection, or none with `error` set.
 ContextPtr connectTo(const std::string& host, int port, std::string& error)
@@ -133,7 +142,10 @@ ReplyPtr command(redisContext* c, const std::vector<std::string>& args)
     return ReplyPtr(static_cast<redisReply*>(redisCommandArgv(c, int(argv.size()), argv.data(), lengths.data())));
 }
 
-std::string text(const redisReply* r) { return r && r->type == REDIS_REPLY_STRING ? std::string(r->str, r->len) : ""; }
+std::string text(const redisReply* r)
+{
+    return r && r->type == REDIS_REPLY_STRING ? std::string(r->str, r->len) : "";
+}
 
 } // namespace
 
@@ -237,7 +249,7 @@ struct RedisClusterState {
         }
         if (r->type == REDIS_REPLY_ERROR)
             eng::logOnce(std::string("redis-error:") + args[0], eng::LogLevel::Warn,
-                         "cluster: Redis refused " + args[0] + ": " + std::string(r->str, r->len));
+                "cluster: Redis refused " + args[0] + ": " + std::string(r->str, r->len));
         return r;
     }
 
@@ -263,8 +275,8 @@ struct RedisClusterState {
                 }
                 if (!sub || !heartbeat(beat.get(), error)) {
                     if (error != lastError || up || !everUp) {
-                        eng::logWarn("cluster: Redis at " + address + " unreachable (" + error +
-                                     "); this instance serves its own players alone until it is back");
+                        eng::logWarn("cluster: Redis at " + address + " unreachable (" + error
+                            + "); this instance serves its own players alone until it is back");
                         lastError = error;
                     }
                     up = false;
@@ -278,8 +290,8 @@ struct RedisClusterState {
                 ++generation;
                 up = true;
                 nextBeat = steadyMillis() + BEAT_MS;
-                eng::logInfo("cluster: Redis at " + address + " reachable; instance " + id + " (" + announced +
-                             ") among " + std::to_string(liveCount()) + " live instances");
+                eng::logInfo("cluster: Redis at " + address + " reachable; instance " + id + " (" + announced
+                    + ") among " + std::to_string(liveCount()) + " live instances");
             }
             pollfd p{sub->fd, POLLIN, 0};
             const int wait = int(std::max<int64_t>(0, std::min<int64_t>(100, nextBeat - steadyMillis())));
@@ -292,8 +304,8 @@ struct RedisClusterState {
                     while (redisGetReplyFromReader(sub.get(), &raw) == REDIS_OK && raw) {
                         ReplyPtr r(static_cast<redisReply*>(raw));
                         raw = nullptr;
-                        if (r->type == REDIS_REPLY_ARRAY && r->elements == 3 && text(r->element[0]) == "message" &&
-                            r->element[2]->type == REDIS_REPLY_STRING) {
+                        if (r->type == REDIS_REPLY_ARRAY && r->elements == 3 && text(r->element[0]) == "message"
+                            && r->element[2]->type == REDIS_REPLY_STRING) {
                             const auto* bytes = reinterpret_cast<const uint8_t*>(r->element[2]->str);
                             deliver(std::vector<uint8_t>(bytes, bytes + r->element[2]->len));
                         }
@@ -306,8 +318,8 @@ struct RedisClusterState {
                 lost = !heartbeat(beat.get(), error);
             }
             if (lost) {
-                eng::logWarn("cluster: lost Redis at " + address + " (" + error +
-                             "); this instance serves its own players alone until it is back");
+                eng::logWarn("cluster: lost Redis at " + address + " (" + error
+                    + "); this instance serves its own players alone until it is back");
                 lastError = error;
                 up = false;
                 beat.reset();
@@ -374,7 +386,10 @@ RedisCluster::RedisCluster(std::string address, std::string announced, Deliver d
     s.deliver = std::move(deliver);
 }
 
-RedisCluster::~RedisCluster() { stop(); }
+RedisCluster::~RedisCluster()
+{
+    stop();
+}
 
 bool RedisCluster::start(std::string& error)
 {
@@ -426,11 +441,20 @@ void RedisCluster::stop()
     s.cmd.reset();
 }
 
-const std::string& RedisCluster::self() const { return m_state->id; }
+const std::string& RedisCluster::self() const
+{
+    return m_state->id;
+}
 
-bool RedisCluster::up() { return m_state->up && m_state->commands() != nullptr; }
+bool RedisCluster::up()
+{
+    return m_state->up && m_state->commands() != nullptr;
+}
 
-uint64_t RedisCluster::generation() { return m_state->generation; }
+uint64_t RedisCluster::generation()
+{
+    return m_state->generation;
+}
 
 std::vector<std::string> RedisCluster::addresses()
 {
@@ -468,14 +492,20 @@ bool RedisCluster::send(const std::string& instance, const std::vector<uint8_t>&
     return m_state->publish(channelOf(instance), message);
 }
 
-void RedisCluster::setOnline(int32_t user) { m_state->run({"HSET", WHERE, std::to_string(user), m_state->id}); }
+void RedisCluster::setOnline(int32_t user)
+{
+    m_state->run({"HSET", WHERE, std::to_string(user), m_state->id});
+}
 
 void RedisCluster::setOffline(int32_t user)
 {
     m_state->run({"EVAL", REMOVE_IF_MINE, "2", "", WHERE, std::to_string(user), m_state->id});
 }
 
-void RedisCluster::setHome(int32_t user) { m_state->run({"HSET", HOMES, std::to_string(user), m_state->id}); }
+void RedisCluster::setHome(int32_t user)
+{
+    m_state->run({"HSET", HOMES, std::to_string(user), m_state->id});
+}
 
 void RedisCluster::clearHome(int32_t user)
 {
@@ -532,7 +562,7 @@ std::vector<Cluster::Waiting> RedisCluster::poolHead(int count)
 std::optional<Cluster::Claim> RedisCluster::claim(int32_t self, int32_t candidate)
 {
     const auto r = m_state->run({"EVAL", CLAIM, "2", POOL, POOL_AT, std::to_string(self), std::to_string(candidate),
-                                 m_state->id, PREFIX, std::to_string(CLAIMED_MS)});
+        m_state->id, PREFIX, std::to_string(CLAIMED_MS)});
     if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2)
         return std::nullopt;
     Claim c;

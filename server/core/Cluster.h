@@ -41,7 +41,7 @@ public:
     virtual void clearHome(int32_t user) = 0;
     struct Whereabouts {
         std::string online; ///< the live instance holding the player's connection, or empty
-        std::string home;   ///< the live instance holding the player's room for it, or empty
+        std::string home; ///< the live instance holding the player's room for it, or empty
     };
     virtual Whereabouts whereabouts(int32_t user) = 0;
 
@@ -56,7 +56,7 @@ public:
     /// The longest waiting players of every instance, longest first.
     virtual std::vector<Waiting> poolHead(int count) = 0;
     struct Claim {
-        std::string instance;     ///< where the taken player waits
+        std::string instance; ///< where the taken player waits
         bool candidateHosts = false; ///< the taken player waited longer than `self`
     };
     /// Takes `candidate` out of the pool for `self` (who is taken out too), atomically against

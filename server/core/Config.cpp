@@ -54,57 +54,79 @@ std::string resolve(const std::string& path, const std::string& baseDir)
 }
 
 /// One setting by its key; paths are resolved against baseDir.
-bool applyOne(Config& c, const std::string& key, const std::string& value, const std::string& baseDir,
-              std::string& error)
+bool applyOne(
+    Config& c, const std::string& key, const std::string& value, const std::string& baseDir, std::string& error)
 {
     auto intValue = [&](int& field, int min, int max) {
         if (!parseInt(value, field, min, max)) {
-            error = "bad value for " + key + ": '" + value + "' (expected " + std::to_string(min) + ".." +
-                    std::to_string(max) + ")";
+            error = "bad value for " + key + ": '" + value + "' (expected " + std::to_string(min) + ".."
+                + std::to_string(max) + ")";
             return false;
         }
         return true;
     };
-    if (key == "bind") c.bind = value;
-    else if (key == "port") return intValue(c.port, 0, 65535);
-    else if (key == "http-port") return intValue(c.httpPort, -1, 65535);
-    else if (key == "database") c.database = isPostgresAddress(value) ? value : resolve(value, baseDir);
-    else if (key == "redis") c.redis = value;
-    else if (key == "public-address") c.publicAddress = value;
-    else if (key == "sheets") c.sheets = resolve(value, baseDir);
-    else if (key == "latest-version") c.latestVersion = value;
-    else if (key == "min-version") c.minVersion = value;
-    else if (key == "store-link") c.storeLink = value;
-    else if (key == "servers") c.servers = value;
+    if (key == "bind")
+        c.bind = value;
+    else if (key == "port")
+        return intValue(c.port, 0, 65535);
+    else if (key == "http-port")
+        return intValue(c.httpPort, -1, 65535);
+    else if (key == "database")
+        c.database = isPostgresAddress(value) ? value : resolve(value, baseDir);
+    else if (key == "redis")
+        c.redis = value;
+    else if (key == "public-address")
+        c.publicAddress = value;
+    else if (key == "sheets")
+        c.sheets = resolve(value, baseDir);
+    else if (key == "latest-version")
+        c.latestVersion = value;
+    else if (key == "min-version")
+        c.minVersion = value;
+    else if (key == "store-link")
+        c.storeLink = value;
+    else if (key == "servers")
+        c.servers = value;
     else if (key == "default-country") {
-        if (value.size() != 2 || !std::isalpha(static_cast<unsigned char>(value[0])) ||
-            !std::isalpha(static_cast<unsigned char>(value[1]))) {
+        if (value.size() != 2 || !std::isalpha(static_cast<unsigned char>(value[0]))
+            || !std::isalpha(static_cast<unsigned char>(value[1]))) {
             error = "default-country must be a two-letter code";
             return false;
         }
         c.defaultCountry = value;
-    }
-    else if (key == "country-db") c.countryDb = resolve(value, baseDir);
-    else if (key == "idle-timeout-ms") return intValue(c.idleTimeoutMs, 10, 86'400'000);
-    else if (key == "web-cache-ms") return intValue(c.webCacheMs, 0, 1000);
-    else if (key == "score-ceiling") return intValue(c.scoreCeiling, 1, 2'147'483'647);
-    else if (key == "max-connections") return intValue(c.maxConnections, 1, 1'000'000);
-    else if (key == "max-web-connections") return intValue(c.maxWebConnections, 1, 100'000);
-    else if (key == "battle-seconds") return intValue(c.battleSeconds, 10, 3600);
-    else if (key == "battle-rule") return intValue(c.battleRule, 0, 40);
-    else if (key == "bot-wait-ms") return intValue(c.botWaitMs, 0, 600'000);
-    else if (key == "resume-window-ms") return intValue(c.resumeWindowMs, 0, 600'000);
-    else if (key == "max-rooms") return intValue(c.maxRooms, 1, 32'767);
-    else if (key == "new-players-per-minute") return intValue(c.newPlayersPerMinute, 0, 1'000'000);
-    else if (key == "port-file") c.portFile = value;
+    } else if (key == "country-db")
+        c.countryDb = resolve(value, baseDir);
+    else if (key == "idle-timeout-ms")
+        return intValue(c.idleTimeoutMs, 10, 86'400'000);
+    else if (key == "web-cache-ms")
+        return intValue(c.webCacheMs, 0, 1000);
+    else if (key == "score-ceiling")
+        return intValue(c.scoreCeiling, 1, 2'147'483'647);
+    else if (key == "max-connections")
+        return intValue(c.maxConnections, 1, 1'000'000);
+    else if (key == "max-web-connections")
+        return intValue(c.maxWebConnections, 1, 100'000);
+    else if (key == "battle-seconds")
+        return intValue(c.battleSeconds, 10, 3600);
+    else if (key == "battle-rule")
+        return intValue(c.battleRule, 0, 40);
+    else if (key == "bot-wait-ms")
+        return intValue(c.botWaitMs, 0, 600'000);
+    else if (key == "resume-window-ms")
+        return intValue(c.resumeWindowMs, 0, 600'000);
+    else if (key == "max-rooms")
+        return intValue(c.maxRooms, 1, 32'767);
+    else if (key == "new-players-per-minute")
+        return intValue(c.newPlayersPerMinute, 0, 1'000'000);
+    else if (key == "port-file")
+        c.portFile = value;
     else if (key == "log-level") {
         if (value != "debug" && value != "info" && value != "warn" && value != "error") {
             error = "log-level must be debug, info, warn or error";
             return false;
         }
         c.logLevel = value;
-    }
-    else {
+    } else {
         error = "unknown setting '" + key + "'";
         return false;
     }
@@ -236,7 +258,8 @@ the command line wins over the file. Relative paths in the file are relative to 
   --http-port N           web service port (default 50002; 0: any free port; -1: off)
   --database PATH|URL     SQLite database file (default $XDG_DATA_HOME/kovalo-server/kovalo.db,
                           else ~/.local/share/kovalo-server/kovalo.db, else
-                          /var/lib/kovalo-server/kovalo.db; now )" + defaultDatabasePath() + R"(),
+                          /var/lib/kovalo-server/kovalo.db; now )"
+        + defaultDatabasePath() + R"(),
                           or a PostgreSQL server as postgresql://USER@HOST:PORT/DB (password
                           from ~/.pgpass or PGPASSWORD)
   --redis HOST:PORT       Redis server shared with the other instances (default none: alone)
@@ -271,10 +294,14 @@ start; 2: a bad command line or configuration file.
 
 std::string usageText()
 {
-    return "usage: kovalo-server [--config FILE] [--KEY VALUE | --KEY=VALUE]...   (kovalo-server --help lists the keys)\n";
+    return "usage: kovalo-server [--config FILE] [--KEY VALUE | --KEY=VALUE]...   (kovalo-server --help lists the "
+           "keys)\n";
 }
 
-std::string versionText() { return std::string("kovalo-server ") + KOVALO_VERSION + "\n"; }
+std::string versionText()
+{
+    return std::string("kovalo-server ") + KOVALO_VERSION + "\n";
+}
 
 int compareVersions(const std::string& a, const std::string& b)
 {

@@ -13,31 +13,31 @@ namespace srv {
 std::string defaultDatabasePath();
 
 struct Config {
-    std::string bind = "127.0.0.1";   ///< address both listeners bind to; 0.0.0.0 serves other machines
-    int port = 50001;                 ///< WebSocket port; 0 lets the kernel choose
-    int httpPort = 50002;             ///< web service port; 0 lets the kernel choose, -1 turns it off
+    std::string bind = "127.0.0.1"; ///< address both listeners bind to; 0.0.0.0 serves other machines
+    int port = 50001; ///< WebSocket port; 0 lets the kernel choose
+    int httpPort = 50002; ///< web service port; 0 lets the kernel choose, -1 turns it off
     std::string database = defaultDatabasePath(); ///< SQLite file, or a "postgresql://" address
-    std::string redis;                ///< "host:port" of the Redis server shared by instances; empty: alone
-    std::string publicAddress;        ///< this instance's "host:port" for devices; empty: bind and port
-    std::string sheets;               ///< data sheets file (JSON); empty: no sheets in the login reply
+    std::string redis; ///< "host:port" of the Redis server shared by instances; empty: alone
+    std::string publicAddress; ///< this instance's "host:port" for devices; empty: bind and port
+    std::string sheets; ///< data sheets file (JSON); empty: no sheets in the login reply
     std::string latestVersion = "0.0.0.1"; ///< older clients get the store link (key 4)
-    std::string minVersion = "0.0.0.0";    ///< older clients get frame 7 (update required)
-    std::string storeLink;            ///< the link sent with key 4
-    std::string servers;              ///< announced server entries, "host:port;host:port"
+    std::string minVersion = "0.0.0.0"; ///< older clients get frame 7 (update required)
+    std::string storeLink; ///< the link sent with key 4
+    std::string servers; ///< announced server entries, "host:port;host:port"
     std::string defaultCountry = "US";
-    std::string countryDb;            ///< MaxMind-format country database; empty: always the default
-    int webCacheMs = 1000;            ///< how long a leaderboard page or JSON answer is reused; 0: never
-    int idleTimeoutMs = 60'000;       ///< a connection silent for longer is closed
-    int scoreCeiling = 1'000'000;     ///< campaign scores above it are refused
-    int maxConnections = 100'000;     ///< further connections are refused at accept
-    int maxWebConnections = 1024;     ///< web service connections at once; one address gets 1/16 of them
-    int battleSeconds = 120;          ///< length of a battle (key 1002)
-    int battleRule = 0;               ///< rule number 1..40 of every battle; 0 draws one per battle
-    int botWaitMs = 20'000;           ///< matchmaking wait before the device is told to ask for the computer
-    int resumeWindowMs = 30'000;      ///< how long a room waits for a player who dropped or went away
-    int maxRooms = 32'767;            ///< battle rooms held at once (ids are shorts); beyond: status 13
-    int newPlayersPerMinute = 30;     ///< new players one address may create per minute; 0: no bound
-    std::string portFile;             ///< when set, "<ws port> <http port>" is written there once listening
+    std::string countryDb; ///< MaxMind-format country database; empty: always the default
+    int webCacheMs = 1000; ///< how long a leaderboard page or JSON answer is reused; 0: never
+    int idleTimeoutMs = 60'000; ///< a connection silent for longer is closed
+    int scoreCeiling = 1'000'000; ///< campaign scores above it are refused
+    int maxConnections = 100'000; ///< further connections are refused at accept
+    int maxWebConnections = 1024; ///< web service connections at once; one address gets 1/16 of them
+    int battleSeconds = 120; ///< length of a battle (key 1002)
+    int battleRule = 0; ///< rule number 1..40 of every battle; 0 draws one per battle
+    int botWaitMs = 20'000; ///< matchmaking wait before the device is told to ask for the computer
+    int resumeWindowMs = 30'000; ///< how long a room waits for a player who dropped or went away
+    int maxRooms = 32'767; ///< battle rooms held at once (ids are shorts); beyond: status 13
+    int newPlayersPerMinute = 30; ///< new players one address may create per minute; 0: no bound
+    std::string portFile; ///< when set, "<ws port> <http port>" is written there once listening
     std::string logLevel = "info";
     /// Tests and benchmarks only, no setting: every battle's board generator starts as srand48(dealSeed) would
     /// set it; -1 (always outside tests) seeds each battle with 48 bits from getrandom(2).

@@ -109,28 +109,28 @@ const Statement STATEMENTS[STMT_COUNT] = {
      "(0, $4, $1, $2, $3), (1, $5, $1, $2, $3), (2, $6, $1, $2, $3), (3, 0, $1, $2, $3) "
      "ON CONFLICT (period, start, user_id) DO UPDATE SET score = excluded.score, at = excluded.at "
      "WHERE excluded.score > campaign_best.score",
-     6, Retry::NotAfterSending},
+        6, Retry::NotAfterSending},
     {"SELECT b.user_id, u.name, b.score FROM campaign_best b JOIN users u ON u.id = b.user_id "
      "WHERE b.period = $1 AND b.start = $2 ORDER BY b.score DESC, b.at, b.user_id LIMIT $3",
-     3, Retry::Safe},
+        3, Retry::Safe},
     {"SELECT score, at FROM campaign_best WHERE period = $1 AND start = $2 AND user_id = $3", 3, Retry::Safe},
     {"SELECT COUNT(*) FROM campaign_best WHERE period = $1 AND start = $2 AND "
      "(score > $3 OR (score = $3 AND (at < $4 OR (at = $4 AND user_id < $5))))",
-     5, Retry::Safe},
+        5, Retry::Safe},
     {"INSERT INTO battle_points (user_id, points, at) VALUES ($1, $2, $3) "
      "ON CONFLICT (user_id) DO UPDATE SET points = battle_points.points + excluded.points, at = excluded.at",
-     3, Retry::NotAfterSending},
+        3, Retry::NotAfterSending},
     {"SELECT b.user_id, u.name, b.points FROM battle_points b JOIN users u ON u.id = b.user_id "
      "WHERE b.points > 0 ORDER BY b.points DESC, b.at, b.user_id LIMIT $1",
-     1, Retry::Safe},
+        1, Retry::Safe},
     {"SELECT points, at FROM battle_points WHERE user_id = $1 AND points > 0", 1, Retry::Safe},
     {"SELECT COUNT(*) FROM battle_points WHERE points > 0 AND "
      "(points > $1 OR (points = $1 AND (at < $2 OR (at = $2 AND user_id < $3))))",
-     3, Retry::Safe},
+        3, Retry::Safe},
     // Repeated, it deletes only more of what it was meant to.
     {"DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < $1 "
      "ORDER BY created LIMIT $2)",
-     2, Retry::Safe},
+        2, Retry::Safe},
 };
 
 struct ConnDeleter {
@@ -159,7 +159,10 @@ int64_t steadyMillis()
 
 class PgStore final : public Store {
 public:
-    explicit PgStore(std::string url) : m_url(std::move(url)) {}
+    explicit PgStore(std::string url)
+        : m_url(std::move(url))
+    {
+    }
 
     bool open(std::string& error)
     {
@@ -203,8 +206,8 @@ public:
 
     int dropUnconfirmedUsers(int64_t createdBefore, int limit) override
     {
-        const auto r = run(DROP_UNCONFIRMED, {std::to_string(createdBefore), std::to_string(limit)},
-                           "drop unconfirmed players");
+        const auto r
+            = run(DROP_UNCONFIRMED, {std::to_string(createdBefore), std::to_string(limit)}, "drop unconfirmed players");
         return r ? int(changed(r.get())) : -1;
     }
 
@@ -217,11 +220,11 @@ public:
     bool addCampaignScore(int32_t id, int32_t score, int64_t wallSeconds) override
     {
         const auto r = run(ADD_SCORE,
-                           {std::to_string(id), std::to_string(score), std::to_string(wallSeconds),
-                            std::to_string(periodStart(Period::Day, wallSeconds)),
-                            std::to_string(periodStart(Period::Week, wallSeconds)),
-                            std::to_string(periodStart(Period::Month, wallSeconds))},
-                           "record a result");
+            {std::to_string(id), std::to_string(score), std::to_string(wallSeconds),
+                std::to_string(periodStart(Period::Day, wallSeconds)),
+                std::to_string(periodStart(Period::Week, wallSeconds)),
+                std::to_string(periodStart(Period::Month, wallSeconds))},
+            "record a result");
         return bool(r);
     }
 
@@ -251,7 +254,7 @@ public:
     bool addBattlePoints(int32_t id, int32_t points, int64_t wallSeconds) override
     {
         return bool(run(ADD_POINTS, {std::to_string(id), std::to_string(points), std::to_string(wallSeconds)},
-                        "add reward points"));
+            "add reward points"));
     }
 
     std::optional<BoardResult> battleBoard(int32_t self, int limit) override
@@ -283,7 +286,7 @@ private:
     {
         // Defaults first: values in the address itself take precedence over them.
         const char* keys[] = {"connect_timeout", "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
-                              "keepalives_count", "application_name", "client_encoding", "dbname", nullptr};
+            "keepalives_count", "application_name", "client_encoding", "dbname", nullptr};
         const char* values[] = {"3", "5000", "10", "5", "2", "kovalo-server", "UTF8", m_url.c_str(), nullptr};
         m_conn.reset(PQconnectdbParams(keys, values, 1));
         if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
@@ -292,7 +295,8 @@ private:
             return false;
         }
         // Notices (e.g. "relation already exists") are not the server's log's business.
-        PQsetNoticeProcessor(m_conn.get(), [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn.get(), [](void*, const char*) {}, nullptr);
         return true;
     }
 
@@ -315,8 +319,8 @@ private:
         if (!execText("BEGIN", error))
             return false;
         const bool ok = [&] {
-            if (!execText(("SELECT pg_advisory_xact_lock(" + std::to_string(SCHEMA_LOCK) + ")").c_str(), error) ||
-                !execText("CREATE TABLE IF NOT EXISTS kovalo_schema (version INTEGER NOT NULL)", error))
+            if (!execText(("SELECT pg_advisory_xact_lock(" + std::to_string(SCHEMA_LOCK) + ")").c_str(), error)
+                || !execText("CREATE TABLE IF NOT EXISTS kovalo_schema (version INTEGER NOT NULL)", error))
                 return false;
             ResultPtr r(PQexec(m_conn.get(), "SELECT version FROM kovalo_schema"));
             if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
@@ -331,8 +335,8 @@ private:
                 version = int(integer(r.get(), 0, 0));
             }
             if (version > int(MIGRATIONS.size())) {
-                error = "the database has schema version " + std::to_string(version) + ", newer than this server's " +
-                        std::to_string(MIGRATIONS.size());
+                error = "the database has schema version " + std::to_string(version) + ", newer than this server's "
+                    + std::to_string(MIGRATIONS.size());
                 return false;
             }
             for (int v = version; v < int(MIGRATIONS.size()); ++v) {
@@ -422,19 +426,19 @@ private:
                     return r;
                 if (PQstatus(conn) == CONNECTION_OK) {
                     // The server refused the statement itself: sending it again changes nothing.
-                    eng::logError(std::string("store: cannot ") + what + ": " +
-                                  trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
+                    eng::logError(std::string("store: cannot ") + what + ": "
+                        + trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
                     return nullptr;
                 }
                 if (STATEMENTS[s].retry == Retry::NotAfterSending) {
-                    eng::logError(std::string("store: connection lost while trying to ") + what +
-                                  "; not sent again, as it may have been applied");
+                    eng::logError(std::string("store: connection lost while trying to ") + what
+                        + "; not sent again, as it may have been applied");
                     m_conn.reset();
                     return nullptr;
                 }
             }
-            eng::logWarn(std::string("store: connection lost while trying to ") + what + ": " +
-                         trimmed(PQerrorMessage(conn)) + " (attempt " + std::to_string(attempt + 1) + ")");
+            eng::logWarn(std::string("store: connection lost while trying to ") + what + ": "
+                + trimmed(PQerrorMessage(conn)) + " (attempt " + std::to_string(attempt + 1) + ")");
             m_conn.reset();
         }
         return nullptr;
@@ -445,7 +449,10 @@ private:
         return std::strtoll(PQgetvalue(r, row, col), nullptr, 10);
     }
 
-    static int64_t changed(const PGresult* r) { return std::strtoll(PQcmdTuples(const_cast<PGresult*>(r)), nullptr, 10); }
+    static int64_t changed(const PGresult* r)
+    {
+        return std::strtoll(PQcmdTuples(const_cast<PGresult*>(r)), nullptr, 10);
+    }
 
     static void readLines(const PGresult* r, std::vector<BoardLine>& out)
     {

@@ -21,18 +21,18 @@ namespace srv {
 struct Service::Conn {
     ConnId id = 0;
     Link* link = nullptr;
-    int32_t claimedId = -1;  ///< -998 of the device's last header (echoed until a login is confirmed)
-    int32_t pendingId = 0;   ///< the id given in the reply to 1, awaiting 2
-    int32_t userId = 0;      ///< the confirmed user; 0 before a confirmed login
-    int32_t sequence = 0;    ///< -993 of the last frame sent
+    int32_t claimedId = -1; ///< -998 of the device's last header (echoed until a login is confirmed)
+    int32_t pendingId = 0; ///< the id given in the reply to 1, awaiting 2
+    int32_t userId = 0; ///< the confirmed user; 0 before a confirmed login
+    int32_t sequence = 0; ///< -993 of the last frame sent
     bool warned = false;
     /// The player's name as stored, from the confirmed login on (kept by rename), so that the
     /// records of battle frames need no read of the store.
     std::optional<std::string> name;
-    std::string home;        ///< on a gateway: the instance that holds this player's room
-    std::string gateway;     ///< on a home: a stand-in for the player connected to that instance
+    std::string home; ///< on a gateway: the instance that holds this player's room
+    std::string gateway; ///< on a home: a stand-in for the player connected to that instance
     std::unique_ptr<Link> ownLink; ///< a stand-in's link
-    bool deferred = false;   ///< a start of this connection waits in the deferred queue
+    bool deferred = false; ///< a start of this connection waits in the deferred queue
     /// Frames that arrived while the start waits, handled after it in their order.
     std::deque<std::vector<uint8_t>> held;
 };
@@ -40,24 +40,24 @@ struct Service::Conn {
 struct Service::Room {
     enum class State {
         Waiting, ///< one seat, in matchmaking
-        Paired,  ///< two seats, waiting for the host's 15
+        Paired, ///< two seats, waiting for the host's 15
         Playing, ///< the battle is under way
-        Ended,   ///< over; kept a while so that a returning player learns it
+        Ended, ///< over; kept a while so that a returning player learns it
     };
 
     int16_t id = 0;
     State state = State::Waiting;
-    std::array<int32_t, 2> seats{};   ///< user ids, seat 0 is the host; 0 is an empty seat
-    std::array<int32_t, 2> scores{};  ///< the server's count: 2 per pair
+    std::array<int32_t, 2> seats{}; ///< user ids, seat 0 is the host; 0 is an empty seat
+    std::array<int32_t, 2> scores{}; ///< the server's count: 2 per pair
     std::array<int64_t, 2> awaySince{}; ///< ms since a seat dropped or went away; 0 while present
-    std::array<bool, 2> rewarded{};   ///< the seat's result (24) has been recorded
-    bool bot = false;                 ///< against the computer opponent: the device plays alone
+    std::array<bool, 2> rewarded{}; ///< the seat's result (24) has been recorded
+    bool bot = false; ///< against the computer opponent: the device plays alone
     int rule = 1;
     int seconds = 120;
     int64_t createdMs = 0;
     int64_t startMs = 0;
     int64_t endedMs = 0;
-    std::unique_ptr<cKovalo> board;   ///< the true board while playing
+    std::unique_ptr<cKovalo> board; ///< the true board while playing
 
     int seatOf(int32_t userId) const { return seats[0] == userId ? 0 : seats[1] == userId && userId > 0 ? 1 : -1; }
     int32_t other(int seat) const { return seats[1 - seat]; }
@@ -65,9 +65,9 @@ struct Service::Room {
 
 /// What the service keeps about the other instances (ServiceCluster.cpp).
 struct Service::Remote {
-    uint64_t generation = 0;   ///< the meeting point's generation last announced to
+    uint64_t generation = 0; ///< the meeting point's generation last announced to
     bool up = false;
-    int64_t downSinceMs = 0;   ///< when the meeting point stopped answering; 0 while it answers
+    int64_t downSinceMs = 0; ///< when the meeting point stopped answering; 0 while it answers
     int64_t lastCheckMs = 0;
     /// Waiting players of this instance that the shared pool holds.
     std::unordered_set<int32_t> published;

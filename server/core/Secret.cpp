@@ -31,7 +31,10 @@ std::optional<std::string> newSessionText()
     return text;
 }
 
-std::string sessionHash(std::string_view sessionText) { return Sha256::hex(Sha256::of(sessionText)); }
+std::string sessionHash(std::string_view sessionText)
+{
+    return Sha256::hex(Sha256::of(sessionText));
+}
 
 bool sameSecret(std::string_view a, std::string_view b)
 {

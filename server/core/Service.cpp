@@ -35,11 +35,20 @@ int32_t nextCodePoint(std::string_view s, std::size_t& i)
     const unsigned char b0 = byte(i);
     int length;
     int32_t cp;
-    if (b0 < 0x80) { length = 1; cp = b0; }
-    else if (b0 >= 0xC2 && b0 <= 0xDF) { length = 2; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { length = 3; cp = b0 & 0x0F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { length = 4; cp = b0 & 0x07; }
-    else return -1;
+    if (b0 < 0x80) {
+        length = 1;
+        cp = b0;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        cp = b0 & 0x07;
+    } else
+        return -1;
     if (i + std::size_t(length) > s.size())
         return -1;
     for (int k = 1; k < length; ++k) {
@@ -48,8 +57,8 @@ int32_t nextCodePoint(std::string_view s, std::size_t& i)
             return -1;
         cp = (cp << 6) | (b & 0x3F);
     }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+        || (cp >= 0xD800 && cp <= 0xDFFF))
         return -1;
     i += std::size_t(length);
     return cp;
@@ -59,21 +68,24 @@ int32_t nextCodePoint(std::string_view s, std::size_t& i)
 bool printable(int32_t cp)
 {
     if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
-        return false;                                   // C0, DEL, C1 controls
+        return false; // C0, DEL, C1 controls
     if (cp == 0xAD || cp == 0x061C || cp == 0x180E)
-        return false;                                   // soft hyphen, Arabic letter mark, Mongolian separator
+        return false; // soft hyphen, Arabic letter mark, Mongolian separator
     if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F))
-        return false;                                   // zero-width, separators, bidi controls
+        return false; // zero-width, separators, bidi controls
     if (cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp & 0xFFFE) == 0xFFFE)
-        return false;                                   // BOM, annotation marks, noncharacters
+        return false; // BOM, annotation marks, noncharacters
     if (cp >= 0xFDD0 && cp <= 0xFDEF)
         return false;
     if (cp >= 0xE0000 && cp <= 0xE007F)
-        return false;                                   // tags
+        return false; // tags
     return true;
 }
 
-bool isTrimmable(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+bool isTrimmable(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+}
 
 } // namespace
 
@@ -95,13 +107,18 @@ std::optional<std::string> normalizeName(std::string_view raw)
 }
 
 Service::Service(const Config& config, Store& store, std::vector<EncodedSheet> sheets)
-    : m_config(config), m_store(store), m_sheets(std::move(sheets))
+    : m_config(config)
+    , m_store(store)
+    , m_sheets(std::move(sheets))
 {
 }
 
 Service::~Service() = default;
 
-int64_t Service::now() const { return eng::clock().wallSeconds(); }
+int64_t Service::now() const
+{
+    return eng::clock().wallSeconds();
+}
 
 Service::ConnId Service::opened(Link& link)
 {
@@ -143,8 +160,8 @@ void Service::warnOnce(Conn& c, const char* what)
     if (c.warned)
         return;
     c.warned = true;
-    eng::logWarn("connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + "): " + what +
-                 " dropped (further bad frames of this connection are only counted)");
+    eng::logWarn("connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + "): " + what
+        + " dropped (further bad frames of this connection are only counted)");
 }
 
 void Service::textFrame(ConnId id)
@@ -185,8 +202,8 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     }
     // The body and its header must decode completely; anything less is not from a client of ours.
     cEncrypt body;
-    if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(-1000) ||
-        body.getLength(-1000) <= 0 || !body.getBinary(-1000)) {
+    if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(-1000)
+        || body.getLength(-1000) <= 0 || !body.getBinary(-1000)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame without a valid message and header");
         return;
@@ -202,8 +219,9 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     const int16_t command = int16_t(header.getShort(-999));
     handle(c, command, body, header);
     // Matchmaking changed: the shared pool follows at once.
-    if (m_cluster && (command == 14 || command == 15 || command == 16 || command == 19 || command == 23 ||
-                      command == 29 || command == 32))
+    if (m_cluster
+        && (command == 14 || command == 15 || command == 16 || command == 19 || command == 23 || command == 29
+            || command == 32))
         syncPool();
     m_stats.rooms = m_rooms.size();
 }
@@ -212,44 +230,82 @@ void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
 {
     tick();
     switch (command) {
-    case 0: sendEmpty(c, 0, STATUS_OK); return;
-    case 1: login(c, body, header); return;
-    case 2: confirmLogin(c); return;
-    default: break;
+    case 0:
+        sendEmpty(c, 0, STATUS_OK);
+        return;
+    case 1:
+        login(c, body, header);
+        return;
+    case 2:
+        confirmLogin(c);
+        return;
+    default:
+        break;
     }
     if (c.userId <= 0) {
         ++m_stats.refusals;
         if (eng::logShown(eng::LogLevel::Debug))
-            eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command) +
-                          " before a confirmed login");
+            eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command)
+                + " before a confirmed login");
         sendEmpty(c, command, STATUS_NOT_LOGGED_IN);
         return;
     }
     if (!c.home.empty() && forwardHome(c, command))
         return;
     switch (command) {
-    case 13: rename(c, body); return;
-    case 26: battleBoard(c); return;
-    case 27: campaignBoard(c, body); return;
-    case 28: campaignResult(c, body); return;
-    case 14: joinPool(c); return;
+    case 13:
+        rename(c, body);
+        return;
+    case 26:
+        battleBoard(c);
+        return;
+    case 27:
+        campaignBoard(c, body);
+        return;
+    case 28:
+        campaignResult(c, body);
+        return;
+    case 14:
+        joinPool(c);
+        return;
     case 15:
-    case 16: deferOrRun(c, command); return;
-    case 19: quitRoom(c, 19); return;
-    case 21: sendEmpty(c, 21, STATUS_OK); return;
-    case 23: quitRoom(c, 23); return;
-    case 24: battleResult(c, body); return;
-    case 25: battleTurn(c, body); return;
-    case 29: findOpponent(c); return;
-    case 31: declineInvitation(c, body); return;
-    case 32: disconnectNotice(c); return;
+    case 16:
+        deferOrRun(c, command);
+        return;
+    case 19:
+        quitRoom(c, 19);
+        return;
+    case 21:
+        sendEmpty(c, 21, STATUS_OK);
+        return;
+    case 23:
+        quitRoom(c, 23);
+        return;
+    case 24:
+        battleResult(c, body);
+        return;
+    case 25:
+        battleTurn(c, body);
+        return;
+    case 29:
+        findOpponent(c);
+        return;
+    case 31:
+        declineInvitation(c, body);
+        return;
+    case 32:
+        disconnectNotice(c);
+        return;
     default:
         sendEmpty(c, command, STATUS_UNKNOWN_COMMAND);
         return;
     }
 }
 
-void Service::setDeferral(std::function<void()> schedule) { m_scheduleDeferred = std::move(schedule); }
+void Service::setDeferral(std::function<void()> schedule)
+{
+    m_scheduleDeferred = std::move(schedule);
+}
 
 void Service::deferOrRun(Conn& c, int16_t command)
 {
@@ -347,10 +403,10 @@ void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
     const auto version = body.getStringView(2);
     const std::string clientVersion = version ? std::string(*version) : std::string();
     if (eng::logShown(eng::LogLevel::Info))
-        eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user " +
-                     std::to_string(user->id) + (returning ? " returning" : " new") +
-                     (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "") +
-                     ", version " + (clientVersion.empty() ? "?" : clientVersion));
+        eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user "
+            + std::to_string(user->id) + (returning ? " returning" : " new")
+            + (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "")
+            + ", version " + (clientVersion.empty() ? "?" : clientVersion));
 
     cEncrypt reply;
     addOwnRecord(reply, *user, 0);
@@ -396,8 +452,8 @@ void Service::confirmLogin(Conn& c)
     if (const auto online = m_online.find(c.userId); online != m_online.end() && online->second != c.id) {
         if (const auto old = m_conns.find(online->second); old != m_conns.end()) {
             if (eng::logShown(eng::LogLevel::Info))
-                eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection " +
-                             std::to_string(old->first));
+                eng::logInfo("login: user " + std::to_string(c.userId) + " logged in again; closing connection "
+                    + std::to_string(old->first));
             old->second->userId = 0;
             old->second->link->closeLink();
         }
@@ -424,8 +480,8 @@ bool Service::mayCreatePlayer(const std::string& address)
     if (n.count >= m_config.newPlayersPerMinute) {
         if (!n.refusedLogged) {
             n.refusedLogged = true;
-            eng::logWarn("login: " + address + " created " + std::to_string(n.count) +
-                         " new players within a minute; further new players from it are refused for now");
+            eng::logWarn("login: " + address + " created " + std::to_string(n.count)
+                + " new players within a minute; further new players from it are refused for now");
         }
         return false;
     }
@@ -444,7 +500,7 @@ void Service::sweepNewPlayers()
     const int dropped = m_store.dropUnconfirmedUsers(this->now() - UNCONFIRMED_KEEP_SECONDS, UNCONFIRMED_SWEEP_LIMIT);
     if (dropped < 0)
         eng::logOnce("unconfirmed-sweep", eng::LogLevel::Warn,
-                     "store: players whose login was never confirmed cannot be dropped; they stay");
+            "store: players whose login was never confirmed cannot be dropped; they stay");
     else if (dropped > 0)
         eng::logInfo("store: dropped " + std::to_string(dropped) + " players whose login was never confirmed");
 }
@@ -486,7 +542,8 @@ void Service::campaignResult(Conn& c, cEncrypt& body)
     if (score <= 0 || score > m_config.scoreCeiling) {
         ++m_stats.refusals;
         if (eng::logShown(eng::LogLevel::Info))
-            eng::logInfo("campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
+            eng::logInfo(
+                "campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
     } else if (m_store.addCampaignScore(c.userId, score, now())) {
         accepted = true;
     } else {

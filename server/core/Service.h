@@ -48,22 +48,22 @@ public:
 
 /// Counters, readable from any thread.
 struct Stats {
-    std::atomic<uint64_t> connections{0};   ///< accepted so far
-    std::atomic<uint64_t> open{0};          ///< open now
-    std::atomic<uint64_t> framesIn{0};      ///< binary frames that were decoded and handled
+    std::atomic<uint64_t> connections{0}; ///< accepted so far
+    std::atomic<uint64_t> open{0}; ///< open now
+    std::atomic<uint64_t> framesIn{0}; ///< binary frames that were decoded and handled
     std::atomic<uint64_t> framesOut{0};
     std::atomic<uint64_t> badCompression{0}; ///< did not inflate, or inflated beyond the limit
-    std::atomic<uint64_t> badMessage{0};    ///< inflated but not a valid typed message with a header
+    std::atomic<uint64_t> badMessage{0}; ///< inflated but not a valid typed message with a header
     std::atomic<uint64_t> textFrames{0};
-    std::atomic<uint64_t> oversized{0};     ///< frames larger than the read limit (connection closed)
-    std::atomic<uint64_t> logins{0};        ///< confirmed logins
+    std::atomic<uint64_t> oversized{0}; ///< frames larger than the read limit (connection closed)
+    std::atomic<uint64_t> logins{0}; ///< confirmed logins
     std::atomic<uint64_t> newUsers{0};
-    std::atomic<uint64_t> refusals{0};      ///< commands answered with 11 or refused values
-    std::atomic<uint64_t> clusterUp{0};     ///< 1 while the instances' meeting point answers
+    std::atomic<uint64_t> refusals{0}; ///< commands answered with 11 or refused values
+    std::atomic<uint64_t> clusterUp{0}; ///< 1 while the instances' meeting point answers
     std::atomic<uint64_t> clusterInstances{0}; ///< live instances seen there, this one included
-    std::atomic<uint64_t> relayedOut{0};    ///< messages sent to other instances
-    std::atomic<uint64_t> relayedIn{0};     ///< messages received from other instances
-    std::atomic<uint64_t> rooms{0};         ///< battle rooms held now (ended ones included)
+    std::atomic<uint64_t> relayedOut{0}; ///< messages sent to other instances
+    std::atomic<uint64_t> relayedIn{0}; ///< messages received from other instances
+    std::atomic<uint64_t> rooms{0}; ///< battle rooms held now (ended ones included)
 };
 
 /// A display name after trimming, or none when it is not acceptable: 1 to 9 characters of
@@ -231,7 +231,7 @@ private:
     void clusterTick();
     /// Sends one message to another instance.
     void tell(const std::string& instance, uint8_t type, int32_t user, int16_t command = 0, int16_t status = 0,
-              int32_t extra = 0, const uint8_t* body = nullptr, std::size_t bodyLength = 0);
+        int32_t extra = 0, const uint8_t* body = nullptr, std::size_t bodyLength = 0);
     /// The server entries for the reply to 1: the configured ones and every live instance's.
     std::string announcedServers();
     /// A gateway passes a command of a player whose room lives elsewhere; true when it did.
@@ -254,7 +254,7 @@ private:
     /// Frames for a player connected here, built elsewhere: sent with this connection's header.
     void relayFrame(Conn& c, int16_t command, int16_t status, cEncrypt& body);
     void sendBytes(Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length,
-                   const std::string* session = nullptr);
+        const std::string* session = nullptr);
 
     Cluster* m_cluster = nullptr;
     std::unique_ptr<Remote> m_remote;

@@ -64,13 +64,16 @@ uint64_t battleSeed()
 
 bool isTile(const cKovalo& board, int row, int col)
 {
-    return row >= 1 && row <= cKovalo::ROWS - 2 && col >= 1 && col <= cKovalo::COLS - 2 &&
-           board.m_arrMap[row][col]->m_iState != 2;
+    return row >= 1 && row <= cKovalo::ROWS - 2 && col >= 1 && col <= cKovalo::COLS - 2
+        && board.m_arrMap[row][col]->m_iState != 2;
 }
 
 } // namespace
 
-int64_t Service::millis() const { return eng::clock().nowMillis(); }
+int64_t Service::millis() const
+{
+    return eng::clock().nowMillis();
+}
 
 Service::Conn* Service::online(int32_t userId)
 {
@@ -124,7 +127,7 @@ Service::Room* Service::newRoom(int32_t host)
     releaseRoom(host);
     if (m_rooms.size() >= std::size_t(std::clamp(m_config.maxRooms, 1, 32767))) {
         eng::logOnce("rooms-full", eng::LogLevel::Warn,
-                     "battle rooms at their limit (" + std::to_string(m_rooms.size()) + "): requests are refused");
+            "battle rooms at their limit (" + std::to_string(m_rooms.size()) + "): requests are refused");
         return nullptr;
     }
     // Room ids travel as shorts: the next free one in 1..32767, found within one round since
@@ -229,8 +232,8 @@ void Service::endRoom(Room& r, const char* why)
     if (r.state == Room::State::Ended)
         return;
     if (eng::logShown(eng::LogLevel::Info))
-        eng::logInfo("room " + std::to_string(r.id) + " ended (" + why + "): " + std::to_string(r.seats[0]) + " " +
-                     std::to_string(r.scores[0]) + " - " + std::to_string(r.scores[1]) + " " + std::to_string(r.seats[1]));
+        eng::logInfo("room " + std::to_string(r.id) + " ended (" + why + "): " + std::to_string(r.seats[0]) + " "
+            + std::to_string(r.scores[0]) + " - " + std::to_string(r.scores[1]) + " " + std::to_string(r.seats[1]));
     r.state = Room::State::Ended;
     r.endedMs = millis();
 }
@@ -316,20 +319,20 @@ void Service::joinPool(Conn& c)
     if (const auto inv = m_invitations.find(c.userId); inv != m_invitations.end()) {
         const Invitation invitation = inv->second;
         m_invitations.erase(inv);
-        if (!invitation.home.empty() && millis() - invitation.atMs <= INVITATION_MS && m_cluster &&
-            joinInviterAcross(c, invitation))
+        if (!invitation.home.empty() && millis() - invitation.atMs <= INVITATION_MS && m_cluster
+            && joinInviterAcross(c, invitation))
             return;
         Room* theirs = roomOf(invitation.inviter);
-        if (millis() - invitation.atMs <= INVITATION_MS && theirs && theirs->state == Room::State::Waiting &&
-            online(invitation.inviter)) {
+        if (millis() - invitation.atMs <= INVITATION_MS && theirs && theirs->state == Room::State::Waiting
+            && online(invitation.inviter)) {
             m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), invitation.inviter), m_pool.end());
             theirs->seats[1] = c.userId;
             theirs->state = Room::State::Paired;
             theirs->createdMs = millis();
             m_roomOf[c.userId] = theirs->id;
             if (eng::logShown(eng::LogLevel::Info))
-                eng::logInfo("room " + std::to_string(theirs->id) + ": invitation of " + std::to_string(invitation.inviter) +
-                             " accepted by " + std::to_string(c.userId));
+                eng::logInfo("room " + std::to_string(theirs->id) + ": invitation of "
+                    + std::to_string(invitation.inviter) + " accepted by " + std::to_string(c.userId));
             sendRoom(invitation.inviter, 18, *theirs, false);
             sendRoom(c.userId, 18, *theirs, false);
             return;
@@ -364,8 +367,8 @@ void Service::findOpponent(Conn& c)
             continue;
         // The one who waited longer hosts; the other moves into that room.
         // The pool keeps the order of arrival.
-        const bool iHost = std::find(m_pool.begin(), m_pool.end(), c.userId) <
-                           std::find(m_pool.begin(), m_pool.end(), candidate);
+        const bool iHost
+            = std::find(m_pool.begin(), m_pool.end(), c.userId) < std::find(m_pool.begin(), m_pool.end(), candidate);
         m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), candidate), m_pool.end());
         m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), c.userId), m_pool.end());
         Room& host = iHost ? *mine : *theirs;
@@ -376,8 +379,8 @@ void Service::findOpponent(Conn& c)
         host.createdMs = millis();
         m_roomOf[guest] = host.id;
         if (eng::logShown(eng::LogLevel::Info))
-            eng::logInfo("room " + std::to_string(host.id) + ": paired " + std::to_string(host.seats[0]) + " with " +
-                         std::to_string(guest));
+            eng::logInfo("room " + std::to_string(host.id) + ": paired " + std::to_string(host.seats[0]) + " with "
+                + std::to_string(guest));
         sendRoom(candidate, 18, host, false);
         sendRoom(c.userId, 18, host, false);
         return;
@@ -405,7 +408,8 @@ int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
             break;
         if (userId == inviter || m_noInvites.count(userId) > 0)
             continue;
-        if (const auto inv = m_invitations.find(userId); inv != m_invitations.end() && now - inv->second.atMs <= INVITATION_MS)
+        if (const auto inv = m_invitations.find(userId);
+            inv != m_invitations.end() && now - inv->second.atMs <= INVITATION_MS)
             continue;
         const Room* r = roomOf(userId);
         if (r && r->state != Room::State::Ended)
@@ -460,7 +464,8 @@ void Service::startBotBattle(Conn& c)
     r->bot = true;
     deal(*r);
     if (eng::logShown(eng::LogLevel::Info))
-        eng::logInfo("room " + std::to_string(r->id) + ": battle against the computer, rule " + std::to_string(r->rule));
+        eng::logInfo(
+            "room " + std::to_string(r->id) + ": battle against the computer, rule " + std::to_string(r->rule));
     sendRoom(c.userId, 20, *r, true);
 }
 
@@ -505,8 +510,8 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
         col1 = pair[1];
         row2 = pair[2];
         col2 = pair[3];
-        if (isTile(b, row1, col1) && isTile(b, row2, col2) && !(row1 == row2 && col1 == col2) &&
-            b.m_arrMap[row1][col1]->m_iType == b.m_arrMap[row2][col2]->m_iType) {
+        if (isTile(b, row1, col1) && isTile(b, row2, col2) && !(row1 == row2 && col1 == col2)
+            && b.m_arrMap[row1][col1]->m_iType == b.m_arrMap[row2][col2]->m_iType) {
             if (const cPathPoint* path = b.checkPath(b.m_arrMap, row1, col1, row2, col2)) {
                 pointCount = std::min(b.m_iPathCount, 4);
                 std::copy(path, path + pointCount, points);
@@ -583,9 +588,9 @@ void Service::battleResult(Conn& c, cEncrypt& body)
 {
     Room* r = roomOf(c.userId);
     const int64_t now = millis();
-    if (!r || r->state == Room::State::Waiting || r->state == Room::State::Paired ||
-        (r->state == Room::State::Playing && !r->bot &&
-         now < r->startMs + int64_t(r->seconds) * 1000 - RESULT_EARLY_MS)) {
+    if (!r || r->state == Room::State::Waiting || r->state == Room::State::Paired
+        || (r->state == Room::State::Playing && !r->bot
+            && now < r->startMs + int64_t(r->seconds) * 1000 - RESULT_EARLY_MS)) {
         ++m_stats.refusals;
         sendEmpty(c, 24, STATUS_REFUSED);
         return;
@@ -599,10 +604,18 @@ void Service::battleResult(Conn& c, cEncrypt& body)
         if (r->bot) {
             // Against the computer only the device saw the battle: its outcome counts.
             switch (body.getByte(11)) {
-            case 1: points = 3; break;
-            case 2: points = 1; break;
-            case 0: points = 2; break;
-            default: points = 0; break; // no key 11: the player removed no pair
+            case 1:
+                points = 3;
+                break;
+            case 2:
+                points = 1;
+                break;
+            case 0:
+                points = 2;
+                break;
+            default:
+                points = 0;
+                break; // no key 11: the player removed no pair
             }
         } else {
             const int32_t own = r->scores[seat], rival = r->scores[1 - seat];

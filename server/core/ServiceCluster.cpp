@@ -23,16 +23,16 @@ namespace {
 
 /// Messages between instances.
 enum Type : uint8_t {
-    FRAME = 1,  ///< home -> gateway: a frame for the player (command, status, body entries)
-    COMMAND,    ///< gateway -> home: the player's command (the whole inflated message)
-    ADOPT,      ///< home -> gateway: the waiting player was paired on the home; pass its commands there
-    DROPPED,    ///< gateway -> home: the player's connection is gone (or it never got there)
-    ATTACH,     ///< new gateway -> home: the player logged in here; send its resume
-    RESUME,     ///< home -> gateway: the resume entries for the reply to 2 (extra -1: no room here)
-    RELEASE,    ///< home -> gateway: the room is over; handle the player here again (and the command)
-    KICK,       ///< -> the instance of an older connection of the player: close it
+    FRAME = 1, ///< home -> gateway: a frame for the player (command, status, body entries)
+    COMMAND, ///< gateway -> home: the player's command (the whole inflated message)
+    ADOPT, ///< home -> gateway: the waiting player was paired on the home; pass its commands there
+    DROPPED, ///< gateway -> home: the player's connection is gone (or it never got there)
+    ATTACH, ///< new gateway -> home: the player logged in here; send its resume
+    RESUME, ///< home -> gateway: the resume entries for the reply to 2 (extra -1: no room here)
+    RELEASE, ///< home -> gateway: the room is over; handle the player here again (and the command)
+    KICK, ///< -> the instance of an older connection of the player: close it
     INVITE_ASK, ///< -> another instance: invite one of your idle players for this waiting player
-    INVITED,    ///< -> the inviter's instance: this player was invited for `extra`
+    INVITED, ///< -> the inviter's instance: this player was invited for `extra`
 };
 
 struct Message {
@@ -52,7 +52,10 @@ void put32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(uint8_t(v >> shift));
 }
 
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 bool decodeMessage(const uint8_t* bytes, std::size_t length, Message& m)
 {
@@ -79,10 +82,12 @@ bool decodeMessage(const uint8_t* bytes, std::size_t length, Message& m)
 class StandInLink final : public Link {
 public:
     StandInLink(std::vector<uint64_t>& closing, uint64_t id, std::string gateway)
-        : m_closing(closing), m_id(id), m_gateway(std::move(gateway))
+        : m_closing(closing)
+        , m_id(id)
+        , m_gateway(std::move(gateway))
     {
     }
-    void sendFrame(std::vector<uint8_t>) override {}
+    void sendFrame(std::vector<uint8_t>) override { }
     void closeLink() override { m_closing.push_back(m_id); }
     std::string peerAddress() const override { return "instance " + m_gateway; }
 
@@ -110,10 +115,13 @@ void Service::setCluster(Cluster* cluster)
         m_remote = std::make_unique<Remote>();
 }
 
-bool Service::clusterUp() { return m_cluster && m_cluster->up(); }
+bool Service::clusterUp()
+{
+    return m_cluster && m_cluster->up();
+}
 
 void Service::tell(const std::string& instance, uint8_t type, int32_t user, int16_t command, int16_t status,
-                   int32_t extra, const uint8_t* body, std::size_t bodyLength)
+    int32_t extra, const uint8_t* body, std::size_t bodyLength)
 {
     if (!m_cluster)
         return;
@@ -150,8 +158,8 @@ std::string Service::announcedServers()
     return out;
 }
 
-void Service::sendBytes(Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length,
-                        const std::string* session)
+void Service::sendBytes(
+    Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length, const std::string* session)
 {
     cEncrypt header;
     header.addShort(-992, status);
@@ -325,9 +333,9 @@ bool Service::pairAcross(Conn& c, Room& mine)
         mine.state = Room::State::Paired;
         mine.createdMs = millis();
         m_roomOf[w.user] = mine.id;
-        eng::logInfo("room " + std::to_string(mine.id) + ": paired " + std::to_string(mine.seats[0]) + " with " +
-                     std::to_string(mine.seats[1]) + " (user " + std::to_string(w.user) + " on instance " +
-                     claim->instance + ")");
+        eng::logInfo("room " + std::to_string(mine.id) + ": paired " + std::to_string(mine.seats[0]) + " with "
+            + std::to_string(mine.seats[1]) + " (user " + std::to_string(w.user) + " on instance " + claim->instance
+            + ")");
         tell(claim->instance, ADOPT, w.user);
         sendRoom(w.user, 18, mine, false);
         sendRoom(c.userId, 18, mine, false);
@@ -350,8 +358,8 @@ void Service::inviteAcross(int32_t inviter)
     if (!clusterUp())
         return;
     const int64_t now = millis();
-    if (const auto it = m_remote->invitesAsked.find(inviter); it != m_remote->invitesAsked.end() &&
-                                                              now - it->second < INVITE_ASK_MS)
+    if (const auto it = m_remote->invitesAsked.find(inviter);
+        it != m_remote->invitesAsked.end() && now - it->second < INVITE_ASK_MS)
         return;
     const auto others = m_cluster->others();
     if (others.empty())
@@ -381,8 +389,8 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         }
         const auto invitation = m_invitations.find(m.user);
         const Room* inviters = invitation != m_invitations.end() && invitation->second.home.empty()
-                                   ? roomOf(invitation->second.inviter)
-                                   : nullptr;
+            ? roomOf(invitation->second.inviter)
+            : nullptr;
         const bool paired = m.command == 14 && inviters && inviters->state == Room::State::Waiting;
         if ((m.command == 14 && !paired) || m.command == 16) {
             // A new search or a battle against the computer starts on the player's own instance.
@@ -486,8 +494,8 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
     }
     case KICK:
         if (local) {
-            eng::logInfo("cluster: user " + std::to_string(m.user) + " logged in on instance " + m.from +
-                         "; closing connection " + std::to_string(local->id));
+            eng::logInfo("cluster: user " + std::to_string(m.user) + " logged in on instance " + m.from
+                + "; closing connection " + std::to_string(local->id));
             m_online.erase(m.user);
             local->userId = 0;
             local->home.clear();
@@ -502,7 +510,8 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         if (m.extra > 0)
             m_invitations[m.user] = {m.extra, {}, millis()};
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -571,8 +580,8 @@ void Service::clusterTick()
         if (c.userId <= 0)
             continue;
         if (!c.home.empty() && (lost || (up && !m_cluster->alive(c.home)))) {
-            eng::logInfo("cluster: instance " + c.home + " is gone; user " + std::to_string(c.userId) +
-                         " lost its room there");
+            eng::logInfo(
+                "cluster: instance " + c.home + " is gone; user " + std::to_string(c.userId) + " lost its room there");
             c.home.clear();
             sendEmpty(c, 23, STATUS_OK);
         } else if (!c.gateway.empty()) {

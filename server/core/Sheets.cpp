@@ -30,8 +30,8 @@ bool encodeSheet(const rapidjson::Value& sheet, EncodedSheet& out, std::string& 
     const std::string label = "sheet " + std::to_string(out.number);
     if (sheet.HasMember("name") && sheet["name"].IsString())
         out.name = sheet["name"].GetString();
-    if (!sheet.HasMember("columns") || !sheet["columns"].IsArray() || sheet["columns"].Empty() ||
-        !sheet.HasMember("rows") || !sheet["rows"].IsArray() || sheet["rows"].Empty()) {
+    if (!sheet.HasMember("columns") || !sheet["columns"].IsArray() || sheet["columns"].Empty()
+        || !sheet.HasMember("rows") || !sheet["rows"].IsArray() || sheet["rows"].Empty()) {
         error = label + ": needs non-empty \"columns\" and \"rows\" arrays";
         return false;
     }
@@ -43,11 +43,15 @@ bool encodeSheet(const rapidjson::Value& sheet, EncodedSheet& out, std::string& 
     }
     std::vector<int> types;
     for (const auto& col : columns.GetArray()) {
-        const char* t = col.IsObject() && col.HasMember("type") && col["type"].IsString() ? col["type"].GetString() : "";
+        const char* t
+            = col.IsObject() && col.HasMember("type") && col["type"].IsString() ? col["type"].GetString() : "";
         const std::string type = t;
-        if (type == "int") types.push_back(INT);
-        else if (type == "text") types.push_back(TEXT);
-        else if (type == "float") types.push_back(FLOAT);
+        if (type == "int")
+            types.push_back(INT);
+        else if (type == "text")
+            types.push_back(TEXT);
+        else if (type == "float")
+            types.push_back(FLOAT);
         else {
             error = label + ": a column type must be \"int\", \"text\" or \"float\"";
             return false;
@@ -114,8 +118,8 @@ bool parseSheets(const std::string& json, std::vector<EncodedSheet>& out, std::s
     rapidjson::Document doc;
     doc.Parse(json.c_str(), json.size());
     if (doc.HasParseError()) {
-        error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
-                std::to_string(doc.GetErrorOffset());
+        error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte "
+            + std::to_string(doc.GetErrorOffset());
         return false;
     }
     if (!doc.IsObject() || !doc.HasMember("sheets") || !doc["sheets"].IsArray()) {

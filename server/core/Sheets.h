@@ -9,8 +9,8 @@
 namespace srv {
 
 struct EncodedSheet {
-    int number = 0;             ///< 0 to 4; travels under key number - 31000
-    std::string name;           ///< for the log only
+    int number = 0; ///< 0 to 4; travels under key number - 31000
+    std::string name; ///< for the log only
     std::vector<uint8_t> bytes; ///< the sheet's nested message
 };
 

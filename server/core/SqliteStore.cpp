@@ -24,7 +24,8 @@ int64_t periodStart(Period period, int64_t wallSeconds)
     using namespace std::chrono;
     const int64_t day = wallSeconds >= 0 ? wallSeconds / 86400 : (wallSeconds - 86399) / 86400;
     switch (period) {
-    case Period::Day: return day * 86400;
+    case Period::Day:
+        return day * 86400;
     case Period::Week: {
         // Day 0 (1970-01-01) was a Thursday: (day + 3) mod 7 is 0 on Mondays.
         const int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
@@ -35,7 +36,8 @@ int64_t periodStart(Period period, int64_t wallSeconds)
         const sys_days first{ymd.year() / ymd.month() / 1};
         return int64_t(first.time_since_epoch().count()) * 86400;
     }
-    case Period::All: return 0;
+    case Period::All:
+        return 0;
     }
     return 0;
 }
@@ -54,7 +56,10 @@ struct DbDeleter {
 /// A prepared statement in use: binds, steps, and resets itself when it leaves scope.
 class Use {
 public:
-    explicit Use(sqlite3_stmt* s) : m_s(s) {}
+    explicit Use(sqlite3_stmt* s)
+        : m_s(s)
+    {
+    }
     ~Use()
     {
         sqlite3_reset(m_s);
@@ -137,8 +142,8 @@ public:
     bool open(const std::string& path, std::string& error)
     {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         m_db.reset(raw);
         if (rc != SQLITE_OK) {
             error = "cannot open the database " + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
@@ -154,74 +159,74 @@ public:
         if (!quickCheck(path, error))
             return false;
         // The schema and pragmas are constant texts, never built from outside input.
-        if (!exec("PRAGMA journal_mode=WAL", error) || !exec("PRAGMA synchronous=NORMAL", error) ||
-            !exec(SCHEMA, error) ||
-            !exec("INSERT INTO server_start (id, at) VALUES (1, strftime('%s', 'now')) "
-                  "ON CONFLICT (id) DO UPDATE SET at = excluded.at",
-                  error)) {
+        if (!exec("PRAGMA journal_mode=WAL", error) || !exec("PRAGMA synchronous=NORMAL", error) || !exec(SCHEMA, error)
+            || !exec("INSERT INTO server_start (id, at) VALUES (1, strftime('%s', 'now')) "
+                     "ON CONFLICT (id) DO UPDATE SET at = excluded.at",
+                error)) {
             error = "the database " + path + " cannot be used: " + error;
             return false;
         }
-        if (!prepare(m_insertUser, "INSERT INTO users (id, device, created) VALUES (?, ?, ?)", error) ||
-            !prepare(m_idIsFree,
-                     "SELECT NOT EXISTS (SELECT 1 FROM users WHERE id = ?1) "
-                     "AND NOT EXISTS (SELECT 1 FROM battle_points WHERE user_id = ?1) "
-                     "AND NOT EXISTS (SELECT 1 FROM campaign_best WHERE period = 3 AND start = 0 AND user_id = ?1)",
-                     error) ||
-            !prepare(m_readSequence,
-                     "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'users'), 0), "
-                     "COALESCE((SELECT MAX(id) FROM users), 0))",
-                     error) ||
-            !prepare(m_setSequence, "UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'", error) ||
-            !prepare(m_addSequence, "INSERT INTO sqlite_sequence (name, seq) VALUES ('users', ?)", error))
+        if (!prepare(m_insertUser, "INSERT INTO users (id, device, created) VALUES (?, ?, ?)", error)
+            || !prepare(m_idIsFree,
+                "SELECT NOT EXISTS (SELECT 1 FROM users WHERE id = ?1) "
+                "AND NOT EXISTS (SELECT 1 FROM battle_points WHERE user_id = ?1) "
+                "AND NOT EXISTS (SELECT 1 FROM campaign_best WHERE period = 3 AND start = 0 AND user_id = ?1)",
+                error)
+            || !prepare(m_readSequence,
+                "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'users'), 0), "
+                "COALESCE((SELECT MAX(id) FROM users), 0))",
+                error)
+            || !prepare(m_setSequence, "UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'", error)
+            || !prepare(m_addSequence, "INSERT INTO sqlite_sequence (name, seq) VALUES ('users', ?)", error))
             return false;
-        return prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error) &&
-               prepare(m_dropUnconfirmed,
-                       "DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < ? "
-                       "ORDER BY created LIMIT ?)",
-                       error) &&
-               prepare(m_setSession, "UPDATE users SET session_hash = ?, last_login = ? WHERE id = ?", error) &&
-               prepare(m_setName, "UPDATE users SET name = ? WHERE id = ?", error) &&
-               prepare(m_begin, "BEGIN IMMEDIATE", error) && prepare(m_commit, "COMMIT", error) &&
-               prepare(m_rollback, "ROLLBACK", error) &&
-               prepare(m_logResult, "INSERT INTO campaign_results (user_id, score, at) VALUES (?, ?, ?)", error) &&
-               prepare(m_upsertBest,
-                       "INSERT INTO campaign_best (period, start, user_id, score, at) VALUES (?, ?, ?, ?, ?) "
-                       "ON CONFLICT (period, start, user_id) DO UPDATE SET score = excluded.score, at = excluded.at "
-                       "WHERE excluded.score > campaign_best.score",
-                       error) &&
-               prepare(m_campaignTop,
-                       "SELECT b.user_id, u.name, b.score FROM campaign_best b JOIN users u ON u.id = b.user_id "
-                       "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.at, b.user_id LIMIT ?",
-                       error) &&
-               prepare(m_campaignOwn,
-                       "SELECT score, at FROM campaign_best WHERE period = ? AND start = ? AND user_id = ?", error) &&
-               prepare(m_campaignAhead,
-                       "SELECT COUNT(*) FROM campaign_best WHERE period = ?1 AND start = ?2 AND "
-                       "(score > ?3 OR (score = ?3 AND (at < ?4 OR (at = ?4 AND user_id < ?5))))",
-                       error) &&
-               prepare(m_addPoints,
-                       "INSERT INTO battle_points (user_id, points, at) VALUES (?, ?, ?) "
-                       "ON CONFLICT (user_id) DO UPDATE SET points = points + excluded.points, at = excluded.at",
-                       error) &&
-               prepare(m_battleTop,
-                       "SELECT b.user_id, u.name, b.points FROM battle_points b JOIN users u ON u.id = b.user_id "
-                       "WHERE b.points > 0 ORDER BY b.points DESC, b.at, b.user_id LIMIT ?",
-                       error) &&
-               prepare(m_battleOwn, "SELECT points, at FROM battle_points WHERE user_id = ? AND points > 0", error) &&
-               prepare(m_battleAhead,
-                       "SELECT COUNT(*) FROM battle_points WHERE points > 0 AND "
-                       "(points > ?1 OR (points = ?1 AND (at < ?2 OR (at = ?2 AND user_id < ?3))))",
-                       error);
+        return prepare(m_findUser, "SELECT id, name, session_hash FROM users WHERE id = ?", error)
+            && prepare(m_dropUnconfirmed,
+                "DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < ? "
+                "ORDER BY created LIMIT ?)",
+                error)
+            && prepare(m_setSession, "UPDATE users SET session_hash = ?, last_login = ? WHERE id = ?", error)
+            && prepare(m_setName, "UPDATE users SET name = ? WHERE id = ?", error)
+            && prepare(m_begin, "BEGIN IMMEDIATE", error) && prepare(m_commit, "COMMIT", error)
+            && prepare(m_rollback, "ROLLBACK", error)
+            && prepare(m_logResult, "INSERT INTO campaign_results (user_id, score, at) VALUES (?, ?, ?)", error)
+            && prepare(m_upsertBest,
+                "INSERT INTO campaign_best (period, start, user_id, score, at) VALUES (?, ?, ?, ?, ?) "
+                "ON CONFLICT (period, start, user_id) DO UPDATE SET score = excluded.score, at = excluded.at "
+                "WHERE excluded.score > campaign_best.score",
+                error)
+            && prepare(m_campaignTop,
+                "SELECT b.user_id, u.name, b.score FROM campaign_best b JOIN users u ON u.id = b.user_id "
+                "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.at, b.user_id LIMIT ?",
+                error)
+            && prepare(m_campaignOwn,
+                "SELECT score, at FROM campaign_best WHERE period = ? AND start = ? AND user_id = ?", error)
+            && prepare(m_campaignAhead,
+                "SELECT COUNT(*) FROM campaign_best WHERE period = ?1 AND start = ?2 AND "
+                "(score > ?3 OR (score = ?3 AND (at < ?4 OR (at = ?4 AND user_id < ?5))))",
+                error)
+            && prepare(m_addPoints,
+                "INSERT INTO battle_points (user_id, points, at) VALUES (?, ?, ?) "
+                "ON CONFLICT (user_id) DO UPDATE SET points = points + excluded.points, at = excluded.at",
+                error)
+            && prepare(m_battleTop,
+                "SELECT b.user_id, u.name, b.points FROM battle_points b JOIN users u ON u.id = b.user_id "
+                "WHERE b.points > 0 ORDER BY b.points DESC, b.at, b.user_id LIMIT ?",
+                error)
+            && prepare(m_battleOwn, "SELECT points, at FROM battle_points WHERE user_id = ? AND points > 0", error)
+            && prepare(m_battleAhead,
+                "SELECT COUNT(*) FROM battle_points WHERE points > 0 AND "
+                "(points > ?1 OR (points = ?1 AND (at < ?2 OR (at = ?2 AND user_id < ?3))))",
+                error);
     }
 
     ~SqliteStore() override
     {
         flush();
         // Statements go before the connection.
-        for (auto* s : {&m_insertUser, &m_idIsFree, &m_readSequence, &m_setSequence, &m_addSequence, &m_findUser, &m_dropUnconfirmed, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback,
-                        &m_logResult, &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints,
-                        &m_battleTop, &m_battleOwn, &m_battleAhead})
+        for (auto* s : {&m_insertUser, &m_idIsFree, &m_readSequence, &m_setSequence, &m_addSequence, &m_findUser,
+                 &m_dropUnconfirmed, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback, &m_logResult,
+                 &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints, &m_battleTop,
+                 &m_battleOwn, &m_battleAhead})
             s->reset();
     }
 
@@ -437,7 +442,8 @@ public:
     {
         if (!m_db)
             return false;
-        return sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+        return sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr)
+            == SQLITE_OK;
     }
 
 private:
@@ -482,8 +488,8 @@ private:
             findings += (findings.empty() ? "" : "; ") + std::string(sqlite3_errmsg(m_db.get()));
         if (findings.empty())
             return true;
-        error = "the database " + path + " is damaged (SQLite quick check: " + findings +
-                "); restore it from a backup, or move it aside to start with an empty one";
+        error = "the database " + path + " is damaged (SQLite quick check: " + findings
+            + "); restore it from a backup, or move it aside to start with an empty one";
         return false;
     }
 
@@ -492,8 +498,8 @@ private:
     void damaged(const std::string& what)
     {
         m_damaged = true;
-        eng::logError("store: the database is damaged (" + what +
-                      "); every command that needs it fails from now on: stop the server and restore the database");
+        eng::logError("store: the database is damaged (" + what
+            + "); every command that needs it fails from now on: stop the server and restore the database");
     }
 
     void report(int rc, const char* what)
@@ -564,9 +570,9 @@ private:
     /// the device starts over), and the oldest when too many wait.
     void forgetOldReservations(int64_t wallSeconds)
     {
-        while (!m_reservedOrder.empty() &&
-               (m_reserved.size() > MAX_RESERVED || m_reserved.count(m_reservedOrder.front().first) == 0 ||
-                wallSeconds - m_reservedOrder.front().second > RESERVED_SECONDS)) {
+        while (!m_reservedOrder.empty()
+            && (m_reserved.size() > MAX_RESERVED || m_reserved.count(m_reservedOrder.front().first) == 0
+                || wallSeconds - m_reservedOrder.front().second > RESERVED_SECONDS)) {
             m_reserved.erase(m_reservedOrder.front().first);
             m_reservedOrder.pop_front();
         }
@@ -598,8 +604,7 @@ private:
     }
 
     /// One write of a player, in one transaction with the player's own row when that is new.
-    template <typename Write>
-    bool withUser(int32_t id, Write write)
+    template <typename Write> bool withUser(int32_t id, Write write)
     {
         if (m_reserved.count(id) == 0)
             return write();
@@ -642,11 +647,12 @@ private:
     std::unique_ptr<sqlite3, DbDeleter> m_db;
     bool m_damaged = false;
     static constexpr int64_t ID_BLOCK = 64;
-    int64_t m_nextId = 1;   ///< the next id of the block taken
+    int64_t m_nextId = 1; ///< the next id of the block taken
     int64_t m_blockEnd = 0; ///< the last id of the block taken
     std::unordered_map<int32_t, Reserved> m_reserved;
     std::deque<std::pair<int32_t, int64_t>> m_reservedOrder; ///< ids in the order handed out
-    StmtPtr m_insertUser, m_idIsFree, m_readSequence, m_setSequence, m_addSequence, m_dropUnconfirmed, m_findUser, m_setSession, m_setName, m_begin, m_commit, m_rollback;
+    StmtPtr m_insertUser, m_idIsFree, m_readSequence, m_setSequence, m_addSequence, m_dropUnconfirmed, m_findUser,
+        m_setSession, m_setName, m_begin, m_commit, m_rollback;
     StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;
     StmtPtr m_addPoints, m_battleTop, m_battleOwn, m_battleAhead;
 };

@@ -13,7 +13,7 @@ namespace srv {
 
 struct UserRecord {
     int32_t id = 0;
-    std::string name;        ///< display name, empty until the player chose one
+    std::string name; ///< display name, empty until the player chose one
     std::string sessionHash; ///< hex SHA-256 of the session text of the last confirmed login; empty: none
 };
 
@@ -26,8 +26,8 @@ struct BoardLine {
 
 struct BoardResult {
     std::vector<BoardLine> top; ///< best first, at most the limit asked for
-    int32_t ownRank = 0;        ///< 1-based rank of the asking player; 0 when not ranked
-    int32_t ownScore = 0;       ///< the asking player's score; 0 when not ranked
+    int32_t ownRank = 0; ///< 1-based rank of the asking player; 0 when not ranked
+    int32_t ownScore = 0; ///< the asking player's score; 0 when not ranked
 };
 
 /// Campaign board periods, numbered as the client's key 12.
@@ -63,8 +63,7 @@ public:
     /// to it when it is higher.
     virtual bool addCampaignScore(int32_t id, int32_t score, int64_t wallSeconds) = 0;
     /// The campaign board of the period that holds `wallSeconds`: best score per player.
-    virtual std::optional<BoardResult> campaignBoard(Period period, int64_t wallSeconds, int32_t self,
-                                                     int limit) = 0;
+    virtual std::optional<BoardResult> campaignBoard(Period period, int64_t wallSeconds, int32_t self, int limit) = 0;
 
     /// Adds reward points to the battle board.
     virtual bool addBattlePoints(int32_t id, int32_t points, int64_t wallSeconds) = 0;

@@ -32,32 +32,12 @@ struct Words {
     const char* otherLanguage; ///< the link to the other language
 };
 
-constexpr Words ENGLISH{"en",
-                        "Leaderboard",
-                        {"Today", "This week", "This month", "All time", "Battle"},
-                        "#",
-                        "Name",
-                        "Score",
-                        "Points",
-                        "No results yet.",
-                        "(no name)",
-                        "Since",
-                        "All results",
-                        "Updated every second. Equal scores rank by who reached them first.",
-                        "Tiếng Việt"};
-constexpr Words VIETNAMESE{"vi",
-                           "Bảng xếp hạng",
-                           {"Hôm nay", "Tuần này", "Tháng này", "Mọi lúc", "Đối kháng"},
-                           "#",
-                           "Tên",
-                           "Điểm",
-                           "Điểm thưởng",
-                           "Chưa có kết quả nào.",
-                           "(chưa đặt tên)",
-                           "Từ",
-                           "Mọi kết quả",
-                           "Cập nhật mỗi giây. Bằng điểm thì ai đạt trước xếp trên.",
-                           "English"};
+constexpr Words ENGLISH{"en", "Leaderboard", {"Today", "This week", "This month", "All time", "Battle"}, "#", "Name",
+    "Score", "Points", "No results yet.", "(no name)", "Since", "All results",
+    "Updated every second. Equal scores rank by who reached them first.", "Tiếng Việt"};
+constexpr Words VIETNAMESE{"vi", "Bảng xếp hạng", {"Hôm nay", "Tuần này", "Tháng này", "Mọi lúc", "Đối kháng"}, "#",
+    "Tên", "Điểm", "Điểm thưởng", "Chưa có kết quả nào.", "(chưa đặt tên)", "Từ", "Mọi kết quả",
+    "Cập nhật mỗi giây. Bằng điểm thì ai đạt trước xếp trên.", "English"};
 
 constexpr std::array<const char*, 4> PERIOD_NAMES{"day", "week", "month", "all"};
 
@@ -103,12 +83,23 @@ std::string escapeHtml(std::string_view s)
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -125,8 +116,14 @@ std::string utc(int64_t seconds, const char* format)
     return buf;
 }
 
-std::string isoUtc(int64_t seconds) { return utc(seconds, "%Y-%m-%dT%H:%M:%SZ"); }
-std::string humanUtc(int64_t seconds) { return utc(seconds, "%Y-%m-%d %H:%M UTC"); }
+std::string isoUtc(int64_t seconds)
+{
+    return utc(seconds, "%Y-%m-%dT%H:%M:%SZ");
+}
+std::string humanUtc(int64_t seconds)
+{
+    return utc(seconds, "%Y-%m-%d %H:%M UTC");
+}
 
 /// A strong validator of a body: its 64-bit FNV-1a hash, quoted.
 std::string etagOf(std::string_view body)
@@ -170,7 +167,11 @@ WebAnswer plain(int status, std::string body)
 
 } // namespace
 
-WebLeaderboard::WebLeaderboard(Store& store, int cacheMs) : m_store(store), m_iCacheMs(cacheMs < 0 ? 0 : cacheMs) {}
+WebLeaderboard::WebLeaderboard(Store& store, int cacheMs)
+    : m_store(store)
+    , m_iCacheMs(cacheMs < 0 ? 0 : cacheMs)
+{
+}
 
 std::string_view WebLeaderboard::pickLanguage(std::string_view langParameter, std::string_view acceptLanguage)
 {
@@ -227,7 +228,8 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
     Board board;
     bool periodGiven = false;
     std::string lang;
-    std::string_view query = question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
+    std::string_view query
+        = question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
     while (!query.empty()) {
         const auto amp = query.find('&');
         const std::string_view pair = query.substr(0, amp);
@@ -261,10 +263,11 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
     const std::string language(api ? std::string_view("en") : pickLanguage(lang, request.acceptLanguage));
 
     const int64_t nowMs = eng::clock().nowMillis();
-    const std::string key = std::string(api ? "json/" : "html/") + (board.battle ? "battle/" : "campaign/") +
-                            PERIOD_NAMES[std::size_t(board.period)] + "/" + language;
+    const std::string key = std::string(api ? "json/" : "html/") + (board.battle ? "battle/" : "campaign/")
+        + PERIOD_NAMES[std::size_t(board.period)] + "/" + language;
     auto it = m_cache.find(key);
-    if (it == m_cache.end() || m_iCacheMs == 0 || nowMs - it->second.madeAtMs >= m_iCacheMs || nowMs < it->second.madeAtMs) {
+    if (it == m_cache.end() || m_iCacheMs == 0 || nowMs - it->second.madeAtMs >= m_iCacheMs
+        || nowMs < it->second.madeAtMs) {
         const int64_t wall = eng::clock().wallSeconds();
         const std::optional<BoardResult> result = read(board, wall);
         if (!result)
@@ -297,8 +300,8 @@ std::optional<BoardResult> WebLeaderboard::read(const Board& board, int64_t wall
 {
     ++m_storeReads;
     // No player asks: 0 is never a player id.
-    std::optional<BoardResult> r =
-        board.battle ? m_store.battleBoard(0, TOP) : m_store.campaignBoard(board.period, wallSeconds, 0, TOP);
+    std::optional<BoardResult> r
+        = board.battle ? m_store.battleBoard(0, TOP) : m_store.campaignBoard(board.period, wallSeconds, 0, TOP);
     if (!r)
         eng::logWarn("web: the leaderboard could not be read from the store");
     return r;
@@ -345,7 +348,8 @@ std::string WebLeaderboard::renderHtml(const Board& board, const BoardResult& re
     const Words& t = language == "vi" ? VIETNAMESE : ENGLISH;
     const int current = board.battle ? 4 : int(board.period);
     auto link = [&](int tab, std::string_view lang) {
-        std::string q = tab == 4 ? "?board=battle" : std::string("?board=campaign&amp;period=") + PERIOD_NAMES[std::size_t(tab)];
+        std::string q
+            = tab == 4 ? "?board=battle" : std::string("?board=campaign&amp;period=") + PERIOD_NAMES[std::size_t(tab)];
         return "/leaderboard" + q + "&amp;lang=" + std::string(lang);
     };
 
@@ -361,11 +365,13 @@ std::string WebLeaderboard::renderHtml(const Board& board, const BoardResult& re
          "main{max-width:640px;margin:0 auto;padding:16px}\n"
          "h1{margin:8px 0 12px;font-size:1.8em;color:#ffd35c;text-shadow:0 2px 0 #7a3d00}\n"
          "nav{display:flex;flex-wrap:wrap;gap:6px;margin-bottom:8px}\n"
-         "nav a{padding:6px 12px;border-radius:16px;background:#2f6fa6;color:#fff;text-decoration:none;font-weight:bold}\n"
+         "nav a{padding:6px "
+         "12px;border-radius:16px;background:#2f6fa6;color:#fff;text-decoration:none;font-weight:bold}\n"
          "nav a.on{background:#ffd35c;color:#5a3200}\n"
          ".lang{float:right;color:#cfe6ff;font-size:.9em;margin-top:14px}\n"
          "p.since{margin:4px 0 10px;color:#cfe6ff;font-size:.9em}\n"
-         "table{width:100%;border-collapse:collapse;background:#fdf6e3;color:#5a3214;border-radius:8px;overflow:hidden}\n"
+         "table{width:100%;border-collapse:collapse;background:#fdf6e3;color:#5a3214;border-radius:8px;overflow:hidden}"
+         "\n"
          "th,td{padding:7px 10px;text-align:left}\n"
          "th{background:#e9d8a6}\n"
          "td.r,th.r{text-align:right;font-variant-numeric:tabular-nums}\n"
@@ -417,7 +423,8 @@ std::string WebLeaderboard::renderHtml(const Board& board, const BoardResult& re
     h += "<footer>";
     h += t.updated;
     h += " · <a style=\"color:#cfe6ff\" href=\"/api/leaderboard";
-    h += board.battle ? std::string("?board=battle") : std::string("?board=campaign&amp;period=") + PERIOD_NAMES[std::size_t(board.period)];
+    h += board.battle ? std::string("?board=battle")
+                      : std::string("?board=campaign&amp;period=") + PERIOD_NAMES[std::size_t(board.period)];
     h += "\">JSON</a></footer>\n</main>\n</body>\n</html>\n";
     return h;
 }

@@ -19,9 +19,9 @@ namespace srv {
 /// What the web service needs of a request.
 struct WebRequest {
     std::string_view method;
-    std::string_view target;        ///< path and query, as sent
+    std::string_view target; ///< path and query, as sent
     std::string_view acceptLanguage; ///< the Accept-Language header, or empty
-    std::string_view ifNoneMatch;    ///< the If-None-Match header, or empty
+    std::string_view ifNoneMatch; ///< the If-None-Match header, or empty
 };
 
 struct WebAnswer {

@@ -16,7 +16,10 @@ struct CountryLookup::Impl {
     bool open = false;
 };
 
-CountryLookup::CountryLookup() : m_impl(std::make_unique<Impl>()) {}
+CountryLookup::CountryLookup()
+    : m_impl(std::make_unique<Impl>())
+{
+}
 
 CountryLookup::~CountryLookup()
 {
@@ -42,7 +45,10 @@ bool CountryLookup::open(const std::string& path, std::string& error)
 #endif
 }
 
-bool CountryLookup::isOpen() const { return m_impl->open; }
+bool CountryLookup::isOpen() const
+{
+    return m_impl->open;
+}
 
 std::string CountryLookup::country(const std::string& address) const
 {
@@ -55,8 +61,8 @@ std::string CountryLookup::country(const std::string& address) const
         return {};
     for (const char* field : {"country", "registered_country"}) {
         MMDB_entry_data_s data{};
-        if (MMDB_get_value(&result.entry, &data, field, "iso_code", nullptr) != MMDB_SUCCESS || !data.has_data ||
-            data.type != MMDB_DATA_TYPE_UTF8_STRING || data.data_size != 2)
+        if (MMDB_get_value(&result.entry, &data, field, "iso_code", nullptr) != MMDB_SUCCESS || !data.has_data
+            || data.type != MMDB_DATA_TYPE_UTF8_STRING || data.data_size != 2)
             continue;
         std::string code(data.utf8_string, 2);
         if (!std::isalpha(static_cast<unsigned char>(code[0])) || !std::isalpha(static_cast<unsigned char>(code[1])))
@@ -73,7 +79,7 @@ std::string CountryLookup::country(const std::string& address) const
 }
 
 HttpAnswer answerWebRequest(std::string_view method, std::string_view target, const std::string& peerAddress,
-                            const CountryLookup& lookup, const std::string& defaultCountry)
+    const CountryLookup& lookup, const std::string& defaultCountry)
 {
     HttpAnswer answer;
     if (method != "GET")

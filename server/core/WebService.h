@@ -37,6 +37,6 @@ struct HttpAnswer {
 /// The answer to one request: GET /cloud/player/?method=get-country gives
 /// {"data":{"country":{"iso_code":"XX"}}} for the peer's address; anything else is 404.
 HttpAnswer answerWebRequest(std::string_view method, std::string_view target, const std::string& peerAddress,
-                            const CountryLookup& lookup, const std::string& defaultCountry);
+    const CountryLookup& lookup, const std::string& defaultCountry);
 
 } // namespace srv

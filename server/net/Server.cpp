@@ -5,8 +5,8 @@
 
 #include "server/core/WebLeaderboard.h"
 
-#include "server/core/WebService.h"
 #include "server/cluster/RedisCluster.h"
+#include "server/core/WebService.h"
 
 #include "engine/core/Log.h"
 
@@ -69,7 +69,10 @@ class WsSession;
 class HttpSession;
 
 struct ServerState {
-    explicit ServerState(Config c) : config(std::move(c)) {}
+    explicit ServerState(Config c)
+        : config(std::move(c))
+    {
+    }
 
     void acceptWs();
     void acceptHttp();
@@ -110,7 +113,9 @@ struct ServerState {
 
 class WsSession final : public std::enable_shared_from_this<WsSession>, public Link {
 public:
-    WsSession(tcp::socket&& socket, ServerState& server) : m_ws(std::move(socket)), m_server(server)
+    WsSession(tcp::socket&& socket, ServerState& server)
+        : m_ws(std::move(socket))
+        , m_server(server)
     {
         beast::error_code ec;
         const auto ep = beast::get_lowest_layer(m_ws).socket().remote_endpoint(ec);
@@ -210,7 +215,8 @@ private:
 
     void write()
     {
-        m_ws.async_write(net::buffer(m_queue.front()), beast::bind_front_handler(&WsSession::onWrite, shared_from_this()));
+        m_ws.async_write(
+            net::buffer(m_queue.front()), beast::bind_front_handler(&WsSession::onWrite, shared_from_this()));
     }
 
     void onWrite(beast::error_code ec, std::size_t)
@@ -234,7 +240,7 @@ private:
             return;
         m_closeStarted = true;
         m_ws.async_close(m_server.stopping ? websocket::close_code::going_away : websocket::close_code::normal,
-                         beast::bind_front_handler(&WsSession::onClose, shared_from_this()));
+            beast::bind_front_handler(&WsSession::onClose, shared_from_this()));
     }
 
     void onClose(beast::error_code) { finish(); }
@@ -264,7 +270,9 @@ private:
 class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket&& socket, ServerState& server, std::string peer)
-        : m_stream(std::move(socket)), m_server(server), m_peer(std::move(peer))
+        : m_stream(std::move(socket))
+        , m_server(server)
+        , m_peer(std::move(peer))
     {
     }
 
@@ -292,7 +300,8 @@ private:
             return;
         }
         m_stream.expires_after(std::min<std::chrono::milliseconds>(crowded ? HTTP_TIME_CROWDED : HTTP_TIME, left));
-        http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
+        http::async_read(
+            m_stream, m_buffer, *m_parser, beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
     }
 
     void onRead(beast::error_code ec, std::size_t)
@@ -301,7 +310,7 @@ private:
             eng::logInfo("web: request from " + m_peer + " refused: too large");
             respond(ec == http::error::body_limit ? http::status::payload_too_large
                                                   : http::status::request_header_fields_too_large,
-                    "text/plain", "too large\n", false, 11);
+                "text/plain", "too large\n", false, 11);
             return;
         }
         if (ec) {
@@ -316,18 +325,19 @@ private:
         };
         const std::string_view method(req.method_string().data(), req.method_string().size());
         const std::string_view target(req.target().data(), req.target().size());
-        if (auto board = m_server.web->answer({method, target, header(http::field::accept_language),
-                                               header(http::field::if_none_match)})) {
-            respond(http::status(board->status), board->contentType, board->body, keepAlive, req.version(),
-                    board->headers);
+        if (auto board = m_server.web->answer(
+                {method, target, header(http::field::accept_language), header(http::field::if_none_match)})) {
+            respond(
+                http::status(board->status), board->contentType, board->body, keepAlive, req.version(), board->headers);
             return;
         }
-        const auto answer = answerWebRequest(method, target, m_peer, m_server.countries, m_server.config.defaultCountry);
+        const auto answer
+            = answerWebRequest(method, target, m_peer, m_server.countries, m_server.config.defaultCountry);
         respond(http::status(answer.status), answer.contentType, answer.body, keepAlive, req.version());
     }
 
-    void respond(http::status status, const std::string& type, const std::string& body, bool keepAlive, unsigned version,
-                 const std::vector<std::pair<std::string, std::string>>& headers = {})
+    void respond(http::status status, const std::string& type, const std::string& body, bool keepAlive,
+        unsigned version, const std::vector<std::pair<std::string, std::string>>& headers = {})
     {
         m_response = {};
         m_response.version(version);
@@ -340,8 +350,8 @@ private:
         m_response.keep_alive(keepAlive);
         m_response.body() = body;
         m_response.prepare_payload();
-        http::async_write(m_stream, m_response,
-                          beast::bind_front_handler(&HttpSession::onWrite, shared_from_this(), keepAlive));
+        http::async_write(
+            m_stream, m_response, beast::bind_front_handler(&HttpSession::onWrite, shared_from_this(), keepAlive));
     }
 
     void onWrite(bool keepAlive, beast::error_code ec, std::size_t)
@@ -422,7 +432,7 @@ void ServerState::acceptWs()
         }
         if (sessions.size() >= std::size_t(config.maxConnections)) {
             eng::logOnce("accept-ws-full", eng::LogLevel::Warn,
-                         "connection limit reached (" + std::to_string(config.maxConnections) + "): refusing");
+                "connection limit reached (" + std::to_string(config.maxConnections) + "): refusing");
             beast::error_code ignored;
             socket.close(ignored);
         } else {
@@ -451,12 +461,12 @@ void ServerState::acceptHttp()
         const int held = known == httpPerAddress.end() ? 0 : known->second;
         if (httpSessions.size() >= std::size_t(config.maxWebConnections)) {
             eng::logOnce("accept-http-full", eng::LogLevel::Warn,
-                         "web: connection limit reached (" + std::to_string(config.maxWebConnections) + "): refusing");
+                "web: connection limit reached (" + std::to_string(config.maxWebConnections) + "): refusing");
         } else if (held >= webShare()) {
             // One address must not starve the others: beyond its share it is refused.
             eng::logOnce("accept-http-share", eng::LogLevel::Warn,
-                         "web: " + peer + " holds " + std::to_string(held) +
-                             " connections, its share; further ones from an address at its share are refused");
+                "web: " + peer + " holds " + std::to_string(held)
+                    + " connections, its share; further ones from an address at its share are refused");
         } else {
             ++httpPerAddress[peer];
             auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer);
@@ -519,7 +529,10 @@ void ServerState::sessionEnded()
         stopTimer.cancel();
 }
 
-Server::Server(Config config) : m_impl(std::make_unique<ServerState>(std::move(config))) {}
+Server::Server(Config config)
+    : m_impl(std::make_unique<ServerState>(std::move(config)))
+{
+}
 
 Server::~Server()
 {
@@ -531,9 +544,9 @@ bool Server::start(std::string& error)
     ServerState& s = *m_impl;
     const std::string& level = s.config.logLevel;
     eng::setLogLevel(level == "debug" ? eng::LogLevel::Debug
-                     : level == "warn" ? eng::LogLevel::Warn
-                     : level == "error" ? eng::LogLevel::Error
-                                        : eng::LogLevel::Info);
+            : level == "warn"         ? eng::LogLevel::Warn
+            : level == "error"        ? eng::LogLevel::Error
+                                      : eng::LogLevel::Info);
     s.store = openStore(s.config.database, error);
     if (!s.store)
         return false;
@@ -592,8 +605,8 @@ bool Server::start(std::string& error)
         s.acceptHttp();
     s.tick();
     s.started = true;
-    eng::logInfo("listening: WebSocket on " + s.config.bind + ":" + std::to_string(s.wsPort) +
-                 (s.httpPort >= 0 ? ", web service on port " + std::to_string(s.httpPort) : std::string()));
+    eng::logInfo("listening: WebSocket on " + s.config.bind + ":" + std::to_string(s.wsPort)
+        + (s.httpPort >= 0 ? ", web service on port " + std::to_string(s.httpPort) : std::string()));
     return true;
 }
 
@@ -644,8 +657,17 @@ void Server::stop()
         s.thread.join();
 }
 
-int Server::wsPort() const { return m_impl->wsPort; }
-int Server::httpPort() const { return m_impl->httpPort; }
-const Stats& Server::stats() const { return m_impl->service ? m_impl->service->stats() : m_impl->emptyStats; }
+int Server::wsPort() const
+{
+    return m_impl->wsPort;
+}
+int Server::httpPort() const
+{
+    return m_impl->httpPort;
+}
+const Stats& Server::stats() const
+{
+    return m_impl->service ? m_impl->service->stats() : m_impl->emptyStats;
+}
 
 } // namespace srv

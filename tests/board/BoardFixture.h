@@ -26,12 +26,19 @@ public:
 };
 
 /// Kind of a letter: 'A'..'Z' are 0..25, 'a'..'z' 26..51.
-inline int kindOf(char ch) { return ch >= 'a' ? 26 + (ch - 'a') : ch - 'A'; }
-inline char letterOf(int kind) { return kind >= 26 ? static_cast<char>('a' + kind - 26) : static_cast<char>('A' + kind); }
+inline int kindOf(char ch)
+{
+    return ch >= 'a' ? 26 + (ch - 'a') : ch - 'A';
+}
+inline char letterOf(int kind)
+{
+    return kind >= 26 ? static_cast<char>('a' + kind - 26) : static_cast<char>('A' + kind);
+}
 
 /// The playing area as text: six strings of twelve cells, the top row (row 6) first, as on
 /// screen; '.' is an empty cell, a letter a tile of that kind. The ring is emptied.
-inline void setBoard(cKovalo& k, const std::array<const char*, 6>& rows) {
+inline void setBoard(cKovalo& k, const std::array<const char*, 6>& rows)
+{
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c) {
             cCell& cell = *k.m_arrMap[r][c];
@@ -47,7 +54,8 @@ inline void setBoard(cKovalo& k, const std::array<const char*, 6>& rows) {
         const int r = 6 - i;
         for (int c = 1; c <= 12 && c <= static_cast<int>(line.size()); ++c) {
             const char ch = line[static_cast<size_t>(c - 1)];
-            if (ch == '.') continue;
+            if (ch == '.')
+                continue;
             cCell& cell = *k.m_arrMap[r][c];
             cell.m_iType = kindOf(ch);
             cell.m_iState = cCell::STATE_TILE;
@@ -58,7 +66,8 @@ inline void setBoard(cKovalo& k, const std::array<const char*, 6>& rows) {
 }
 
 /// The playing area as the same text (a selected tile shows like any other).
-inline std::array<std::string, 6> boardText(const cKovalo& k) {
+inline std::array<std::string, 6> boardText(const cKovalo& k)
+{
     std::array<std::string, 6> out;
     for (int i = 0; i < 6; ++i) {
         const int r = 6 - i;
@@ -70,24 +79,33 @@ inline std::array<std::string, 6> boardText(const cKovalo& k) {
     return out;
 }
 
-inline int tileCount(const cKovalo& k) {
+inline int tileCount(const cKovalo& k)
+{
     int n = 0;
     for (int r = 1; r <= 6; ++r)
-        for (int c = 1; c <= 12; ++c) n += k.m_arrMap[r][c]->isOccupied() ? 1 : 0;
+        for (int c = 1; c <= 12; ++c)
+            n += k.m_arrMap[r][c]->isOccupied() ? 1 : 0;
     return n;
 }
 
 /// The pixel offset from the board origin of the centre of a cell, as a scene would pass it.
-inline int px(int index) { return index * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2; }
+inline int px(int index)
+{
+    return index * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2;
+}
 
 /// Taps a cell (row, column) through the touch handling.
-inline bool tap(cKovalo& k, int row, int col) { return k.onTouchBegan(px(col), px(row), false); }
+inline bool tap(cKovalo& k, int row, int col)
+{
+    return k.onTouchBegan(px(col), px(row), false);
+}
 
 /// A board engine with a recording host on a clock that moves only when a test moves it, so
 /// deal stamps, ticks and the generator's first seed are the same on every run.
 class BoardTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         board = std::make_unique<cKovalo>();
         board->setHost(&host);
     }

@@ -12,23 +12,27 @@ using namespace boardtest;
 namespace {
 
 /// Deals `level` as the level after a won one, so the level counter lands on it.
-void dealLevel(cKovalo& k, int level) {
+void dealLevel(cKovalo& k, int level)
+{
     k.m_iGameState = 1;
     k.m_iLevel = level - 1;
     k.setNewGame();
     ASSERT_EQ(k.m_iLevel, level);
 }
 
-std::map<int, int> kindHistogram(const cKovalo& k) {
+std::map<int, int> kindHistogram(const cKovalo& k)
+{
     std::map<int, int> h;
     for (int r = 1; r <= 6; ++r)
-        for (int c = 1; c <= 12; ++c) ++h[k.m_arrMap[r][c]->m_iType];
+        for (int c = 1; c <= 12; ++c)
+            ++h[k.m_arrMap[r][c]->m_iType];
     return h;
 }
 
 } // namespace
 
-TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing) {
+TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing)
+{
     cKovalo& b = k();
     EXPECT_EQ(b.m_iLevel, 1);
     EXPECT_EQ(b.m_iLife, 10);
@@ -50,12 +54,12 @@ TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing) {
             const cCell& cell = *b.m_arrMap[r][c];
             EXPECT_EQ(cell.m_iRow, r);
             EXPECT_EQ(cell.m_iCol, c);
-            EXPECT_EQ(cell.m_iState, b.isBorder(r, c) ? cCell::STATE_EMPTY : cCell::STATE_TILE)
-                << r << "," << c;
+            EXPECT_EQ(cell.m_iState, b.isBorder(r, c) ? cCell::STATE_EMPTY : cCell::STATE_TILE) << r << "," << c;
         }
 }
 
-TEST_F(BoardTest, OriginsFollowTheVisibleScreen) {
+TEST_F(BoardTest, OriginsFollowTheVisibleScreen)
+{
     struct WideHost : cKovaloHost {
         Size visibleSize() const override { return {960.9f, 540.5f}; }
     } wide;
@@ -66,23 +70,22 @@ TEST_F(BoardTest, OriginsFollowTheVisibleScreen) {
     k().setHost(&host);
 }
 
-TEST_F(BoardTest, DealAfterWonOrLostLevel) {
+TEST_F(BoardTest, DealAfterWonOrLostLevel)
+{
     struct Case {
         int gameState, level, lives, timeLeft, score;
         int wantLevel, wantLives, wantScore, wantTime;
     };
     const Case cases[] = {
-        {1, 2, 5, 37, 100, 3, 6, 137, 120},   // an even level won with few lives gives one
-        {1, 3, 5, 37, 100, 4, 5, 137, 120},   // an odd one gives none
-        {1, 4, 10, 0, 100, 5, 10, 100, 120},  // nor an even one with ten lives
-        {1, 4, 9, 1, 0, 5, 10, 1, 120},
-        {1, 8, 3, 12, 50, 9, 4, 62, 150},     // the next band is longer
-        {1, 40, 2, 15, 900, 1, 3, 915, 120},  // after level 40 the campaign starts over
-        {1, 39, 2, 15, 900, 40, 2, 915, 240},
-        {2, 17, 0, 0, 700, 1, 10, 0, 120},    // a lost level starts a new campaign
+        {1, 2, 5, 37, 100, 3, 6, 137, 120}, // an even level won with few lives gives one
+        {1, 3, 5, 37, 100, 4, 5, 137, 120}, // an odd one gives none
+        {1, 4, 10, 0, 100, 5, 10, 100, 120}, // nor an even one with ten lives
+        {1, 4, 9, 1, 0, 5, 10, 1, 120}, {1, 8, 3, 12, 50, 9, 4, 62, 150}, // the next band is longer
+        {1, 40, 2, 15, 900, 1, 3, 915, 120}, // after level 40 the campaign starts over
+        {1, 39, 2, 15, 900, 40, 2, 915, 240}, {2, 17, 0, 0, 700, 1, 10, 0, 120}, // a lost level starts a new campaign
         {0, 25, 4, 50, 300, 1, 10, 0, 120},
-        {1, 0, 4, 5, 10, 1, 5, 15, 120},      // a damaged saved level 0 is won into level 1
-        {1, -7, 4, 5, 10, 1, 4, 15, 120},     // and a negative one starts over too
+        {1, 0, 4, 5, 10, 1, 5, 15, 120}, // a damaged saved level 0 is won into level 1
+        {1, -7, 4, 5, 10, 1, 4, 15, 120}, // and a negative one starts over too
     };
     for (const Case& c : cases) {
         cKovalo& b = k();
@@ -105,7 +108,8 @@ TEST_F(BoardTest, DealAfterWonOrLostLevel) {
     }
 }
 
-TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins) {
+TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins)
+{
     cKovalo& b = k();
     b.m_iGameState = 1;
     b.m_iLevel = 12;
@@ -126,12 +130,17 @@ TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins) {
     EXPECT_EQ(b.m_pPath, nullptr);
 }
 
-TEST_F(BoardTest, DealsStampTheClock) {
+TEST_F(BoardTest, DealsStampTheClock)
+{
     // Every deal restarts the second being counted, the wait of the automatic hint and the
     // deal time, so time spent before the deal (menus, a previous board) costs nothing.
     using Deal = void (*)(cKovalo&);
     const std::pair<const char*, Deal> deals[] = {
-        {"next level", [](cKovalo& b) { b.m_iGameState = 1; b.setNewGame(); }},
+        {"next level",
+            [](cKovalo& b) {
+                b.m_iGameState = 1;
+                b.setNewGame();
+            }},
         {"new campaign", [](cKovalo& b) { b.resetGame(); }},
         {"battle", [](cKovalo& b) { ASSERT_TRUE(b.setNewBattleGame(std::vector<uint8_t>(448, 2), 3, 60)); }},
     };
@@ -156,7 +165,8 @@ TEST_F(BoardTest, DealsStampTheClock) {
     }
 }
 
-TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft) {
+TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
+{
     // Markers, effects, lines and the path of the last board must not show on the new one.
     using Deal = void (*)(cKovalo&);
     struct Case {
@@ -165,7 +175,12 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft) {
         bool hintStays; // only a new campaign hides a hint that is on
     };
     const Case cases[] = {
-        {"next level", [](cKovalo& b) { b.m_iGameState = 1; b.setNewGame(); }, true},
+        {"next level",
+            [](cKovalo& b) {
+                b.m_iGameState = 1;
+                b.setNewGame();
+            },
+            true},
         {"new campaign", [](cKovalo& b) { b.resetGame(); }, false},
         {"battle", [](cKovalo& b) { ASSERT_TRUE(b.setNewBattleGame(std::vector<uint8_t>(448, 2), 3, 60)); }, true},
     };
@@ -199,27 +214,36 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft) {
         EXPECT_TRUE(b.m_bHudDirty);
         EXPECT_EQ(b.m_bHintShown, c.hintStays);
         EXPECT_EQ(b.m_fBotBudget, (std::array<float, 3>{32.4f, 46.8f, 61.2f}));
-        if (!b.m_bBattle) b.isEnd(b.m_arrMap); // the next case starts from a board with a hint
-        else b.resetGame();
+        if (!b.m_bBattle)
+            b.isEnd(b.m_arrMap); // the next case starts from a board with a hint
+        else
+            b.resetGame();
     }
 }
 
-TEST_F(BoardTest, KindCountsPerLevelBand) {
+TEST_F(BoardTest, KindCountsPerLevelBand)
+{
     struct Band {
         int level;
         std::vector<int> countPerKind; // tiles of kind 0, 1, ...
     };
     auto repeat = [](std::initializer_list<std::pair<int, int>> runs) {
         std::vector<int> v;
-        for (auto [n, count] : runs) v.insert(v.end(), static_cast<size_t>(n), count);
+        for (auto [n, count] : runs)
+            v.insert(v.end(), static_cast<size_t>(n), count);
         return v;
     };
     const Band bands[] = {
-        {1, repeat({{8, 6}, {6, 4}})},  {8, repeat({{8, 6}, {6, 4}})},
-        {9, repeat({{18, 4}})},         {16, repeat({{18, 4}})},
-        {17, repeat({{12, 4}, {12, 2}})}, {24, repeat({{12, 4}, {12, 2}})},
-        {25, repeat({{6, 4}, {24, 2}})},  {32, repeat({{6, 4}, {24, 2}})},
-        {33, repeat({{36, 2}})},          {40, repeat({{36, 2}})},
+        {1, repeat({{8, 6}, {6, 4}})},
+        {8, repeat({{8, 6}, {6, 4}})},
+        {9, repeat({{18, 4}})},
+        {16, repeat({{18, 4}})},
+        {17, repeat({{12, 4}, {12, 2}})},
+        {24, repeat({{12, 4}, {12, 2}})},
+        {25, repeat({{6, 4}, {24, 2}})},
+        {32, repeat({{6, 4}, {24, 2}})},
+        {33, repeat({{36, 2}})},
+        {40, repeat({{36, 2}})},
     };
     for (const Band& band : bands) {
         dealLevel(k(), band.level);
@@ -234,7 +258,8 @@ TEST_F(BoardTest, KindCountsPerLevelBand) {
     }
 }
 
-TEST_F(BoardTest, ShuffleDrawsFourValuesPerRoundAndSwapsKindsOnly) {
+TEST_F(BoardTest, ShuffleDrawsFourValuesPerRoundAndSwapsKindsOnly)
+{
     // An independent replay of the deal: pairs p have kind p mod K, then 10000 rounds of four
     // draws exchange the kinds of two playing cells chosen with the moduli 7 and 13.
     for (const int level : {1, 33}) {
@@ -247,13 +272,15 @@ TEST_F(BoardTest, ShuffleDrawsFourValuesPerRoundAndSwapsKindsOnly) {
 
         int expected[8][14] = {};
         for (int r = 1; r <= 6; ++r)
-            for (int c = 1; c <= 12; ++c) expected[r][c] = (((r - 1) * 6) + (c - 1) / 2) % kinds;
+            for (int c = 1; c <= 12; ++c)
+                expected[r][c] = (((r - 1) * 6) + (c - 1) / 2) % kinds;
         srand48(4242);
         for (int round = 0; round < 10000; ++round) {
             const int a = static_cast<int>(lrand48() % 10000), b = static_cast<int>(lrand48() % 10000);
             const int c = static_cast<int>(lrand48() % 10000), d = static_cast<int>(lrand48() % 10000);
             const int r1 = a % 7, c1 = b % 13, r2 = c % 7, c2 = d % 13;
-            if (r1 == 0 || c1 == 0 || r2 == 0 || c2 == 0) continue;
+            if (r1 == 0 || c1 == 0 || r2 == 0 || c2 == 0)
+                continue;
             std::swap(expected[r1][c1], expected[r2][c2]);
         }
         EXPECT_EQ(lrand48(), afterDeal) << "exactly 40000 draws per deal";
@@ -265,14 +292,16 @@ TEST_F(BoardTest, ShuffleDrawsFourValuesPerRoundAndSwapsKindsOnly) {
     }
 }
 
-TEST_F(BoardTest, LevelSecondsByBandAnd120AboveTheLastLevel) {
-    const std::pair<int, int> cases[] = {{1, 120},  {8, 120},  {9, 150},  {16, 150}, {17, 180},  {24, 180},
-                                         {25, 210}, {32, 210}, {33, 240}, {40, 240}, {41, 120}, {1000, 120},
-                                         {0, 0},    {-3, 0}};
-    for (const auto& [level, seconds] : cases) EXPECT_EQ(cKovalo::levelSeconds(level), seconds) << "level " << level;
+TEST_F(BoardTest, LevelSecondsByBandAnd120AboveTheLastLevel)
+{
+    const std::pair<int, int> cases[] = {{1, 120}, {8, 120}, {9, 150}, {16, 150}, {17, 180}, {24, 180}, {25, 210},
+        {32, 210}, {33, 240}, {40, 240}, {41, 120}, {1000, 120}, {0, 0}, {-3, 0}};
+    for (const auto& [level, seconds] : cases)
+        EXPECT_EQ(cKovalo::levelSeconds(level), seconds) << "level " << level;
 }
 
-TEST_F(BoardTest, EveryFreshDealOffersAMove) {
+TEST_F(BoardTest, EveryFreshDealOffersAMove)
+{
     // One kind per pair makes dead deals likely enough on levels 33-40 to show up in a few
     // hundred seeds; such a deal is reshuffled before the player sees it, and the hint fields
     // then point at a real pair of the new board.
@@ -293,10 +322,12 @@ TEST_F(BoardTest, EveryFreshDealOffersAMove) {
     }
 }
 
-TEST_F(BoardTest, BattleMapsOfWrongLengthAreRefused) {
+TEST_F(BoardTest, BattleMapsOfWrongLengthAreRefused)
+{
     cKovalo& b = k();
     std::vector<uint8_t> map(448);
-    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint8_t>(i * 7 + 200);
+    for (size_t i = 0; i < map.size(); ++i)
+        map[i] = static_cast<uint8_t>(i * 7 + 200);
     eng::resetLogOnce();
     eng::LogCapture log;
 
@@ -328,7 +359,8 @@ TEST_F(BoardTest, BattleMapsOfWrongLengthAreRefused) {
         }
 }
 
-TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers) {
+TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
+{
     cKovalo& b = k();
     b.m_iLife = 4;
     b.m_iCoin = 33;
@@ -367,31 +399,34 @@ TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers) {
     EXPECT_EQ(b.m_arrMap[3][5]->m_iType, 3 * 14 + 5);
 }
 
-TEST_F(BoardTest, IsWinCountsOnlyThePlayingArea) {
+TEST_F(BoardTest, IsWinCountsOnlyThePlayingArea)
+{
     cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", "............",
-                 "...........A"});
+    setBoard(b, {"............", "............", "............", "............", "............", "...........A"});
     EXPECT_FALSE(b.isWin(b.m_arrMap));
     b.m_arrMap[1][12]->m_iState = cCell::STATE_EMPTY;
     b.m_arrMap[0][5]->m_iState = cCell::STATE_TILE; // the ring does not count
     EXPECT_TRUE(b.isWin(b.m_arrMap));
 }
 
-TEST_F(BoardTest, RingCells) {
+TEST_F(BoardTest, RingCells)
+{
     struct Case {
         int row, col;
         bool ring;
     };
-    const Case cases[] = {{0, 0, true}, {0, 5, true}, {7, 13, true}, {3, 0, true}, {4, 13, true},
-                          {1, 1, false}, {6, 12, false}, {3, 7, false}};
-    for (const Case& c : cases) EXPECT_EQ(k().isBorder(c.row, c.col), c.ring) << c.row << "," << c.col;
+    const Case cases[] = {{0, 0, true}, {0, 5, true}, {7, 13, true}, {3, 0, true}, {4, 13, true}, {1, 1, false},
+        {6, 12, false}, {3, 7, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(k().isBorder(c.row, c.col), c.ring) << c.row << "," << c.col;
     EXPECT_TRUE(cKovalo::myInside(7, 13));
     EXPECT_FALSE(cKovalo::myInside(-1, 3));
     EXPECT_FALSE(cKovalo::myInside(8, 3));
     EXPECT_FALSE(cKovalo::myInside(3, 14));
 }
 
-TEST_F(BoardTest, RandomStaysInItsHalfOpenRange) {
+TEST_F(BoardTest, RandomStaysInItsHalfOpenRange)
+{
     srand48(99);
     bool sawZero = false, sawTwelve = false;
     for (int i = 0; i < 5000; ++i) {
@@ -405,7 +440,8 @@ TEST_F(BoardTest, RandomStaysInItsHalfOpenRange) {
     EXPECT_EQ(k().random(5, 6), 5);
     const long next = lrand48();
     srand48(99);
-    for (int i = 0; i < 5001; ++i) lrand48();
+    for (int i = 0; i < 5001; ++i)
+        lrand48();
     EXPECT_EQ(lrand48(), next) << "one draw per call";
     srand48(7);
     const long r = lrand48();

@@ -11,18 +11,21 @@ using namespace boardtest;
 
 namespace {
 
-std::vector<uint8_t> mapOf(const cKovalo& k) {
+std::vector<uint8_t> mapOf(const cKovalo& k)
+{
     std::vector<uint8_t> m;
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c) {
             const cCell& cell = *k.m_arrMap[r][c];
-            m.insert(m.end(), {uint8_t(cell.m_iType), uint8_t(cell.m_iRow), uint8_t(cell.m_iCol), uint8_t(cell.m_iState)});
+            m.insert(
+                m.end(), {uint8_t(cell.m_iType), uint8_t(cell.m_iRow), uint8_t(cell.m_iCol), uint8_t(cell.m_iState)});
         }
     return m;
 }
 
 /// The server's deal of a battle board: the campaign deal of level `level`.
-void dealLevel(cKovalo& k, int level) {
+void dealLevel(cKovalo& k, int level)
+{
     k.m_iGameState = 1;
     k.m_iLevel = level - 1;
     k.setNewGame();
@@ -30,16 +33,19 @@ void dealLevel(cKovalo& k, int level) {
 
 } // namespace
 
-TEST(Rand48, GivesTheSequenceOfLrand48ForTheSameSeed) {
+TEST(Rand48, GivesTheSequenceOfLrand48ForTheSameSeed)
+{
     // Seeds beyond 32 bits and negative ones: srand48 keeps the low 32 bits.
     for (const long seed : {0L, 1L, 42L, -1L, 0x123456789L, LONG_MIN, LONG_MAX}) {
         srand48(seed);
         cRand48 own(seed);
-        for (int i = 0; i < 5000; ++i) ASSERT_EQ(own.next(), lrand48()) << "seed " << seed << " draw " << i;
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_EQ(own.next(), lrand48()) << "seed " << seed << " draw " << i;
     }
 }
 
-TEST_F(BoardTest, AnOwnGeneratorDealsAndReshufflesLikeLrand48AndLeavesItAlone) {
+TEST_F(BoardTest, AnOwnGeneratorDealsAndReshufflesLikeLrand48AndLeavesItAlone)
+{
     for (const int level : {1, 10, 33, 40}) {
         for (const long seed : {3L, 4242L}) {
             srand48(seed);
@@ -57,10 +63,12 @@ TEST_F(BoardTest, AnOwnGeneratorDealsAndReshufflesLikeLrand48AndLeavesItAlone) {
 
             // The reshuffle goes on with the same sequence: both boards drew the same 40000.
             srand48(seed);
-            for (int i = 0; i < 40000; ++i) lrand48();
+            for (int i = 0; i < 40000; ++i)
+                lrand48();
             EXPECT_EQ(lrand48(), next);
             srand48(seed);
-            for (int i = 0; i < 40000; ++i) lrand48();
+            for (int i = 0; i < 40000; ++i)
+                lrand48();
             for (int r = 1; r <= 3; ++r)
                 for (int c = 1; c <= 12; ++c) {
                     k().m_arrMap[r][c]->m_iState = cCell::STATE_EMPTY;
@@ -75,7 +83,8 @@ TEST_F(BoardTest, AnOwnGeneratorDealsAndReshufflesLikeLrand48AndLeavesItAlone) {
     }
 }
 
-TEST(OwnGenerator, BoardIsNotDealtAndDrawsNothingForAnEmptyRange) {
+TEST(OwnGenerator, BoardIsNotDealtAndDrawsNothingForAnEmptyRange)
+{
     cKovalo own{cRand48(5)};
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c) {

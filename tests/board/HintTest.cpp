@@ -10,29 +10,34 @@ using namespace boardtest;
 namespace {
 
 // Nine tiles in a Latin square: no two equal tiles can be joined.
-const std::array<const char*, 6> DEAD_SQUARE = {"............", "............", "............",
-                                                "CAB.........", "BCA.........", "ABC........."};
+const std::array<const char*, 6> DEAD_SQUARE
+    = {"............", "............", "............", "CAB.........", "BCA.........", "ABC........."};
 
-std::map<int, int> kinds(const cKovalo& k) {
+std::map<int, int> kinds(const cKovalo& k)
+{
     std::map<int, int> h;
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 12; ++c)
-            if (k.m_arrMap[r][c]->isOccupied()) ++h[k.m_arrMap[r][c]->m_iType];
+            if (k.m_arrMap[r][c]->isOccupied())
+                ++h[k.m_arrMap[r][c]->m_iType];
     return h;
 }
 
 /// Which cells hold tiles, whatever their kinds.
-std::array<std::string, 6> shape(const cKovalo& k) {
+std::array<std::string, 6> shape(const cKovalo& k)
+{
     auto text = boardText(k);
     for (auto& row : text)
         for (char& ch : row)
-            if (ch != '.') ch = '#';
+            if (ch != '.')
+                ch = '#';
     return text;
 }
 
 } // namespace
 
-TEST_F(BoardTest, HintIsTheLowestLeftmostTileWithItsNearestPartner) {
+TEST_F(BoardTest, HintIsTheLowestLeftmostTileWithItsNearestPartner)
+{
     struct Case {
         const char* name;
         std::array<const char*, 6> board;
@@ -41,23 +46,23 @@ TEST_F(BoardTest, HintIsTheLowestLeftmostTileWithItsNearestPartner) {
     };
     const Case cases[] = {
         {"bottom-left pair wins whatever else",
-         {"QRQRQRQRQRQR", "RQRQRQRQRQRQ", "QRQRQRQRQRQR", "RQRQRQRQRQRQ", "XYXYXYXYXYXY", "AAXYXYXYXYXY"},
-         0, 0, 1, 1, 2, 1},
+            {"QRQRQRQRQRQR", "RQRQRQRQRQRQ", "QRQRQRQRQRQR", "RQRQRQRQRQRQ", "XYXYXYXYXYXY", "AAXYXYXYXYXY"}, 0, 0, 1,
+            1, 2, 1},
         {"a straight partner beats a nearer bent one",
-         {"............", "............", "............", ".....B......", "............", "..B......B.."},
-         0, 0, 3, 1, 10, 1},
+            {"............", "............", "............", ".....B......", "............", "..B......B.."}, 0, 0, 3,
+            1, 10, 1},
         {"at equal distance right beats up",
-         {"............", "............", "............", "B...........", "............", "B.B........."},
-         0, 0, 1, 1, 3, 1},
+            {"............", "............", "............", "B...........", "............", "B.B........."}, 0, 0, 1,
+            1, 3, 1},
         {"at equal distance left beats up",
-         {"............", "............", "............", "..B.........", "............", "B.B........."},
-         1, 3, 3, 1, 1, 1},
+            {"............", "............", "............", "..B.........", "............", "B.B........."}, 1, 3, 3,
+            1, 1, 1},
         {"the nearer partner wins",
-         {"............", "............", "............", "............", "..B.........", "B.B........."},
-         1, 3, 3, 1, 3, 2},
+            {"............", "............", "............", "............", "..B.........", "B.B........."}, 1, 3, 3,
+            1, 3, 2},
         {"the lowest row is visited first",
-         {"............", "............", "L...........", "L...........", "..........KK", "GH.........."},
-         0, 0, 11, 2, 12, 2},
+            {"............", "............", "L...........", "L...........", "..........KK", "GH.........."}, 0, 0, 11,
+            2, 12, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +78,8 @@ TEST_F(BoardTest, HintIsTheLowestLeftmostTileWithItsNearestPartner) {
     }
 }
 
-TEST_F(BoardTest, DeadAndEmptyBoardsLeaveTheHintAlone) {
+TEST_F(BoardTest, DeadAndEmptyBoardsLeaveTheHintAlone)
+{
     cKovalo& b = k();
     setBoard(b, DEAD_SQUARE);
     b.m_iHintCol1 = 4;
@@ -86,15 +92,14 @@ TEST_F(BoardTest, DeadAndEmptyBoardsLeaveTheHintAlone) {
     EXPECT_FALSE(b.findTwin(b.m_arrMap, -1, 6));
     EXPECT_EQ(b.m_iHintCol1, 4);
     EXPECT_EQ(b.m_iHintRow2, 7);
-    setBoard(b, {"............", "............", "............", "............", "............",
-                 "............"});
+    setBoard(b, {"............", "............", "............", "............", "............", "............"});
     EXPECT_TRUE(b.isEnd(b.m_arrMap)) << "an empty board has no move either";
 }
 
-TEST_F(BoardTest, FourTilesLeftSwapTheFirstUnequalNeighbours) {
+TEST_F(BoardTest, FourTilesLeftSwapTheFirstUnequalNeighbours)
+{
     cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", "BA..........",
-                 "AB.........."});
+    setBoard(b, {"............", "............", "............", "............", "BA..........", "AB.........."});
     b.m_arrMap[2][2]->m_iState = cCell::STATE_SELECTED;
     ASSERT_EQ(b.m_iRemoved, 68);
     ASSERT_TRUE(b.isEnd(b.m_arrMap));
@@ -103,15 +108,17 @@ TEST_F(BoardTest, FourTilesLeftSwapTheFirstUnequalNeighbours) {
     srand48(5);
     EXPECT_TRUE(b.repairMatrix(b.m_arrMap));
     EXPECT_EQ(lrand48(), next) << "the four-tiles rule draws nothing";
-    const std::array<std::string, 6> want = {"............", "............", "............",
-                                             "............", "BA..........", "BA.........."};
+    const std::array<std::string, 6> want
+        = {"............", "............", "............", "............", "BA..........", "BA.........."};
     EXPECT_EQ(boardText(b), want);
     for (int r = 1; r <= 6; ++r)
-        for (int c = 1; c <= 12; ++c) EXPECT_NE(b.m_arrMap[r][c]->m_iState, cCell::STATE_SELECTED);
+        for (int c = 1; c <= 12; ++c)
+            EXPECT_NE(b.m_arrMap[r][c]->m_iState, cCell::STATE_SELECTED);
     EXPECT_FALSE(b.isEnd(b.m_arrMap));
 }
 
-TEST_F(BoardTest, ReshuffleMovesKindsNotCellsAndEndsPlayable) {
+TEST_F(BoardTest, ReshuffleMovesKindsNotCellsAndEndsPlayable)
+{
     cKovalo& b = k();
     for (const long seed : {1L, 2L, 3L, 77L}) {
         setBoard(b, DEAD_SQUARE);
@@ -125,11 +132,13 @@ TEST_F(BoardTest, ReshuffleMovesKindsNotCellsAndEndsPlayable) {
         EXPECT_EQ(kinds(b), before);
         EXPECT_EQ(shape(b), where);
         for (int r = 1; r <= 3; ++r)
-            for (int c = 1; c <= 3; ++c) EXPECT_EQ(b.m_arrMap[r][c]->m_iState, cCell::STATE_TILE);
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_EQ(b.m_arrMap[r][c]->m_iState, cCell::STATE_TILE);
     }
 }
 
-TEST_F(BoardTest, ReshuffleDrawsAPartnerCellForEveryTile) {
+TEST_F(BoardTest, ReshuffleDrawsAPartnerCellForEveryTile)
+{
     // Replays the reshuffle with lrand48 itself on a second board: each tile in row-major order
     // draws a column in 1..12, then a row in 1..6, until the cell holds a tile in another row
     // and another column; rounds repeat until a pair can be joined.
@@ -148,7 +157,8 @@ TEST_F(BoardTest, ReshuffleDrawsAPartnerCellForEveryTile) {
             ++rounds;
             for (int r = 1; r <= 6; ++r)
                 for (int c = 1; c <= 12; ++c) {
-                    if (!ref.m_arrMap[r][c]->isOccupied()) continue;
+                    if (!ref.m_arrMap[r][c]->isOccupied())
+                        continue;
                     int r2, c2;
                     do {
                         c2 = 1 + static_cast<int>(lrand48() % 12);
@@ -162,31 +172,38 @@ TEST_F(BoardTest, ReshuffleDrawsAPartnerCellForEveryTile) {
     }
 }
 
-TEST_F(BoardTest, ReshuffleEndsOnBoardsItCannotImprove) {
+TEST_F(BoardTest, ReshuffleEndsOnBoardsItCannotImprove)
+{
     struct Case {
         const char* name;
         std::array<const char*, 6> board;
-        int removed;     // what the board engine believes was removed
-        bool playable;   // what repairMatrix reports
-        bool drawsNone;  // no random draws at all
+        int removed; // what the board engine believes was removed
+        bool playable; // what repairMatrix reports
+        bool drawsNone; // no random draws at all
     };
     const Case cases[] = {
         // The reshuffle item on a live board whose last tiles share a row: no tile may move.
-        {"two tiles in one row", {"............", "............", "............", "A.....A.....",
-                                  "............", "............"}, 70, true, true},
-        {"four tiles in one column", {"............", "............", ".....A......", ".....B......",
-                                      ".....B......", ".....A......"}, 68, true, true},
+        {"two tiles in one row",
+            {"............", "............", "............", "A.....A.....", "............", "............"}, 70, true,
+            true},
+        {"four tiles in one column",
+            {"............", "............", ".....A......", ".....B......", ".....B......", ".....A......"}, 68, true,
+            true},
         // A resumed campaign forgets how many tiles were removed; the random rounds cannot
         // change this block, which the four-tiles rule would mend in one swap.
-        {"four tiles, count unknown", {"............", "............", "............", "............",
-                                       "BA..........", "AB.........."}, 0, true, false},
-        {"battle map of distinct kinds", {"............", "............", "............", "............",
-                                          "CD..........", "AB.........."}, 68, false, true},
-        {"empty board", {"............", "............", "............", "............", "............",
-                         "............"}, 72, false, true},
+        {"four tiles, count unknown",
+            {"............", "............", "............", "............", "BA..........", "AB.........."}, 0, true,
+            false},
+        {"battle map of distinct kinds",
+            {"............", "............", "............", "............", "CD..........", "AB.........."}, 68, false,
+            true},
+        {"empty board",
+            {"............", "............", "............", "............", "............", "............"}, 72, false,
+            true},
         // The count says four tiles but six stand: the random rounds apply.
-        {"count says four, six stand", {"............", "............", "............", "CAB.........",
-                                        "BCA.........", "............"}, 68, true, false},
+        {"count says four, six stand",
+            {"............", "............", "............", "CAB.........", "BCA.........", "............"}, 68, true,
+            false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,10 +223,10 @@ TEST_F(BoardTest, ReshuffleEndsOnBoardsItCannotImprove) {
     }
 }
 
-TEST_F(BoardTest, ARestoredBoardRecountsItsTilesForTheFourTilesRule) {
+TEST_F(BoardTest, ARestoredBoardRecountsItsTilesForTheFourTilesRule)
+{
     cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", "BA..........",
-                 "AB.........."});
+    setBoard(b, {"............", "............", "............", "............", "BA..........", "AB.........."});
     b.m_iRemoved = 0; // as after loading a saved board over a fresh deal
     b.recountRemoved();
     EXPECT_EQ(b.m_iRemoved, 68);

@@ -10,14 +10,15 @@ using namespace boardtest;
 
 namespace {
 
-const std::array<const char*, 6> DEAD_SQUARE_AND_PAIR = {"..........ZZ", "............", "............",
-                                                         "CAB.........", "BCA.........", "ABC........."};
+const std::array<const char*, 6> DEAD_SQUARE_AND_PAIR
+    = {"..........ZZ", "............", "............", "CAB.........", "BCA.........", "ABC........."};
 
 using Sounds = std::vector<std::string>;
 
 } // namespace
 
-TEST_F(BoardTest, TouchesOffTheTilesChangeNothing) {
+TEST_F(BoardTest, TouchesOffTheTilesChangeNothing)
+{
     cKovalo& b = k();
     struct Case {
         int x, y;
@@ -25,16 +26,14 @@ TEST_F(BoardTest, TouchesOffTheTilesChangeNothing) {
         int col, row;
     };
     const Case cases[] = {
-        {-10, px(3), true, 0, 3},     // 10 px left of the origin is the ring column 0
-        {-70, px(3), true, -1, 3},    // left of the grid
-        {px(3), -5, true, 3, 0},
-        {840, px(3), false, 14, 3},   // beyond the last column
-        {px(3), 480, false, 3, 8},    // beyond the last row
+        {-10, px(3), true, 0, 3}, // 10 px left of the origin is the ring column 0
+        {-70, px(3), true, -1, 3}, // left of the grid
+        {px(3), -5, true, 3, 0}, {840, px(3), false, 14, 3}, // beyond the last column
+        {px(3), 480, false, 3, 8}, // beyond the last row
         {px(13), px(7), true, 13, 7}, // the ring corner
-        {px(5), px(4), true, 5, 4},   // an empty playing cell
+        {px(5), px(4), true, 5, 4}, // an empty playing cell
     };
-    setBoard(b, {"............", "............", "............", "............", "............",
-                 "AA.........."});
+    setBoard(b, {"............", "............", "............", "............", "............", "AA.........."});
     for (const Case& c : cases) {
         const auto before = boardText(b);
         EXPECT_EQ(b.onTouchBegan(c.x, c.y, false), c.result) << c.x << "," << c.y;
@@ -46,10 +45,10 @@ TEST_F(BoardTest, TouchesOffTheTilesChangeNothing) {
     EXPECT_TRUE(host.sounds.empty());
 }
 
-TEST_F(BoardTest, SelectingAndDeselectingATile) {
+TEST_F(BoardTest, SelectingAndDeselectingATile)
+{
     cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", ".....B......",
-                 "A.A........."});
+    setBoard(b, {"............", "............", "............", "............", ".....B......", "A.A........."});
     EXPECT_TRUE(tap(b, 1, 3));
     EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_SELECTED);
     EXPECT_EQ(b.m_iSel1Col, 3);
@@ -71,10 +70,10 @@ TEST_F(BoardTest, SelectingAndDeselectingATile) {
     EXPECT_EQ(host.sounds.size(), 1u);
 }
 
-TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing) {
+TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing)
+{
     cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", ".....B......",
-                 "A.A..B......"});
+    setBoard(b, {"............", "............", "............", "............", ".....B......", "A.A..B......"});
     const int lives = b.m_iLife, score = b.m_iScore;
     tap(b, 1, 1);
     tap(b, 2, 6);
@@ -91,10 +90,10 @@ TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing) {
     EXPECT_EQ(b.m_iRemoved, 72 - 4);
 }
 
-TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn) {
+TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
+{
     cKovalo& b = k();
-    setBoard(b, {"A...........", "............", "............", "............", "............",
-                 "A..B.......B"});
+    setBoard(b, {"A...........", "............", "............", "............", "............", "A..B.......B"});
     b.m_bHintShown = true;
     b.m_bHudDirty = false;
     b.m_bLineA = {false, true, true};
@@ -130,10 +129,10 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn) {
     EXPECT_EQ(b.m_iHintCol2, 12);
 }
 
-TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid) {
+TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid)
+{
     cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", "............",
-                 "A.A.B.....B."});
+    setBoard(b, {"............", "............", "............", "............", "............", "A.A.B.....B."});
     b.m_iLevel = 2; // all slide right
     tap(b, 1, 1);
     tap(b, 1, 3);
@@ -151,30 +150,31 @@ TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid) {
     EXPECT_TRUE(b.isWin(b.m_arrMap));
 }
 
-TEST_F(BoardTest, OnlyRulesAboveOneShiftAfterARemoval) {
+TEST_F(BoardTest, OnlyRulesAboveOneShiftAfterARemoval)
+{
     // Rule numbers 1 and below never reach the shift rules, although the rule table would
     // close in vertically for 0 or a negative number.
     struct Case {
         int level;
         const char* column5; // rows 1..6 after the pair at the top right is removed
     };
-    const Case cases[] = {{1, "A.A..."}, {0, "A.A..."}, {-3, "A.A..."}, {33, "A.A..."},
-                          {4, "AA...."}, {41, "..AA.."}};
+    const Case cases[] = {{1, "A.A..."}, {0, "A.A..."}, {-3, "A.A..."}, {33, "A.A..."}, {4, "AA...."}, {41, "..AA.."}};
     for (const Case& c : cases) {
         cKovalo& b = k();
-        setBoard(b, {"..........ZZ", "............", "............", "....A.......", "............",
-                     "....A......."});
+        setBoard(b, {"..........ZZ", "............", "............", "....A.......", "............", "....A......."});
         b.m_iLevel = c.level;
         tap(b, 6, 11);
         tap(b, 6, 12);
         ASSERT_EQ(b.m_iRemoved, 70) << "level " << c.level;
         std::string column;
-        for (int r = 1; r <= 6; ++r) column += b.m_arrMap[r][5]->isOccupied() ? letterOf(b.m_arrMap[r][5]->m_iType) : '.';
+        for (int r = 1; r <= 6; ++r)
+            column += b.m_arrMap[r][5]->isOccupied() ? letterOf(b.m_arrMap[r][5]->m_iType) : '.';
         EXPECT_EQ(column, c.column5) << "level " << c.level;
     }
 }
 
-TEST_F(BoardTest, ADeadBoardCostsALifeAndIsReshuffledInTheSameTouch) {
+TEST_F(BoardTest, ADeadBoardCostsALifeAndIsReshuffledInTheSameTouch)
+{
     cKovalo& b = k();
     for (const int lives : {5, 0}) {
         setBoard(b, DEAD_SQUARE_AND_PAIR);
@@ -186,19 +186,19 @@ TEST_F(BoardTest, ADeadBoardCostsALifeAndIsReshuffledInTheSameTouch) {
         tap(b, 6, 12);
         EXPECT_EQ(b.m_iLife, lives - 1);
         EXPECT_FALSE(b.isEnd(b.m_arrMap)) << "reshuffled to a board with a move";
-        EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav",
-                                       "sounds/sfxLoseLife.wav"}));
+        EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav", "sounds/sfxLoseLife.wav"}));
         EXPECT_EQ(b.m_iGameState, 0) << "the touch itself does not end the level";
         b.update();
         EXPECT_EQ(b.m_iGameState, lives == 0 ? 2 : 0);
     }
 }
 
-TEST_F(BoardTest, BattleBoardsScoreNothingAndReshuffleOnlyAgainstTheComputer) {
+TEST_F(BoardTest, BattleBoardsScoreNothingAndReshuffleOnlyAgainstTheComputer)
+{
     cKovalo& b = k();
     struct Case {
         bool bot;
-        int wantLife;   // after the removal that leaves a dead board
+        int wantLife; // after the removal that leaves a dead board
         bool reshuffled;
     };
     for (const Case c : {Case{false, 7, false}, Case{true, 6, true}}) {
@@ -219,8 +219,7 @@ TEST_F(BoardTest, BattleBoardsScoreNothingAndReshuffleOnlyAgainstTheComputer) {
         EXPECT_EQ(b.m_iLife, c.wantLife);
         EXPECT_EQ(b.isEnd(b.m_arrMap), !c.reshuffled);
 
-        setBoard(b, {"............", "............", "............", "............", "............",
-                     "..........ZZ"});
+        setBoard(b, {"............", "............", "............", "............", "............", "..........ZZ"});
         tap(b, 1, 11);
         tap(b, 1, 12);
         EXPECT_TRUE(b.isWin(b.m_arrMap));
@@ -229,20 +228,20 @@ TEST_F(BoardTest, BattleBoardsScoreNothingAndReshuffleOnlyAgainstTheComputer) {
     }
 }
 
-TEST_F(BoardTest, TheOpponentsPathUsesItsOwnFlags) {
+TEST_F(BoardTest, TheOpponentsPathUsesItsOwnFlags)
+{
     cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", "............",
-                 "ZZ.........."});
+    setBoard(b, {"............", "............", "............", "............", "............", "ZZ.........."});
     b.onTouchBegan(px(1), px(1), true);
     b.onTouchBegan(px(2), px(1), true);
     EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{true, false, false}));
     EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{}));
 }
 
-TEST_F(BoardTest, StaleSelectionsNeverStickATile) {
+TEST_F(BoardTest, StaleSelectionsNeverStickATile)
+{
     cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", "C...........",
-                 "A.B........."});
+    setBoard(b, {"............", "............", "............", "............", "C...........", "A.B........."});
     // Two tiles selected at once: a third touch keeps only the new one.
     b.m_arrMap[1][1]->m_iState = cCell::STATE_SELECTED;
     b.m_arrMap[1][3]->m_iState = cCell::STATE_SELECTED;
@@ -265,7 +264,8 @@ TEST_F(BoardTest, StaleSelectionsNeverStickATile) {
     EXPECT_EQ(b.m_iSel1Col, 3);
 }
 
-TEST_F(BoardTest, TimerCountsWholeSecondsOnly) {
+TEST_F(BoardTest, TimerCountsWholeSecondsOnly)
+{
     eng::ManualClock clock;
     eng::ScopedClock scoped(clock);
     cKovalo& b = k();
@@ -284,11 +284,10 @@ TEST_F(BoardTest, TimerCountsWholeSecondsOnly) {
         {"a second needs more than 1000 ms", 50, {{1000, 50, false, 0}, {1, 49, false, 0}}},
         {"the warning starts at 10", 11, {{1001, 10, true, 0}, {1001, 9, true, 0}}},
         {"the last second loses the level", 1, {{1500, 0, false, 2}}},
-        {"no carry-over of a frame's surplus", 30, {{1900, 29, false, 0}, {900, 29, false, 0},
-                                                     {101, 28, false, 0}}},
+        {"no carry-over of a frame's surplus", 30, {{1900, 29, false, 0}, {900, 29, false, 0}, {101, 28, false, 0}}},
         {"a long pause costs one second", 30, {{60000, 29, false, 0}, {500, 29, false, 0}}},
         {"a damaged time at the bottom of the range stays there", std::numeric_limits<int>::min(),
-         {{1001, std::numeric_limits<int>::min(), false, 2}}},
+            {{1001, std::numeric_limits<int>::min(), false, 2}}},
     };
     // The same seconds drive the level timer in the campaign and the battle timer in a battle;
     // each mode leaves the other's timer and state alone.
@@ -319,7 +318,8 @@ TEST_F(BoardTest, TimerCountsWholeSecondsOnly) {
         }
 }
 
-TEST_F(BoardTest, BattleTimerAndLivesBelowZero) {
+TEST_F(BoardTest, BattleTimerAndLivesBelowZero)
+{
     eng::ManualClock clock;
     eng::ScopedClock scoped(clock);
     cKovalo& b = k();
@@ -346,7 +346,8 @@ TEST_F(BoardTest, BattleTimerAndLivesBelowZero) {
     EXPECT_EQ(b.m_iGameState, 2);
 }
 
-TEST_F(BoardTest, TimerRunsOnAcrossTheWrapOfTheMillisecondField) {
+TEST_F(BoardTest, TimerRunsOnAcrossTheWrapOfTheMillisecondField)
+{
     eng::ManualClock clock(int64_t{INT_MAX} - 500);
     eng::ScopedClock scoped(clock);
     cKovalo& b = k();
@@ -362,12 +363,13 @@ TEST_F(BoardTest, TimerRunsOnAcrossTheWrapOfTheMillisecondField) {
     EXPECT_EQ(cKovalo::millisSince(b.m_iLastTick), 0);
 }
 
-TEST_F(BoardTest, TimeItemRefillsToTheBand) {
+TEST_F(BoardTest, TimeItemRefillsToTheBand)
+{
     struct Case {
         int level, want;
     };
-    const Case cases[] = {{1, 120}, {8, 120}, {9, 150}, {16, 150}, {17, 180}, {24, 180},
-                          {25, 210}, {32, 210}, {33, 240}, {40, 240}, {41, 7}, {0, 7}};
+    const Case cases[] = {{1, 120}, {8, 120}, {9, 150}, {16, 150}, {17, 180}, {24, 180}, {25, 210}, {32, 210},
+        {33, 240}, {40, 240}, {41, 7}, {0, 7}};
     for (const Case& c : cases) {
         k().m_iLevel = c.level;
         k().m_iTime = 7;
@@ -376,7 +378,8 @@ TEST_F(BoardTest, TimeItemRefillsToTheBand) {
     }
 }
 
-TEST_F(BoardTest, CoinChangesAreSaved) {
+TEST_F(BoardTest, CoinChangesAreSaved)
+{
     cKovalo& b = k();
     b.m_iCoin = 5;
     b.decreaseCoin(10); // callers check the balance, not the board
@@ -389,7 +392,8 @@ TEST_F(BoardTest, CoinChangesAreSaved) {
     EXPECT_EQ(host.sounds, Sounds{"sounds/sfxCoin.wav"});
 }
 
-TEST_F(BoardTest, NumbersAtTheIntLimitsSaturateWhereTheRulesAdd) {
+TEST_F(BoardTest, NumbersAtTheIntLimitsSaturateWhereTheRulesAdd)
+{
     cKovalo& b = k();
     constexpr int MAX = std::numeric_limits<int>::max(), MIN = std::numeric_limits<int>::min();
     // A pair at the top of the score range, then a dead board at the bottom of the lives.

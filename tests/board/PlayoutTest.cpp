@@ -6,11 +6,12 @@
 
 using namespace boardtest;
 
-TEST_F(BoardTest, EveryLevelCanBePlayedOutByTheHints) {
+TEST_F(BoardTest, EveryLevelCanBePlayedOutByTheHints)
+{
     cKovalo& b = k();
     constexpr int BANDS = 5;
-    int deadInTouch[BANDS] = {};   // reshuffles after a removal, paid with a life
-    int deadAtDeal[BANDS] = {};    // dealt boards with no move at all
+    int deadInTouch[BANDS] = {}; // reshuffles after a removal, paid with a life
+    int deadAtDeal[BANDS] = {}; // dealt boards with no move at all
     const long seeds[] = {1, 2, 3, 20261223, 777};
     for (const long seed : seeds) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -27,14 +28,16 @@ TEST_F(BoardTest, EveryLevelCanBePlayedOutByTheHints) {
             int moves = 0;
             while (b.m_iGameState == 0) {
                 ASSERT_LT(++moves, 100) << "level " << level << " does not end";
-                if (b.m_iLife < 2) b.m_iLife = 10;
+                if (b.m_iLife < 2)
+                    b.m_iLife = 10;
                 ASSERT_FALSE(b.isEnd(b.m_arrMap)) << "a board without a move was left in play";
                 const int c1 = b.m_iHintCol1, r1 = b.m_iHintRow1, c2 = b.m_iHintCol2, r2 = b.m_iHintRow2;
                 const int removed = b.m_iRemoved, lives = b.m_iLife;
                 tap(b, r1, c1);
                 tap(b, r2, c2);
                 ASSERT_EQ(b.m_iRemoved, removed + 2) << "the hint pair was not joinable, level " << level;
-                if (b.m_iLife == lives - 1) ++deadInTouch[band];
+                if (b.m_iLife == lives - 1)
+                    ++deadInTouch[band];
                 ASSERT_GE(b.m_iLife, lives - 1);
             }
             ASSERT_EQ(b.m_iGameState, 1) << "level " << level;
@@ -48,5 +51,5 @@ TEST_F(BoardTest, EveryLevelCanBePlayedOutByTheHints) {
     for (int band = 0; band < BANDS; ++band)
         std::printf("levels %2d-%2d: %d reshuffles after a removal, %d dealt boards without a move "
                     "(%zu campaigns)\n",
-                    band * 8 + 1, band * 8 + 8, deadInTouch[band], deadAtDeal[band], std::size(seeds));
+            band * 8 + 1, band * 8 + 8, deadInTouch[band], deadAtDeal[band], std::size(seeds));
 }

@@ -20,26 +20,36 @@ struct Cell {
 /// The rule as written, step by step, on the board itself.
 class PlainSearch {
 public:
-    explicit PlainSearch(const cKovalo::BoardMap& b) : m_b(b) {}
+    explicit PlainSearch(const cKovalo::BoardMap& b)
+        : m_b(b)
+    {
+    }
 
-    std::vector<std::pair<int, int>> path(int r1, int c1, int r2, int c2) {
-        if (r1 == r2 && c1 == c2) return {};
+    std::vector<std::pair<int, int>> path(int r1, int c1, int r2, int c2)
+    {
+        if (r1 == r2 && c1 == c2)
+            return {};
         const cCell& a = *m_b[r1][c1];
         const cCell& t = *m_b[r2][c2];
-        if (!a.isOccupied() || !t.isOccupied() || a.m_iType != t.m_iType) return {};
+        if (!a.isOccupied() || !t.isOccupied() || a.m_iType != t.m_iType)
+            return {};
         const auto reached = run(r1, c1, [&](int r, int c) { return r == r2 && c == c2; });
-        if (!reached) return {};
+        if (!reached)
+            return {};
         std::vector<std::pair<int, int>> out;
         for (Cell x = *reached;; x = m_parent[x.row][x.col]) {
             out.emplace_back(x.col, x.row);
-            if (m_parent[x.row][x.col].row == -2) break;
+            if (m_parent[x.row][x.col].row == -2)
+                break;
         }
         return out;
     }
 
-    std::optional<Cell> twin(int r, int c) {
+    std::optional<Cell> twin(int r, int c)
+    {
         const cCell& s = *m_b[r][c];
-        if (!s.isOccupied()) return std::nullopt;
+        if (!s.isOccupied())
+            return std::nullopt;
         return run(r, c, [&](int rr, int cc) {
             const cCell& x = *m_b[rr][cc];
             return x.isOccupied() && x.m_iType == s.m_iType && m_parent[rr][cc].row == -1;
@@ -47,10 +57,11 @@ public:
     }
 
 private:
-    template <class Hit>
-    std::optional<Cell> run(int r1, int c1, Hit hit) {
+    template <class Hit> std::optional<Cell> run(int r1, int c1, Hit hit)
+    {
         for (auto& row : m_parent)
-            for (auto& p : row) p = {-1, -1};
+            for (auto& p : row)
+                p = {-1, -1};
         std::vector<Cell> queue{{r1, c1}};
         m_parent[r1][c1] = {-2, -2};
         m_seg[r1][c1] = 0;
@@ -60,7 +71,8 @@ private:
             bool active[4] = {true, true, true, true};
             while (active[0] || active[1] || active[2] || active[3]) {
                 for (int d = 0; d < 4; ++d) {
-                    if (!active[d]) continue;
+                    if (!active[d])
+                        continue;
                     ray[d].row += DR[d];
                     ray[d].col += DC[d];
                     const Cell q = ray[d];
@@ -89,7 +101,8 @@ private:
 
 } // namespace
 
-TEST_F(BoardTest, SearchesMatchThePlainRuleOnManyBoards) {
+TEST_F(BoardTest, SearchesMatchThePlainRuleOnManyBoards)
+{
     cKovalo& b = k();
     long pathsCompared = 0, pathsFound = 0, twinsFound = 0;
     for (long seed = 1; seed <= 60; ++seed) {
@@ -104,20 +117,22 @@ TEST_F(BoardTest, SearchesMatchThePlainRuleOnManyBoards) {
                 cell.m_iType = static_cast<int>(lrand48() % kinds);
                 const bool ring = b.isBorder(r, c);
                 const bool empty = ring ? lrand48() % 40 != 0 : lrand48() % 100 < emptyPercent;
-                cell.m_iState = empty ? cCell::STATE_EMPTY
-                                      : (lrand48() % 10 == 0 ? cCell::STATE_SELECTED : cCell::STATE_TILE);
+                cell.m_iState
+                    = empty ? cCell::STATE_EMPTY : (lrand48() % 10 == 0 ? cCell::STATE_SELECTED : cCell::STATE_TILE);
             }
         PlainSearch plain(b.m_arrMap);
         for (int a = 0; a < 112; ++a)
             for (int z = 0; z < 112; ++z) {
                 const int r1 = a / 14, c1 = a % 14, r2 = z / 14, c2 = z % 14;
-                if (!b.m_arrMap[r1][c1]->isOccupied() || !b.m_arrMap[r2][c2]->isOccupied()) continue;
+                if (!b.m_arrMap[r1][c1]->isOccupied() || !b.m_arrMap[r2][c2]->isOccupied())
+                    continue;
                 const auto want = plain.path(r1, c1, r2, c2);
                 const cPathPoint* got = b.checkPath(b.m_arrMap, r1, c1, r2, c2);
                 std::vector<std::pair<int, int>> gotPoints;
-                for (int i = 0; got && i < b.m_iPathCount; ++i) gotPoints.emplace_back(got[i].m_iCol, got[i].m_iRow);
-                ASSERT_EQ(gotPoints, want) << "seed " << seed << " from " << r1 << "," << c1 << " to " << r2
-                                           << "," << c2;
+                for (int i = 0; got && i < b.m_iPathCount; ++i)
+                    gotPoints.emplace_back(got[i].m_iCol, got[i].m_iRow);
+                ASSERT_EQ(gotPoints, want)
+                    << "seed " << seed << " from " << r1 << "," << c1 << " to " << r2 << "," << c2;
                 ++pathsCompared;
                 pathsFound += want.empty() ? 0 : 1;
             }
@@ -126,7 +141,8 @@ TEST_F(BoardTest, SearchesMatchThePlainRuleOnManyBoards) {
                 const auto want = plain.twin(r, c);
                 b.m_iHintCol2 = b.m_iHintRow2 = -1;
                 ASSERT_EQ(b.findTwin(b.m_arrMap, r, c), want.has_value()) << "seed " << seed << " at " << r << "," << c;
-                if (!want) continue;
+                if (!want)
+                    continue;
                 ++twinsFound;
                 EXPECT_EQ(b.m_iHintCol1, c);
                 EXPECT_EQ(b.m_iHintRow1, r);

@@ -10,18 +10,20 @@ using namespace boardtest;
 namespace {
 
 /// One playing row (row 3) or column (column 5) as text, low index first.
-void setLine(cKovalo& k, bool row, const std::string& line) {
-    setBoard(k, {"............", "............", "............", "............", "............",
-                 "............"});
+void setLine(cKovalo& k, bool row, const std::string& line)
+{
+    setBoard(k, {"............", "............", "............", "............", "............", "............"});
     for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '.') continue;
+        if (line[i] == '.')
+            continue;
         cCell& cell = row ? *k.m_arrMap[3][i + 1] : *k.m_arrMap[i + 1][5];
         cell.m_iType = kindOf(line[i]);
         cell.m_iState = cCell::STATE_TILE;
     }
 }
 
-std::string getLine(const cKovalo& k, bool row) {
+std::string getLine(const cKovalo& k, bool row)
+{
     std::string out;
     for (int i = 1; i <= (row ? 12 : 6); ++i) {
         const cCell& cell = row ? *k.m_arrMap[3][i] : *k.m_arrMap[i][5];
@@ -32,7 +34,8 @@ std::string getLine(const cKovalo& k, bool row) {
 
 } // namespace
 
-TEST_F(BoardTest, ShiftExamplesOfEachRule) {
+TEST_F(BoardTest, ShiftExamplesOfEachRule)
+{
     struct Case {
         const char* name;
         int rule;
@@ -64,38 +67,45 @@ TEST_F(BoardTest, ShiftExamplesOfEachRule) {
     }
 }
 
-TEST_F(BoardTest, SlideRightPacksEveryRowInOrder) {
-    setBoard(k(), {"AB.C..D.E..F", "............", "G..........H", ".IJKLMNOPQRS", "T.U.V.W.X.Y.",
-                   "Z..........."});
+TEST_F(BoardTest, SlideRightPacksEveryRowInOrder)
+{
+    setBoard(k(), {"AB.C..D.E..F", "............", "G..........H", ".IJKLMNOPQRS", "T.U.V.W.X.Y.", "Z..........."});
     k().fixMatrix(k().m_arrMap, 10);
-    const std::array<std::string, 6> want = {"......ABCDEF", "............", "..........GH",
-                                             ".IJKLMNOPQRS", "......TUVWXY", "...........Z"};
+    const std::array<std::string, 6> want
+        = {"......ABCDEF", "............", "..........GH", ".IJKLMNOPQRS", "......TUVWXY", "...........Z"};
     EXPECT_EQ(boardText(k()), want);
 }
 
-TEST_F(BoardTest, RuleNumberPicksTheRule) {
+TEST_F(BoardTest, RuleNumberPicksTheRule)
+{
     // Two probe tiles end in a different place under each of the nine rules. Closing in
     // vertically lifts the lower tile into the upper zone, which then lowers it again.
     struct Spot {
         int row3Col, row4Col, row3Row, row4Row; // where the tiles from (3,5) and (4,9) end
     };
     const std::map<std::string, Spot> ends = {
-        {"none", {5, 9, 3, 4}},        {"right", {12, 12, 3, 4}},     {"left", {1, 1, 3, 4}},
-        {"down", {5, 9, 1, 1}},        {"up", {5, 9, 6, 6}},          {"apart sideways", {1, 12, 3, 4}},
-        {"close sideways", {5, 6, 3, 4}}, {"apart vertically", {5, 9, 1, 6}},
+        {"none", {5, 9, 3, 4}},
+        {"right", {12, 12, 3, 4}},
+        {"left", {1, 1, 3, 4}},
+        {"down", {5, 9, 1, 1}},
+        {"up", {5, 9, 6, 6}},
+        {"apart sideways", {1, 12, 3, 4}},
+        {"close sideways", {5, 6, 3, 4}},
+        {"apart vertically", {5, 9, 1, 6}},
         {"close vertically", {5, 9, 3, 3}},
     };
-    const char* cycle[8] = {"none", "right", "left", "down", "up", "apart sideways", "close sideways",
-                            "apart vertically"};
+    const char* cycle[8]
+        = {"none", "right", "left", "down", "up", "apart sideways", "close sideways", "apart vertically"};
     std::vector<std::pair<int, std::string>> cases;
-    for (int level = 1; level <= 40; ++level) cases.emplace_back(level, cycle[(level - 1) % 8]);
+    for (int level = 1; level <= 40; ++level)
+        cases.emplace_back(level, cycle[(level - 1) % 8]);
     // Battle rule numbers outside the cycle: 33..40 have their own tests, other high bits
     // and 0 fall through to the last rule.
-    for (int v : {0, 41, 42, 48, 49, 50, 56, 57, 64, 65, 100, -1}) cases.emplace_back(v, "close vertically");
+    for (int v : {0, 41, 42, 48, 49, 50, 56, 57, 64, 65, 100, -1})
+        cases.emplace_back(v, "close vertically");
     for (const auto& [rule, name] : cases) {
         SCOPED_TRACE(testing::Message() << "rule " << rule << " " << name);
-        setBoard(k(), {"............", "............", "........X...", "....Y.......", "............",
-                       "............"});
+        setBoard(k(), {"............", "............", "........X...", "....Y.......", "............", "............"});
         k().fixMatrix(k().m_arrMap, rule);
         const Spot& s = ends.at(name);
         EXPECT_EQ(k().m_arrMap[s.row3Row][s.row3Col]->m_iType, kindOf('Y'));
@@ -106,7 +116,8 @@ TEST_F(BoardTest, RuleNumberPicksTheRule) {
     }
 }
 
-TEST_F(BoardTest, SelectedTilesSlideWithTheirState) {
+TEST_F(BoardTest, SelectedTilesSlideWithTheirState)
+{
     setLine(k(), true, "A.B.........");
     k().m_arrMap[3][1]->m_iState = cCell::STATE_SELECTED;
     k().fixMatrix(k().m_arrMap, 2);

@@ -49,8 +49,8 @@ protected:
                 for (const Tile& t : tiles)
                     if (t.row == r && t.col == c)
                         kind = t.kind, state = cCell::STATE_TILE;
-                map += std::to_string(kind) + "," + std::to_string(r) + "," + std::to_string(c) + "," +
-                    std::to_string(state) + "~";
+                map += std::to_string(kind) + "," + std::to_string(r) + "," + std::to_string(c) + ","
+                    + std::to_string(state) + "~";
             }
         return map;
     }
@@ -93,7 +93,7 @@ protected:
     static eng::Vec2 cellCentre(int row, int col)
     {
         return {float(board().m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
-                float(board().m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
+            float(board().m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
     }
     /// Moves time on to the lit half of the hint's one-second blink.
     void toLitHalfSecond() { advance(1000 - kdx::System::currentTimeMillis() % 1000 + 100); }

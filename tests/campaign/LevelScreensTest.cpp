@@ -90,8 +90,8 @@ TEST_F(LevelScreensTest, TheRatingRequestComesOnEveryThirdLevelUntilThePlayerRat
         bool rated;
         bool asked;
     };
-    const Case cases[] = {{0, false, false}, {3, false, true},  {4, false, false},
-                          {5, false, false}, {6, false, true},  {9, true, false}};
+    const Case cases[] = {
+        {0, false, false}, {3, false, true}, {4, false, false}, {5, false, false}, {6, false, true}, {9, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count));
         relaunchWith(Progress{}, [c](eng::SettingsStore& s) {

@@ -11,7 +11,7 @@ namespace {
 
 using campaigntest::CampaignTest;
 
-class MainMenuTest : public CampaignTest {};
+class MainMenuTest : public CampaignTest { };
 
 TEST_F(MainMenuTest, LaunchShowsTheMenuWithTheTitleMusicAndNoDialog)
 {
@@ -31,9 +31,9 @@ TEST_F(MainMenuTest, ButtonsOpenTheirScreensOnceTheyAreInTheBuild)
         const char* button;
         const char* screen;
     };
-    const Case cases[] = {{"btnOption", screens::OPTION}, {"btnLeaderBoard", screens::LEADER_BOARD},
-                          {"btnHelp", screens::HELP},     {"bntExit", screens::EXIT},
-                          {"btnTheme", screens::THEME},   {"btnBattle", screens::SEARCH}};
+    const Case cases[]
+        = {{"btnOption", screens::OPTION}, {"btnLeaderBoard", screens::LEADER_BOARD}, {"btnHelp", screens::HELP},
+            {"bntExit", screens::EXIT}, {"btnTheme", screens::THEME}, {"btnBattle", screens::SEARCH}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         eng::LogCapture log;

@@ -12,7 +12,10 @@ namespace {
 
 using campaigntest::CampaignTest;
 
-bool near(eng::Vec2 a, eng::Vec2 b) { return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1; }
+bool near(eng::Vec2 a, eng::Vec2 b)
+{
+    return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
+}
 
 class PlaySceneTest : public CampaignTest {
 protected:
@@ -130,8 +133,8 @@ TEST_F(PlaySceneTest, HintAndTimeItemsWithCoinsJustEnoughAndOneShort)
         int coins;
         bool works;
     };
-    const Case cases[] = {{"btnHintItem", 10, true}, {"btnHintItem", 9, false},
-                          {"btnTimeItem", 20, true}, {"btnTimeItem", 19, false}};
+    const Case cases[]
+        = {{"btnHintItem", 10, true}, {"btnHintItem", 9, false}, {"btnTimeItem", 20, true}, {"btnTimeItem", 19, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " with " + std::to_string(c.coins));
         Progress p;

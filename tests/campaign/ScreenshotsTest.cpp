@@ -49,7 +49,8 @@ TEST_P(Screenshots, PlayScene)
     cKovalo& b = board();
     for (int r = 1; r < 7 && !b.m_bSel1Shown; ++r) // and a tile selected
         for (int c = 1; c < 13 && !b.m_bSel1Shown; ++c)
-            if (b.m_arrMap[r][c]->m_iState == cCell::STATE_TILE && b.m_arrMap[r][c]->m_iType != b.m_arrMap[1][1]->m_iType)
+            if (b.m_arrMap[r][c]->m_iState == cCell::STATE_TILE
+                && b.m_arrMap[r][c]->m_iType != b.m_arrMap[1][1]->m_iType)
                 tapCell(r, c);
     shot("classic_mode_path");
 }
@@ -100,6 +101,6 @@ TEST_P(Screenshots, ContinueScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "en" : "vi"; });
+    [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "en" : "vi"; });
 
 } // namespace

@@ -49,7 +49,7 @@ protected:
     virtual std::vector<std::string> settings() const
     {
         return {"--battle-rule", "10", "--battle-seconds", "120", "--resume-window-ms", "4000", "--bot-wait-ms",
-                "60000", "--log-level", "debug"};
+            "60000", "--log-level", "debug"};
     }
 
     void SetUp() override
@@ -88,11 +88,11 @@ protected:
         Instance in;
         in.log = dir.file("server" + std::to_string(n) + ".log");
         in.portFile = dir.file("ports" + std::to_string(n));
-        std::vector<std::string> args = {std::string(KOVALO_BINARY_DIR) + "/bin/kovalo-server", "--bind", "127.0.0.1",
-                                         "--port", "0", "--http-port", "-1", "--database", pg.url(), "--redis",
-                                         redis.address(), "--port-file", in.portFile,
-                                         // every test player comes from 127.0.0.1
-                                         "--new-players-per-minute", "0"};
+        std::vector<std::string> args
+            = {std::string(KOVALO_BINARY_DIR) + "/bin/kovalo-server", "--bind", "127.0.0.1", "--port", "0",
+                "--http-port", "-1", "--database", pg.url(), "--redis", redis.address(), "--port-file", in.portFile,
+                // every test player comes from 127.0.0.1
+                "--new-players-per-minute", "0"};
         for (const auto& s : settings())
             args.push_back(s);
         in.process = std::make_unique<Process>(args, in.log);
@@ -128,8 +128,8 @@ protected:
                 const std::string servers = reply ? reply->body.str(-987) : "";
                 int seen = 0;
                 for (auto& other : instances)
-                    if (other.process && other.process->running() &&
-                        (";" + servers + ";").find(";" + other.address() + ";") != std::string::npos)
+                    if (other.process && other.process->running()
+                        && (";" + servers + ";").find(";" + other.address() + ";") != std::string::npos)
                         ++seen;
                 if (seen < count) {
                     all = false;

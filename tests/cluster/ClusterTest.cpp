@@ -45,14 +45,17 @@ struct Device {
         for (int r = 0; r < cKovalo::ROWS; ++r)
             for (int c = 0; c < cKovalo::COLS; ++c) {
                 const cCell& cell = *board.m_arrMap[r][c];
-                m.insert(m.end(), {uint8_t(cell.m_iType), uint8_t(cell.m_iRow), uint8_t(cell.m_iCol), uint8_t(cell.m_iState)});
+                m.insert(m.end(),
+                    {uint8_t(cell.m_iType), uint8_t(cell.m_iRow), uint8_t(cell.m_iCol), uint8_t(cell.m_iState)});
             }
         return m;
     }
     void sendHint()
     {
-        net->send(25, Msg().bin(1003, {uint8_t(board.m_iHintRow1), uint8_t(board.m_iHintCol1),
-                                       uint8_t(board.m_iHintRow2), uint8_t(board.m_iHintCol2)}));
+        net->send(25,
+            Msg().bin(1003,
+                {uint8_t(board.m_iHintRow1), uint8_t(board.m_iHintCol1), uint8_t(board.m_iHintRow2),
+                    uint8_t(board.m_iHintCol2)}));
     }
 };
 

@@ -97,7 +97,7 @@ protected:
 
     /// Called before each launch, with the settings open and still untouched by the game: a
     /// test can put saved values in place (a device language, a saved campaign).
-    virtual void beforeLaunch(eng::SettingsStore&) {}
+    virtual void beforeLaunch(eng::SettingsStore&) { }
 
     /// A new launch of the game over the same data folder: the screens gone, every singleton
     /// reset, the settings read back from the file, then the launch as the desktop program

@@ -34,8 +34,8 @@ inline int freePort()
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
     int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
     ::close(fd);
     return port;
@@ -155,7 +155,8 @@ inline std::string postgresBinDir()
 /// trusted on 127.0.0.1, a free port. Start and stop it again as often as a test needs.
 class PostgresServer {
 public:
-    PostgresServer() : m_dir("pg")
+    PostgresServer()
+        : m_dir("pg")
     {
         m_bin = postgresBinDir();
         m_data = m_dir.file("data");
@@ -167,15 +168,16 @@ public:
         std::filesystem::create_directories(m_data);
         if (::geteuid() == 0) {
             const passwd* nobody = ::getpwnam("nobody");
-            if (!nobody || ::chown(m_data.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
-                ::chown(m_dir.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            if (!nobody || ::chown(m_data.c_str(), nobody->pw_uid, nobody->pw_gid) != 0
+                || ::chown(m_dir.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
                 m_error = "cannot hand the data folder to nobody";
                 return;
             }
         }
         if (runProgram(asUnprivileged({m_bin + "/initdb", "-D", m_data, "-A", "trust", "-U", "kovalo", "-E", "UTF8",
-                                       "--locale=C", "--no-sync"}),
-                       m_dir.file("initdb.log")) != 0) {
+                           "--locale=C", "--no-sync"}),
+                m_dir.file("initdb.log"))
+            != 0) {
             m_error = "initdb failed (see " + m_dir.file("initdb.log") + ")";
             return;
         }
@@ -189,12 +191,13 @@ public:
         for (int tries = 0; tries < 5; ++tries) {
             if (m_port == 0 || tries > 0)
                 m_port = freePort();
-            const std::string options = "-p " + std::to_string(m_port) + " -k " + m_data +
-                                        " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off"
-                                        " -c shared_buffers=16MB -c max_connections=60";
+            const std::string options = "-p " + std::to_string(m_port) + " -k " + m_data
+                + " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off"
+                  " -c shared_buffers=16MB -c max_connections=60";
             if (runProgram(asUnprivileged({m_bin + "/pg_ctl", "-D", m_data, "-o", options, "-l", m_log, "-w", "-t",
-                                           "30", "start"}),
-                           m_dir.file("pg_ctl.log")) == 0) {
+                               "30", "start"}),
+                    m_dir.file("pg_ctl.log"))
+                == 0) {
                 m_running = true;
                 m_error.clear();
                 return true;
@@ -210,7 +213,7 @@ public:
         if (!m_running)
             return;
         runProgram(asUnprivileged({m_bin + "/pg_ctl", "-D", m_data, "-m", "immediate", "-w", "stop"}),
-                   m_dir.file("pg_ctl.log"));
+            m_dir.file("pg_ctl.log"));
         m_running = false;
     }
 
@@ -230,7 +233,11 @@ private:
 /// A Redis server of its own on a free port, keeping nothing on disk.
 class RedisServer {
 public:
-    RedisServer() : m_dir("redis") { start(); }
+    RedisServer()
+        : m_dir("redis")
+    {
+        start();
+    }
 
     bool start()
     {
@@ -239,8 +246,8 @@ public:
                 m_port = freePort();
             m_process = std::make_unique<Process>();
             m_process->start({"redis-server", "--port", std::to_string(m_port), "--bind", "127.0.0.1", "--save", "",
-                              "--appendonly", "no", "--dir", m_dir.path().string()},
-                             m_dir.file("redis.log"));
+                                 "--appendonly", "no", "--dir", m_dir.path().string()},
+                m_dir.file("redis.log"));
             for (int waited = 0; waited < 5000 && m_process->running(); waited += 10) {
                 if (accepts(m_port))
                     return true;

@@ -18,7 +18,7 @@ struct BattleView : cBattleView {
     int paints = 0, wins = 0, friendLeft = 0;
 
     void getPoint(int r1, int c1, int r2, int c2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3,
-                  bool rival) override
+        bool rival) override
     {
         points.push_back({{r1, c1, r2, c2}, {x0, y0, x1, y1, x2, y2, x3, y3}, rival});
         cKovalo* board = cKovalo::getInstance();
@@ -57,8 +57,8 @@ bool sameBoard(const cKovalo& a, const cKovalo& b)
 {
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c)
-            if (a.m_arrMap[r][c]->m_iType != b.m_arrMap[r][c]->m_iType ||
-                a.m_arrMap[r][c]->m_iState != b.m_arrMap[r][c]->m_iState)
+            if (a.m_arrMap[r][c]->m_iType != b.m_arrMap[r][c]->m_iType
+                || a.m_arrMap[r][c]->m_iState != b.m_arrMap[r][c]->m_iState)
                 return false;
     return true;
 }
@@ -156,7 +156,8 @@ protected:
         const std::size_t before = view.points.size();
         const int rivalBefore = cKovalo::getInstance()->m_iRivalScore;
         peer.send(25, [&](cEncrypt& m) {
-            const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
+            const uint8_t bytes[4]
+                = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
             m.addBinary(1003, bytes, 4);
         });
         auto reply = peer.await(25);
@@ -216,7 +217,8 @@ TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
     ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
     ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     EXPECT_EQ(view.friendLeft, 1) << "the answer to our own quit is not the opponent leaving";
-    ASSERT_TRUE(exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(
+        exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     const LeaderBoard::List& list = leaderBoard.lists.back();
     EXPECT_EQ(list.names.at(0), "Minh");
@@ -247,7 +249,8 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     ASSERT_TRUE(pump([] { return !cWebSocket::getInstance()->m_bConnected; }));
     ASSERT_TRUE(pump([this] { return server->stats().open.load() == 1; })) << "the server did not see the drop";
     peer.send(25, [&](cEncrypt& m) {
-        const uint8_t bytes[4] = {uint8_t((*unseen)[0]), uint8_t((*unseen)[1]), uint8_t((*unseen)[2]), uint8_t((*unseen)[3])};
+        const uint8_t bytes[4]
+            = {uint8_t((*unseen)[0]), uint8_t((*unseen)[1]), uint8_t((*unseen)[2]), uint8_t((*unseen)[3])};
         m.addBinary(1003, bytes, 4);
     });
     ASSERT_TRUE(peer.await(25));
@@ -293,7 +296,8 @@ TEST_P(BattleRules, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardE
         const std::size_t seen = view.points.size();
         const int paints = view.paints;
         peer.send(25, [&](cEncrypt& m) {
-            const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
+            const uint8_t bytes[4]
+                = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
             m.addBinary(1003, bytes, 4);
         });
         auto reply = peer.await(25);
@@ -312,8 +316,8 @@ TEST_P(BattleRules, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardE
         const bool cleared = body->hasKey(1004);
         // The other copy follows: the pair, then the server's board whenever anything slid.
         ASSERT_TRUE(pump([&] {
-            return view.points.size() == seen + 1 && (!reshuffled || view.paints > paints) && (!cleared || view.wins == 1) &&
-                   (sameBoard(*board, peerBoard) || cleared);
+            return view.points.size() == seen + 1 && (!reshuffled || view.paints > paints)
+                && (!cleared || view.wins == 1) && (sameBoard(*board, peerBoard) || cleared);
         })) << "the copies parted";
         ASSERT_TRUE(sameBoard(*board, peerBoard)) << "the copies parted";
         EXPECT_EQ(board->m_iRivalScore, 2 * (pairs + 1));
@@ -352,7 +356,8 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
     ASSERT_TRUE(pair);
     const auto send = [&](Peer& p) {
         p.send(25, [&](cEncrypt& m) {
-            const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
+            const uint8_t bytes[4]
+                = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
             m.addBinary(1003, bytes, 4);
         });
     };
@@ -372,7 +377,8 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
     EXPECT_EQ(body->getShort(1005) + body->getShort(1006), 2);
     EXPECT_EQ(body->getShort(1005), board->m_iRivalScore);
     if (body->hasKey(1000)) {
-        ASSERT_TRUE(peerBoard.loadArrayMap(std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
+        ASSERT_TRUE(peerBoard.loadArrayMap(
+            std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
     }
     EXPECT_TRUE(sameBoard(*board, peerBoard));
     EXPECT_EQ(board->countTiles(), 70);
@@ -394,7 +400,8 @@ TEST_F(Battle, BackgroundAndForegroundInABattleResumeIt)
     socket()->enterBackground();
     EXPECT_FALSE(session()->m_bLoggedIn);
     ASSERT_TRUE(pump([] {
-        return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_PLAYER_DISCONNECT && !cWebSocket::getInstance()->m_bWaitingReply;
+        return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_PLAYER_DISCONNECT
+            && !cWebSocket::getInstance()->m_bWaitingReply;
     }));
     m_clock.advanceMillis(10'000);
 
@@ -452,7 +459,8 @@ TEST_F(Battle, DecliningWithTheBoxUntickedStopsInvitations)
         return;
     ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
     profile()->m_bInvitePending = false;
-    ASSERT_TRUE(exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(false); }));
+    ASSERT_TRUE(
+        exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(false); }));
 
     // Long after the invitation ran out the peer still searches; this device hears nothing more
     // (a keep-alive answered afterwards proves that nothing was on its way before it).
@@ -471,7 +479,8 @@ TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
-    ASSERT_TRUE(exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(true); }));
+    ASSERT_TRUE(
+        exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(true); }));
     // Declined: the device is in no room, so its next login must not name one (key -978).
     EXPECT_TRUE(!session()->m_pRoom || session()->m_pRoom->isInRoom(session()->m_iUserId));
 }
@@ -501,7 +510,8 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
     ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
     EXPECT_EQ(session()->m_iStatus, 0);
     ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
-    ASSERT_TRUE(exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(
+        exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     EXPECT_EQ(leaderBoard.lists.back().rank, 1);
     EXPECT_EQ(leaderBoard.lists.back().score, 3);
@@ -605,7 +615,8 @@ TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
     ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
     ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     EXPECT_EQ(server->stats().framesIn.load(), in + 2);
-    ASSERT_TRUE(exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(
+        exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     EXPECT_EQ(leaderBoard.lists.back().names.at(0), "Minh");
     EXPECT_EQ(leaderBoard.lists.back().scores.at(0), 3);

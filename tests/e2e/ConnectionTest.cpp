@@ -26,7 +26,8 @@ TEST_F(SilentLink, KeepAlivesOnTheTickCountKeepTheLinkUp)
         const uint64_t in = server->stats().framesIn.load();
         tick(1);
         EXPECT_TRUE(socket()->m_bWaitingReply) << "no keep-alive on its tick";
-        ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_KEEP_ALIVE && settled(); }));
+        ASSERT_TRUE(
+            pump([] { return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_KEEP_ALIVE && settled(); }));
         EXPECT_EQ(server->stats().framesIn.load(), in + 1);
         EXPECT_EQ(session()->m_iStatus, 0);
         session()->m_iCommand = -1;
@@ -86,7 +87,7 @@ TEST_F(TwoServers, AClosedSilentLinkWalksToTheNextServer)
     EXPECT_FALSE(profile()->m_bConnectionLost);
     // The server that answered leads the stored list now.
     EXPECT_EQ(settings().getString(cWebSocket::KEY_SERVER_LINKS),
-              local(m_second->wsPort()) + ";" + local(server->wsPort()) + ";");
+        local(m_second->wsPort()) + ";" + local(server->wsPort()) + ";");
 }
 
 using ServerAway = E2e;

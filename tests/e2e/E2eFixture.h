@@ -55,8 +55,8 @@ inline int closedPort()
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
         port = ntohs(addr.sin_port);
     if (fd >= 0)
         ::close(fd);
@@ -66,7 +66,10 @@ inline int closedPort()
 /// Real-time bound of one step of a test.
 inline constexpr int STEP_MS = 5000;
 
-inline std::string local(int port) { return "127.0.0.1:" + std::to_string(port); }
+inline std::string local(int port)
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
 
 /// Sheets of the test server: integers, texts (one empty) and floats in sheet 0, one integer
 /// column in sheet 2, nothing in sheets 1, 3 and 4.
@@ -95,7 +98,7 @@ struct LeaderBoard : cLeaderBoardView {
         List l{list.m_arrNames, list.m_arrScores, list.m_iMyRank, list.m_iMyScore, {}};
         if (list.m_iMyRank >= 1 && !cProfiler::getInstance()->m_strUserName.empty())
             l.ownLine = {std::to_string(list.m_iMyRank) + ".", cProfiler::getInstance()->m_strUserName,
-                         std::to_string(list.m_iMyScore)};
+                std::to_string(list.m_iMyScore)};
         lists.push_back(std::move(l));
     }
 };
@@ -161,7 +164,7 @@ protected:
     }
 
     /// Server settings before the server starts.
-    virtual void adjust(srv::Config&) {}
+    virtual void adjust(srv::Config&) { }
     /// The client's stored server list on first launch.
     virtual std::string serverLinks() { return local(server->wsPort()); }
 

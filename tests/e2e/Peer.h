@@ -75,7 +75,8 @@ public:
     /// Whether a frame with `command` has arrived and is still queued (does not wait).
     bool holds(int command) const
     {
-        return std::any_of(m_frames.begin(), m_frames.end(), [command](const Frame& f) { return f.command == command; });
+        return std::any_of(
+            m_frames.begin(), m_frames.end(), [command](const Frame& f) { return f.command == command; });
     }
 
     /// Starts the closing handshake (the device drops its link).
@@ -106,7 +107,8 @@ public:
         if (!cCompress::inflate(data.data(), data.size(), f.bytes))
             return;
         cEncrypt body(f.bytes.data(), int32_t(f.bytes.size()));
-        std::vector<uint8_t> headerBytes(body.getBinary(-1000), body.getBinary(-1000) + std::max(body.getLength(-1000), 0));
+        std::vector<uint8_t> headerBytes(
+            body.getBinary(-1000), body.getBinary(-1000) + std::max(body.getLength(-1000), 0));
         cEncrypt header(headerBytes.data(), int32_t(headerBytes.size()));
         f.status = header.getShort(-992);
         f.command = header.getShort(-999);
@@ -118,7 +120,7 @@ public:
         m_frames.push_back(std::move(f));
     }
     void onClose(eng::WebSocketClient&) override { m_closed = true; }
-    void onError(eng::WebSocketClient&, const eng::WebSocketError&) override {}
+    void onError(eng::WebSocketClient&, const eng::WebSocketError&) override { }
 
 private:
     static bool waitFor(const std::function<bool()>& done)

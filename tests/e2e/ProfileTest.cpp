@@ -60,15 +60,17 @@ TEST_F(Profile, RenameRulesSeenFromTheOwnRecord)
         const char* held; ///< the own record's name after the reply
     } cases[] = {
         {"Mai", "Mai"},
-        {"  Lan \t", "Lan"},          // trimmed
-        {"ABCDEFGHI", "ABCDEFGHI"},   // nine characters
-        {"ABCDEFGHIJ", "ABCDEFGHI"},  // ten: refused, the name stays
-        {"", "ABCDEFGHI"},            // empty: refused
-        {"   ", "ABCDEFGHI"},         // nothing left after trimming
-        {"Nguyễn Ân", "Nguyễn Ân"},   // nine characters in twelve bytes
-        {"Nguyễn Ánh", "Nguyễn Ân"},  // ten characters
-        {"a\x01" "b", "Nguyễn Ân"},   // a control character
-        {"x\xC3", "Nguyễn Ân"},       // broken UTF-8
+        {"  Lan \t", "Lan"}, // trimmed
+        {"ABCDEFGHI", "ABCDEFGHI"}, // nine characters
+        {"ABCDEFGHIJ", "ABCDEFGHI"}, // ten: refused, the name stays
+        {"", "ABCDEFGHI"}, // empty: refused
+        {"   ", "ABCDEFGHI"}, // nothing left after trimming
+        {"Nguyễn Ân", "Nguyễn Ân"}, // nine characters in twelve bytes
+        {"Nguyễn Ánh", "Nguyễn Ân"}, // ten characters
+        {"a\x01"
+         "b",
+            "Nguyễn Ân"}, // a control character
+        {"x\xC3", "Nguyễn Ân"}, // broken UTF-8
         {"Trang", "Trang"},
     };
     for (const auto& c : cases) {
@@ -97,9 +99,9 @@ TEST_F(Profile, CampaignResultsAndLeaderboardsWithTheOwnLine)
     ASSERT_TRUE(connectAndLogIn());
     ASSERT_EQ(renameTo("Minh"), "Minh");
     ASSERT_TRUE(reportScore(800));
-    ASSERT_TRUE(reportScore(700));                          // below the best: the best stays
-    ASSERT_TRUE(reportScore(config.scoreCeiling + 1));      // refused by the server
-    session()->handleCampaignWin(0);                        // not even sent
+    ASSERT_TRUE(reportScore(700)); // below the best: the best stays
+    ASSERT_TRUE(reportScore(config.scoreCeiling + 1)); // refused by the server
+    session()->handleCampaignWin(0); // not even sent
     EXPECT_TRUE(settled());
 
     const LeaderBoard::List* daily = board(1, 0);
@@ -110,7 +112,8 @@ TEST_F(Profile, CampaignResultsAndLeaderboardsWithTheOwnLine)
     EXPECT_EQ(top, (std::vector<std::string>{"Mai", "Minh", "Lan", "#" + std::to_string(unnamed), ""}));
     const std::vector<int32_t> topScores(daily->scores.begin(), daily->scores.begin() + 5);
     EXPECT_EQ(topScores, (std::vector<int32_t>{1200, 800, 500, 300, 0}));
-    EXPECT_TRUE(std::all_of(daily->names.begin() + 4, daily->names.end(), [](const std::string& n) { return n.empty(); }));
+    EXPECT_TRUE(
+        std::all_of(daily->names.begin() + 4, daily->names.end(), [](const std::string& n) { return n.empty(); }));
     EXPECT_EQ(daily->rank, 2);
     EXPECT_EQ(daily->score, 800);
     EXPECT_EQ(daily->ownLine, (std::array<std::string, 3>{"2.", "Minh", "800"}));

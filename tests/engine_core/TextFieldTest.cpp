@@ -25,7 +25,10 @@ TEST(Utf8, TheTextFieldAndTheBitmapFontSeeTheSameCharacters)
     } cases[] = {
         {"three-byte letter", "B\xE1\xBA\xA3ng", 4, "B\xE1\xBA\xA3ng"},
         {"four-byte emoji", "\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},
-        {"overlong zero", "a\xC0\x80" "b", 4, "ab"},
+        {"overlong zero",
+            "a\xC0\x80"
+            "b",
+            4, "ab"},
         {"overlong three bytes", "\xE0\x80\xAF", 3, ""},
         {"surrogate", "\xED\xA0\x80", 3, ""},
         {"above U+10FFFF", "\xF4\x90\x80\x80", 4, ""},

@@ -119,16 +119,21 @@ TEST(AnimationData, RejectsBrokenFilesWithThePath)
         {R"({"version": 1, "armatures": []})", "armatures"},
         {R"({"version": 1, "frameRate": 0, "armatures": [{}]})", "frameRate"},
         {R"({"version": 1, "armatures": [{"name": "a", "bones": [], "movements": [
-            {"name": "m", "duration": 5, "tracks": [{"bone": "ghost", "frames": [{"frame": 0}]}]}]}]})", "a/m/ghost: unknown bone"},
+            {"name": "m", "duration": 5, "tracks": [{"bone": "ghost", "frames": [{"frame": 0}]}]}]}]})",
+            "a/m/ghost: unknown bone"},
         {R"({"version": 1, "armatures": [{"name": "a", "bones": [{"name": "b", "parent": "c"}], "movements": []}]})",
-         "parent \"c\""},
+            "parent \"c\""},
         {R"({"version": 1, "armatures": [{"name": "a", "bones": [{"name": "b"}], "movements": [
-            {"name": "m", "duration": 5, "tracks": [{"bone": "b", "frames": [{"frame": 3}, {"frame": 2}]}]}]}]})", "increasing"},
+            {"name": "m", "duration": 5, "tracks": [{"bone": "b", "frames": [{"frame": 3}, {"frame": 2}]}]}]}]})",
+            "increasing"},
         {R"({"version": 1, "armatures": [{"name": "a", "bones": [{"name": "b"}], "movements": [
-            {"name": "m", "duration": 5, "tracks": [{"bone": "b", "frames": [{"frame": 6}]}]}]}]})", "0..5"},
+            {"name": "m", "duration": 5, "tracks": [{"bone": "b", "frames": [{"frame": 6}]}]}]}]})",
+            "0..5"},
         {R"({"version": 1, "armatures": [{"name": "a", "bones": [{"name": "b", "displays": ["x.png"]}], "movements": [
-            {"name": "m", "duration": 5, "tracks": [{"bone": "b", "frames": [{"frame": 0, "display": 1}]}]}]}]})", "display"},
-        {R"({"version": 1, "armatures": [{"name": "a", "bones": [], "movements": [{"name": "m", "duration": 0}]}]})", "duration"},
+            {"name": "m", "duration": 5, "tracks": [{"bone": "b", "frames": [{"frame": 0, "display": 1}]}]}]}]})",
+            "display"},
+        {R"({"version": 1, "armatures": [{"name": "a", "bones": [], "movements": [{"name": "m", "duration": 0}]}]})",
+            "duration"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -71,7 +71,7 @@ TEST(BitmapFont, AcceptsWindowsLineEndsAndUnknownLines)
     std::string error;
     auto f = eng::parseBitmapFont("common lineHeight=10 pages=1\r\npage id=0 file=\"a b.png\"\r\nfancy x=1\r\n"
                                   "char id=66 width=3 height=3 xadvance=5\r\n",
-                                  error);
+        error);
     ASSERT_TRUE(f) << error;
     EXPECT_EQ(f->pages[0], "a b.png");
     EXPECT_EQ(f->glyph(U'B')->xadvance, 5);
@@ -83,12 +83,14 @@ TEST(BitmapFont, DecodesUtf8AndReplacesMalformedBytes)
         std::string in;
         std::u32string out;
     } cases[] = {
-        {"B\xE1\xBA\xA3ng", U"B\u1EA3ng"},             // ả, three bytes
-        {"\xF0\x9F\x98\x80", U"\U0001F600"},            // four bytes
-        {"a\xFF" "b", U"a\uFFFDb"},                     // invalid lead byte
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},                  // overlong '/'
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},        // surrogate
-        {"x\xE1\xBA", U"x\uFFFD\uFFFD"},                // cut short at the end
+        {"B\xE1\xBA\xA3ng", U"B\u1EA3ng"}, // ả, three bytes
+        {"\xF0\x9F\x98\x80", U"\U0001F600"}, // four bytes
+        {"a\xFF"
+         "b",
+            U"a\uFFFDb"}, // invalid lead byte
+        {"\xC0\xAF", U"\uFFFD\uFFFD"}, // overlong '/'
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // surrogate
+        {"x\xE1\xBA", U"x\uFFFD\uFFFD"}, // cut short at the end
     };
     for (const Case& c : cases)
         EXPECT_EQ(eng::decodeUtf8(c.in), c.out) << c.in;
@@ -101,9 +103,9 @@ TEST(BitmapFont, LayoutAppliesOffsetsKerningLinesAndSkipsMissingGlyphs)
     EXPECT_EQ(l.missing, 1);
     EXPECT_EQ(l.lines, 2);
     ASSERT_EQ(l.glyphs.size(), 3u);
-    EXPECT_FLOAT_EQ(l.glyphs[0].x, 1);          // xoffset
-    EXPECT_FLOAT_EQ(l.glyphs[1].x, 9 - 2);      // advance of A, kerned
-    EXPECT_FLOAT_EQ(l.glyphs[2].y, 12 - 2);     // second line, yoffset -2
+    EXPECT_FLOAT_EQ(l.glyphs[0].x, 1); // xoffset
+    EXPECT_FLOAT_EQ(l.glyphs[1].x, 9 - 2); // advance of A, kerned
+    EXPECT_FLOAT_EQ(l.glyphs[2].y, 12 - 2); // second line, yoffset -2
     EXPECT_EQ(l.glyphs[2].srcX, 20);
     EXPECT_FLOAT_EQ(l.width, 9 - 2 + 8);
     EXPECT_FLOAT_EQ(l.height, 24);

@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 
 /// Resource paths (relative, with '/') of the files under the resources folder whose name
 /// matches.
-template <class Match>
-std::vector<std::string> resources(const Match& match)
+template <class Match> std::vector<std::string> resources(const Match& match)
 {
     std::vector<std::string> found;
     const fs::path root = KOVALO_RESOURCES_DIR;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
         if (it->is_regular_file() && match(it->path()))
             found.push_back(fs::relative(it->path(), root).generic_string());
     return found;
@@ -47,9 +47,8 @@ TEST(ResourceSweep, EveryLayoutFontAndAnimationLoadsCleanly)
         EXPECT_TRUE(eng::BitmapFont::get(fnt)) << fnt;
         expectQuiet(log, fnt);
     }
-    for (const std::string& layout : resources([](const fs::path& p) {
-             return p.extension() == ".json" && p.filename().string().rfind("ui", 0) == 0;
-         })) {
+    for (const std::string& layout : resources(
+             [](const fs::path& p) { return p.extension() == ".json" && p.filename().string().rfind("ui", 0) == 0; })) {
         eng::LogCapture log;
         EXPECT_TRUE(eng::ui::LayoutReader::loadFile(layout)) << layout;
         expectQuiet(log, layout);

@@ -111,7 +111,7 @@ TEST(LayoutReader, AMissingPictureLeavesAnEmptyWidgetAndTheRestLoads)
           {"type": "ImageView", "name": "imgGone", "image": "demo/pictures/gone.png", "position": [10, 10]},
           {"type": "Button", "name": "btnGone", "normal": "demo/pictures/gone.png", "size": [50, 20]},
           {"type": "ImageView", "name": "imgHere", "image": "demo/pictures/sprite.png"}]}})",
-                                                       "test.json");
+        "test.json");
     ASSERT_TRUE(root);
     auto* gone = findByName<ImageView>(root.get(), "imgGone");
     ASSERT_TRUE(gone);
@@ -154,8 +154,8 @@ class ButtonTest : public ::testing::Test {
 protected:
     ButtonTest()
     {
-        button = Button::create("demo/pictures/button.png", "demo/pictures/button_pressed.png",
-                                "demo/pictures/button_disabled.png");
+        button = Button::create(
+            "demo/pictures/button.png", "demo/pictures/button_pressed.png", "demo/pictures/button_disabled.png");
         button->setPosition(400, 240); // covers 340..460 x 216..264
         phases.attach(button.get());
         show(h, button);
@@ -281,7 +281,8 @@ TEST(TextBMFont, DrawsOneTintedQuadPerVisibleGlyphAndSkipsMissingOnes)
 {
     Harness h;
     LogCapture log;
-    RefPtr<TextBMFont> label = TextBMFont::create("B\xE1\xBA\xA3ng \xE2\x98\x83", "demo/fonts/demo.fnt"); // snowman: no glyph
+    RefPtr<TextBMFont> label
+        = TextBMFont::create("B\xE1\xBA\xA3ng \xE2\x98\x83", "demo/fonts/demo.fnt"); // snowman: no glyph
     label->setPosition(400, 240);
     label->setColor({0, 255, 0});
     show(h, label);

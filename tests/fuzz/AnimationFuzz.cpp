@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             for (const auto& track : movement.tracks) {
                 FUZZ_CHECK(track.bone >= 0 && track.bone < int(armature.bones.size()) && !track.frames.empty());
                 for (double frame : {-1.0, 0.0, 0.5, double(movement.duration) / 3, double(movement.duration),
-                                     double(movement.duration) + 7.25, 1e12, std::numeric_limits<double>::max()}) {
+                         double(movement.duration) + 7.25, 1e12, std::numeric_limits<double>::max()}) {
                     const auto pose = eng::anim::sampleTrack(track, frame);
                     FUZZ_CHECK(!std::isnan(pose.x) && !std::isnan(pose.rotation) && !std::isnan(pose.opacity));
                 }

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const auto layout = eng::layoutText(*font, sample, align);
         FUZZ_CHECK(layout.glyphs.size() <= chars);
         for (const auto& g : layout.glyphs)
-            FUZZ_CHECK(std::isfinite(g.x) && std::isfinite(g.y) && g.page >= 0 && std::size_t(g.page) < font->pages.size());
+            FUZZ_CHECK(
+                std::isfinite(g.x) && std::isfinite(g.y) && g.page >= 0 && std::size_t(g.page) < font->pages.size());
     }
     return 0;
 }

@@ -27,18 +27,22 @@ inline void keep(int64_t value)
 }
 
 /// A broken promise of the code under test: reported, then the run stops like a crash.
-#define FUZZ_CHECK(cond)                                                                           \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);          \
-            std::abort();                                                                          \
-        }                                                                                          \
+#define FUZZ_CHECK(cond)                                                                                               \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                              \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 /// Takes values off the front of the input; past the end everything reads as 0 or empty.
 class Input {
 public:
-    Input(const uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    Input(const uint8_t* data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
 
     bool empty() const { return m_pos >= m_size; }
     std::size_t left() const { return m_size - m_pos; }

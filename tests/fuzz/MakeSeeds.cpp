@@ -42,10 +42,19 @@ Bytes readFile(const fs::path& path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Bytes bytesOf(const cEncrypt& m) { return Bytes(m.data(), m.data() + m.dataOutputLen()); }
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const cEncrypt& m)
+{
+    return Bytes(m.data(), m.data() + m.dataOutputLen());
+}
+Bytes bytesOf(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
-void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void append(Bytes& to, const Bytes& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 void appendI32(Bytes& to, int32_t v)
 {
@@ -185,9 +194,22 @@ struct Script {
 
 // Positions of the commands in ServiceFuzz.cpp's list.
 enum Pick : uint8_t {
-    KEEP_ALIVE = 0, RENAME = 3, JOIN = 4, START = 5, BOT = 6, QUIT_ROOM = 7, READY = 8, QUIT_BATTLE = 9,
-    RESULT = 10, TURN = 11, BATTLE_BOARD = 12, CAMPAIGN_BOARD = 13, CAMPAIGN_RESULT = 14, FIND = 15,
-    DECLINE = 16, AWAY = 17,
+    KEEP_ALIVE = 0,
+    RENAME = 3,
+    JOIN = 4,
+    START = 5,
+    BOT = 6,
+    QUIT_ROOM = 7,
+    READY = 8,
+    QUIT_BATTLE = 9,
+    RESULT = 10,
+    TURN = 11,
+    BATTLE_BOARD = 12,
+    CAMPAIGN_BOARD = 13,
+    CAMPAIGN_RESULT = 14,
+    FIND = 15,
+    DECLINE = 16,
+    AWAY = 17,
 };
 
 } // namespace
@@ -278,25 +300,51 @@ int main(int argc, char** argv)
     const uint8_t cells[] = {1, 1, 1, 2};
     pair.addBinary(1003, cells, 4);
     write("service", "battle_between_people",
-          Script()
-              .login(0).login(1)
-              .command(0, JOIN).command(1, JOIN).command(1, FIND).command(0, START)
-              .command(0, TURN, bytesOf(pair)).command(1, TURN, bytesOf(pair))
-              .wait(0, 200, true).command(0, RESULT).command(1, RESULT)
-              .command(0, BATTLE_BOARD).command(1, QUIT_ROOM)
-              .b);
+        Script()
+            .login(0)
+            .login(1)
+            .command(0, JOIN)
+            .command(1, JOIN)
+            .command(1, FIND)
+            .command(0, START)
+            .command(0, TURN, bytesOf(pair))
+            .command(1, TURN, bytesOf(pair))
+            .wait(0, 200, true)
+            .command(0, RESULT)
+            .command(1, RESULT)
+            .command(0, BATTLE_BOARD)
+            .command(1, QUIT_ROOM)
+            .b);
     write("service", "campaign_and_names",
-          Script()
-              .login(0).command(0, RENAME, bytesOf(name)).command(0, CAMPAIGN_RESULT, bytesOf(score))
-              .command(0, CAMPAIGN_BOARD, bytesOf(period)).command(0, KEEP_ALIVE).close(0).login(0)
-              .b);
+        Script()
+            .login(0)
+            .command(0, RENAME, bytesOf(name))
+            .command(0, CAMPAIGN_RESULT, bytesOf(score))
+            .command(0, CAMPAIGN_BOARD, bytesOf(period))
+            .command(0, KEEP_ALIVE)
+            .close(0)
+            .login(0)
+            .b);
     write("service", "computer_battles_and_resume",
-          Script()
-              .login(2).command(2, BOT).command(2, RESULT, bytesOf(outcome)).command(2, BOT).command(2, BOT)
-              .command(2, AWAY).close(2).wait(2, 1, true).login(2).wait(2, 100, true).command(2, JOIN)
-              .command(2, FIND).wait(2, 25, true).command(2, FIND).command(2, READY).command(2, DECLINE)
-              .command(2, QUIT_BATTLE)
-              .b);
+        Script()
+            .login(2)
+            .command(2, BOT)
+            .command(2, RESULT, bytesOf(outcome))
+            .command(2, BOT)
+            .command(2, BOT)
+            .command(2, AWAY)
+            .close(2)
+            .wait(2, 1, true)
+            .login(2)
+            .wait(2, 100, true)
+            .command(2, JOIN)
+            .command(2, FIND)
+            .wait(2, 25, true)
+            .command(2, FIND)
+            .command(2, READY)
+            .command(2, DECLINE)
+            .command(2, QUIT_BATTLE)
+            .b);
     write("service", "raw_frames", Script().raw(0, {0x1f, 0x8b, 8, 0}).raw(1, bytesOf(pair)).login(1).raw(1, {}).b);
     std::printf("seeds written to %s\n", g_out.c_str());
     return 0;

@@ -26,9 +26,8 @@ void readAll(cEncrypt& m, int32_t key, int32_t count)
         const auto view = m.getStringView(key);
         FUZZ_CHECK(view && view->data() == s && inside(s, view->size() + 1));
     }
-    for (uint8_t* p : {m.getValue(key), m.getBinary(key), m.getByteArray(key), m.getShortArray(key),
-                       m.getIntArray(key), m.getLongArray(key), m.getFloatArray(key), m.getDoubleArray(key),
-                       m.getStringArray(key)})
+    for (uint8_t* p : {m.getValue(key), m.getBinary(key), m.getByteArray(key), m.getShortArray(key), m.getIntArray(key),
+             m.getLongArray(key), m.getFloatArray(key), m.getDoubleArray(key), m.getStringArray(key)})
         FUZZ_CHECK(!p || inside(p, 0) || p == reinterpret_cast<uint8_t*>(const_cast<uint8_t**>(m.getBinaryArray(key))));
     fuzz::keep(m.getLength(key));
     fuzz::keep(m.getByte(key) + m.getShort(key) + int64_t(m.getBoolean(key)));
@@ -58,8 +57,8 @@ void readAll(cEncrypt& m, int32_t key, int32_t count)
         if (!compare)
             return true;
         const std::size_t at = std::size_t(from - g_begin);
-        return std::equal(before.begin(), before.begin() + std::ptrdiff_t(at), g_begin) &&
-               std::equal(before.begin() + std::ptrdiff_t(at + n), before.end(), from + n);
+        return std::equal(before.begin(), before.begin() + std::ptrdiff_t(at), g_begin)
+            && std::equal(before.begin() + std::ptrdiff_t(at + n), before.end(), from + n);
     };
     const auto unchanged = [&] { return !compare || std::equal(before.begin(), before.end(), g_begin); };
     if (uint8_t* ints = m.getIntArray(key, count)) {

@@ -25,7 +25,10 @@ constexpr std::array<int16_t, 19> COMMANDS = {0, 1, 2, 13, 14, 15, 16, 19, 21, 2
 /// One device's connection: what the service sends it is checked and remembered.
 class Device final : public srv::Link {
 public:
-    explicit Device(int index) : m_address("10.0.0." + std::to_string(index % 2 + 1)) {}
+    explicit Device(int index)
+        : m_address("10.0.0." + std::to_string(index % 2 + 1))
+    {
+    }
 
     void sendFrame(std::vector<uint8_t> payload) override
     {

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     cEncrypt reply;
     for (const auto& sheet : sheets)
-        FUZZ_CHECK(reply.addBinary(cDataServer::SHEET_KEY_BASE + sheet.number, sheet.bytes.data(),
-                                   int32_t(sheet.bytes.size())));
+        FUZZ_CHECK(reply.addBinary(
+            cDataServer::SHEET_KEY_BASE + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size())));
     cDataServer store;
     store.dataMapping(reply.data(), reply.dataOutputLen());
     for (const auto& sheet : sheets)

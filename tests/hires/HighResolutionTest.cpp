@@ -101,8 +101,8 @@ TEST_F(HighResolutionTest, TilesComeFromTheirDoubleSizePicturesOnAWindowOfTwiceT
         float pixels; // of each tile picture drawn
     } cases[] = {
         {800, 480, 60}, {1600, 960, 120}, {1200, 720, 120}, // 1.5 times: double size
-        {1190, 720, 60},                                    // under 1.5 times on one axis
-        {1920, 1080, 120}, {800, 480, 60},                  // and back
+        {1190, 720, 60}, // under 1.5 times on one axis
+        {1920, 1080, 120}, {800, 480, 60}, // and back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -112,7 +112,8 @@ TEST_F(HighResolutionTest, TilesComeFromTheirDoubleSizePicturesOnAWindowOfTwiceT
         ASSERT_EQ(drawn.size(), 12u);
         for (const auto& q : drawn) {
             EXPECT_EQ(q.texturePixels, Size(c.pixels, c.pixels)) << q.texture;
-            EXPECT_EQ(q.textureFile, c.pixels == 120 ? q.texture.substr(0, q.texture.size() - 4) + "@2x.png" : q.texture);
+            EXPECT_EQ(
+                q.textureFile, c.pixels == 120 ? q.texture.substr(0, q.texture.size() - 4) + "@2x.png" : q.texture);
             // Drawn at the design size whatever the picture.
             EXPECT_NEAR(q.rect.size.width, 60, 1e-3);
             EXPECT_NEAR(q.rect.size.height, 60, 1e-3);

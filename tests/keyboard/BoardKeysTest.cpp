@@ -180,7 +180,7 @@ TEST_F(BoardKeysTest, MenuPlayPauseOptionsAndBackWithKeysOnly)
 
 namespace {
 
-class BattleKeysTest : public BoardKeysTest {};
+class BattleKeysTest : public BoardKeysTest { };
 
 TEST_F(BattleKeysTest, TheBattleBoardTakesTheKeysAndItsPausePanelTakesThemFromIt)
 {

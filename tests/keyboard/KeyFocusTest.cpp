@@ -1,11 +1,11 @@
 // The key focus of the engine: which buttons keys reach, Tab and arrow moves, Enter and Space
 // pressing exactly as a tap, a dialog panel taking the focus, the mark, and an area (the board
 // cursor's place) in the Tab order.
+#include "engine/ui/KeyFocus.h"
 #include "engine/backend/headless/Harness.h"
 #include "engine/core/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
-#include "engine/ui/KeyFocus.h"
 #include "engine/ui/LayoutReader.h"
 
 #include <gtest/gtest.h>
@@ -148,14 +148,13 @@ TEST_F(KeyFocusTest, ArrowsGoToTheNearestButtonThatWayElseOnInTabOrder)
         KeyCode key;
         const char* to;
     } steps[] = {
-        {KeyCode::Down, "btnB"},     // straight below
-        {KeyCode::Down, "btnC"},     // the only one lower, far to the side
+        {KeyCode::Down, "btnB"}, // straight below
+        {KeyCode::Down, "btnC"}, // the only one lower, far to the side
         {KeyCode::Right, "cbSound"}, // across the bottom
-        {KeyCode::Up, "btnB"},       // up and to the left: the nearer of the two
-        {KeyCode::Up, "btnA"},
-        {KeyCode::Up, "cbSound"},    // nothing above: back one in Tab order, round the start
-        {KeyCode::Right, "btnA"},    // nothing to the right: on one, round the end
-        {KeyCode::Left, "btnC"},     // down and to the left is all there is
+        {KeyCode::Up, "btnB"}, // up and to the left: the nearer of the two
+        {KeyCode::Up, "btnA"}, {KeyCode::Up, "cbSound"}, // nothing above: back one in Tab order, round the start
+        {KeyCode::Right, "btnA"}, // nothing to the right: on one, round the end
+        {KeyCode::Left, "btnC"}, // down and to the left is all there is
     };
     for (const Step& s : steps) {
         key(s.key);
@@ -248,11 +247,11 @@ TEST_F(KeyFocusTest, AnAreaComesFirstInTheTabOrderAndTakesTheArrowsWhileFocused)
     EXPECT_TRUE(m_focus->isAreaFocused());
     EXPECT_EQ(m_focus->focused(), nullptr);
 
-    key(KeyCode::Left);  // shows: nothing moves
+    key(KeyCode::Left); // shows: nothing moves
     key(KeyCode::Left);
     key(KeyCode::Enter);
-    key(KeyCode::H);     // a shortcut reaches the area wherever the focus is
-    key(KeyCode::Tab);   // on to the first button
+    key(KeyCode::H); // a shortcut reaches the area wherever the focus is
+    key(KeyCode::Tab); // on to the first button
     EXPECT_EQ(focusedName(), "btnA");
     key(KeyCode::Down);
     EXPECT_EQ(focusedName(), "btnB");
@@ -263,8 +262,9 @@ TEST_F(KeyFocusTest, AnAreaComesFirstInTheTabOrderAndTakesTheArrowsWhileFocused)
     EXPECT_TRUE(m_focus->isAreaFocused());
     key(KeyCode::BackTab);
     EXPECT_EQ(focusedName(), "cbSound");
-    EXPECT_EQ(area.seen, (std::vector<std::string>{"focus", "+200", "-200", "+9", "-9", "shortcut 72", "blur", "shortcut 72",
-                                                   "focus", "blur"}));
+    EXPECT_EQ(area.seen,
+        (std::vector<std::string>{
+            "focus", "+200", "-200", "+9", "-9", "shortcut 72", "blur", "shortcut 72", "focus", "blur"}));
     EXPECT_TRUE(pressed.empty());
 }
 

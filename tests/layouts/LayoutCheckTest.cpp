@@ -68,7 +68,7 @@ void expectQuiet(const eng::LogCapture& log, const std::string& what)
             ADD_FAILURE() << what << ": " << line;
 }
 
-class LayoutCheck : public screentest::ScreenTest {};
+class LayoutCheck : public screentest::ScreenTest { };
 
 TEST_F(LayoutCheck, EveryLayoutHasWhatItsCodeUses)
 {
@@ -109,8 +109,7 @@ TEST_F(LayoutCheck, EveryLayoutOfTheGameIsKnownToTheCode)
         known.insert(std::string(use.file));
     for (const auto& entry : fs::directory_iterator(KOVALO_RESOURCES_DIR)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.rfind("ui", 0) == 0 && entry.path().extension() == ".json")
-        {
+        if (entry.is_regular_file() && name.rfind("ui", 0) == 0 && entry.path().extension() == ".json") {
             EXPECT_TRUE(known.count(name)) << name << " is not used by any screen or dialog";
         }
     }

@@ -28,7 +28,7 @@ TEST(Compress, GzipRoundTripAndZlibInput)
     ASSERT_GE(gz.size(), 18u);
     EXPECT_EQ(gz[0], 0x1F); // gzip magic
     EXPECT_EQ(gz[1], 0x8B);
-    EXPECT_EQ(gz[2], 8);    // deflate
+    EXPECT_EQ(gz[2], 8); // deflate
     ASSERT_TRUE(cCompress::inflate(gz.data(), gz.size(), back));
     EXPECT_EQ(back, data);
 
@@ -101,7 +101,7 @@ TEST(Compress, ServerFramesAreGzipThatEveryInflateReadsStoredWhenSmall)
     // stream that inflates with this inflate and with a strict gzip-only inflate; the small ones
     // are stored (not smaller than their input), the large one compressed as gzip does.
     for (const std::size_t size : {std::size_t(0), std::size_t(60), std::size_t(530), cCompress::SMALL_FRAME,
-                                   cCompress::SMALL_FRAME + 1, std::size_t(20'000)}) {
+             cCompress::SMALL_FRAME + 1, std::size_t(20'000)}) {
         SCOPED_TRACE(size);
         std::vector<uint8_t> data(size);
         for (std::size_t i = 0; i < size; ++i)

@@ -1,8 +1,8 @@
 // Records decoded from messages (user, room, leaderboard list) and the data-sheet store.
+#include "WireHelpers.h"
 #include "network/cDataServer.h"
 #include "network/cEncrypt.h"
 #include "network/cUser.h"
-#include "WireHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,8 @@ TEST(Records, RoomSeats)
         std::vector<int32_t> seats;
         bool full;
     };
-    const Case cases[] = {{{5, 9}, true}, {{5, 0}, false}, {{5, -1}, false}, {{5}, false}, {{5, 9, 11}, true}, {{}, false}};
+    const Case cases[]
+        = {{{5, 9}, true}, {{5, 0}, false}, {{5, -1}, false}, {{5}, false}, {{5, 9, 11}, true}, {{}, false}};
     for (const Case& c : cases) {
         cEncrypt m;
         m.addShort(0, 12);
@@ -158,7 +159,8 @@ TEST(DataSheets, ColumnTypesAndMismatchedColumns)
 TEST(DataSheets, RawCellBytesAndRefill)
 {
     // An integer cell holding 00 00 01 2C reads 300.
-    std::vector<uint8_t> sheetBytes = hex("00002328 03 0001  00002329 03 0001  00002710 02 01  00000000 09 04 0001 0000012C");
+    std::vector<uint8_t> sheetBytes
+        = hex("00002328 03 0001  00002329 03 0001  00002710 02 01  00000000 09 04 0001 0000012C");
     cEncrypt reply;
     reply.addBinary(-31000, sheetBytes.data(), int32_t(sheetBytes.size()));
     std::vector<uint8_t> bytes = bytesOf(reply);

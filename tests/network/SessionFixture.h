@@ -38,7 +38,7 @@ struct FakeBattleView : cBattleView {
     std::vector<Point> points;
     int paints = 0, wins = 0, friendLeft = 0;
     void getPoint(int r1, int c1, int r2, int c2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3,
-                  bool rival) override
+        bool rival) override
     {
         points.push_back({r1, c1, r2, c2, {x0, y0, x1, y1, x2, y2, x3, y3}, rival});
     }
@@ -76,11 +76,31 @@ struct Header {
     std::optional<int> userId;
     std::optional<std::string> session;
 
-    Header& withStatus(int v) { status = v; return *this; }
-    Header& withCommand(int v) { command = v; return *this; }
-    Header& withSequence(int v) { sequence = v; return *this; }
-    Header& withUser(int v) { userId = v; return *this; }
-    Header& withSession(std::string v) { session = std::move(v); return *this; }
+    Header& withStatus(int v)
+    {
+        status = v;
+        return *this;
+    }
+    Header& withCommand(int v)
+    {
+        command = v;
+        return *this;
+    }
+    Header& withSequence(int v)
+    {
+        sequence = v;
+        return *this;
+    }
+    Header& withUser(int v)
+    {
+        userId = v;
+        return *this;
+    }
+    Header& withSession(std::string v)
+    {
+        session = std::move(v);
+        return *this;
+    }
 };
 
 /// An uncompressed server frame: the body built by `body`, then the header under -1000.
@@ -147,9 +167,9 @@ class NetSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("kovalo_net_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = std::filesystem::temp_directory_path()
+            / ("kovalo_net_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         eng::SettingsStore& s = eng::SettingsStore::getInstance();
@@ -177,7 +197,7 @@ protected:
     }
 
     /// Settings written before the singletons are made (override in a test fixture).
-    virtual void configure(eng::SettingsStore&) {}
+    virtual void configure(eng::SettingsStore&) { }
 
     static void resetSingletons()
     {

@@ -34,8 +34,9 @@ TEST_F(NetSession, HeaderMatchesTheKeepAliveExample)
 {
     session()->m_iUserId = 1234;
     session()->m_iSequence = 7;
-    EXPECT_EQ(headerBytes(0), hex("FF FF FC 19 03 00 00  FF FF FC 1A 04 00 00 04 D2  FF FF FC 1B 04 00 00 00 2A"
-                                  "FF FF FC 1F 04 00 00 00 07  FF FF FC 1E 01 00 02 2D 31 00"));
+    EXPECT_EQ(headerBytes(0),
+        hex("FF FF FC 19 03 00 00  FF FF FC 1A 04 00 00 04 D2  FF FF FC 1B 04 00 00 00 2A"
+            "FF FF FC 1F 04 00 00 00 07  FF FF FC 1E 01 00 02 2D 31 00"));
 }
 
 TEST_F(NetSession, FirstLoginCarriesNoIds)
@@ -58,9 +59,8 @@ TEST_F(NetSession, FirstLoginCarriesNoIds)
     session()->handleLogIn();
     ASSERT_EQ(queuedCommands(), std::vector<int>{1});
     const RawMessage body = decoded(queuedBody(0));
-    const std::pair<int, const char*> texts[] = {{0, "iOS"},          {1, "960X640"}, {2, "0.0.0.1"},
-                                                 {3, "apple store"},  {-984, "apple store"},
-                                                 {-983, "iOS"},       {-982, "iOS"},  {-981, "0.0.0.1"}};
+    const std::pair<int, const char*> texts[] = {{0, "iOS"}, {1, "960X640"}, {2, "0.0.0.1"}, {3, "apple store"},
+        {-984, "apple store"}, {-983, "iOS"}, {-982, "iOS"}, {-981, "0.0.0.1"}};
     for (auto [key, text] : texts)
         EXPECT_EQ(rawString(body.at(key)), text) << key;
     EXPECT_EQ(body.at(-980).tag, TYPE_BYTE);
@@ -143,7 +143,7 @@ TEST_F(NetSession, LoginReplyRefillsTheDataSheets)
     });
     holdRequests();
     deliver(serverFrame(Header().withCommand(1).withUser(9),
-                        [&](cEncrypt& m) { m.addBinary(-30998, sheet.data(), int32_t(sheet.size())); }));
+        [&](cEncrypt& m) { m.addBinary(-30998, sheet.data(), int32_t(sheet.size())); }));
     EXPECT_EQ(cDataServer::getInstance()->getInt(2, 1, 0), 6);
     EXPECT_EQ(cDataServer::getInstance()->getSheetRow(2), 2);
     // The next login reply without sheets empties the store.
@@ -156,8 +156,8 @@ TEST_F(NetSession, StatusElevenAsksForLoginOnly)
     holdRequests();
     const auto room = roomRecord(5, 1234, {1234, 99});
     deliver(serverFrame(Header().withStatus(11).withCommand(29).withUser(1234), [&](cEncrypt& m) {
-        m.addInt(1001, 1);                                        // would ask for a bot
-        m.addBinary(-978, room.data(), int32_t(room.size()));     // would become the room
+        m.addInt(1001, 1); // would ask for a bot
+        m.addBinary(-978, room.data(), int32_t(room.size())); // would become the room
     }));
     EXPECT_EQ(queuedCommands(), std::vector<int>{1});
     EXPECT_EQ(session()->m_pRoom, nullptr);
@@ -214,7 +214,7 @@ TEST_F(NetSession, BodyStageTakesRecordsAndNotices)
     // A new room replaces the old one; the login request then names it.
     const auto room2 = roomRecord(8, 99, {99, 0});
     deliver(serverFrame(Header().withCommand(40).withUser(1234),
-                        [&](cEncrypt& m) { m.addBinary(-978, room2.data(), int32_t(room2.size())); }));
+        [&](cEncrypt& m) { m.addBinary(-978, room2.data(), int32_t(room2.size())); }));
     EXPECT_EQ(session()->m_pRoom->m_iId, 8);
     EXPECT_FALSE(session()->isInHumanBattle());
     holdRequests();
@@ -236,7 +236,7 @@ TEST_F(NetSession, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
         holdRequests();
         const auto room = roomRecord(3, c.host, c.seats);
         deliver(serverFrame(Header().withCommand(18).withUser(1234),
-                            [&](cEncrypt& m) { m.addBinary(-978, room.data(), int32_t(room.size())); }));
+            [&](cEncrypt& m) { m.addBinary(-978, room.data(), int32_t(room.size())); }));
         EXPECT_EQ(queuedCommands(), c.starts ? std::vector<int>{15} : std::vector<int>{});
     }
 }
@@ -282,7 +282,7 @@ TEST_F(NetSession, OpponentLeft)
         board()->m_iBattleState = c.state;
         const auto rec = userRecord(1234, "Lan", c.engaged);
         deliver(serverFrame(Header().withCommand(23).withUser(1234),
-                            [&](cEncrypt& m) { m.addBinary(-3000, rec.data(), int32_t(rec.size())); }));
+            [&](cEncrypt& m) { m.addBinary(-3000, rec.data(), int32_t(rec.size())); }));
         EXPECT_EQ(view.friendLeft, c.calls) << c.battle << c.state << c.engaged;
     }
 }
@@ -487,8 +487,12 @@ TEST_F(NetSession, BattleRequests)
         std::optional<int> own, computer;
     };
     const WinCase wins[] = {
-        {0, 5, false, std::nullopt, std::nullopt}, {10, 14, true, 2, 1}, {14, 10, true, 1, 2},
-        {8, 8, true, 0, 0},                        {8, 0, true, 1, std::nullopt}, {8, 3, false, 1, std::nullopt},
+        {0, 5, false, std::nullopt, std::nullopt},
+        {10, 14, true, 2, 1},
+        {14, 10, true, 1, 2},
+        {8, 8, true, 0, 0},
+        {8, 0, true, 1, std::nullopt},
+        {8, 3, false, 1, std::nullopt},
     };
     for (const WinCase& c : wins) {
         SCOPED_TRACE(std::to_string(c.mine) + " vs " + std::to_string(c.theirs));
@@ -554,11 +558,11 @@ TEST_F(NetSession, OtherRequests)
     EXPECT_EQ(rawInt(declined.at(1000)), 55);
     EXPECT_EQ(rawInt(declined.at(1002)), 0);
 
-    for (auto [request, id] : std::initializer_list<std::pair<void (cGameUser::*)(), int>>{
-             {&cGameUser::handleBattleJoin, 14},        {&cGameUser::handleBattlePlay, 15},
-             {&cGameUser::handleBattlePlayWithBot, 16}, {&cGameUser::handleRoomQuit, 19},
-             {&cGameUser::handleBattleReady, 21},       {&cGameUser::handleLeaderBoardBattle, 26},
-             {&cGameUser::handleInviteRandomPlayer, 29}}) {
+    for (auto [request, id] :
+        std::initializer_list<std::pair<void (cGameUser::*)(), int>>{{&cGameUser::handleBattleJoin, 14},
+            {&cGameUser::handleBattlePlay, 15}, {&cGameUser::handleBattlePlayWithBot, 16},
+            {&cGameUser::handleRoomQuit, 19}, {&cGameUser::handleBattleReady, 21},
+            {&cGameUser::handleLeaderBoardBattle, 26}, {&cGameUser::handleInviteRandomPlayer, 29}}) {
         socket()->m_queue.clear();
         (session()->*request)();
         EXPECT_EQ(queuedCommands(), std::vector<int>{id});
@@ -575,7 +579,8 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
         m.addInt(8, 2);
     });
     auto listFrame = [&](int command) {
-        return serverFrame(Header().withCommand(command), [&](cEncrypt& m) { m.addBinary(-9000, list.data(), int32_t(list.size())); });
+        return serverFrame(
+            Header().withCommand(command), [&](cEncrypt& m) { m.addBinary(-9000, list.data(), int32_t(list.size())); });
     };
     deliver(listFrame(26)); // no screen registered: skipped
     session()->m_pLeaderBoard = &boardView;
@@ -598,7 +603,8 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
 TEST_F(NetSession, InvitationIsShownOnceByTheTick)
 {
     const auto inviter = userRecord(31, "Mai", 0);
-    deliver(serverFrame(Header().withCommand(30), [&](cEncrypt& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
+    deliver(serverFrame(
+        Header().withCommand(30), [&](cEncrypt& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
     EXPECT_TRUE(profile()->m_bInvitePending);
     EXPECT_EQ(session()->m_pOtherUser->m_strName, "Mai");
 
@@ -611,7 +617,8 @@ TEST_F(NetSession, InvitationIsShownOnceByTheTick)
 
     // While a dialog is open a second invitation only clears the flag.
     profile()->m_bInviteShown = true;
-    deliver(serverFrame(Header().withCommand(30), [&](cEncrypt& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
+    deliver(serverFrame(
+        Header().withCommand(30), [&](cEncrypt& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
     socket()->onUpdate(layer.get());
     EXPECT_FALSE(profile()->m_bInvitePending);
     EXPECT_EQ(screens.invitations.size(), 1u);
@@ -633,10 +640,11 @@ TEST_F(NetSession, HostileFramesChangeNothing)
     session()->m_iUserId = 1234;
 
     std::vector<std::vector<uint8_t>> payloads;
-    payloads.push_back({'h', 'e', 'l', 'l', 'o'});                  // not compressed at all
-    std::vector<uint8_t> good = gzipped(serverFrame(Header().withCommand(25), [](cEncrypt& m) { m.addShort(1005, 50); }));
+    payloads.push_back({'h', 'e', 'l', 'l', 'o'}); // not compressed at all
+    std::vector<uint8_t> good
+        = gzipped(serverFrame(Header().withCommand(25), [](cEncrypt& m) { m.addShort(1005, 50); }));
     payloads.push_back(std::vector<uint8_t>(good.begin(), good.end() - 9)); // truncated gzip
-    payloads.push_back(gzipped(std::vector<uint8_t>(2'000'000, 0)));        // inflates past the bound
+    payloads.push_back(gzipped(std::vector<uint8_t>(2'000'000, 0))); // inflates past the bound
     // Inflate fine but decode badly: unknown tag, huge lengths, a truncated header.
     const std::vector<std::string> bodies = {
         "00000001 0B 00",

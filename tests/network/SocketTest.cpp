@@ -22,15 +22,13 @@ std::vector<std::vector<uint8_t>> loginReplies(const Received& r)
 
 class LiveServer : public NetSession {
 protected:
-    void configure(eng::SettingsStore& s) override
-    {
-        s.setString(cWebSocket::KEY_SERVER_LINKS, m_server.address());
-    }
+    void configure(eng::SettingsStore& s) override { s.setString(cWebSocket::KEY_SERVER_LINKS, m_server.address()); }
     void loginAndWait()
     {
         m_server.setScript(loginReplies);
         socket()->connect();
-        ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_bLoggedIn && !cWebSocket::getInstance()->m_bWaitingReply; }));
+        ASSERT_TRUE(
+            pump([] { return cGameUser::getInstance()->m_bLoggedIn && !cWebSocket::getInstance()->m_bWaitingReply; }));
     }
     TestServer m_server;
 };
@@ -118,11 +116,11 @@ TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
     loginAndWait();
     m_server.setScript({});
     board()->m_bBattle = true;
-    m_server.push({'p', 'l', 'a', 'i', 'n'}, /*binary=*/false);                    // a text frame
-    m_server.push({0x1F, 0x8B, 8, 0, 1, 2, 3});                                   // broken gzip
-    m_server.push(gzipped(std::vector<uint8_t>(3'000'000, 0)));                   // a bomb
-    m_server.push(gzipped(serverFrame(Header().withCommand(25).withUser(1234),
-                                      [](cEncrypt& m) { m.addShort(1005, 9); }))); // a real frame last
+    m_server.push({'p', 'l', 'a', 'i', 'n'}, /*binary=*/false); // a text frame
+    m_server.push({0x1F, 0x8B, 8, 0, 1, 2, 3}); // broken gzip
+    m_server.push(gzipped(std::vector<uint8_t>(3'000'000, 0))); // a bomb
+    m_server.push(gzipped(serverFrame(
+        Header().withCommand(25).withUser(1234), [](cEncrypt& m) { m.addShort(1005, 9); }))); // a real frame last
     ASSERT_TRUE(pump([] { return cKovalo::getInstance()->m_iBattleScore == 9; }));
     EXPECT_TRUE(socket()->m_bConnected);
     // Still talking: a request goes out and is seen.
@@ -136,9 +134,9 @@ protected:
     void configure(eng::SettingsStore& s) override
     {
         m_refusing = {closedPort(), closedPort()};
-        s.setString(cWebSocket::KEY_SERVER_LINKS, "127.0.0.1:" + std::to_string(m_refusing[0]) + ";" +
-                                                      m_server.address() + ";127.0.0.1:" +
-                                                      std::to_string(m_refusing[1]));
+        s.setString(cWebSocket::KEY_SERVER_LINKS,
+            "127.0.0.1:" + std::to_string(m_refusing[0]) + ";" + m_server.address()
+                + ";127.0.0.1:" + std::to_string(m_refusing[1]));
     }
     std::vector<int> m_refusing;
     TestServer m_server;
@@ -149,8 +147,8 @@ TEST_F(WalkOverServers, OpeningOnTheSecondEntryMovesItToTheFront)
     m_server.setScript(loginReplies);
     socket()->connect();
     ASSERT_TRUE(pump([] { return cWebSocket::getInstance()->m_bConnected; }));
-    const std::string expected = m_server.address() + ";127.0.0.1:" + std::to_string(m_refusing[0]) +
-                                 ";127.0.0.1:" + std::to_string(m_refusing[1]) + ";";
+    const std::string expected = m_server.address() + ";127.0.0.1:" + std::to_string(m_refusing[0])
+        + ";127.0.0.1:" + std::to_string(m_refusing[1]) + ";";
     EXPECT_EQ(eng::SettingsStore::getInstance().getString(cWebSocket::KEY_SERVER_LINKS), expected);
     EXPECT_EQ(socket()->m_iServerIndex, 0);
     ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_bLoggedIn; }));

@@ -18,8 +18,14 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint32_t be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint16_t be16(const uint8_t* p)
+{
+    return uint16_t((p[0] << 8) | p[1]);
+}
 
 std::vector<uint8_t> inflateAny(const std::vector<uint8_t>& in)
 {
@@ -63,13 +69,22 @@ std::optional<std::pair<RawMessage, std::vector<int32_t>>> decodeWithOrder(const
             i += n + (e.tag == 1 ? 1 : 0);
             break;
         }
-        case 2: n = 1; break;
-        case 3: n = 2; break;
+        case 2:
+            n = 1;
+            break;
+        case 3:
+            n = 2;
+            break;
         case 4:
-        case 6: n = 4; break;
+        case 6:
+            n = 4;
+            break;
         case 5:
-        case 7: n = 8; break;
-        default: return std::nullopt; // the client sends no arrays
+        case 7:
+            n = 8;
+            break;
+        default:
+            return std::nullopt; // the client sends no arrays
         }
         if (e.tag != 1 && e.tag != 8) {
             if (!need(n))
@@ -105,7 +120,10 @@ int32_t rawInt(const RawEntry& e)
     return int32_t(uint32_t(v));
 }
 
-std::string rawString(const RawEntry& e) { return std::string(e.value.begin(), e.value.end()); }
+std::string rawString(const RawEntry& e)
+{
+    return std::string(e.value.begin(), e.value.end());
+}
 
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes)
 {
@@ -200,7 +218,8 @@ struct TestServer::Impl {
     }
 };
 
-TestServer::TestServer() : m_impl(std::make_unique<Impl>())
+TestServer::TestServer()
+    : m_impl(std::make_unique<Impl>())
 {
     tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
     m_impl->acceptor.open(ep.protocol());
@@ -224,7 +243,10 @@ TestServer::~TestServer()
     m_impl->thread.join();
 }
 
-int TestServer::port() const { return m_impl->port; }
+int TestServer::port() const
+{
+    return m_impl->port;
+}
 
 void TestServer::setScript(Script script)
 {

@@ -29,7 +29,7 @@ std::string rawString(const RawEntry& e);
 /// A frame the client sent, decoded.
 struct Received {
     int command = -1;
-    RawMessage body;   ///< entries other than the header
+    RawMessage body; ///< entries other than the header
     RawMessage header; ///< the header's entries
     std::vector<int32_t> order; ///< keys in the order written, header key included
 };

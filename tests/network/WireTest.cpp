@@ -1,7 +1,7 @@
 // The typed message byte for byte: encoding of every kind, decoding, absent values, limits and
 // hostile input.
-#include "network/cEncrypt.h"
 #include "WireHelpers.h"
+#include "network/cEncrypt.h"
 
 #include "engine/core/Log.h"
 
@@ -39,9 +39,9 @@ TEST(Wire, KeepAliveFrameIs51Bytes)
     pARR out = frame.toByteArray();
     ASSERT_EQ(out.length, 51);
     EXPECT_EQ(std::vector<uint8_t>(out.data.get(), out.data.get() + out.length),
-              hex("FF FF FC 18 08 00 2C"
-                  "FF FF FC 19 03 00 00  FF FF FC 1A 04 00 00 04 D2  FF FF FC 1B 04 00 00 00 2A"
-                  "FF FF FC 1F 04 00 00 00 07  FF FF FC 1E 01 00 02 2D 31 00"));
+        hex("FF FF FC 18 08 00 2C"
+            "FF FF FC 19 03 00 00  FF FF FC 1A 04 00 00 04 D2  FF FF FC 1B 04 00 00 00 2A"
+            "FF FF FC 1F 04 00 00 00 07  FF FF FC 1E 01 00 02 2D 31 00"));
 
     // And it reads back through the nested header.
     cEncrypt in(out.data.get(), out.length);
@@ -65,38 +65,38 @@ TEST(Wire, ScalarKindsEncodeAndDecode)
     };
     const Case cases[] = {
         {"byte", [](cEncrypt& m) { m.addByte(2, 0x1FE); }, "00 00 00 02 02 FE",
-         [](cEncrypt& m) { EXPECT_EQ(m.getByte(2), 254); }},
+            [](cEncrypt& m) { EXPECT_EQ(m.getByte(2), 254); }},
         {"boolean", [](cEncrypt& m) { m.addBoolean(2, true); }, "00 00 00 02 02 01",
-         [](cEncrypt& m) { EXPECT_TRUE(m.getBoolean(2)); }},
+            [](cEncrypt& m) { EXPECT_TRUE(m.getBoolean(2)); }},
         {"short", [](cEncrypt& m) { m.addShort(3, -2); }, "00 00 00 03 03 FF FE",
-         [](cEncrypt& m) { EXPECT_EQ(m.getShort(3), -2); }},
+            [](cEncrypt& m) { EXPECT_EQ(m.getShort(3), -2); }},
         {"short keeps low 16 bits", [](cEncrypt& m) { m.addShort(3, 0x12345); }, "00 00 00 03 03 23 45",
-         [](cEncrypt& m) { EXPECT_EQ(m.getShort(3), 0x2345); }},
+            [](cEncrypt& m) { EXPECT_EQ(m.getShort(3), 0x2345); }},
         {"int", [](cEncrypt& m) { m.addInt(-4, -123456789); }, "FF FF FF FC 04 F8 A4 32 EB",
-         [](cEncrypt& m) { EXPECT_EQ(m.getInt(-4), -123456789); }},
+            [](cEncrypt& m) { EXPECT_EQ(m.getInt(-4), -123456789); }},
         {"long", [](cEncrypt& m) { m.addLong(5, 0x0000000100000002LL); }, "00 00 00 05 05 00 00 00 01 00 00 00 02",
-         [](cEncrypt& m) {
-             EXPECT_EQ(m.getLong(5), 2); // the low-order 32 bits
-             EXPECT_EQ(m.getLong64(5), 0x0000000100000002LL);
-         }},
+            [](cEncrypt& m) {
+                EXPECT_EQ(m.getLong(5), 2); // the low-order 32 bits
+                EXPECT_EQ(m.getLong64(5), 0x0000000100000002LL);
+            }},
         {"float", [](cEncrypt& m) { m.addFloat(6, 1.5f); }, "00 00 00 06 06 3F C0 00 00",
-         [](cEncrypt& m) { EXPECT_EQ(m.getFloat(6), 1.5f); }},
+            [](cEncrypt& m) { EXPECT_EQ(m.getFloat(6), 1.5f); }},
         {"double", [](cEncrypt& m) { m.addDouble(7, -2.0); }, "00 00 00 07 07 C0 00 00 00 00 00 00 00",
-         [](cEncrypt& m) { EXPECT_EQ(m.getDouble(7), -2.0); }},
+            [](cEncrypt& m) { EXPECT_EQ(m.getDouble(7), -2.0); }},
         {"empty string", [](cEncrypt& m) { m.addString(1, "", 0); }, "00 00 00 01 01 00 00 00",
-         [](cEncrypt& m) { EXPECT_STREQ(m.getString(1), ""); }},
+            [](cEncrypt& m) { EXPECT_STREQ(m.getString(1), ""); }},
         {"binary", [](cEncrypt& m) { m.addBinary(8, "\x01\x02\x03", 3); }, "00 00 00 08 08 00 03 01 02 03",
-         [](cEncrypt& m) {
-             ASSERT_NE(m.getBinary(8), nullptr);
-             EXPECT_EQ(m.getLength(8), 3);
-             EXPECT_EQ(m.getBinary(8)[2], 3);
-         }},
+            [](cEncrypt& m) {
+                ASSERT_NE(m.getBinary(8), nullptr);
+                EXPECT_EQ(m.getLength(8), 3);
+                EXPECT_EQ(m.getBinary(8)[2], 3);
+            }},
         {"empty binary", [](cEncrypt& m) { m.addBinary(8, nullptr, 5); }, "00 00 00 08 08 00 00",
-         [](cEncrypt& m) {
-             EXPECT_TRUE(m.hasKey(8));
-             EXPECT_EQ(m.getBinary(8), nullptr);
-             EXPECT_EQ(m.getLength(8), 0);
-         }},
+            [](cEncrypt& m) {
+                EXPECT_TRUE(m.hasKey(8));
+                EXPECT_EQ(m.getBinary(8), nullptr);
+                EXPECT_EQ(m.getLength(8), 0);
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,14 +132,15 @@ TEST(Wire, ArrayKindsEncodeAndDecode)
     out.addArray(7, doubles, TYPE_DOUBLE, 1);
     out.addArray(8, blobs, TYPE_BINARY, 2, 2);
     std::vector<uint8_t> bytes = bytesOf(out);
-    EXPECT_EQ(bytes, hex("00000001 09 01 0003  0002 6162  0000  0003 78797A"
-                         "00000002 09 02 0003 090807"
-                         "00000003 09 03 0002 0001 FFFF"
-                         "00000004 09 04 0002 0000012C FFFFFFFE"
-                         "00000005 09 05 0002 FFFFFFFFFFFFFFFF 0000000000000005"
-                         "00000006 09 06 0001 3FC00000"
-                         "00000007 09 07 0001 C000000000000000"
-                         "00000008 09 08 0002 0002 0102 0002 0304"));
+    EXPECT_EQ(bytes,
+        hex("00000001 09 01 0003  0002 6162  0000  0003 78797A"
+            "00000002 09 02 0003 090807"
+            "00000003 09 03 0002 0001 FFFF"
+            "00000004 09 04 0002 0000012C FFFFFFFE"
+            "00000005 09 05 0002 FFFFFFFFFFFFFFFF 0000000000000005"
+            "00000006 09 06 0001 3FC00000"
+            "00000007 09 07 0001 C000000000000000"
+            "00000008 09 08 0002 0002 0102 0002 0304"));
 
     cEncrypt in(bytes.data(), int32_t(bytes.size()));
     ASSERT_TRUE(in.decodedOk());
@@ -413,8 +414,7 @@ TEST(Wire, WriterStopsAtItsLimit)
     EXPECT_EQ(written, cEncrypt::MAX_LENGTH / (5 + 2 + 32767));
     EXPECT_LE(m.dataOutputLen(), cEncrypt::MAX_LENGTH);
     // Small entries still fit until the very last byte.
-    while (m.addByte(-1, 1)) {
-    }
+    while (m.addByte(-1, 1)) { }
     EXPECT_GT(m.dataOutputLen(), cEncrypt::MAX_LENGTH - 6);
     EXPECT_LE(m.dataOutputLen(), cEncrypt::MAX_LENGTH);
     EXPECT_GE(log.count("1,024,000"), 2);

@@ -9,16 +9,14 @@ namespace robust {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kNumbers = {
-    "2147483647", "2147483648", "-2147483648", "-2147483649", "9223372036854775807",
-    "99999999999999999999999999", "-1", "-0", "1e308", "1e309", "-1e309", "0.0000001e-330", "NaN", "4294967296"};
+constexpr std::array<std::string_view, 14> kNumbers
+    = {"2147483647", "2147483648", "-2147483648", "-2147483649", "9223372036854775807", "99999999999999999999999999",
+        "-1", "-0", "1e308", "1e309", "-1e309", "0.0000001e-330", "NaN", "4294967296"};
 
-constexpr std::array<std::string_view, 10> kBadUtf8 = {
-    "\xff", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xf0\x9f\x98",
-    "\x80\x80\x80", "\xfe\xfe\xff\xff", std::string_view("\0", 1), "\xef\xbf\xbf"};
+constexpr std::array<std::string_view, 10> kBadUtf8 = {"\xff", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+    "\xe2\x82", "\xf0\x9f\x98", "\x80\x80\x80", "\xfe\xfe\xff\xff", std::string_view("\0", 1), "\xef\xbf\xbf"};
 
-constexpr std::array<std::string_view, 12> kTokens = {
-    "{", "}", "[", "]", "\"", ",", ":", "<", ">", "=", "\n", "~"};
+constexpr std::array<std::string_view, 12> kTokens = {"{", "}", "[", "]", "\"", ",", ":", "<", ">", "=", "\n", "~"};
 
 } // namespace
 
@@ -69,7 +67,7 @@ std::string Mutator::mutate(std::string_view input, const char** kind)
         std::size_t b = n / 2 + next(static_cast<uint32_t>(n - n / 2));
         const std::size_t len = 1 + next(static_cast<uint32_t>(std::min<std::size_t>(b - a, n - b)));
         std::swap_ranges(s.begin() + static_cast<std::ptrdiff_t>(a), s.begin() + static_cast<std::ptrdiff_t>(a + len),
-                         s.begin() + static_cast<std::ptrdiff_t>(b));
+            s.begin() + static_cast<std::ptrdiff_t>(b));
         break;
     }
     case 6:
@@ -78,7 +76,8 @@ std::string Mutator::mutate(std::string_view input, const char** kind)
         // Replace a run of digits (with its sign) by a huge, negative or odd number.
         std::vector<std::size_t> starts;
         for (std::size_t i = 0; i < n; ++i)
-            if (std::isdigit(static_cast<unsigned char>(s[i])) && (i == 0 || !std::isdigit(static_cast<unsigned char>(s[i - 1]))))
+            if (std::isdigit(static_cast<unsigned char>(s[i]))
+                && (i == 0 || !std::isdigit(static_cast<unsigned char>(s[i - 1]))))
                 starts.push_back(i);
         if (starts.empty()) {
             s.insert(next(static_cast<uint32_t>(n + 1)), kNumbers[next(kNumbers.size())]);
@@ -126,10 +125,9 @@ std::string Mutator::mutate(std::string_view input, const char** kind)
 
 std::string Mutator::mutateJsonValue(std::string_view json)
 {
-    static constexpr std::array<std::string_view, 22> kValues = {
-        "null", "true", "false", "0", "-1", "2147483648", "-2147483649", "1e300", "-1e300", "3.5e38", "1e-320",
-        "0.5", "\"\"", "\"x\"", "\"\\u0000\\ud800\"", "[]", "[1]", "[1,2,3]", "[1e300,1]", "{}",
-        "[\"a\",\"b\"]", "{\"type\":\"Widget\"}"};
+    static constexpr std::array<std::string_view, 22> kValues = {"null", "true", "false", "0", "-1", "2147483648",
+        "-2147483649", "1e300", "-1e300", "3.5e38", "1e-320", "0.5", "\"\"", "\"x\"", "\"\\u0000\\ud800\"", "[]", "[1]",
+        "[1,2,3]", "[1e300,1]", "{}", "[\"a\",\"b\"]", "{\"type\":\"Widget\"}"};
     std::string s(json);
     // Value starts: after ':' or '[' or ',' outside strings.
     std::vector<std::size_t> starts;
@@ -187,8 +185,7 @@ std::string Mutator::mutateJsonValue(std::string_view json)
     return s;
 }
 
-std::string Mutator::nest(std::string_view input, std::string_view open, std::string_view close, int depth,
-                          bool closed)
+std::string Mutator::nest(std::string_view input, std::string_view open, std::string_view close, int depth, bool closed)
 {
     std::string s(input);
     std::string wrap;

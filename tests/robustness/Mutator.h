@@ -14,7 +14,10 @@ namespace robust {
 
 class Mutator {
 public:
-    explicit Mutator(uint32_t seed) : m_rng(seed) {}
+    explicit Mutator(uint32_t seed)
+        : m_rng(seed)
+    {
+    }
 
     /// One mutation of `input`; `kind` (when not null) receives its name.
     std::string mutate(std::string_view input, const char** kind = nullptr);
@@ -25,8 +28,7 @@ public:
 
     /// `open` repeated `depth` times, then `close` as often (an unclosed tail when `closed` is
     /// false), placed at a random spot of `input`.
-    std::string nest(std::string_view input, std::string_view open, std::string_view close, int depth,
-                     bool closed);
+    std::string nest(std::string_view input, std::string_view open, std::string_view close, int depth, bool closed);
 
     uint32_t next(uint32_t bound) { return bound ? static_cast<uint32_t>(m_rng() % bound) : 0; }
 

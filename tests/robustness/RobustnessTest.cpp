@@ -24,8 +24,8 @@
 
 #include <SDL.h>
 #include <cstdlib>
-#include <zlib.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,7 +38,10 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // A single allocation this large means a size came straight from the input: stop there.
-extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=512"; }
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=512";
+}
 #endif
 
 namespace {
@@ -55,7 +58,8 @@ std::string readFile(const fs::path& path)
 
 void writeFile(const fs::path& path, std::string_view bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> resourceFiles(std::string_view extension)
@@ -75,11 +79,11 @@ struct Tally {
 };
 
 struct Budget {
-    int mutations = 1000;        ///< random mutations, spread over the seeds
+    int mutations = 1000; ///< random mutations, spread over the seeds
     /// Extra mutations that swap one JSON value for one of another type (JSON formats only).
     int jsonValues = 0;
     std::size_t truncateAll = 4096; ///< seeds up to this size are cut at every length
-    int truncateSamples = 300;   ///< cut points for larger seeds
+    int truncateSamples = 300; ///< cut points for larger seeds
     /// Nesting tokens for formats that nest, empty when they do not.
     std::string_view open, close;
     int depth = 100000;
@@ -88,7 +92,7 @@ struct Budget {
 /// Runs `parse` (true when the input was accepted) over every seed, every truncation and the
 /// random mutations; prints the counts for the report.
 Tally runLoop(const char* name, const std::vector<std::string>& seeds, const Budget& budget, uint32_t seed,
-              const std::function<bool(const std::string&)>& parse)
+    const std::function<bool(const std::string&)>& parse)
 {
     Tally t;
     auto one = [&](const std::string& input) {
@@ -105,7 +109,8 @@ Tally runLoop(const char* name, const std::vector<std::string>& seeds, const Bud
                     one(s.substr(0, len));
             } else {
                 for (int k = 0; k < budget.truncateSamples; ++k)
-                    one(s.substr(0, s.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(budget.truncateSamples)));
+                    one(s.substr(
+                        0, s.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(budget.truncateSamples)));
             }
         }
         for (int i = 0; i < budget.mutations; ++i) {
@@ -136,7 +141,8 @@ Tally runLoop(const char* name, const std::vector<std::string>& seeds, const Bud
 /// Points the packaged files at a folder for the loop and back afterwards.
 class ResourcesAt {
 public:
-    explicit ResourcesAt(const fs::path& folder) : m_previous(eng::FileUtils::getInstance().getResourcesFolder())
+    explicit ResourcesAt(const fs::path& folder)
+        : m_previous(eng::FileUtils::getInstance().getResourcesFolder())
     {
         eng::FileUtils::getInstance().setResourcesFolder(folder);
     }
@@ -236,7 +242,8 @@ TEST(Robustness, AnimationFilesEndInAResultOrAReason)
             for (const auto& arm : file->armatures) {
                 auto node = eng::makeRef<eng::anim::Armature>(std::make_shared<const eng::anim::ArmatureData>(arm));
                 for (int i = 0; i < static_cast<int>(arm.movements.size()); ++i) {
-                    EXPECT_TRUE(node->getAnimation()->playWithIndex(i, i % 2 ? eng::anim::Loop::Once : eng::anim::Loop::Forever));
+                    EXPECT_TRUE(node->getAnimation()->playWithIndex(
+                        i, i % 2 ? eng::anim::Loop::Once : eng::anim::Loop::Forever));
                     for (int k = 0; k < 3; ++k)
                         node->update(0.2f);
                 }
@@ -263,7 +270,8 @@ TEST(Robustness, BitmapFontsEndInAResultOrAReason)
     Budget b;
     b.mutations = 2000;
     b.truncateSamples = 200;
-    const std::string sample = "AỆ \xff\xc0\x80 A\nthe quick\r\n\xed\xa0\x80" "123";
+    const std::string sample = "AỆ \xff\xc0\x80 A\nthe quick\r\n\xed\xa0\x80"
+                               "123";
     runLoop("bitmap font", seeds, b, 3001, [&](const std::string& text) {
         std::string error;
         auto font = eng::parseBitmapFont(text, error);
@@ -292,10 +300,11 @@ TEST(Robustness, BitmapFontFilesGiveALabelOrARefusal)
     // Through the label: the font file read from the resources, its pages loaded beside it.
     TempDir dir;
     fs::create_directories(dir.path() / "fonts");
-    fs::copy_file(fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo_0.png", dir.path() / "fonts" / "demo_0.png");
+    fs::copy_file(
+        fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo_0.png", dir.path() / "fonts" / "demo_0.png");
     ResourcesAt res(dir.path());
-    const std::string seed = readFile(fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo.fnt") +
-                             "page id=1 file=\"../../outside.png\"\n";
+    const std::string seed = readFile(fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo.fnt")
+        + "page id=1 file=\"../../outside.png\"\n";
     robust::Mutator m(3003);
     int loaded = 0;
     {
@@ -303,7 +312,9 @@ TEST(Robustness, BitmapFontFilesGiveALabelOrARefusal)
         for (int i = 0; i < 300; ++i) {
             // A new name each time: the font cache keeps what it read under a name.
             const std::string name = "fonts/f" + std::to_string(i) + ".fnt";
-            writeFile(dir.path() / name, i % 2 ? m.mutate(seed) : m.mutate(readFile(fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo.fnt")));
+            writeFile(dir.path() / name,
+                i % 2 ? m.mutate(seed)
+                      : m.mutate(readFile(fs::path(KOVALO_RESOURCES_DIR) / "demo" / "fonts" / "demo.fnt")));
             auto label = eng::Label::createWithBMFont(name, "Xin chào \xff 123\nline");
             ASSERT_TRUE(label);
             if (label->getFont())
@@ -396,7 +407,7 @@ TEST(Robustness, TextTablesEndInAResultOrAReason)
     fs::create_directories(dir.path() / "text");
     ResourcesAt res(dir.path());
     std::vector<std::string> seeds = {readFile(fs::path(KOVALO_RESOURCES_DIR) / "text" / "text.xml"),
-                                      "<params><text id=\"a\" en=\"A\" vi=\"Á\"/><text id=\"b\" en=\"&lt;&#x1F600;\"/></params>"};
+        "<params><text id=\"a\" en=\"A\" vi=\"Á\"/><text id=\"b\" en=\"&lt;&#x1F600;\"/></params>"};
     Budget b;
     b.mutations = 800;
     b.truncateAll = 200;
@@ -454,8 +465,8 @@ std::string validMapText()
         for (int c = 0; c < cKovalo::COLS; ++c) {
             const bool ring = r == 0 || c == 0 || r == cKovalo::ROWS - 1 || c == cKovalo::COLS - 1;
             const int kind = ring ? 0 : (tile++ / 2) % 36;
-            text += std::to_string(kind) + "," + std::to_string(r) + "," + std::to_string(c) + "," +
-                    (ring ? "2" : (tile % 5 == 0 ? "1" : "0")) + "~";
+            text += std::to_string(kind) + "," + std::to_string(r) + "," + std::to_string(c) + ","
+                + (ring ? "2" : (tile % 5 == 0 ? "1" : "0")) + "~";
         }
     return text;
 }
@@ -546,7 +557,7 @@ std::string chunk(std::string_view type, std::string_view body)
 }
 
 struct PngChunk {
-    std::size_t at = 0;     ///< offset of the length field
+    std::size_t at = 0; ///< offset of the length field
     std::size_t length = 0; ///< body length
 };
 
@@ -650,8 +661,8 @@ TEST(RobustnessCases, LayoutPairsBeyondFloatAreRefused)
 {
     std::string error;
     for (const char* key : {"size", "position", "scale", "anchor", "innerSize"}) {
-        const std::string json =
-            std::string(R"({"version":1,"root":{"type":"ScrollView",")") + key + R"(":[1,-1e300]}})";
+        const std::string json
+            = std::string(R"({"version":1,"root":{"type":"ScrollView",")") + key + R"(":[1,-1e300]}})";
         EXPECT_FALSE(eng::ui::parseLayout(json, error)) << key;
         EXPECT_NE(error.find(key), std::string::npos) << error;
     }
@@ -676,7 +687,8 @@ TEST(RobustnessCases, AnimationNumbersBeyondFloatAreRefused)
 TEST(RobustnessCases, HugeTextInALayoutStaysBounded)
 {
     ResourcesAt res(KOVALO_RESOURCES_DIR);
-    const std::string json = R"({"version":1,"root":{"type":"Text","fontSize":512,"text":")" + std::string(100000, 'W') + R"("}})";
+    const std::string json
+        = R"({"version":1,"root":{"type":"Text","fontSize":512,"text":")" + std::string(100000, 'W') + R"("}})";
     eng::LogCapture log;
     EXPECT_TRUE(eng::ui::LayoutReader::loadFromString(json, "huge-text.json"));
 }

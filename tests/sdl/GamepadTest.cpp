@@ -78,10 +78,14 @@ TEST_F(GamepadTest, ButtonsAreTheArrowsEnterBackAndPause)
         Uint8 button;
         const char* key; // "" for a button the game does not use
     } cases[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, "202"},   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "203"},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "200"}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "201"},
-        {SDL_CONTROLLER_BUTTON_A, "9"},           {SDL_CONTROLLER_BUTTON_B, "6"},
-        {SDL_CONTROLLER_BUTTON_START, "12"},      {SDL_CONTROLLER_BUTTON_X, ""},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, "202"},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "203"},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "200"},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "201"},
+        {SDL_CONTROLLER_BUTTON_A, "9"},
+        {SDL_CONTROLLER_BUTTON_B, "6"},
+        {SDL_CONTROLLER_BUTTON_START, "12"},
+        {SDL_CONTROLLER_BUTTON_X, ""},
         {SDL_CONTROLLER_BUTTON_GUIDE, ""},
     };
     for (const Case& c : cases) {
@@ -115,18 +119,17 @@ TEST_F(GamepadTest, TheLeftStickPressesAnArrowPastHalfWayAndReleasesItNearTheMid
         Sint16 value;
         std::vector<std::string> keys;
     } steps[] = {
-        {SDL_CONTROLLER_AXIS_LEFTX, 10000, {}},                // a little: nothing
-        {SDL_CONTROLLER_AXIS_LEFTX, 20000, {"+201"}},          // over half-way: right
-        {SDL_CONTROLLER_AXIS_LEFTX, 12000, {}},                // easing off: still held
-        {SDL_CONTROLLER_AXIS_LEFTX, 30000, {}},                // no second press
+        {SDL_CONTROLLER_AXIS_LEFTX, 10000, {}}, // a little: nothing
+        {SDL_CONTROLLER_AXIS_LEFTX, 20000, {"+201"}}, // over half-way: right
+        {SDL_CONTROLLER_AXIS_LEFTX, 12000, {}}, // easing off: still held
+        {SDL_CONTROLLER_AXIS_LEFTX, 30000, {}}, // no second press
         {SDL_CONTROLLER_AXIS_LEFTX, -32768, {"-201", "+200"}}, // flung across: right up, left down
-        {SDL_CONTROLLER_AXIS_LEFTX, -3000, {"-200"}},          // back near the middle
-        {SDL_CONTROLLER_AXIS_LEFTY, -25000, {"+202"}},         // pushed up reads negative
-        {SDL_CONTROLLER_AXIS_LEFTY, 0, {"-202"}},
-        {SDL_CONTROLLER_AXIS_LEFTY, 32767, {"+203"}},
+        {SDL_CONTROLLER_AXIS_LEFTX, -3000, {"-200"}}, // back near the middle
+        {SDL_CONTROLLER_AXIS_LEFTY, -25000, {"+202"}}, // pushed up reads negative
+        {SDL_CONTROLLER_AXIS_LEFTY, 0, {"-202"}}, {SDL_CONTROLLER_AXIS_LEFTY, 32767, {"+203"}},
         {SDL_CONTROLLER_AXIS_LEFTY, 100, {"-203"}},
-        {SDL_CONTROLLER_AXIS_RIGHTX, 32767, {}},               // the other stick and the triggers
-        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {}},          // are not arrows
+        {SDL_CONTROLLER_AXIS_RIGHTX, 32767, {}}, // the other stick and the triggers
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {}}, // are not arrows
     };
     for (const Step& s : steps) {
         seen.clear();
@@ -139,8 +142,8 @@ TEST_F(GamepadTest, TheLeftStickPressesAnArrowPastHalfWayAndReleasesItNearTheMid
 TEST_F(GamepadTest, APadPluggedInWhilePlayingWorksAndUnpluggingReleasesWhatItHeld)
 {
     EXPECT_EQ(events->padCount(), 0);
-    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    const int device = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(device, 0) << SDL_GetError();
     pump();
     ASSERT_EQ(events->padCount(), 1);

@@ -14,7 +14,8 @@ std::vector<uint8_t> mapOf(const cKovalo& board)
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c) {
             const cCell& cell = *board.m_arrMap[r][c];
-            m.insert(m.end(), {uint8_t(cell.m_iType), uint8_t(cell.m_iRow), uint8_t(cell.m_iCol), uint8_t(cell.m_iState)});
+            m.insert(
+                m.end(), {uint8_t(cell.m_iType), uint8_t(cell.m_iRow), uint8_t(cell.m_iCol), uint8_t(cell.m_iState)});
         }
     return m;
 }
@@ -217,7 +218,10 @@ TEST_F(Battle, RefusedAndSimultaneousPairsResyncTheLoser)
     int r1 = -1, c1 = -1, r2 = -1, c2 = -1;
     for (int c = 2; c <= 12 && r2 < 0; ++c)
         if (a.board.m_arrMap[1][c]->m_iType != a.board.m_arrMap[1][1]->m_iType) {
-            r1 = 1; c1 = 1; r2 = 1; c2 = c;
+            r1 = 1;
+            c1 = 1;
+            r2 = 1;
+            c2 = c;
         }
     ASSERT_GE(r2, 0);
     a.sendPair(r1, c1, r2, c2);
@@ -232,7 +236,10 @@ TEST_F(Battle, RefusedAndSimultaneousPairsResyncTheLoser)
 
     // Both take the same pair before hearing from the other: the first to arrive scores.
     ASSERT_FALSE(a.board.isEnd(a.board.m_arrMap));
-    r1 = a.board.m_iHintRow1; c1 = a.board.m_iHintCol1; r2 = a.board.m_iHintRow2; c2 = a.board.m_iHintCol2;
+    r1 = a.board.m_iHintRow1;
+    c1 = a.board.m_iHintCol1;
+    r2 = a.board.m_iHintRow2;
+    c2 = a.board.m_iHintCol2;
     a.sendPair(r1, c1, r2, c2);
     const auto first = a.net->receiveCommand(25);
     ASSERT_TRUE(first);
@@ -327,8 +334,10 @@ TEST_F(Battle, LeavingDroppingAndResuming)
     EXPECT_FALSE(ended->body.has(1000));
     // After frame 23 nothing reaches that seat: the late player's pair is refused, not relayed.
     ASSERT_FALSE(b.board.isEnd(b.board.m_arrMap));
-    late->send(25, Msg().bin(1003, {uint8_t(b.board.m_iHintRow1), uint8_t(b.board.m_iHintCol1),
-                                    uint8_t(b.board.m_iHintRow2), uint8_t(b.board.m_iHintCol2)}));
+    late->send(25,
+        Msg().bin(1003,
+            {uint8_t(b.board.m_iHintRow1), uint8_t(b.board.m_iHintCol1), uint8_t(b.board.m_iHintRow2),
+                uint8_t(b.board.m_iHintCol2)}));
     const auto refused = late->receiveCommand(25);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status(), 12);

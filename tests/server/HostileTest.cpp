@@ -143,8 +143,9 @@ int64_t playerRows(const std::string& database)
     sqlite3* db = nullptr;
     sqlite3_stmt* s = nullptr;
     int64_t n = -1;
-    if (sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (sqlite3_open(database.c_str(), &db) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users", -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
         n = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
     sqlite3_close(db);

@@ -22,11 +22,12 @@ const std::string PROGRAM = std::string(KOVALO_BINARY_DIR) + "/bin/kovalo-server
 /// A running kovalo-server with its output sent to a file.
 class Child {
 public:
-    Child(const TempDir& dir, std::vector<std::string> extra) : m_portFile(dir.file("ports"))
+    Child(const TempDir& dir, std::vector<std::string> extra)
+        : m_portFile(dir.file("ports"))
     {
         std::remove(m_portFile.c_str());
         std::vector<std::string> args = {PROGRAM, "--bind", "127.0.0.1", "--port", "0", "--http-port", "0",
-                                         "--database", dir.file("kovalo.db"), "--port-file", m_portFile};
+            "--database", dir.file("kovalo.db"), "--port-file", m_portFile};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -107,7 +108,7 @@ TEST(ServerProgram, HelpListsTheOptions)
         out.append(buf, n);
     EXPECT_EQ(pclose(p), 0);
     for (const char* option : {"--port", "--http-port", "--database", "--sheets", "--latest-version", "--min-version",
-                               "--servers", "--default-country", "--country-db", "--config"})
+             "--servers", "--default-country", "--country-db", "--config"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 
@@ -174,7 +175,8 @@ TEST(ServerProgram, ASigtermAsSoonAsItListensStillStopsItCleanly)
     std::stringstream text;
     text << log.rdbuf();
     std::size_t stops = 0;
-    for (std::size_t at = text.str().find("] stopped"); at != std::string::npos; at = text.str().find("] stopped", at + 1))
+    for (std::size_t at = text.str().find("] stopped"); at != std::string::npos;
+         at = text.str().find("] stopped", at + 1))
         ++stops;
     EXPECT_EQ(stops, 15u);
 }

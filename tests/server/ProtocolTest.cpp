@@ -104,8 +104,8 @@ TEST_F(Protocol, AForgedIdIsANewPlayerAndLeavesTheVictimAlone)
     const std::string victimSession = victim->session;
     victim->close();
 
-    for (const std::string& forged : {std::string("-1"), std::string(""), std::string("0123456789abcdef0123456789abcdef01234567"),
-                                     victimSession.substr(0, 39)}) {
+    for (const std::string& forged : {std::string("-1"), std::string(""),
+             std::string("0123456789abcdef0123456789abcdef01234567"), victimSession.substr(0, 39)}) {
         SCOPED_TRACE(forged);
         auto thief = client();
         thief->userId = victimId;
@@ -166,16 +166,18 @@ TEST_F(Protocol, NamesAreTrimmedLimitedToNinePrintableCharacters)
     };
     const Case cases[] = {
         {"  Lan  ", true, "Lan"},
-        {"Nguyễn Vũ", true, "Nguyễn Vũ"},   // nine characters, more than nine bytes
+        {"Nguyễn Vũ", true, "Nguyễn Vũ"}, // nine characters, more than nine bytes
         {"123456789", true, "123456789"},
         {"1234567890", false, "123456789"}, // ten characters
         {"   ", false, "123456789"},
         {"", false, "123456789"},
         {"Tab\tName", false, "123456789"},
         {"Bell\x07", false, "123456789"},
-        {"bad\xC3", false, "123456789"},        // truncated sequence
-        {"\xC0\xAF", false, "123456789"},       // overlong
-        {"a\xE2\x80\xAE" "b", false, "123456789"}, // right-to-left override
+        {"bad\xC3", false, "123456789"}, // truncated sequence
+        {"\xC0\xAF", false, "123456789"}, // overlong
+        {"a\xE2\x80\xAE"
+         "b",
+            false, "123456789"}, // right-to-left override
         {"Hà", true, "Hà"},
     };
     for (const auto& k : cases) {
@@ -345,7 +347,7 @@ TEST_F(Protocol, OlderClientsGetTheStoreLinkAndTheOldestAreToldToUpdate)
         bool forced;
     };
     for (const Case& k : {Case{"1.2.0", false, false}, Case{"1.10.0", false, false}, Case{"1.1.9", true, false},
-                          Case{"1.0.0", true, false}, Case{"0.0.0.1", true, true}, Case{"", true, true}}) {
+             Case{"1.0.0", true, false}, Case{"0.0.0.1", true, true}, Case{"", true, true}}) {
         SCOPED_TRACE(k.version);
         auto c = client();
         c->send(1, Msg().str(2, k.version));

@@ -56,7 +56,7 @@ protected:
     void TearDown() override { server.reset(); }
 
     /// Lets a test change the settings before the server starts.
-    virtual void adjust(srv::Config&) {}
+    virtual void adjust(srv::Config&) { }
 
     void startServer()
     {

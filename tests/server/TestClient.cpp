@@ -37,8 +37,14 @@ std::vector<uint8_t> deflateWith(const std::vector<uint8_t>& bytes, int windowBi
 
 } // namespace
 
-std::vector<uint8_t> gzip(const std::vector<uint8_t>& bytes) { return deflateWith(bytes, 31); }
-std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& bytes) { return deflateWith(bytes, 15); }
+std::vector<uint8_t> gzip(const std::vector<uint8_t>& bytes)
+{
+    return deflateWith(bytes, 31);
+}
+std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& bytes)
+{
+    return deflateWith(bytes, 15);
+}
 
 std::optional<std::vector<uint8_t>> inflate(const std::vector<uint8_t>& bytes)
 {
@@ -85,8 +91,14 @@ struct TestClient::Impl {
     }
 };
 
-TestClient::TestClient() : m_impl(std::make_unique<Impl>()) {}
-TestClient::~TestClient() { close(); }
+TestClient::TestClient()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+TestClient::~TestClient()
+{
+    close();
+}
 
 bool TestClient::connect(int port)
 {
@@ -161,8 +173,8 @@ std::optional<Frame> TestClient::read(int timeoutMs, bool& timedOut)
         return std::nullopt;
     }
     const auto data = m_impl->buffer.cdata();
-    const std::vector<uint8_t> payload(static_cast<const uint8_t*>(data.data()),
-                                       static_cast<const uint8_t*>(data.data()) + data.size());
+    const std::vector<uint8_t> payload(
+        static_cast<const uint8_t*>(data.data()), static_cast<const uint8_t*>(data.data()) + data.size());
     const auto inflated = inflate(payload);
     if (!inflated)
         return std::nullopt;
@@ -189,7 +201,8 @@ bool TestClient::waitClosed(int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!m_impl->closed) {
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        const int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
         if (left <= 0)
             return false;
         bool timedOut = false;

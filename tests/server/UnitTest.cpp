@@ -17,10 +17,12 @@ namespace {
 
 TEST(Sha256, MatchesTheStandardVectors)
 {
-    EXPECT_EQ(srv::Sha256::hex(srv::Sha256::of("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(srv::Sha256::hex(srv::Sha256::of("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(
+        srv::Sha256::hex(srv::Sha256::of("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(
+        srv::Sha256::hex(srv::Sha256::of("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(srv::Sha256::hex(srv::Sha256::of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     // A million 'a' fed in uneven pieces crosses every block boundary case.
     srv::Sha256 h;
     const std::string piece(997, 'a');
@@ -53,9 +55,10 @@ TEST(SessionText, IsLongRandomAndStoredOnlyAsItsHash)
 TEST(Settings, FileThenCommandLineWithRelativePathsFromTheFile)
 {
     TempDir dir;
-    dir.write("server.conf", "# comment\nport = 4000\nhttp-port=4001 # trailing comment\n"
-                             "database = data/kovalo.db\nsheets = /abs/sheets.json\nservers = a:1;b:2\n"
-                             "default-country = VN\n");
+    dir.write("server.conf",
+        "# comment\nport = 4000\nhttp-port=4001 # trailing comment\n"
+        "database = data/kovalo.db\nsheets = /abs/sheets.json\nservers = a:1;b:2\n"
+        "default-country = VN\n");
     const auto r = srv::parseCommandLine({"--port", "5000", "--config", dir.file("server.conf"), "--score-ceiling=99"});
     ASSERT_EQ(r.action, srv::ConfigResult::Action::Run) << r.error;
     EXPECT_EQ(r.config.port, 5000) << "the command line wins";
@@ -76,9 +79,15 @@ TEST(Settings, BadValuesAreReportedNotGuessed)
     TempDir dir;
     dir.write("bad.conf", "port = 1\nno equals sign here\n");
     const std::vector<std::vector<std::string>> cases = {
-        {"--port", "70000"},        {"--port", "12x"},          {"--colour", "blue"},
-        {"--default-country", "V"}, {"--default-country", "\"}"}, {"--log-level", "loud"},
-        {"--port"},                 {"stray"},                  {"--config", dir.file("missing.conf")},
+        {"--port", "70000"},
+        {"--port", "12x"},
+        {"--colour", "blue"},
+        {"--default-country", "V"},
+        {"--default-country", "\"}"},
+        {"--log-level", "loud"},
+        {"--port"},
+        {"stray"},
+        {"--config", dir.file("missing.conf")},
         {"--config", dir.file("bad.conf")},
     };
     for (const auto& args : cases) {
@@ -98,7 +107,7 @@ TEST(Versions, CompareNumericallyByPart)
         int sign;
     };
     for (const Case& k : {Case{"0.0.0.1", "0.0.0.1", 0}, Case{"0.0.0.9", "0.0.0.10", -1}, Case{"1.2", "1.2.0.0", 0},
-                          Case{"2.0", "1.99.99", 1}, Case{"", "0.0.0.1", -1}, Case{"x.y", "0", 0}}) {
+             Case{"2.0", "1.99.99", 1}, Case{"", "0.0.0.1", -1}, Case{"x.y", "0", 0}}) {
         SCOPED_TRACE(std::string(k.a) + " vs " + k.b);
         const int r = srv::compareVersions(k.a, k.b);
         EXPECT_EQ((r > 0) - (r < 0), k.sign);
@@ -109,7 +118,7 @@ TEST(Periods, StartAtUtcDayMondayAndFirstOfMonth)
 {
     const int64_t wednesdayNoon = 1'767'787'200; // 2026-01-07 12:00 UTC
     EXPECT_EQ(srv::periodStart(srv::Period::Day, wednesdayNoon), 1'767'744'000);
-    EXPECT_EQ(srv::periodStart(srv::Period::Week, wednesdayNoon), 1'767'571'200);  // Monday 2026-01-05
+    EXPECT_EQ(srv::periodStart(srv::Period::Week, wednesdayNoon), 1'767'571'200); // Monday 2026-01-05
     EXPECT_EQ(srv::periodStart(srv::Period::Month, wednesdayNoon), 1'767'225'600); // 2026-01-01
     EXPECT_EQ(srv::periodStart(srv::Period::All, wednesdayNoon), 0);
     // A Monday at midnight starts its own week; 2024-02-29 lies in February of a leap year.
@@ -130,7 +139,9 @@ TEST(SheetsFile, RefusesWhatTheClientCouldNotRead)
         {"text in int column", R"({"sheets": [{"number": 0, "columns": [{"type": "int"}], "rows": [["a"]]}]})"},
         {"twice", R"({"sheets": [{"number": 1, "columns": [{"type": "int"}], "rows": [[1]]},
                                  {"number": 1, "columns": [{"type": "int"}], "rows": [[2]]}]})"},
-        {"too large", R"({"sheets": [{"number": 0, "columns": [{"type": "text"}], "rows": [[")" + std::string(33'000, 'x') + R"("]]}]})"},
+        {"too large",
+            R"({"sheets": [{"number": 0, "columns": [{"type": "text"}], "rows": [[")" + std::string(33'000, 'x')
+                + R"("]]}]})"},
     };
     for (const auto& [what, json] : cases) {
         SCOPED_TRACE(what);
@@ -202,8 +213,8 @@ TEST(SqliteStore, ANewPlayerIsWrittenWithItsFirstWriteOnly)
         sqlite3* db = nullptr;
         sqlite3_stmt* s = nullptr;
         int64_t v = -1;
-        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
             v = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
         sqlite3_close(db);

@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -52,7 +52,10 @@ std::string get(int port, const std::string& target, const std::string& method =
     return talk(port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
-std::string statusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+std::string statusLine(const std::string& answer)
+{
+    return answer.substr(0, answer.find("\r\n"));
+}
 std::string bodyOf(const std::string& answer)
 {
     const auto p = answer.find("\r\n\r\n");
@@ -70,8 +73,9 @@ TEST_F(WebService, AnswersTheCountryLookupAndNothingElse)
     EXPECT_NE(ok.find("Content-Type: application/json"), std::string::npos);
     EXPECT_EQ(bodyOf(ok), R"({"data":{"country":{"iso_code":"US"}}})");
 
-    for (const char* target : {"/index.html", "/cloud/player/", "/cloud/player/?method=other", "/cloud/player?method=get-country",
-                                     "/cloud/player/x?method=get-country", "/../cloud/player/?method=get-country"}) {
+    for (const char* target :
+        {"/index.html", "/cloud/player/", "/cloud/player/?method=other", "/cloud/player?method=get-country",
+            "/cloud/player/x?method=get-country", "/../cloud/player/?method=get-country"}) {
         SCOPED_TRACE(target);
         EXPECT_EQ(statusLine(get(port, target)), "HTTP/1.1 404 Not Found");
     }
@@ -83,11 +87,13 @@ TEST_F(WebService, RefusesOversizedRequestsAndKeepsServing)
     const int port = server->httpPort();
     const std::string longLine = get(port, "/cloud/player/?method=get-country&pad=" + std::string(20'000, 'x'));
     EXPECT_EQ(statusLine(longLine), "HTTP/1.1 431 Request Header Fields Too Large");
-    const std::string manyHeaders = talk(port, "GET /cloud/player/?method=get-country HTTP/1.1\r\nHost: a\r\nX-Pad: " +
-                                                       std::string(9000, 'y') + "\r\n\r\n");
+    const std::string manyHeaders = talk(port,
+        "GET /cloud/player/?method=get-country HTTP/1.1\r\nHost: a\r\nX-Pad: " + std::string(9000, 'y') + "\r\n\r\n");
     EXPECT_EQ(statusLine(manyHeaders), "HTTP/1.1 431 Request Header Fields Too Large");
-    const std::string bigBody = talk(port, "GET /cloud/player/?method=get-country HTTP/1.1\r\nHost: a\r\n"
-                                               "Content-Length: 100000\r\n\r\n" + std::string(100'000, 'z'));
+    const std::string bigBody = talk(port,
+        "GET /cloud/player/?method=get-country HTTP/1.1\r\nHost: a\r\n"
+        "Content-Length: 100000\r\n\r\n"
+            + std::string(100'000, 'z'));
     EXPECT_EQ(statusLine(bigBody), "HTTP/1.1 413 Payload Too Large");
     EXPECT_EQ(statusLine(talk(port, "NONSENSE\r\n\r\n")), "");
     EXPECT_EQ(statusLine(get(port, "/cloud/player/?method=get-country")), "HTTP/1.1 200 OK");
@@ -105,8 +111,8 @@ int connectFrom(const char* source, int port)
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         ::close(fd);
         return -1;
     }
@@ -215,14 +221,16 @@ class CountryDatabase : public ServerFixture {
     void adjust(srv::Config& c) override
     {
         const auto db = tinyCountryDatabase(0x7F000001, "VN");
-        std::ofstream(dir.file("country.mmdb"), std::ios::binary).write(reinterpret_cast<const char*>(db.data()), long(db.size()));
+        std::ofstream(dir.file("country.mmdb"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(db.data()), long(db.size()));
         c.countryDb = dir.file("country.mmdb");
     }
 };
 
 TEST_F(CountryDatabase, GivesThePeersCountryAndTheDefaultForOthers)
 {
-    EXPECT_EQ(bodyOf(get(server->httpPort(), "/cloud/player/?method=get-country")), R"({"data":{"country":{"iso_code":"VN"}}})");
+    EXPECT_EQ(bodyOf(get(server->httpPort(), "/cloud/player/?method=get-country")),
+        R"({"data":{"country":{"iso_code":"VN"}}})");
     srv::CountryLookup lookup;
     std::string error;
     ASSERT_TRUE(lookup.open(dir.file("country.mmdb"), error)) << error;

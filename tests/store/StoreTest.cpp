@@ -195,8 +195,8 @@ TEST_P(StoreTest, BattlePointsAddUpAndRankByWhoReachedThemFirst)
     EXPECT_EQ(unranked->ownRank, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    Stores, StoreTest, ::testing::Values("sqlite", "postgresql"), [](const auto& info) { return info.param; });
 
 /// What only the database server has.
 class PostgresStore : public ::testing::Test {
@@ -215,9 +215,9 @@ protected:
     /// Runs one SQL text with psql.
     int psql(const std::string& sql)
     {
-        return testutil::runProgram({testutil::postgresBinDir() + "/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d",
-                                     pg.url(), "-c", sql},
-                                    dir.file("psql.log"));
+        return testutil::runProgram(
+            {testutil::postgresBinDir() + "/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", pg.url(), "-c", sql},
+            dir.file("psql.log"));
     }
 
     PostgresServer pg;

@@ -11,10 +11,10 @@
 #include "toolkit/cUtils.h"
 
 #include "engine/backend/headless/Harness.h"
-#include "engine/ui/Text.h"
 #include "engine/core/Director.h"
 #include "engine/platform/RecordingPlatformShell.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/ui/Text.h"
 
 #include "common/TempDir.h"
 

@@ -1,7 +1,7 @@
 // The desktop platform shell: language from the environment, a stable device id, network
 // state from the interface list, links started without a shell, analytics in a local file.
-#include "engine/platform/DesktopPlatformShell.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DesktopPlatformShell.h"
 
 #include "common/TempDir.h"
 
@@ -135,14 +135,10 @@ TEST(DesktopShell, LinksAreCheckedAndHandedOverAsOneArgument)
     eng::LogCapture log;
 
     const char* refused[] = {
-        "file:///etc/passwd",
-        "; rm -rf ~",
-        "https://example.com/; rm -rf ~",  // white space
-        "https://example.com/\nrm",       // control character
-        "javascript:alert(1)",
-        "-h",
-        "https://",
-        "",
+        "file:///etc/passwd", "; rm -rf ~",
+        "https://example.com/; rm -rf ~", // white space
+        "https://example.com/\nrm", // control character
+        "javascript:alert(1)", "-h", "https://", "",
         "market://details?id=x", // a store link is not a web link
     };
     for (const char* link : refused)
@@ -223,8 +219,8 @@ TEST(DesktopShell, NetworkNeedsAnInterfaceThatIsUpWithAnAddress)
         {{entry("eth0", IFF_UP, &packet)}, false},
         {{entry("eth0", IFF_UP, reinterpret_cast<sockaddr*>(&v4))}, true},
         {{entry("lo", IFF_UP | IFF_LOOPBACK, reinterpret_cast<sockaddr*>(&v6)),
-          entry("wlan0", IFF_UP, reinterpret_cast<sockaddr*>(&v6))},
-         true},
+             entry("wlan0", IFF_UP, reinterpret_cast<sockaddr*>(&v6))},
+            true},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto& list = cases[i].list;

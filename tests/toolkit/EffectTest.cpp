@@ -70,7 +70,7 @@ TEST_F(Fireworks, SeventeenBurstsSixteenUpdatesApart)
     for (int k = 0; k < 17; ++k)
         expected.push_back(1 + 16 * k);
     EXPECT_EQ(burstUpdates, expected); // 1, 17, 33, ..., 257
-    EXPECT_EQ(most, 40u);              // two bursts overlap for three updates
+    EXPECT_EQ(most, 40u); // two bursts overlap for three updates
     EXPECT_TRUE(e->getParticles().empty()); // the last stars expired 19 updates after the last burst
     EXPECT_EQ(e->getBurstsLeft(), 0);
 }
@@ -165,7 +165,7 @@ TEST_F(Fireworks, EachStarCarriesTheZoomInAnimationAtItsPosition)
             {"name": "starEffect", "bones": [{"name": "star", "displays": []}],
              "movements": [{"name": "grow", "duration": 5, "loop": true, "tracks": []},
                            {"name": "zoom-in", "duration": 19, "loop": true, "tracks": []}]}]})",
-                                                 cParticale::ANIMATION_FILE));
+            cParticale::ANIMATION_FILE));
     }
     auto star = cParticale::create(300, 200, 3, -2);
     ASSERT_TRUE(star->m_pStar);

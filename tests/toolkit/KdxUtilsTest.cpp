@@ -1,6 +1,6 @@
 // String helpers, random numbers and the millisecond clock of the toolkit.
-#include "kdx/System.h"
 #include "kdx/kdxUtils.h"
+#include "kdx/System.h"
 
 #include "engine/core/Clock.h"
 

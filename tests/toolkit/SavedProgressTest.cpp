@@ -428,8 +428,8 @@ TEST_F(SavedProgress, ACampaignDealtAfterABattleBoardComesBack)
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c) {
             const bool ring = r == 0 || c == 0 || r == cKovalo::ROWS - 1 || c == cKovalo::COLS - 1;
-            map.insert(map.end(), {uint8_t(ring ? 200 + c : (r * 12 + c) / 2 % 36), uint8_t(r), uint8_t(c),
-                                   uint8_t(ring ? 2 : 0)});
+            map.insert(map.end(),
+                {uint8_t(ring ? 200 + c : (r * 12 + c) / 2 % 36), uint8_t(r), uint8_t(c), uint8_t(ring ? 2 : 0)});
         }
     ASSERT_TRUE(m_board.setNewBattleGame(map, 2, 90));
     m_board.resetGame();

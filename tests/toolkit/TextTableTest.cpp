@@ -80,18 +80,14 @@ TEST_F(TextTable, LookupResults)
         const char* expected; ///< nullptr: the not-found mark
     };
     const Case cases[] = {
-        {"TXT_PLAY", 1, "Chơi"},
-        {"TXT_ONLY_EN", 0, "English only"},
+        {"TXT_PLAY", 1, "Chơi"}, {"TXT_ONLY_EN", 0, "English only"},
         {"TXT_ONLY_EN", 1, nullptr}, // attribute absent: no entry
-        {"TXT_EMPTY_VI", 1, ""},     // present but empty: an entry
-        {"TXT_TWICE", 0, "first"},   // the first in the file wins
-        {"TXT_TWICE", 1, "thứ nhất"},
-        {"TXT_SKIPPED", 0, "the text element"}, // other elements are not looked at
-        {"txt_play", 0, nullptr},               // ids are case-sensitive
-        {"TXT_MISSING", 0, nullptr},
-        {"", 0, "no id"}, // a missing id compares as the empty text
-        {"TXT_LINES", 0, "one\ntwo"},
-        {"TXT_LINES", 1, "a b"}, // a literal line break in an attribute reads as a space
+        {"TXT_EMPTY_VI", 1, ""}, // present but empty: an entry
+        {"TXT_TWICE", 0, "first"}, // the first in the file wins
+        {"TXT_TWICE", 1, "thứ nhất"}, {"TXT_SKIPPED", 0, "the text element"}, // other elements are not looked at
+        {"txt_play", 0, nullptr}, // ids are case-sensitive
+        {"TXT_MISSING", 0, nullptr}, {"", 0, "no id"}, // a missing id compares as the empty text
+        {"TXT_LINES", 0, "one\ntwo"}, {"TXT_LINES", 1, "a b"}, // a literal line break in an attribute reads as a space
     };
     for (const Case& c : cases) {
         cUtils::setLanguage(c.language);
@@ -110,9 +106,9 @@ TEST_F(TextTable, LookupResults)
 TEST_F(TextTable, UnusableFilesGiveAnEmptyTable)
 {
     const char* files[] = {
-        "",                                                    // empty
+        "", // empty
         "plain words, not XML",
-        "<strings><text id=\"A\" en=\"x\"/></strings>",        // another root
+        "<strings><text id=\"A\" en=\"x\"/></strings>", // another root
     };
     for (const char* xml : files) {
         cUtils::unloadTextTable();
@@ -196,14 +192,14 @@ TEST_F(TextTable, LightWalkChangesOnlyBitmapLabelsWithAnEntry)
     Walked w = loadLayout();
     ASSERT_TRUE(w.root);
     cUtils::setLocalize(w.root.get());
-    EXPECT_EQ(w.text("Score"), "layout score");        // no entry: the layout's own text
+    EXPECT_EQ(w.text("Score"), "layout score"); // no entry: the layout's own text
     EXPECT_EQ(w.text("TXT_SCORE"), "layout TXT score"); // no entry, whatever the prefix
     EXPECT_EQ(w.text("TXT_PLAY"), "Chơi");
     EXPECT_EQ(w.text("TXT_ONLY_EN"), "layout only en"); // no "vi" attribute
-    EXPECT_EQ(w.text("TXT_EMPTY_VI"), "");              // an empty entry is an entry
-    EXPECT_EQ(w.text("bmlScoreTitle"), "Điểm");         // any name that is an id
-    EXPECT_EQ(w.text("TXT_PLAY", 1), "nested plain");   // plain text labels are never touched
-    EXPECT_EQ(w.text("[i]Banner"), "");                 // nor pictures
+    EXPECT_EQ(w.text("TXT_EMPTY_VI"), ""); // an empty entry is an entry
+    EXPECT_EQ(w.text("bmlScoreTitle"), "Điểm"); // any name that is an id
+    EXPECT_EQ(w.text("TXT_PLAY", 1), "nested plain"); // plain text labels are never touched
+    EXPECT_EQ(w.text("[i]Banner"), ""); // nor pictures
 
     cUtils::setLanguage(0);
     cUtils::setLocalize(w.root.get()); // the options screen re-runs it after a switch
@@ -219,7 +215,7 @@ TEST_F(TextTable, FullWalkLabelsTxtWidgetsAndLoadsLocalisedPictures)
     ASSERT_TRUE(w.root);
     cUtils::localizeScene(w.root.get());
     EXPECT_EQ(w.text("Score"), "layout score"); // not a TXT name
-    EXPECT_EQ(w.text("TXT_SCORE"), "");         // no entry: emptied
+    EXPECT_EQ(w.text("TXT_SCORE"), ""); // no entry: emptied
     EXPECT_EQ(w.text("TXT_ONLY_EN"), "");
     EXPECT_EQ(w.text("TXT_PLAY"), "Chơi");
     EXPECT_EQ(w.text("TXT_PLAY", 1), "Chơi"); // plain text labels too
@@ -265,7 +261,7 @@ TEST(GameTextTable, HasEveryIdTheCodeAsksForInBothLanguages)
         EXPECT_TRUE(t.attribute("vi") && *t.attribute("vi").value()) << id;
     }
     for (const char* id : {"TXT_INPUT_NAME", "TXT_LEADERBOARD_CONNECT_ERROR", "bmlResultWin", "bmlResultLose",
-                           "bmlResultEqual", "bmlResultQuit", "TXT_LEADERBOARD_DAILY", "TXT_LEADERBOARD_WEEKLY",
-                           "TXT_LEADERBOARD_MONTHLY", "TXT_LEADERBOARD_ALL"})
+             "bmlResultEqual", "bmlResultQuit", "TXT_LEADERBOARD_DAILY", "TXT_LEADERBOARD_WEEKLY",
+             "TXT_LEADERBOARD_MONTHLY", "TXT_LEADERBOARD_ALL"})
         EXPECT_TRUE(ids.count(id)) << id;
 }

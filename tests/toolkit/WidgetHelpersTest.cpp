@@ -30,9 +30,7 @@ TEST(Fitting, AlignmentKeepsTheDistanceToTheChosenEdge)
     };
     const Case cases[] = {
         {5, 1, {400, 440}, kDesign, {400, 440}}, // the design screen changes nothing
-        {5, 1, {400, 440}, kWide, {480, 500}},
-        {6, 3, {700, 40}, kWide, {860, 40}},
-        {4, 2, {30, 240}, kWide, {30, 270}},
+        {5, 1, {400, 440}, kWide, {480, 500}}, {6, 3, {700, 40}, kWide, {860, 40}}, {4, 2, {30, 240}, kWide, {30, 270}},
         {6, 1, {790, 470}, kDesign, {790, 470}},
         {0, 9, {123, 45}, kWide, {123, 45}}, // unknown codes leave both coordinates
     };

@@ -34,11 +34,11 @@ std::string findChromium()
 
 /// Runs the browser with `args` (no shell), its standard output into `out`; the exit status.
 int runBrowser(const std::string& browser, const std::vector<std::string>& args, const std::string& out,
-               const std::string& profile)
+    const std::string& profile)
 {
     std::vector<std::string> all = {browser, "--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                    "--disable-background-networking", "--disable-component-update",
-                                    "--disable-sync", "--user-data-dir=" + profile};
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--user-data-dir=" + profile};
     // Chromium will not start as root with its sandbox; a user's run keeps it.
     if (::geteuid() == 0)
         all.push_back("--no-sandbox");
@@ -70,7 +70,7 @@ std::string slurp(const std::string& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class Browser : public WebServer {};
+class Browser : public WebServer { };
 
 TEST_F(Browser, RendersTheRowsAndShowsMarkupAsText)
 {
@@ -109,14 +109,14 @@ TEST_F(Browser, RendersTheRowsAndShowsMarkupAsText)
     };
     // A desktop window in both languages, and a phone's width.
     for (const Shot& shot : {Shot{"web_leaderboard_en", "en", "800,600"}, Shot{"web_leaderboard_vi", "vi", "800,600"},
-                             Shot{"web_leaderboard_phone_vi", "vi", "390,640"}}) {
+             Shot{"web_leaderboard_phone_vi", "vi", "390,640"}}) {
         const fs::path png = shots / (std::string(shot.name) + ".png");
         fs::remove(png);
         EXPECT_EQ(runBrowser(browser,
-                             {std::string("--window-size=") + shot.size, "--hide-scrollbars",
-                              "--screenshot=" + png.string(), base + "/leaderboard?lang=" + shot.lang},
-                             dir.file("shot.txt"), dir.file("profile")),
-                  0);
+                      {std::string("--window-size=") + shot.size, "--hide-scrollbars", "--screenshot=" + png.string(),
+                          base + "/leaderboard?lang=" + shot.lang},
+                      dir.file("shot.txt"), dir.file("profile")),
+            0);
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u) << png;
     }
 }

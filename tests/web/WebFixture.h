@@ -32,8 +32,8 @@ struct Reply {
 };
 
 /// Sends one request (Connection: close) and reads the whole answer.
-inline Reply request(int port, const std::string& method, const std::string& target,
-                     const std::vector<std::string>& headers = {})
+inline Reply request(
+    int port, const std::string& method, const std::string& target, const std::vector<std::string>& headers = {})
 {
     std::string text = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     for (const std::string& h : headers)

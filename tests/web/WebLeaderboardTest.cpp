@@ -63,14 +63,13 @@ TEST_F(WebLeaderboardTest, CampaignBoardsByPeriodWithStartsAndRanks)
     };
     const std::vector<Case> cases = {
         {"day", "2026-01-07T00:00:00Z", {{1, "Ánh Dương", 900}, {2, "Bob", 700}, {3, "Cường", 700}}},
-        {"week", "2026-01-05T00:00:00Z",
-         {{1, "Ánh Dương", 900}, {2, "Dana", 800}, {3, "Bob", 700}, {4, "Cường", 700}}},
+        {"week", "2026-01-05T00:00:00Z", {{1, "Ánh Dương", 900}, {2, "Dana", 800}, {3, "Bob", 700}, {4, "Cường", 700}}},
         {"month", "2026-01-01T00:00:00Z",
-         {{1, "<script>alert(1)</script>", 1000}, {2, "Ánh Dương", 900}, {3, "Dana", 800}, {4, "Bob", 700},
-          {5, "Cường", 700}}},
+            {{1, "<script>alert(1)</script>", 1000}, {2, "Ánh Dương", 900}, {3, "Dana", 800}, {4, "Bob", 700},
+                {5, "Cường", 700}}},
         {"all", nullptr,
-         {{1, "", 1200}, {2, "<script>alert(1)</script>", 1000}, {3, "Ánh Dương", 900}, {4, "Dana", 800},
-          {5, "Bob", 700}, {6, "Cường", 700}}},
+            {{1, "", 1200}, {2, "<script>alert(1)</script>", 1000}, {3, "Ánh Dương", 900}, {4, "Dana", 800},
+                {5, "Bob", 700}, {6, "Cường", 700}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -141,14 +140,9 @@ TEST(WebLanguage, AcceptLanguageWeights)
         const char* header;
         const char* want;
     };
-    for (const Case& c : std::vector<Case>{{"", "", "en"},
-                                           {"", "vi", "vi"},
-                                           {"", "fr-FR,fr;q=0.9,vi;q=0.5,en;q=0.4", "vi"},
-                                           {"", "en-GB;q=0.7, vi-VN;q=0.8", "vi"},
-                                           {"", "vi;q=0, en;q=0.1", "en"},
-                                           {"", "de, fr", "en"},
-                                           {"en", "vi", "en"},
-                                           {"vi", "", "vi"}})
+    for (const Case& c : std::vector<Case>{{"", "", "en"}, {"", "vi", "vi"},
+             {"", "fr-FR,fr;q=0.9,vi;q=0.5,en;q=0.4", "vi"}, {"", "en-GB;q=0.7, vi-VN;q=0.8", "vi"},
+             {"", "vi;q=0, en;q=0.1", "en"}, {"", "de, fr", "en"}, {"en", "vi", "en"}, {"vi", "", "vi"}})
         EXPECT_EQ(srv::WebLeaderboard::pickLanguage(c.param, c.header), c.want) << c.param << " / " << c.header;
 }
 

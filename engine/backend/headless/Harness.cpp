@@ -33,7 +33,10 @@ std::filesystem::path makeTempFolder()
 }
 
 /// Microseconds at the end of tick `n` of 1/60 s.
-int64_t tickMicros(int64_t n) { return (n * 1'000'000 + 30) / 60; }
+int64_t tickMicros(int64_t n)
+{
+    return (n * 1'000'000 + 30) / 60;
+}
 
 } // namespace
 
@@ -89,9 +92,15 @@ void Harness::runScene(RefPtr<Scene> scene)
     step(1);
 }
 
-Scene* Harness::scene() const { return Director::getInstance().getRunningScene(); }
+Scene* Harness::scene() const
+{
+    return Director::getInstance().getRunningScene();
+}
 
-ui::Widget* Harness::find(std::string_view name) const { return ui::findByName(scene(), name); }
+ui::Widget* Harness::find(std::string_view name) const
+{
+    return ui::findByName(scene(), name);
+}
 
 bool Harness::isShown(std::string_view name) const
 {

@@ -35,7 +35,10 @@ public:
         int screenshotHeight = 480;
     };
 
-    Harness() : Harness(Options{}) {}
+    Harness()
+        : Harness(Options{})
+    {
+    }
     explicit Harness(Options options) { start(withDefaults(std::move(options))); }
     ~Harness();
     Harness(const Harness&) = delete;
@@ -53,8 +56,7 @@ public:
     Scene* scene() const;
     /// The first widget of that name in the running scene, depth first; nullptr when none.
     ui::Widget* find(std::string_view name) const;
-    template <class T>
-    T* find(std::string_view name) const { return dynamic_cast<T*>(find(name)); }
+    template <class T> T* find(std::string_view name) const { return dynamic_cast<T*>(find(name)); }
     /// Whether the named widget exists and it and all its ancestors are visible.
     bool isShown(std::string_view name) const;
 

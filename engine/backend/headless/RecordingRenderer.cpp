@@ -20,7 +20,8 @@ void RecordingRenderer::drawTexturedQuad(const TexturedQuad& quad)
     c.texture = quad.texture ? quad.texture->getName() : std::string();
     if (quad.texture) {
         c.textureFile = quad.texture->getFile();
-        c.texturePixels = Size(static_cast<float>(quad.texture->getWidth()), static_cast<float>(quad.texture->getHeight()));
+        c.texturePixels
+            = Size(static_cast<float>(quad.texture->getWidth()), static_cast<float>(quad.texture->getHeight()));
     }
     c.source = quad.source;
     c.dest = quad.dest;

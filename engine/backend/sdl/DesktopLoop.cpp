@@ -119,7 +119,7 @@ bool isFullscreenKey(const SDL_Event& e)
     return k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
 }
 
-void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void silentAlsaError(const char*, int, const char*, int, const char*, ...) { }
 
 /// Without a sound card, ALSA's library prints a screen of configuration errors on stderr
 /// while SDL looks for a device. The game says it once in its own log instead (SdlAudio), so
@@ -144,7 +144,8 @@ void logFrameStats(std::vector<int64_t> micros, const std::string& renderer)
         return;
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) {
-        const std::size_t i = std::min(micros.size() - 1, static_cast<std::size_t>(q * static_cast<double>(micros.size())));
+        const std::size_t i
+            = std::min(micros.size() - 1, static_cast<std::size_t>(q * static_cast<double>(micros.size())));
         return static_cast<double>(micros[i]) / 1000.0;
     };
     char line[200];
@@ -348,9 +349,9 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
                     window->present();
             }
             if (options.frameStatsFrom > 0 && frame + 1 >= options.frameStatsFrom && drawn)
-                frameMicros.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now() - workStart)
-                                          .count());
+                frameMicros.push_back(
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - workStart)
+                        .count());
             if (director.hasEnded())
                 break;
             if (!manualClock) {

@@ -52,7 +52,7 @@ struct DesktopOptions {
 /// The window as it was when the loop ended, for the shell to remember.
 struct DesktopWindowState {
     bool valid = false; ///< false for an offscreen run or a window that never opened
-    int width = 0;      ///< the windowed size (not the full-screen one)
+    int width = 0; ///< the windowed size (not the full-screen one)
     int height = 0;
     bool fullscreen = false;
 };

@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 
-
 namespace eng {
 
 namespace {

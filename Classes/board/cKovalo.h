@@ -108,6 +108,16 @@ public:
     /// caller deals it (setNewGame) or loads a map. The server holds one per battle.
     explicit cKovalo(cRand48 generator);
     cKovalo(const cKovalo&) = delete;
+
+    /// The generator of a board that has one of its own, as it stands after the draws so far.
+    const cRand48& generator() const { return m_generator; }
+    /// Makes the board draw from `generator` from now on (one engine can then play several
+    /// boards in turn, each with its own sequence).
+    void setGenerator(cRand48 generator)
+    {
+        m_generator = generator;
+        m_bOwnGenerator = true;
+    }
     cKovalo& operator=(const cKovalo&) = delete;
 
     /// Installs the outside world; nullptr restores the default that does nothing. The caller

@@ -5,15 +5,16 @@
 // run and from the third second on) and the child's CPU time per relayed turn.
 // Bounded in count and time.
 //
-//   battle_load [--battles N] [--seconds S] [--pace-ms P] [--rounds R] [--threads T]
+//   battle_load [--battles N] [--seconds S] [--pace-ms P] [--spread-ms D] [--rounds R] [--threads T]
 //               [--target server|relay|both] [--server-cpu C] [--hold]
 //               [--server PATH] [--relay PATH]
 //
 // --pace-ms 0 (the default): every device moves as soon as its last turn is answered, so the
 //   figures are those of a saturated server; a pace gives the latency of a loaded one.
 // Every battle is paired first; then all hosts send the start (15) together and each device
-//   makes its first move when its battle has started. --hold keeps the first moves back until
-//   every battle has started, so that the start burst is measured alone (CPU per start).
+//   makes its first move when its battle has started (--spread-ms D: that long at most later,
+//   each device its own share of D, so that the moves are spread over the pace). --hold keeps the first moves back
+//   until every battle has started, so that the start burst is measured alone (CPU per start).
 // --rounds R: each pair of devices plays R boards to the end (0: new battles until the time is
 //   up; the devices of an ended battle go back to matchmaking and meet whoever waits).
 // --target relay drives bare_relay instead: the same devices, paired by the relay, send the
@@ -66,6 +67,7 @@ struct Options {
     int battles = 100;
     int seconds = 60;
     int paceMs = 0;
+    int spreadMs = 0;
     int rounds = 1;
     int threads = 4;
     int serverCpu = -1;
@@ -116,6 +118,7 @@ private:
     void heard(const uint8_t* pair);
     void replied();
     void move();
+    void firstMove();
     void later(int ms);
     void apply(const uint8_t* pair);
     void roundOver();
@@ -369,7 +372,7 @@ void Player::go()
         m_awaitGo = false;
         m_stage = Stage::Playing;
         m_opponent = m_run.players[std::size_t(m_run.partner(index))];
-        move();
+        firstMove();
         return;
     }
     if (m_stage == Stage::Paired && m_run.go) {
@@ -377,8 +380,18 @@ void Player::go()
         send(15);
     } else if (m_stage == Stage::Playing && m_run.moving) {
         m_awaitGo = false;
-        move();
+        firstMove();
     }
+}
+
+void Player::firstMove()
+{
+    // With --spread-ms the devices' first moves, and so their paces, are spread evenly instead
+    // of all falling on the moment the battles start.
+    if (m_run.o.spreadMs > 0)
+        later(1 + int((uint32_t(index) * 2654435761u) % uint32_t(m_run.o.spreadMs)));
+    else
+        move();
 }
 
 void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
@@ -682,6 +695,9 @@ Result runOnce(const Options& o, bool relay)
     while (!run.go && Clock::now() < setupDeadline && run.failed == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     bool ok = run.go.load();
+    if (ok)
+        std::fprintf(
+            stderr, "%s: %d battles paired, starts released\n", relay ? "bare relay" : "kovalo-server", o.battles);
     if (!ok)
         std::fprintf(stderr, "set-up did not finish (%d paired of %d, %d failed)\n", run.paired.load(), o.battles,
             run.failed.load());
@@ -773,7 +789,7 @@ void print(const char* what, const Options& o, const Result& r, bool relay)
 int usage(int rc)
 {
     std::fprintf(rc == 0 ? stdout : stderr,
-        "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--rounds R] [--threads T]\n"
+        "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--spread-ms D] [--rounds R] [--threads T]\n"
         "                   [--target server|relay|both] [--server-cpu C] [--hold]\n"
         "                   [--server PATH] [--relay PATH]\n");
     return rc;
@@ -801,6 +817,8 @@ int main(int argc, char** argv)
             o.seconds = std::clamp(std::atoi(value.c_str()), 3, 600);
         else if (key == "--pace-ms")
             o.paceMs = std::clamp(std::atoi(value.c_str()), 0, 10'000);
+        else if (key == "--spread-ms")
+            o.spreadMs = std::clamp(std::atoi(value.c_str()), 0, 10'000);
         else if (key == "--rounds")
             o.rounds = std::clamp(std::atoi(value.c_str()), 0, 1000);
         else if (key == "--threads")

@@ -46,11 +46,15 @@ void boardMap(const cKovalo& board, BoardBytes& map)
     }
 }
 
-void addBoardMap(cEncrypt& body, const cKovalo& board)
+void addBoardMap(cEncrypt& body, const BoardBytes& map)
 {
-    BoardBytes map;
-    boardMap(board, map);
     body.addBinary(1000, map.data(), int32_t(map.size()));
+}
+
+/// Where the state byte of a cell sits in a board map.
+std::size_t stateByte(int row, int col)
+{
+    return std::size_t((row * cKovalo::COLS + col) * 4 + 3);
 }
 
 /// 48 bits for a battle's own generator, from the kernel; the clock when it gives none.
@@ -188,13 +192,22 @@ void Service::sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard)
         addUserRecord(body, -2000, r.other(seat), engaged);
     addRoomRecord(body, r);
     if (withBoard && r.board) {
-        addBoardMap(body, *r.board);
+        addBoardMap(body, r.board->map);
         body.addInt(1001, r.rule);
         body.addInt(1002, r.seconds);
         if (r.bot)
             body.addByte(1008, 1);
     }
     send(*c, command, STATUS_OK, body);
+}
+
+cKovalo& Service::engineWith(const BattleBoard& board)
+{
+    cKovalo& b = *m_engine;
+    b.loadArrayMap(board.map);
+    b.m_iRemoved = board.removed;
+    b.setGenerator(board.generator);
+    return b;
 }
 
 void Service::deal(Room& r)
@@ -206,8 +219,9 @@ void Service::deal(Room& r)
         generator.reseed(long(m_config.dealSeed));
     else
         generator.seed48(battleSeed());
-    r.board = std::make_unique<cKovalo>(generator);
-    cKovalo& b = *r.board;
+    cKovalo& b = *m_engine;
+    b.setGenerator(generator);
+    b.m_iRemoved = 0;
     r.rule = m_config.battleRule > 0 ? m_config.battleRule : b.random(1, cKovalo::LEVEL_COUNT + 1);
     // The campaign deal of the level that the rule number names: as if the level before it had
     // just been won. It never leaves a board without a joinable pair.
@@ -217,9 +231,10 @@ void Service::deal(Room& r)
     if (b.isEnd(b.m_arrMap))
         b.repairMatrix(b.m_arrMap);
     r.seconds = m_config.battleSeconds;
-    BoardBytes map;
-    boardMap(b, map);
-    b.setNewBattleGame(map, r.rule, r.seconds);
+    r.board = std::make_unique<BattleBoard>();
+    boardMap(b, r.board->map);
+    r.board->removed = b.m_iRemoved;
+    r.board->generator = b.generator();
     r.scores = {0, 0};
     r.rewarded = {false, false};
     r.awaySince = {0, 0};
@@ -303,7 +318,7 @@ void Service::addResume(cEncrypt& body, int32_t userId)
     // Against the computer the device plays alone and the server never sees its turns: the
     // device's board and scores are the true ones, and the first deal must not replace them.
     if (!r->bot) {
-        addBoardMap(body, *r->board);
+        addBoardMap(body, r->board->map);
         body.addArray(1007, r->scores.data(), TYPE_INT, 2);
         if (r->other(seat) > 0)
             addUserRecord(body, -2000, r->other(seat), 1);
@@ -498,7 +513,8 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
     const int seat = r->seatOf(c.userId);
     const int32_t other = r->other(seat);
     r->awaySince[seat] = 0;
-    cKovalo& b = *r->board;
+    BattleBoard& board = *r->board;
+    cKovalo& b = engineWith(board);
     const uint8_t* pair = body.getBinary(1003);
     const bool timeUp = millis() >= r->startMs + int64_t(r->seconds) * 1000;
     cPathPoint points[4];
@@ -527,7 +543,7 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
         // Refused (taken already, not joinable, or too late): the device gets the true board.
         mine.addShort(1005, r->scores[seat]);
         mine.addShort(1006, r->scores[1 - seat]);
-        addBoardMap(mine, b);
+        addBoardMap(mine, board.map);
         send(c, 25, STATUS_OK, mine);
         return;
     }
@@ -535,14 +551,16 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
     b.m_arrMap[row1][col1]->m_iState = 2;
     b.m_arrMap[row2][col2]->m_iState = 2;
     b.m_iRemoved += 2;
-    // Only the map after the slide is sent, and only when the slide changed it (a tile can slide
-    // out of its zone and back, so the maps are compared rather than the moves counted).
-    BoardBytes map, beforeShift;
-    boardMap(b, beforeShift);
+    // The devices' map once they took the pair: the other seat gets the map after the slide
+    // only when the slide changed it (a tile can slide out of its zone and back, so the maps
+    // are compared rather than the moves counted).
+    board.map[stateByte(row1, col1)] = 2;
+    board.map[stateByte(row2, col2)] = 2;
+    BoardBytes map;
     if (r->rule > 1)
         b.fixMatrix(b.m_arrMap, r->rule);
     boardMap(b, map);
-    const bool moved = map != beforeShift;
+    const bool moved = map != board.map;
     r->scores[seat] += 2;
     const bool cleared = b.isWin(b.m_arrMap);
     bool reshuffled = false;
@@ -553,6 +571,9 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
         reshuffled = true;
         boardMap(b, map);
     }
+    board.map = map;
+    board.removed = b.m_iRemoved;
+    board.generator = b.generator();
 
     mine.addShort(1005, r->scores[seat]);
     mine.addShort(1006, r->scores[1 - seat]);

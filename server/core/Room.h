@@ -33,8 +33,9 @@ struct Service::Conn {
     std::string gateway; ///< on a home: a stand-in for the player connected to that instance
     std::unique_ptr<Link> ownLink; ///< a stand-in's link
     bool deferred = false; ///< a start of this connection waits in the deferred queue
-    /// Frames that arrived while the start waits, handled after it in their order.
-    std::deque<std::vector<uint8_t>> held;
+    /// Frames that arrived while the start waits, handled after it in their order (a vector:
+    /// an empty one takes no memory, and it holds a few frames at most).
+    std::vector<std::vector<uint8_t>> held;
 };
 
 /// A battle's true board between its turns: the map, the tiles taken so far and its generator.

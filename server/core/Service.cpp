@@ -352,7 +352,7 @@ void Service::runDeferred()
         // What the connection sent meanwhile, until one of those frames is deferred again.
         while (!c.deferred && !c.held.empty()) {
             const std::vector<uint8_t> frame = std::move(c.held.front());
-            c.held.pop_front();
+            c.held.erase(c.held.begin());
             binaryFrame(c.id, frame.data(), frame.size());
         }
         if (std::chrono::steady_clock::now() >= until)

@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,9 +14,9 @@
 
 namespace {
 
-/// Descriptors the server needs besides its WebSocket connections: up to 1,024 web service
-/// connections, the listeners, the database and its journal, the event loop's own.
-constexpr rlim_t DESCRIPTORS_BESIDES_CONNECTIONS = 1100;
+/// Descriptors the server needs besides its WebSocket and web service connections: the
+/// listeners, the database and its journal, the event loop's own, and some to spare.
+constexpr rlim_t DESCRIPTORS_OF_ITS_OWN = 76;
 
 } // namespace
 
@@ -40,8 +41,7 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(std::filesystem::path(parsed.config.database).parent_path(), ec);
     }
     // Every connection is a descriptor: take all that the system allows this process, and say
-    // so when that is fewer than the connection limit needs (the web service's connections, the
-    // database files and the server's own take about 1,100 more).
+    // so when that is fewer than the connection limits need.
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         if (limit.rlim_cur < limit.rlim_max) {
@@ -49,14 +49,14 @@ int main(int argc, char** argv)
             setrlimit(RLIMIT_NOFILE, &limit);
             getrlimit(RLIMIT_NOFILE, &limit);
         }
-        const rlim_t needed = rlim_t(parsed.config.maxConnections) + DESCRIPTORS_BESIDES_CONNECTIONS;
+        const rlim_t besides = rlim_t(std::max(parsed.config.maxWebConnections, 0)) + DESCRIPTORS_OF_ITS_OWN;
+        const rlim_t needed = rlim_t(parsed.config.maxConnections) + besides;
         if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed)
             eng::logWarn("the descriptor limit is " + std::to_string(limit.rlim_cur) + ", max-connections "
-                + std::to_string(parsed.config.maxConnections) + " needs " + std::to_string(needed)
+                + std::to_string(parsed.config.maxConnections) + " with max-web-connections "
+                + std::to_string(parsed.config.maxWebConnections) + " needs " + std::to_string(needed)
                 + ": connections beyond about "
-                + std::to_string(limit.rlim_cur > DESCRIPTORS_BESIDES_CONNECTIONS
-                        ? limit.rlim_cur - DESCRIPTORS_BESIDES_CONNECTIONS
-                        : 0)
+                + std::to_string(limit.rlim_cur > besides ? limit.rlim_cur - besides : 0)
                 + " fail at accept (raise the hard limit: ulimit -Hn, LimitNOFILE)");
     }
     srv::Server server(parsed.config);

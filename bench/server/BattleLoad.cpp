@@ -13,8 +13,9 @@
 //   figures are those of a saturated server; a pace gives the latency of a loaded one.
 // Every battle is paired first; then all hosts send the start (15) together and each device
 //   makes its first move when its battle has started (--spread-ms D: that long at most later,
-//   each device its own share of D, so that the moves are spread over the pace). --hold keeps the first moves back
-//   until every battle has started, so that the start burst is measured alone (CPU per start).
+//   each device its own share of D, so that the moves are spread over the pace). --hold keeps
+//   the first moves back until every battle has started, so that the start burst is measured
+//   alone (CPU per start).
 // --rounds R: each pair of devices plays R boards to the end (0: new battles until the time is
 //   up; the devices of an ended battle go back to matchmaking and meet whoever waits).
 // --target relay drives bare_relay instead: the same devices, paired by the relay, send the

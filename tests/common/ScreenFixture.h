@@ -265,7 +265,7 @@ private:
         eng::SettingsStore& s = eng::SettingsStore::getInstance();
         s.open(m_data.path() / AppDelegate::SETTINGS_FILE);
         // An empty list: the socket client has nowhere to go, so no test reaches a server it did
-        // not start (the game's default list names 127.0.0.1:50001).
+        // not start (the game's default list, cWebSocket::DEFAULT_SERVERS, names the local one).
         if (!s.contains(cWebSocket::KEY_SERVER_LINKS))
             s.setString(cWebSocket::KEY_SERVER_LINKS, "");
         beforeLaunch(s);

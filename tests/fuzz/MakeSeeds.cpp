@@ -82,7 +82,7 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
     login.addBinary(-3000, own.data(), own.dataOutputLen());
     for (const auto& s : sheets)
         login.addBinary(-31000 + s.number, s.bytes.data(), int32_t(s.bytes.size()));
-    login.addString(-987, "127.0.0.1:50001");
+    login.addString(-987, "one.example:7001;two.example:7001");
     login.addBinary(-1000, header.data(), header.dataOutputLen());
     out.emplace_back("login_reply", bytesOf(login));
 

@@ -155,7 +155,7 @@ TEST_F(SideScreensTest, PagesOpenThroughTheShellAndOnlyAsWebLinks)
         ASSERT_EQ(shell().count("openLink"), 1);
         EXPECT_EQ(shell().calls().back().args.at(0), c.opened);
     }
-    EXPECT_EQ(base, "http://127.0.0.1:50002/") << "the default web service";
+    EXPECT_EQ(base, cWebService::DEFAULT_BASE) << "the default web service";
 }
 
 TEST_F(SideScreensTest, OptionsLeadToTheMainMenuAndToHelp)

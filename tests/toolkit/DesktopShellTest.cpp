@@ -130,7 +130,7 @@ TEST(DesktopShell, LinksAreCheckedAndHandedOverAsOneArgument)
         started.push_back(argv);
         return true;
     };
-    options.ratingLink = "http://127.0.0.1:50002/";
+    options.ratingLink = "https://rate.example/kovalo";
     DesktopPlatformShell shell(options);
     eng::LogCapture log;
 
@@ -155,7 +155,7 @@ TEST(DesktopShell, LinksAreCheckedAndHandedOverAsOneArgument)
     EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", "https://example.com/page?a=1&b=$(id);x"}));
     EXPECT_EQ(started[1][1], "HTTP://example.com/");
     EXPECT_EQ(started[2][1], "market://details?id=org.kovalo");
-    EXPECT_EQ(started[3][1], "http://127.0.0.1:50002/");
+    EXPECT_EQ(started[3][1], "https://rate.example/kovalo");
 }
 
 TEST(DesktopShell, OpenerIsStartedDirectlyWithoutAShell)

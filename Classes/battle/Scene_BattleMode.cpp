@@ -438,11 +438,7 @@ void Scene_BattleMode::onUpdate(float dt)
 
 void Scene_BattleMode::updateSoundButtonState()
 {
-    const cProfiler* profile = cProfiler::getInstance();
-    kdx::kdxUtils::setTextureButton(
-        m_pLayout, "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
-    kdx::kdxUtils::setTextureButton(
-        m_pLayout, "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
+    kdx::kdxUtils::setSoundButtons(m_pLayout);
 }
 
 bool Scene_BattleMode::onButton(const std::string& name)
@@ -454,25 +450,12 @@ bool Scene_BattleMode::onButton(const std::string& name)
     } else if (name == "btnBack") {
         kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", false);
     } else if (name == "btnMusic") {
-        profile->m_bMusic = !profile->m_bMusic;
-        if (profile->m_bMusic) {
-            kdx::kdxUtils::playNextTitleMusic();
-            kdx::kdxUtils::setTextureButton(m_pLayout, "btnMusic", "button_music.png", "", "");
-        } else {
-            kdx::kdxUtils::stopMusic();
-            kdx::kdxUtils::setTextureButton(m_pLayout, "btnMusic", "button_music_off.png", "", "");
-        }
-        cRMSGame::getInstance()->saveConfig();
+        kdx::kdxUtils::toggleMusic();
+        updateSoundButtonState();
         return false;
     } else if (name == "btnSound") {
-        profile->m_bSound = !profile->m_bSound;
-        if (profile->m_bSound) {
-            kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
-            kdx::kdxUtils::setTextureButton(m_pLayout, "btnSound", "button_sound.png", "", "");
-        } else {
-            kdx::kdxUtils::setTextureButton(m_pLayout, "btnSound", "button_sound_off.png", "", "");
-        }
-        cRMSGame::getInstance()->saveConfig();
+        kdx::kdxUtils::toggleSound();
+        updateSoundButtonState();
         return false;
     } else if (name == "btnQuit" || name == "btnMenu") {
         cGameUser::getInstance()->handleBattleQuit();

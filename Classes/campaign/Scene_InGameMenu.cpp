@@ -27,34 +27,21 @@ bool Scene_InGameMenu::init()
 
 void Scene_InGameMenu::updateSoundButtonState()
 {
-    const cProfiler* profile = cProfiler::getInstance();
-    kdx::kdxUtils::setTextureButton(
-        getRoot(), "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
-    kdx::kdxUtils::setTextureButton(
-        getRoot(), "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
+    kdx::kdxUtils::setSoundButtons(getRoot());
 }
 
 bool Scene_InGameMenu::onButton(const std::string& name)
 {
-    cProfiler* profile = cProfiler::getInstance();
     if (name == "btnResume") {
         openScreen(screens::CLASSIC_MODE); // the level goes on where it was
     } else if (name == "btnMainMenu") {
         openScreen(screens::MAIN_MENU); // the level stays in memory
     } else if (name == "btnMusic") {
-        profile->m_bMusic = !profile->m_bMusic;
-        if (profile->m_bMusic)
-            kdx::kdxUtils::playNextTitleMusic();
-        else
-            kdx::kdxUtils::stopMusic();
+        kdx::kdxUtils::toggleMusic();
         updateSoundButtonState();
-        cRMSGame::getInstance()->saveConfig();
     } else if (name == "btnSound") {
-        profile->m_bSound = !profile->m_bSound;
-        if (profile->m_bSound)
-            kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+        kdx::kdxUtils::toggleSound();
         updateSoundButtonState();
-        cRMSGame::getInstance()->saveConfig();
     }
     return true;
 }

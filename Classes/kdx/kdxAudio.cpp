@@ -2,6 +2,7 @@
 #include "kdx/kdxUtils.h"
 
 #include "campaign/cProfiler.h"
+#include "campaign/cRMSGame.h"
 
 #include "engine/audio/Audio.h"
 
@@ -57,6 +58,33 @@ void kdxUtils::playNextTitleMusic()
     cProfiler* profile = cProfiler::getInstance();
     profile->m_iMusicTrack = profile->m_iMusicTrack >= 3 ? 0 : profile->m_iMusicTrack + 1;
     playMusic(getTitleMusic(profile->m_iMusicTrack), true);
+}
+
+void kdxUtils::toggleMusic()
+{
+    cProfiler* profile = cProfiler::getInstance();
+    profile->m_bMusic = !profile->m_bMusic;
+    if (profile->m_bMusic)
+        playNextTitleMusic();
+    else
+        stopMusic();
+    cRMSGame::getInstance()->saveConfig();
+}
+
+void kdxUtils::toggleSound()
+{
+    cProfiler* profile = cProfiler::getInstance();
+    profile->m_bSound = !profile->m_bSound;
+    if (profile->m_bSound)
+        playSound("sounds/sfxCoin.wav");
+    cRMSGame::getInstance()->saveConfig();
+}
+
+void kdxUtils::setSoundButtons(eng::Node* root)
+{
+    const cProfiler* profile = cProfiler::getInstance();
+    setTextureButton(root, "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
+    setTextureButton(root, "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
 }
 
 } // namespace kdx

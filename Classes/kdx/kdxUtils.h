@@ -59,6 +59,15 @@ public:
     /// What switching the music on does: the profile's music number moves to the next track
     /// (after 3 comes 0) and that title track starts, looping.
     static void playNextTitleMusic();
+    /// The music switch as the pause menu, the options and the battle's panel have it: music on
+    /// moves to the next title track, off stops it; the settings are saved.
+    static void toggleMusic();
+    /// The sound switch: on plays the coin sound as its confirmation, off is silent; the settings
+    /// are saved.
+    static void toggleSound();
+    /// Shows the profile's switches on "btnMusic" and "btnSound" under `root`
+    /// ("button_music.png" or "button_music_off.png", and the same for sound).
+    static void setSoundButtons(eng::Node* root);
     /// The track playMusic last started ("" at start).
     static inline std::string sCurrentMusic;
 

@@ -1,6 +1,8 @@
 // The web service's address and the game's web pages.
 #include "online/cWebService.h"
 
+#include "engine/platform/PlatformShell.h"
+
 #include "engine/core/Log.h"
 #include "engine/storage/SettingsStore.h"
 
@@ -80,33 +82,7 @@ std::string cWebService::ratingLink()
 
 bool cWebService::isWebLink(std::string_view link)
 {
-    auto startsWith = [&](std::string_view prefix) {
-        if (link.size() < prefix.size())
-            return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            char c = link[i];
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-            if (c != prefix[i])
-                return false;
-        }
-        return true;
-    };
-    std::size_t rest;
-    if (startsWith("https://"))
-        rest = 8;
-    else if (startsWith("http://"))
-        rest = 7;
-    else
-        return false;
-    if (link.size() == rest || link[rest] == '/')
-        return false; // no host
-    for (char c : link) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f)
-            return false;
-    }
-    return true;
+    return eng::isOpenableLink(link);
 }
 
 std::optional<std::string> cWebService::countryOfAnswer(std::string_view body)

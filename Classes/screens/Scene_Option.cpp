@@ -34,11 +34,7 @@ bool Scene_Option::init()
 
 void Scene_Option::updateSoundButtonState()
 {
-    const cProfiler* profile = cProfiler::getInstance();
-    kdx::kdxUtils::setTextureButton(
-        getRoot(), "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
-    kdx::kdxUtils::setTextureButton(
-        getRoot(), "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
+    kdx::kdxUtils::setSoundButtons(getRoot());
 }
 
 bool Scene_Option::onButton(const std::string& name)
@@ -57,20 +53,12 @@ bool Scene_Option::onButton(const std::string& name)
     } else if (name == "btnAbout") {
         eng::platformShell().openMarketLink(cWebService::storeLink());
     } else if (name == "btnMusic") {
-        profile->m_bMusic = !profile->m_bMusic;
-        if (profile->m_bMusic)
-            kdx::kdxUtils::playNextTitleMusic();
-        else
-            kdx::kdxUtils::stopMusic();
+        kdx::kdxUtils::toggleMusic();
         updateSoundButtonState();
-        cRMSGame::getInstance()->saveConfig();
         return false; // the music itself is heard
     } else if (name == "btnSound") {
-        profile->m_bSound = !profile->m_bSound;
-        if (profile->m_bSound)
-            kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+        kdx::kdxUtils::toggleSound();
         updateSoundButtonState();
-        cRMSGame::getInstance()->saveConfig();
         return false; // switching on has its own confirmation, switching off is silent
     } else if (name == "btnHelp") {
         openScreen(screens::HELP);

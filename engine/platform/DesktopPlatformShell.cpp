@@ -201,31 +201,7 @@ bool DesktopPlatformShell::checkNetworkConnection()
 
 bool DesktopPlatformShell::isOpenableLink(std::string_view link, bool allowStore)
 {
-    auto startsWith = [&](std::string_view prefix) {
-        if (link.size() < prefix.size())
-            return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(link[i])) != prefix[i])
-                return false;
-        return true;
-    };
-    std::size_t rest;
-    if (startsWith("https://"))
-        rest = 8;
-    else if (startsWith("http://"))
-        rest = 7;
-    else if (allowStore && startsWith("market://"))
-        rest = 9;
-    else
-        return false;
-    if (link.size() == rest)
-        return false;
-    for (char c : link) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f)
-            return false;
-    }
-    return true;
+    return eng::isOpenableLink(link, allowStore);
 }
 
 void DesktopPlatformShell::open(std::string_view link, bool allowStore)

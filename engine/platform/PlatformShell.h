@@ -50,6 +50,11 @@ public:
     void showFullScreenAd() override { }
 };
 
+/// Whether `link` may be handed to a browser or a store: an absolute http:// or https://
+/// address with a host (with `allowStore`, a market:// link too), without white space or
+/// control characters. Links that come from settings or from a server pass through here.
+bool isOpenableLink(std::string_view link, bool allowStore = false);
+
 /// The process-wide shell: a NullPlatformShell until the host program installs its own.
 PlatformShell& platformShell();
 /// Installs `shell` (nullptr restores the null shell). The caller keeps ownership and must

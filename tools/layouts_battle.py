@@ -13,13 +13,7 @@ import json
 import os
 import xml.etree.ElementTree as ET
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-RES = os.path.join(ROOT, "Resources")
-
-BROWN = [90, 50, 20]  # text on ivory panels
-PONY = "fonts/pony.fnt"
-BODY = "fonts/body.fnt"
-TITLE = "fonts/title.fnt"
+from layoutlib import BODY, BROWN, PONY, RES, TITLE
 
 
 class Font:

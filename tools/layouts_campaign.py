@@ -14,42 +14,13 @@ fonts and the text table, so that the longer of the English and the Vietnamese t
 place with a margin; after changing a translation, run this again."""
 import json
 import os
-import re
 import struct
 import xml.etree.ElementTree as ET
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-RES = os.path.join(ROOT, "Resources")
-
-PONY = "fonts/pony.fnt"   # captions, numbers, HUD
-BODY = "fonts/body.fnt"   # body text
-TITLE = "fonts/title.fnt"
-BROWN = [90, 50, 20]      # text on ivory and light panels
+from layoutlib import BODY, BROWN, PONY, RES, text_size
 
 
 # --- Measuring ------------------------------------------------------------------------------
-
-def read_font(path):
-    advances, line_height = {}, 0
-    with open(os.path.join(RES, path), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("common "):
-                line_height = int(re.search(r"lineHeight=(\d+)", line).group(1))
-            elif line.startswith("char "):
-                cid = int(re.search(r"\bid=(\d+)", line).group(1))
-                advances[cid] = int(re.search(r"xadvance=(-?\d+)", line).group(1))
-    return advances, line_height
-
-
-FONTS = {p: read_font(p) for p in (PONY, BODY, TITLE)}
-
-
-def text_size(font, text):
-    advances, line_height = FONTS[font]
-    lines = text.split("\n")
-    width = max(sum(advances.get(ord(ch), advances.get(32, 0)) for ch in line) for line in lines)
-    return width, line_height * len(lines)
-
 
 def load_texts():
     table = {}

@@ -11,35 +11,15 @@ changing a text that one of these layouts shows:
 """
 import json
 import os
-import re
 import xml.etree.ElementTree as ET
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-RES = os.path.join(ROOT, "Resources")
+from layoutlib import BODY, BROWN, PONY, RES
+from layoutlib import text_size as measure
 
-PONY = "fonts/pony.fnt"
-BODY = "fonts/body.fnt"
-TITLE = "fonts/title.fnt"
-BROWN = [90, 50, 20]
 TAB_BROWN = [132, 86, 0]
 
 
 # --- Fonts and texts ------------------------------------------------------------------------
-
-def load_font(path):
-    advances, line_height = {}, 0
-    with open(os.path.join(RES, path), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("common "):
-                line_height = int(re.search(r"lineHeight=(\d+)", line).group(1))
-            elif line.startswith("char "):
-                cid = int(re.search(r"\bid=(\d+)", line).group(1))
-                advances[cid] = int(re.search(r"xadvance=(-?\d+)", line).group(1))
-    return advances, line_height
-
-
-FONTS = {p: load_font(p) for p in (PONY, BODY, TITLE)}
-
 
 def load_texts():
     tree = ET.parse(os.path.join(RES, "text", "text.xml"))
@@ -50,10 +30,7 @@ TEXTS = load_texts()
 
 
 def text_size(font, text):
-    advances, line_height = FONTS[font]
-    lines = text.split("\n")
-    width = max(sum(advances.get(ord(c), advances.get(63, 16)) for c in line) for line in lines)
-    return width, line_height * len(lines)
+    return measure(font, text, missing_code=63, missing_width=16)
 
 
 def fit_scale(font, text_id, width, height, largest=1.0):

@@ -603,15 +603,81 @@ bool cKovalo::findTwin(const BoardMap& board, int row, int col)
     return findTwinInSnapshot(row, col);
 }
 
-bool cKovalo::isEnd(const BoardMap& board)
+bool cKovalo::joinable(int a, int b) const
+{
+    // A path of at most three segments is vertical-horizontal-vertical or
+    // horizontal-vertical-horizontal once segments of no length are allowed. So two tiles are
+    // joined exactly when some row lies in both tiles' vertical spans (the cells their up and
+    // down rays cross) and is clear between the two columns, or some column lies in both
+    // horizontal spans and is clear between the two rows.
+    const int rowA = a / 16, colA = a % 16, rowB = b / 16, colB = b % 16;
+    const int rowLo = std::max(m_next[3][a], m_next[3][b]) / 16 + 1;
+    const int rowHi = std::min(m_next[2][a], m_next[2][b]) / 16 - 1;
+    if (rowLo <= rowHi) {
+        if (colA == colB)
+            return true; // the spans meet, so the column between the two is clear
+        const int left = std::min(colA, colB), right = std::max(colA, colB);
+        for (int y = rowLo; y <= rowHi; ++y)
+            if (m_next[0][y * 16 + left] >= y * 16 + right)
+                return true;
+    }
+    const int colLo = std::max(m_next[1][a] % 16, m_next[1][b] % 16) + 1;
+    const int colHi = std::min(m_next[0][a] % 16, m_next[0][b] % 16) - 1;
+    if (colLo <= colHi) {
+        if (rowA == rowB)
+            return true;
+        const int low = std::min(rowA, rowB), high = std::max(rowA, rowB);
+        for (int x = colLo; x <= colHi; ++x)
+            if (m_next[2][low * 16 + x] >= high * 16 + x)
+                return true;
+    }
+    return false;
+}
+
+int cKovalo::firstStartWithPartner(const BoardMap& board)
 {
     takeSnapshot(board);
     takeRays();
-    for (int r = 1; r < m_iRows - 1; ++r)
-        for (int c = 1; c < m_iCols - 1; ++c)
-            if (m_occ[padIndex(r, c)] == 1 && findTwinInSnapshot(r, c))
-                return false;
-    return true;
+    // The hint is the first playing tile in row order that has a partner, with the partner its
+    // search finds. Pairs are tested directly and each once, the later tile after the earlier:
+    // a tile's partner earlier in the list would have been found first. Tiles in the ring
+    // (battle maps) come last, as they are partners but never starts.
+    int count = 0;
+    const auto list = [&](bool ring) {
+        for (int r = 0; r < ROWS; ++r)
+            for (int c = 0; c < COLS; ++c) {
+                const int p = padIndex(r, c);
+                const bool inRing = r == 0 || c == 0 || r == ROWS - 1 || c == COLS - 1;
+                if (m_occ[p] == 1 && inRing == ring) {
+                    m_tiles[count] = static_cast<uint8_t>(p);
+                    m_tileKinds[count++] = m_kind[p];
+                }
+            }
+    };
+    list(false);
+    const int starts = count;
+    list(true);
+    for (int i = 0; i < starts; ++i) {
+        const int kind = m_tileKinds[i];
+        for (int j = i + 1; j < count; ++j)
+            if (m_tileKinds[j] == kind && joinable(m_tiles[i], m_tiles[j]))
+                return m_tiles[i];
+    }
+    return -1;
+}
+
+bool cKovalo::isEnd(const BoardMap& board)
+{
+    const int start = firstStartWithPartner(board);
+    if (start < 0)
+        return true;
+    findTwinInSnapshot(padRow(start), padCol(start));
+    return false;
+}
+
+bool cKovalo::hasMove(const BoardMap& board)
+{
+    return firstStartWithPartner(board) >= 0;
 }
 
 void cKovalo::reshuffleRound(BoardMap& board, int tileCount)

@@ -188,6 +188,8 @@ public:
     bool findTwin(const BoardMap& board, int row, int col);
     /// False when some pair can be joined (the first one is left in the hint fields).
     bool isEnd(const BoardMap& board);
+    /// The opposite verdict without the hint (the fields are left as they are).
+    bool hasMove(const BoardMap& board);
     /// Reshuffles the remaining tiles until a pair can be joined and clears every selection.
     /// Returns false only for a board that no reshuffle can make playable (it is left so).
     bool repairMatrix(BoardMap& board);
@@ -282,6 +284,11 @@ private:
     void takeRays();
     /// The tile of the start's kind that a ray from `cell` meets first, or -1.
     int partnerSeenFrom(int cell, int start) const;
+    /// Whether the tiles at padded cells a and b are joined by at most three segments (from
+    /// the ray table alone; their kinds are not compared).
+    bool joinable(int a, int b) const;
+    /// The padded cell of the playing tile the hint starts from, or -1 on a dead board.
+    int firstStartWithPartner(const BoardMap& board);
     cPathPoint* createArrayList(int target);
     bool findTwinInSnapshot(int row, int col);
     void reshuffleRound(BoardMap& board, int tileCount);
@@ -301,6 +308,8 @@ private:
     std::array<uint8_t, PAD_CELLS> m_visible{}; ///< empty cells that a ray of the target crosses
     std::array<std::array<uint8_t, PAD_CELLS>, 4> m_next{}; ///< first non-empty cell per direction
     std::array<cPathPoint, CELLS> m_path{};
+    std::array<uint8_t, CELLS> m_tiles{}; ///< padded cells of the tiles the dead-board test lists
+    std::array<int, CELLS> m_tileKinds{}; ///< their kinds
     std::array<int, 4> m_fourCols{}, m_fourRows{}; ///< the last four tiles of a board
     std::array<int, PLAYING_CELLS> m_tileRow{}, m_tileCol{}; ///< tiles of the board being reshuffled
     std::array<uint8_t, PLAYING_CELLS> m_hasPartner{}; ///< a tile in another row and column exists

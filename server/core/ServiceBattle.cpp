@@ -228,7 +228,7 @@ void Service::deal(Room& r)
     b.m_iGameState = 1;
     b.m_iLevel = r.rule - 1;
     b.setNewGame();
-    if (b.isEnd(b.m_arrMap))
+    if (!b.hasMove(b.m_arrMap))
         b.repairMatrix(b.m_arrMap);
     r.seconds = m_config.battleSeconds;
     r.board = std::make_unique<BattleBoard>();
@@ -564,7 +564,7 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
     r->scores[seat] += 2;
     const bool cleared = b.isWin(b.m_arrMap);
     bool reshuffled = false;
-    if (!cleared && b.isEnd(b.m_arrMap)) {
+    if (!cleared && !b.hasMove(b.m_arrMap)) {
         // Devices in a battle between people never reshuffle: the server does, for both.
         b.recountRemoved();
         b.repairMatrix(b.m_arrMap);

@@ -154,3 +154,44 @@ TEST_F(BoardTest, SearchesMatchThePlainRuleOnManyBoards)
     EXPECT_GT(pathsCompared, 10000);
     EXPECT_GT(twinsFound, 1000);
 }
+
+TEST_F(BoardTest, DeadBoardTestMatchesThePlainRuleOnManyBoards)
+{
+    // isEnd and hasMove test pairs without searching; the verdict and the hint isEnd leaves must
+    // be those of the plain search from each playing tile in row order.
+    cKovalo& b = k();
+    int dead = 0, live = 0;
+    for (long seed = 1; seed <= 600; ++seed) {
+        srand48(seed);
+        // From two kinds (every board live) to many (most boards dead), from full to nearly empty.
+        const int kinds = 2 + static_cast<int>((seed * 7) % 120);
+        const int emptyPercent = static_cast<int>((seed * 53) % 100);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 14; ++c) {
+                cCell& cell = *b.m_arrMap[r][c];
+                cell.m_iType = static_cast<int>(lrand48() % kinds);
+                const bool empty = b.isBorder(r, c) ? lrand48() % 30 != 0 : lrand48() % 100 < emptyPercent;
+                cell.m_iState = empty ? cCell::STATE_EMPTY : cCell::STATE_TILE;
+            }
+        PlainSearch plain(b.m_arrMap);
+        std::optional<Cell> start, partner;
+        for (int r = 1; r < 7 && !start; ++r)
+            for (int c = 1; c < 13 && !start; ++c)
+                if ((partner = plain.twin(r, c)))
+                    start = Cell{r, c};
+        ASSERT_EQ(b.hasMove(b.m_arrMap), start.has_value()) << "seed " << seed;
+        b.m_iHintCol1 = b.m_iHintRow1 = b.m_iHintCol2 = b.m_iHintRow2 = -1;
+        ASSERT_EQ(b.isEnd(b.m_arrMap), !start) << "seed " << seed;
+        if (!start) {
+            ++dead;
+            continue;
+        }
+        ++live;
+        EXPECT_EQ(b.m_iHintRow1, start->row) << "seed " << seed;
+        EXPECT_EQ(b.m_iHintCol1, start->col) << "seed " << seed;
+        EXPECT_EQ(b.m_iHintRow2, partner->row) << "seed " << seed;
+        EXPECT_EQ(b.m_iHintCol2, partner->col) << "seed " << seed;
+    }
+    EXPECT_GT(dead, 50);
+    EXPECT_GT(live, 50);
+}

@@ -1,12 +1,12 @@
 // gzip out, zlib-or-gzip in with an output bound, through zlib. Each thread keeps its deflate
 // and inflate streams and resets them per frame: setting a deflate stream up costs more than
-// compressing a battle turn. Resetting clears the stream's hash table, so the stream that only
-// stores small frames has the smallest one (memory level 1) and the smallest window.
+// compressing a battle turn. Small frames of the server are stored without zlib's deflate.
 #include "network/cCompress.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace cCompress {
 
@@ -79,10 +79,28 @@ bool gzip(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
 
 bool gzipFrame(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out)
 {
+    static_assert(SMALL_FRAME <= 0xFFFF, "a small frame fits one stored block");
     if (length > SMALL_FRAME)
         return gzip(bytes, length, out);
-    thread_local Deflater stored(Z_NO_COMPRESSION, 9, 1);
-    return deflateWith(stored, bytes, length, out);
+    // One gzip member around one final stored block, as zlib writes it at level 0, without
+    // setting a deflate stream up: the header (no name, no time, "fastest", Unix), the block
+    // header with the length and its complement, the bytes, then CRC-32 and length.
+    static constexpr uint8_t HEADER[] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 4, 3, 1};
+    const auto put16 = [](uint8_t* p, uint32_t v) {
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+    };
+    out.resize(sizeof HEADER + 4 + length + 8);
+    uint8_t* p = std::copy(std::begin(HEADER), std::end(HEADER), out.data());
+    put16(p, uint32_t(length));
+    put16(p + 2, ~uint32_t(length));
+    p = std::copy(bytes, bytes + length, p + 4);
+    const uint32_t crc = uint32_t(crc32(0, bytes, uInt(length)));
+    put16(p, crc);
+    put16(p + 2, crc >> 16);
+    put16(p + 4, uint32_t(length));
+    put16(p + 6, 0);
+    return true;
 }
 
 bool inflate(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out, std::size_t maxOutput)

@@ -18,8 +18,9 @@ bool gzip(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out);
 constexpr std::size_t SMALL_FRAME = 1024;
 
 /// One gzip stream like gzip, for the server's frames: a frame of at most SMALL_FRAME bytes is
-/// written as stored deflate blocks (level 0, a small window and hash), which is still a valid
-/// gzip stream that every inflate reads, at a few percent of the cost of compressing it; a
+/// written as one stored deflate block (the bytes zlib writes at level 0, without zlib's
+/// deflate), which is still a valid gzip stream that every inflate reads, at a few percent of
+/// the cost of compressing it; a
 /// battle frame with its 448-byte board would only shrink from about 530 to 390 bytes. Larger
 /// frames (boards of names, the login reply's sheets) are compressed as gzip does.
 bool gzipFrame(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out);

@@ -129,10 +129,22 @@ TEST(Compress, ServerFramesAreGzipThatEveryInflateReadsStoredWhenSmall)
         back.resize(size);
         EXPECT_EQ(back, data);
 
-        ASSERT_TRUE(cCompress::gzip(data.data(), data.size(), reference));
-        if (size <= cCompress::SMALL_FRAME)
-            EXPECT_GE(gz.size(), size + 18) << "stored";
-        else
+        if (size <= cCompress::SMALL_FRAME) {
+            // The same bytes as zlib's own gzip at level 0, which the server sent before.
+            z_stream ds{};
+            ASSERT_EQ(deflateInit2(&ds, Z_NO_COMPRESSION, Z_DEFLATED, 9 + 16, 1, Z_DEFAULT_STRATEGY), Z_OK);
+            reference.assign(deflateBound(&ds, uLong(size)) + 32, 0);
+            ds.next_in = data.data();
+            ds.avail_in = uInt(size);
+            ds.next_out = reference.data();
+            ds.avail_out = uInt(reference.size());
+            ASSERT_EQ(deflate(&ds, Z_FINISH), Z_STREAM_END);
+            reference.resize(ds.total_out);
+            deflateEnd(&ds);
+            EXPECT_EQ(gz, reference) << "stored as zlib stores it";
+        } else {
+            ASSERT_TRUE(cCompress::gzip(data.data(), data.size(), reference));
             EXPECT_EQ(gz, reference) << "compressed as gzip does";
+        }
     }
 }

@@ -163,6 +163,7 @@ struct Arena {
     std::vector<Sample> samples;
     long turns = 0;
     long turnsMeasured = 0; ///< turns answered from the warm-up's end until the run stopped
+    long boardsBack = 0; ///< replies that carried the whole board (a refused move or a reshuffle)
     std::thread thread;
 
     void connectMore(int inFlight)
@@ -478,6 +479,8 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
             replied();
             if (!body.hasKey(1000))
                 apply(m_lastPair.data());
+            else
+                ++m_arena.boardsBack;
         }
         if (body.hasKey(1000))
             m_board.loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))));
@@ -623,11 +626,13 @@ void Player::move()
 struct Result {
     bool ok = false;
     long turns = 0;
+    long boardsBack = 0;
     double turnSeconds = 0;
     double p50 = 0, p99 = 0, p99Late = 0;
     std::size_t timed = 0, timedLate = 0;
     double cpuPerTurnUs = 0;
     double userPerTurnUs = 0, systemPerTurnUs = 0;
+    double switchesPerTurn = 0; ///< the child's context switches per relayed turn
     double cpuPerStartUs = 0; ///< with --hold only
     double startBurstMs = 0; ///< from the starts' release to the last device's board
     int done = 0, failed = 0;
@@ -710,6 +715,7 @@ Result runOnce(const Options& o, bool relay)
     Clock::time_point movesAt;
     double cpuFrom = 0;
     std::pair<double, double> splitFrom{0, 0};
+    long switchesFrom = 0;
     if (ok) {
         {
             std::lock_guard lock(run.mutex);
@@ -718,6 +724,7 @@ Result runOnce(const Options& o, bool relay)
         std::this_thread::sleep_until(movesAt + WARM_UP);
         cpuFrom = child.cpuSeconds();
         splitFrom = child.userSystemSeconds();
+        switchesFrom = child.contextSwitches();
         run.measuring = true;
         const auto deadline = movesAt + std::chrono::seconds(o.seconds);
         while (Clock::now() < deadline && run.doneDevices < 2 * o.battles)
@@ -726,6 +733,7 @@ Result runOnce(const Options& o, bool relay)
     run.stopped = true;
     const double cpuTo = child.cpuSeconds();
     const auto splitTo = child.userSystemSeconds();
+    const long switchesTo = child.contextSwitches();
     const auto measureTo = Clock::now();
     for (auto& a : run.arenas)
         a->ioc.stop();
@@ -736,6 +744,7 @@ Result runOnce(const Options& o, bool relay)
     long measuredTurns = 0;
     for (auto& a : run.arenas) {
         result.turns += a->turns;
+        result.boardsBack += a->boardsBack;
         measuredTurns += a->turnsMeasured;
         for (const Sample& s : a->samples) {
             all.push_back(s.latencyMs);
@@ -754,6 +763,7 @@ Result runOnce(const Options& o, bool relay)
         result.cpuPerTurnUs = (cpuTo - cpuFrom) * 1e6 / double(measuredTurns);
         result.userPerTurnUs = (splitTo.first - splitFrom.first) * 1e6 / double(measuredTurns);
         result.systemPerTurnUs = (splitTo.second - splitFrom.second) * 1e6 / double(measuredTurns);
+        result.switchesPerTurn = double(switchesTo - switchesFrom) / double(measuredTurns);
     }
     {
         std::lock_guard lock(run.mutex);
@@ -776,10 +786,13 @@ void print(const char* what, const Options& o, const Result& r, bool relay)
     std::printf("%s: %d battles, %d devices finished, %d failed\n", what, o.battles, r.done, r.failed);
     std::printf("  turns                 %ld in %.3f s (%.0f per second)\n", r.turns, r.turnSeconds,
         r.turnSeconds > 0 ? double(r.turns) / r.turnSeconds : 0.0);
+    if (!relay)
+        std::printf("  boards sent back      %ld (moves refused or reshuffles)\n", r.boardsBack);
     std::printf("  relay latency         p50 %.2f ms, p99 %.2f ms (%zu turns timed)\n", r.p50, r.p99, r.timed);
     std::printf("  from the third second p99 %.2f ms (%zu turns timed)\n", r.p99Late, r.timedLate);
     std::printf("  CPU per relayed turn  %.1f us from the third second on (user %.1f, system %.1f)\n", r.cpuPerTurnUs,
         r.userPerTurnUs, r.systemPerTurnUs);
+    std::printf("  context switches     %.2f per relayed turn\n", r.switchesPerTurn);
     if (!relay) {
         std::printf("  start burst           %.1f ms from the starts to the last board\n", r.startBurstMs);
         if (o.hold)

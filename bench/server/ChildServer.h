@@ -165,6 +165,25 @@ public:
         return {user / tick, system / tick};
     }
 
+    /// Context switches of all the child's threads so far (voluntary and not), from /proc.
+    long contextSwitches() const
+    {
+        long total = 0;
+        std::error_code ec;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(m_pid) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+            std::ifstream in(task.path() / "status");
+            std::string key;
+            while (in >> key) {
+                long n = 0;
+                if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && in >> n)
+                    total += n;
+                std::getline(in, key);
+            }
+        }
+        return total;
+    }
+
 private:
     static inline int s_count = 0;
     std::filesystem::path m_dir;

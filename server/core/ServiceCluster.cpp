@@ -252,20 +252,26 @@ bool Service::clusterConfirm(Conn& c, const UserRecord& user, const std::string&
     if (!clusterUp())
         return false;
     const auto w = m_cluster->whereabouts(user.id);
-    if (!w.online.empty() && w.online != m_cluster->self())
+    const bool onlineElsewhere = !w.online.empty() && w.online != m_cluster->self();
+    if (onlineElsewhere)
         tell(w.online, KICK, user.id);
     m_cluster->setOnline(user.id);
-    if (w.home.empty())
+    // A device whose network went away may come back before its old instance has noticed (a
+    // lost network closes nothing there): that instance may hold the room without having
+    // named itself its home yet, so it is asked too, after the kick that closes the old
+    // connection (messages to one instance arrive in order).
+    const std::string home = !w.home.empty() ? w.home : onlineElsewhere ? w.online : std::string();
+    if (home.empty())
         return false;
-    if (w.home == m_cluster->self()) {
+    if (home == m_cluster->self()) {
         m_cluster->clearHome(user.id); // the player is back where the room is
         return false;
     }
     if (roomOf(user.id))
         return false; // a room here is newer than one elsewhere
-    c.home = w.home;
+    c.home = home;
     m_remote->confirms[user.id] = {c.id, user, session, millis()};
-    tell(w.home, ATTACH, user.id);
+    tell(home, ATTACH, user.id);
     return true;
 }
 

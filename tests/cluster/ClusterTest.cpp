@@ -264,6 +264,31 @@ TEST_F(Cluster, ALostConnectionResumesOnAnotherInstance)
     ASSERT_NO_FATAL_FAILURE(turn(b, a));
 }
 
+TEST_F(Cluster, ALostNetworkResumesOnAnotherInstanceBeforeTheOldOneNotices)
+{
+    // A device whose network went away comes back on another instance while its old connection
+    // is still open on the room's instance (a lost network closes nothing there).
+    Device a, b;
+    a.net = loggedIn(0);
+    b.net = loggedIn(1);
+    ASSERT_NO_FATAL_FAILURE(pairAndStart(a, b));
+    ASSERT_NO_FATAL_FAILURE(turn(b, a));
+    const std::unique_ptr<TestClient> stale = std::move(b.net);
+    b.net = std::make_unique<TestClient>();
+    b.net->userId = stale->userId;
+    b.net->session = stale->session;
+    const auto resumed = loginAgain(b.net, 0);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(b.net->userId, stale->userId);
+    ASSERT_TRUE(resumed->body.has(-978)) << "the room comes with the login";
+    EXPECT_EQ(resumed->body.bin(1000), a.map());
+    b.lastSequence = -1;
+    b.load(resumed->body.bin(1000));
+    ASSERT_NO_FATAL_FAILURE(turn(a, b));
+    ASSERT_NO_FATAL_FAILURE(turn(b, a));
+    EXPECT_TRUE(stale->waitClosed(5000)) << "the room's instance closes the old connection";
+}
+
 TEST_F(Cluster, WithoutRedisEachInstanceServesItsOwnPlayersAndJoinsAgainAfter)
 {
     redis.stop();

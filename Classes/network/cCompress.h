@@ -20,9 +20,9 @@ constexpr std::size_t SMALL_FRAME = 1024;
 /// One gzip stream like gzip, for the server's frames: a frame of at most SMALL_FRAME bytes is
 /// written as one stored deflate block (the bytes zlib writes at level 0, without zlib's
 /// deflate), which is still a valid gzip stream that every inflate reads, at a few percent of
-/// the cost of compressing it; a
-/// battle frame with its 448-byte board would only shrink from about 530 to 390 bytes. Larger
-/// frames (boards of names, the login reply's sheets) are compressed as gzip does.
+/// the cost of compressing it; a battle frame with its 448-byte board would only shrink from
+/// about 530 to 390 bytes. Larger frames (boards of names, the login reply's sheets) are
+/// compressed as gzip does.
 bool gzipFrame(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out);
 
 /// Inflates one zlib or gzip stream into `out` (replaced). False, with `out` emptied, when the

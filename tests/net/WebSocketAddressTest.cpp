@@ -15,8 +15,8 @@ TEST(WebSocketAddress, AcceptedForms)
         const char* hostHeader;
     };
     const Case cases[] = {
-        {"game.example:50001", "game.example", 50001, "/", "game.example:50001"},
-        {"ws://game.example:50001", "game.example", 50001, "/", "game.example:50001"},
+        {"game.example:4100", "game.example", 4100, "/", "game.example:4100"},
+        {"ws://game.example:4100", "game.example", 4100, "/", "game.example:4100"},
         {"Ws://game.example", "game.example", 80, "/", "game.example"},
         {"ws://10.0.0.1:9/a/b?c=d#frag", "10.0.0.1", 9, "/a/b?c=d", "10.0.0.1:9"},
         {"host:1?x", "host", 1, "/?x", "host:1"},

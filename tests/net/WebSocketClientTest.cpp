@@ -212,7 +212,7 @@ TEST_F(WebSocketClientTest, ServerThatRefusesTheUpgradeFailsTheConnect)
 TEST_F(WebSocketClientTest, UnusableAddressesAreReportedThroughTheQueue)
 {
     for (const char* address :
-        {"", "wss://127.0.0.1:50001", "http://127.0.0.1:80", "127.0.0.1:0", "127.0.0.1:70000", ":80"}) {
+        {"", "wss://127.0.0.1:4100", "http://127.0.0.1:80", "127.0.0.1:0", "127.0.0.1:70000", ":80"}) {
         SCOPED_TRACE(address);
         Recorder rec;
         eng::WebSocketClient ws;

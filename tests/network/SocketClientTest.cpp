@@ -9,12 +9,12 @@ TEST_F(NetSession, FirstLaunchStoresTheDefaultList)
 {
     eng::SettingsStore& s = eng::SettingsStore::getInstance();
     EXPECT_EQ(s.getString(cWebSocket::KEY_SERVER_LINKS, "none"), "none");
-    EXPECT_EQ(socket()->m_serverLinks, std::vector<std::string>{"127.0.0.1:50001"});
+    EXPECT_EQ(socket()->m_serverLinks, std::vector<std::string>{cWebSocket::DEFAULT_SERVERS});
     EXPECT_EQ(socket()->m_iServerIndex, 0);
-    EXPECT_EQ(s.getString(cWebSocket::KEY_SERVER_LINKS), "127.0.0.1:50001");
+    EXPECT_EQ(s.getString(cWebSocket::KEY_SERVER_LINKS), cWebSocket::DEFAULT_SERVERS);
     // It was flushed: a fresh store over the same file sees it.
     eng::SettingsStore reread(s.getFilePath());
-    EXPECT_EQ(reread.getString(cWebSocket::KEY_SERVER_LINKS), "127.0.0.1:50001");
+    EXPECT_EQ(reread.getString(cWebSocket::KEY_SERVER_LINKS), cWebSocket::DEFAULT_SERVERS);
 
     // A later launch reads the stored list, trailing ";" adding no entry.
     s.setString(cWebSocket::KEY_SERVER_LINKS, "a:1;b:2;");

@@ -47,8 +47,8 @@ TEST(LocalServerRuleTest, OnlyOneServerOnThisMachineCounts)
         const char* list;
         int port;
     };
-    const Case cases[] = {{"127.0.0.1:50001", 50001}, {"localhost:4242", 4242}, {" 127.0.0.1:50001; ", 50001},
-        {"127.0.0.1:50001;127.0.0.1:50003", 0}, {"kovalo.example:50001", 0}, {"10.0.0.1:50001", 0}, {"127.0.0.1", 0},
+    const Case cases[] = {{"127.0.0.1:4100", 4100}, {"localhost:4242", 4242}, {" 127.0.0.1:4100; ", 4100},
+        {"127.0.0.1:4100;127.0.0.1:4102", 0}, {"kovalo.example:4100", 0}, {"10.0.0.1:4100", 0}, {"127.0.0.1", 0},
         {"127.0.0.1:0", 0}, {"127.0.0.1:70000", 0}, {"127.0.0.1:50x", 0}, {"", 0}, {"-1", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(desktop::LocalServer::localPortOf(c.list), c.port) << c.list;
@@ -98,8 +98,8 @@ TEST_F(LocalServerTest, NeverStartedWhenTurnedOffOrTheListPointsElsewhere)
         {"option", {{"server_links", local}}, {"--no-local-server"}},
         {"setting", {{"server_links", local}, {"local_server", "0"}}, {}},
         // A host that never resolves: the game reaches no other machine in this test.
-        {"list elsewhere", {{"server_links", "kovalo.invalid:50001"}}, {}},
-        {"two servers", {{"server_links", local + ";kovalo.invalid:50001"}}, {}},
+        {"list elsewhere", {{"server_links", "kovalo.invalid:4100"}}, {}},
+        {"two servers", {{"server_links", local + ";kovalo.invalid:4100"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

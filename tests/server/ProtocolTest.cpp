@@ -23,7 +23,7 @@ TEST_F(Protocol, FirstLoginGivesANewIdAnEmptyNameSheetsServersAndASession)
     EXPECT_EQ(own.num(0), id);
     EXPECT_EQ(own.str(1), "");
     EXPECT_EQ(own.num(2), 0);
-    EXPECT_EQ(reply.body.str(-987), "one.example:50001;two.example:50001");
+    EXPECT_EQ(reply.body.str(-987), "one.example:4100;two.example:4100");
     EXPECT_FALSE(reply.body.has(4)) << "an up-to-date client gets no store link";
     EXPECT_TRUE(reply.body.has(-31000));
     EXPECT_FALSE(reply.body.has(-30999));

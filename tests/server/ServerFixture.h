@@ -44,7 +44,7 @@ protected:
         config.httpPort = 0;
         config.database = dir.file("kovalo.db");
         config.sheets = dir.file("sheets.json");
-        config.servers = "one.example:50001;two.example:50001";
+        config.servers = "one.example:4100;two.example:4100";
         config.latestVersion = "1.2.0";
         config.minVersion = "1.0.0";
         config.storeLink = "https://store.example/kovalo";

@@ -237,6 +237,18 @@ void Scene_LeaderBoard::loadUserList(const cUserList& list)
     showState();
 }
 
+void Scene_LeaderBoard::addLineLabel(eng::Node* parent, const std::string& name, const std::string& text, float x,
+    float y, eng::Vec2 anchor, bool highlight)
+{
+    eng::RefPtr<eng::ui::TextBMFont> label = eng::ui::TextBMFont::create(text, LINE_FONT);
+    label->setAnchorPoint(anchor);
+    label->setPosition(x, y);
+    label->setScale(LINE_SCALE);
+    if (highlight)
+        label->setColor(GREEN);
+    parent->addChild(label, 10, name);
+}
+
 void Scene_LeaderBoard::updatePlayerChild(eng::Node* list, const std::string& name, const std::string& text, float x,
     float y, eng::Vec2 anchor, bool highlight)
 {
@@ -245,13 +257,7 @@ void Scene_LeaderBoard::updatePlayerChild(eng::Node* list, const std::string& na
         label->setColor(highlight ? GREEN : WHITE);
         return;
     }
-    eng::RefPtr<eng::ui::TextBMFont> label = eng::ui::TextBMFont::create(text, LINE_FONT);
-    label->setAnchorPoint(anchor);
-    label->setPosition(x, y);
-    label->setScale(LINE_SCALE);
-    if (highlight)
-        label->setColor(GREEN);
-    list->addChild(label, 10, name);
+    addLineLabel(list, name, text, x, y, anchor, highlight);
 }
 
 void Scene_LeaderBoard::updateUserChild(eng::Node* layout, const std::string& name, const std::string& text, float x,
@@ -261,13 +267,7 @@ void Scene_LeaderBoard::updateUserChild(eng::Node* layout, const std::string& na
         label->setString(text);
         return;
     }
-    eng::RefPtr<eng::ui::TextBMFont> label = eng::ui::TextBMFont::create(text, LINE_FONT);
-    label->setAnchorPoint(anchor);
-    label->setPosition(x, y);
-    label->setScale(LINE_SCALE);
-    if (highlight)
-        label->setColor(GREEN);
-    layout->addChild(label, 10, name);
+    addLineLabel(layout, name, text, x, y, anchor, highlight);
 }
 
 void Scene_LeaderBoard::showList(bool show)

@@ -89,6 +89,9 @@ private:
     /// Sets or creates one label of the own line (its colour is left as it is).
     void updateUserChild(eng::Node* layout, const std::string& name, const std::string& text, float x, float y,
         eng::Vec2 anchor, bool highlight);
+    /// A new line label, green when highlighted.
+    void addLineLabel(eng::Node* parent, const std::string& name, const std::string& text, float x, float y,
+        eng::Vec2 anchor, bool highlight);
     /// The request of the board on show, when the session can take it now.
     void sendRequest();
     /// The waiting, the connection notice and the other notice as the state is now.

@@ -71,6 +71,23 @@ private:
     eng::Harness m_harness;
 };
 
+/// Warms the scene up, then times one frame per iteration; the frame times in microseconds.
+std::vector<double> timeFrames(benchmark::State& state, PlayScene& scene)
+{
+    for (int i = 0; i < WARM_UP; ++i)
+        scene.frame();
+    std::vector<double> us;
+    us.reserve(FRAMES);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        scene.frame();
+        const std::chrono::duration<double> took = Clock::now() - start;
+        state.SetIterationTime(took.count());
+        us.push_back(took.count() * 1e6);
+    }
+    return us;
+}
+
 void BM_PlaySceneFrame(benchmark::State& state)
 {
     PlayScene scene;
@@ -80,17 +97,7 @@ void BM_PlaySceneFrame(benchmark::State& state)
         return;
     }
     scene.drawWith(&renderer);
-    for (int i = 0; i < WARM_UP; ++i)
-        scene.frame();
-    std::vector<double> us;
-    us.reserve(FRAMES);
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        scene.frame();
-        const std::chrono::duration<double> took = Clock::now() - start;
-        state.SetIterationTime(took.count());
-        us.push_back(took.count() * 1e6);
-    }
+    std::vector<double> us = timeFrames(state, scene);
     state.counters["tiles"] = scene.tiles();
     report(state, us);
 }
@@ -99,17 +106,7 @@ void BM_PlaySceneUpdate(benchmark::State& state)
 {
     PlayScene scene;
     scene.drawWith(nullptr);
-    for (int i = 0; i < WARM_UP; ++i)
-        scene.frame();
-    std::vector<double> us;
-    us.reserve(FRAMES);
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        scene.frame();
-        const std::chrono::duration<double> took = Clock::now() - start;
-        state.SetIterationTime(took.count());
-        us.push_back(took.count() * 1e6);
-    }
+    std::vector<double> us = timeFrames(state, scene);
     state.counters["time_left"] = scene.timeLeft();
     report(state, us);
 }

@@ -9,6 +9,7 @@
 // loaded.
 #pragma once
 
+#include "Opponent.h"
 #include "common/ScreenFixture.h"
 #include "e2e/Peer.h"
 
@@ -174,6 +175,29 @@ protected:
         }
         ASSERT_FALSE(shown("pnInput"));
         ASSERT_TRUE(settle());
+    }
+
+    /// A second device joins the search, is paired with the game and the battle starts.
+    void startBattleWith(Opponent& other, const std::string& name = "Lan")
+    {
+        ASSERT_TRUE(other.joinSearch(server->wsPort(), name));
+        other.net.send(29);
+        ASSERT_TRUE(other.net.await(18));
+        ASSERT_TRUE(other.takeStart());
+        ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; }));
+        ASSERT_TRUE(settle());
+    }
+
+    /// The game takes its hint pair, then the other device a pair of its own; both boards agree.
+    void bothTakeAPair(Opponent& other)
+    {
+        ASSERT_TRUE(playHintPair());
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(other.takeRelay());
+        const auto pair = other.pair();
+        ASSERT_TRUE(pair);
+        ASSERT_TRUE(other.play(*pair));
+        ASSERT_TRUE(waitFor([&] { return sameTiles(board(), other.board); }));
     }
 
     /// Moves the game's (and the server's) time on in frames, with the network answered

@@ -71,13 +71,8 @@ TEST_F(Invitation, AcceptedTheTwoPlay)
     EXPECT_EQ(label("bmlScoreRight"), "Lan: 0");
 
     // They play: a pair of each.
-    ASSERT_TRUE(playHintPair());
-    ASSERT_TRUE(settle());
-    ASSERT_TRUE(lan.takeRelay());
-    const auto pair = lan.pair();
-    ASSERT_TRUE(pair);
-    ASSERT_TRUE(lan.play(*pair));
-    ASSERT_TRUE(waitFor([this] { return sameTiles(board(), lan.board) && board().m_iRivalScore == 2; }));
+    ASSERT_NO_FATAL_FAILURE(bothTakeAPair(lan));
+    ASSERT_TRUE(waitFor([this] { return board().m_iRivalScore == 2; }));
     EXPECT_EQ(board().m_iBattleScore, 2);
 }
 

@@ -79,12 +79,7 @@ TEST_F(Result, FightAgainPairsAgainAndTheLeaderboardOpensOnTheBattleBoard)
     // A battle with Lan, ended by Lan leaving and the time running out.
     search();
     Opponent lan;
-    ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Lan"));
-    lan.net.send(29);
-    ASSERT_TRUE(lan.net.await(18));
-    ASSERT_TRUE(lan.takeStart());
-    ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; }));
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(startBattleWith(lan));
     ASSERT_TRUE(playHintPair());
     ASSERT_TRUE(settle());
     play(61'000);

@@ -54,30 +54,13 @@ TEST_P(Screenshots, Battle)
 {
     search("Nguyễn Ân");
     Opponent lan;
-    ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Lan"));
-    lan.net.send(29);
-    ASSERT_TRUE(lan.net.await(18));
-    ASSERT_TRUE(lan.takeStart());
-    ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; }));
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(startBattleWith(lan));
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(playHintPair());
-        ASSERT_TRUE(settle());
-        ASSERT_TRUE(lan.takeRelay());
-        const auto pair = lan.pair();
-        ASSERT_TRUE(pair);
-        ASSERT_TRUE(lan.play(*pair));
-        ASSERT_TRUE(waitFor([&] { return battletest::sameTiles(board(), lan.board); }));
+        ASSERT_NO_FATAL_FAILURE(bothTakeAPair(lan));
         advance(1500);
     }
     // The player's path (green), then the opponent's (yellow), and a tile selected.
-    ASSERT_TRUE(playHintPair());
-    ASSERT_TRUE(settle());
-    ASSERT_TRUE(lan.takeRelay());
-    const auto pair = lan.pair();
-    ASSERT_TRUE(pair);
-    ASSERT_TRUE(lan.play(*pair));
-    ASSERT_TRUE(waitFor([&] { return battletest::sameTiles(board(), lan.board); }));
+    ASSERT_NO_FATAL_FAILURE(bothTakeAPair(lan));
     ASSERT_FALSE(board().isEnd(board().m_arrMap));
     tapCell(board().m_iHintRow1, board().m_iHintCol1);
     profile().m_bSlowLink = true;

@@ -61,6 +61,21 @@ struct Device {
 
 class Cluster : public ClusterFixture {
 protected:
+    /// b, whose room lives on another instance after a turn of each, has logged in again as
+    /// player `id`: the reply brings the room, and the battle goes on from there.
+    void expectResumed(Device& a, Device& b, int32_t id, const std::optional<Frame>& resumed)
+    {
+        ASSERT_TRUE(resumed);
+        EXPECT_EQ(b.net->userId, id);
+        ASSERT_TRUE(resumed->body.has(-978)) << "the room comes with the login";
+        EXPECT_EQ(resumed->body.bin(1000), a.map()) << "the room's board comes with the resume";
+        EXPECT_EQ(resumed->body.ints(1007), (std::vector<int32_t>{0, 2}));
+        b.lastSequence = -1;
+        b.load(resumed->body.bin(1000));
+        ASSERT_NO_FATAL_FAILURE(turn(a, b));
+        ASSERT_NO_FATAL_FAILURE(turn(b, a));
+    }
+
     /// `a` waits on its instance, `b` on its own finds it: both are paired, a hosts and starts.
     void pairAndStart(Device& a, Device& b)
     {
@@ -252,16 +267,7 @@ TEST_F(Cluster, ALostConnectionResumesOnAnotherInstance)
     ASSERT_NO_FATAL_FAILURE(turn(b, a));
     // b's room lives on instance 1; its device loses the connection and comes back on 0.
     const int32_t id = b.net->userId;
-    const auto resumed = loginAgain(b.net, 0);
-    ASSERT_TRUE(resumed);
-    EXPECT_EQ(b.net->userId, id);
-    ASSERT_TRUE(resumed->body.has(-978));
-    EXPECT_EQ(resumed->body.bin(1000), a.map()) << "the room's board comes with the resume";
-    EXPECT_EQ(resumed->body.ints(1007), (std::vector<int32_t>{0, 2}));
-    b.lastSequence = -1;
-    b.load(resumed->body.bin(1000));
-    ASSERT_NO_FATAL_FAILURE(turn(a, b));
-    ASSERT_NO_FATAL_FAILURE(turn(b, a));
+    ASSERT_NO_FATAL_FAILURE(expectResumed(a, b, id, loginAgain(b.net, 0)));
 }
 
 TEST_F(Cluster, ALostNetworkResumesOnAnotherInstanceBeforeTheOldOneNotices)
@@ -277,15 +283,7 @@ TEST_F(Cluster, ALostNetworkResumesOnAnotherInstanceBeforeTheOldOneNotices)
     b.net = std::make_unique<TestClient>();
     b.net->userId = stale->userId;
     b.net->session = stale->session;
-    const auto resumed = loginAgain(b.net, 0);
-    ASSERT_TRUE(resumed);
-    EXPECT_EQ(b.net->userId, stale->userId);
-    ASSERT_TRUE(resumed->body.has(-978)) << "the room comes with the login";
-    EXPECT_EQ(resumed->body.bin(1000), a.map());
-    b.lastSequence = -1;
-    b.load(resumed->body.bin(1000));
-    ASSERT_NO_FATAL_FAILURE(turn(a, b));
-    ASSERT_NO_FATAL_FAILURE(turn(b, a));
+    ASSERT_NO_FATAL_FAILURE(expectResumed(a, b, stale->userId, loginAgain(b.net, 0)));
     EXPECT_TRUE(stale->waitClosed(5000)) << "the room's instance closes the old connection";
 }
 

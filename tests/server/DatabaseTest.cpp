@@ -2,6 +2,7 @@
 // with a clear message; damage found while serving fails the commands instead of handing out
 // another player's id.
 #include "ServerFixture.h"
+#include "SqliteQuery.h"
 
 #include "server/core/Store.h"
 
@@ -42,19 +43,6 @@ void runSql(const std::string& path, const char* sql)
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
-}
-
-int64_t queryInt(const std::string& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_stmt* s = nullptr;
-    int64_t v = -1;
-    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK
-        && sqlite3_step(s) == SQLITE_ROW)
-        v = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return v;
 }
 
 /// Overwrites pages of the table's b-tree (from its root on) with bytes no page can hold.

@@ -1,8 +1,7 @@
 // Frames no client of ours sends: each is dropped and counted, changes nothing, and leaves the
 // connection (or, for an oversized frame, at least the server) working.
 #include "ServerFixture.h"
-
-#include <sqlite3.h>
+#include "SqliteQuery.h"
 
 #include <chrono>
 #include <random>
@@ -140,16 +139,7 @@ TEST_F(Hostile, OversizedFramesAndBrokenTextCloseOnlyTheirConnection)
 /// Players in the database, read with a connection of the test's own.
 int64_t playerRows(const std::string& database)
 {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* s = nullptr;
-    int64_t n = -1;
-    if (sqlite3_open(database.c_str(), &db) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users", -1, &s, nullptr) == SQLITE_OK
-        && sqlite3_step(s) == SQLITE_ROW)
-        n = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return n;
+    return queryInt(database, "SELECT COUNT(*) FROM users");
 }
 
 // A new player is written with its confirmed login: logins never confirmed leave no row, and

@@ -1,14 +1,13 @@
 // The server's pure parts: hashing and session texts, settings, versions, periods, sheets and
 // the store's ranks beyond the top 100.
 #include "ServerFixture.h"
+#include "SqliteQuery.h"
 
 #include "server/core/Config.h"
 #include "server/core/Secret.h"
 #include "server/core/Sha256.h"
 #include "server/core/Sheets.h"
 #include "server/core/Store.h"
-
-#include <sqlite3.h>
 
 #include <set>
 
@@ -209,17 +208,7 @@ TEST(SqliteStore, ANewPlayerIsWrittenWithItsFirstWriteOnly)
     std::string error;
     const std::string path = dir.file("s.db");
     const int64_t t = 1'767'787'200;
-    auto rows = [&](const char* sql) {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        int64_t v = -1;
-        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            v = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return v;
-    };
+    auto rows = [&](const char* sql) { return queryInt(path, sql); };
     int32_t confirmed = 0, unconfirmed = 0;
     {
         auto store = srv::openSqliteStore(path, error);

@@ -100,6 +100,6 @@ for ((k = 0; k < count; k++)); do
   echo "instance $k  ws://127.0.0.1:$((first + k))  (log $dir/server$k.log$where)"
   list="$list${list:+,}127.0.0.1:$((first + k))"
 done
-echo "battle_load across them: build/bin/cluster_load --servers $list"
+echo "battle load across them: build/bin/battle_load --servers $list"
 echo "Ctrl-C stops everything."
 wait "${pids[0]}"

@@ -7,7 +7,7 @@
 //
 //   battle_load [--battles N] [--seconds S] [--pace-ms P] [--spread-ms D] [--rounds R] [--threads T]
 //               [--target server|relay|both] [--server-cpu C] [--hold]
-//               [--server PATH] [--relay PATH]
+//               [--server PATH] [--relay PATH] [--servers HOST:PORT,...]
 //
 // --pace-ms 0 (the default): every device moves as soon as its last turn is answered, so the
 //   figures are those of a saturated server; a pace gives the latency of a loaded one.
@@ -23,6 +23,11 @@
 //   (a battle's 36 pairs are 18 turns per device); both runs one after the other with both,
 //   and the ratios of the server's figures to the relay's.
 // --server-cpu C pins the child to core C; pin this program elsewhere with taskset.
+// --servers HOST:PORT,HOST:PORT,... plays against instances already running (no child, so no
+//   CPU figures): device i connects to entry i mod N. With two or more entries every battle is
+//   between two instances: the even devices wait on theirs, then the odd ones look for an
+//   opponent one at a time, so that each finds a waiting device of another instance through
+//   the shared pool (tools/run-instances.sh starts such instances; each pair plays one board).
 #include "ChildServer.h"
 
 #include "board/cKovalo.h"
@@ -76,6 +81,7 @@ struct Options {
     std::string target = "server";
     std::string server = KOVALO_SERVER_PROGRAM;
     std::string relay = KOVALO_RELAY_PROGRAM;
+    std::vector<tcp::endpoint> servers; ///< instances already running (--servers)
 };
 
 struct Sample {
@@ -91,6 +97,11 @@ public:
     Player(Arena& arena, int index);
     void start();
     void go();
+    /// Sends 14: looks for an opponent (or waits to be found).
+    void join() { send(14); }
+    net::io_context& ioc();
+    /// Across instances the odd devices look for the even ones, which only wait.
+    bool guest() const { return index % 2 == 1; }
     void close()
     {
         beast::error_code ec;
@@ -164,6 +175,7 @@ struct Arena {
     long turns = 0;
     long turnsMeasured = 0; ///< turns answered from the warm-up's end until the run stopped
     long boardsBack = 0; ///< replies that carried the whole board (a refused move or a reshuffle)
+    Clock::time_point lastTurn{}; ///< when a device of this thread last had its turn answered
     std::thread thread;
 
     void connectMore(int inFlight)
@@ -179,8 +191,22 @@ struct Arena {
 struct Run {
     Options o;
     bool relay = false;
-    tcp::endpoint endpoint;
-    load::ChildServer* child = nullptr;
+    std::vector<tcp::endpoint> endpoints; ///< device i connects to entry i mod their number
+    load::ChildServer* child = nullptr; ///< none against instances already running
+    double childCpu() const { return child ? child->cpuSeconds() : 0; }
+    const tcp::endpoint& endpointOf(int index) const { return endpoints[std::size_t(index) % endpoints.size()]; }
+
+    /// Battles across instances (two or more endpoints): every even device waits on its own
+    /// instance; once all wait, the odd devices look one at a time.
+    bool across() const { return endpoints.size() > 1; }
+    std::mutex acrossMutex;
+    int hostsWaiting = 0;
+    std::deque<Player*> guests; ///< guests that logged in, waiting for their turn to look
+    bool guestLooking = false;
+    void guestReady(Player* guest);
+    void hostWaits();
+    void guestPaired();
+    void nextGuest();
     std::vector<std::unique_ptr<Arena>> arenas;
     std::vector<Player*> players;
 
@@ -215,7 +241,7 @@ struct Run {
         {
             std::lock_guard lock(mutex);
             goAt = Clock::now();
-            cpuAtGo = child->cpuSeconds();
+            cpuAtGo = childCpu();
             if (!o.hold || relay)
                 movesAt = goAt;
         }
@@ -235,7 +261,7 @@ struct Run {
         {
             std::lock_guard lock(mutex);
             startedAt = movesAt = Clock::now();
-            cpuAtStarted = child->cpuSeconds();
+            cpuAtStarted = childCpu();
         }
         moving = true;
         for (auto& a : arenas)
@@ -253,11 +279,57 @@ struct Run {
             } else {
                 std::lock_guard lock(mutex);
                 startedAt = Clock::now();
-                cpuAtStarted = child->cpuSeconds();
+                cpuAtStarted = childCpu();
             }
         }
     }
 };
+
+net::io_context& Player::ioc()
+{
+    return m_arena.ioc;
+}
+
+void Run::guestReady(Player* guest)
+{
+    {
+        std::lock_guard lock(acrossMutex);
+        guests.push_back(guest);
+    }
+    nextGuest();
+}
+
+void Run::hostWaits()
+{
+    {
+        std::lock_guard lock(acrossMutex);
+        ++hostsWaiting;
+    }
+    nextGuest();
+}
+
+void Run::guestPaired()
+{
+    {
+        std::lock_guard lock(acrossMutex);
+        guestLooking = false;
+    }
+    nextGuest();
+}
+
+void Run::nextGuest()
+{
+    Player* g = nullptr;
+    {
+        std::lock_guard lock(acrossMutex);
+        if (guestLooking || hostsWaiting < o.battles || guests.empty())
+            return;
+        guestLooking = true;
+        g = guests.front();
+        guests.pop_front();
+    }
+    net::post(g->ioc(), [g] { g->join(); }); // on the guest's own thread
+}
 
 uint8_t Player::seat() const
 {
@@ -275,7 +347,7 @@ Player::Player(Arena& arena, int i)
 
 void Player::start()
 {
-    m_ws.next_layer().async_connect(m_run.endpoint, [self = shared_from_this()](beast::error_code ec) {
+    m_ws.next_layer().async_connect(m_run.endpointOf(index), [self = shared_from_this()](beast::error_code ec) {
         if (ec) {
             ++self->m_run.failed;
             self->m_arena.connectMore(CONNECTS_IN_FLIGHT - 1);
@@ -418,10 +490,14 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
         rejoin();
         return;
     case 14:
-        if (m_stage == Stage::Join) {
-            m_stage = Stage::Find;
-            send(29);
+        if (m_stage != Stage::Join)
+            return;
+        if (m_run.across() && !guest()) {
+            m_run.hostWaits(); // found from another instance
+            return;
         }
+        m_stage = Stage::Find;
+        send(29);
         return;
     case 29:
         if (m_stage == Stage::Find) {
@@ -437,6 +513,8 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
             return;
         m_timer.cancel();
         m_stage = Stage::Paired;
+        if (m_run.across() && guest())
+            m_run.guestPaired();
         cEncrypt room(body.getBinary(-978), body.getLength(-978));
         m_host = room.getInt(4) == userId;
         if (!m_host)
@@ -543,6 +621,7 @@ void Player::heard(const uint8_t* pair)
 void Player::replied()
 {
     ++m_arena.turns;
+    m_arena.lastTurn = Clock::now();
     if (m_run.measuring && !m_run.stopped)
         ++m_arena.turnsMeasured;
 }
@@ -564,7 +643,10 @@ void Player::rejoin()
 {
     m_stage = Stage::Join;
     m_opponent = nullptr;
-    send(14);
+    if (m_run.across() && guest())
+        m_run.guestReady(this);
+    else
+        join();
 }
 
 void Player::apply(const uint8_t* pair)
@@ -655,20 +737,26 @@ Result runOnce(const Options& o, bool relay)
         // Every device is a new player from 127.0.0.1: no bound on new players per address.
         extra = {"--max-connections", std::to_string(2 * o.battles + 100), "--battle-seconds", "600",
             "--new-players-per-minute", "0"};
-    load::ChildServer child(
-        program, extra, relay ? load::ChildServer::Kind::BareRelay : load::ChildServer::Kind::GameServer);
-    if (child.port() == 0) {
-        std::fprintf(stderr, "%s did not start\n", program.c_str());
-        return result;
+    std::unique_ptr<load::ChildServer> child;
+    if (o.servers.empty()) {
+        child = std::make_unique<load::ChildServer>(
+            program, extra, relay ? load::ChildServer::Kind::BareRelay : load::ChildServer::Kind::GameServer);
+        if (child->port() == 0) {
+            std::fprintf(stderr, "%s did not start\n", program.c_str());
+            return result;
+        }
+        if (!child->pin(o.serverCpu))
+            std::fprintf(stderr, "cannot pin the child to core %d\n", o.serverCpu);
     }
-    if (!child.pin(o.serverCpu))
-        std::fprintf(stderr, "cannot pin the child to core %d\n", o.serverCpu);
 
     Run run;
     run.o = o;
     run.relay = relay;
-    run.child = &child;
-    run.endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(child.port()));
+    run.child = child.get();
+    if (child)
+        run.endpoints = {tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(child->port()))};
+    else
+        run.endpoints = o.servers;
     const int threads = std::clamp(o.threads, 1, 64);
     for (int t = 0; t < threads; ++t)
         run.arenas.push_back(std::make_unique<Arena>(run));
@@ -722,18 +810,20 @@ Result runOnce(const Options& o, bool relay)
             movesAt = run.movesAt;
         }
         std::this_thread::sleep_until(movesAt + WARM_UP);
-        cpuFrom = child.cpuSeconds();
-        splitFrom = child.userSystemSeconds();
-        switchesFrom = child.contextSwitches();
+        if (child) {
+            cpuFrom = child->cpuSeconds();
+            splitFrom = child->userSystemSeconds();
+            switchesFrom = child->contextSwitches();
+        }
         run.measuring = true;
         const auto deadline = movesAt + std::chrono::seconds(o.seconds);
         while (Clock::now() < deadline && run.doneDevices < 2 * o.battles)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     run.stopped = true;
-    const double cpuTo = child.cpuSeconds();
-    const auto splitTo = child.userSystemSeconds();
-    const long switchesTo = child.contextSwitches();
+    const double cpuTo = child ? child->cpuSeconds() : 0;
+    const auto splitTo = child ? child->userSystemSeconds() : std::pair<double, double>{0, 0};
+    const long switchesTo = child ? child->contextSwitches() : 0;
     const auto measureTo = Clock::now();
     for (auto& a : run.arenas)
         a->ioc.stop();
@@ -753,13 +843,18 @@ Result runOnce(const Options& o, bool relay)
         }
     }
     result.ok = ok;
-    result.turnSeconds = std::chrono::duration<double>(measureTo - movesAt).count();
+    // A run whose devices all finished ends with the last answer, not with the warm-up's wait.
+    auto lastTurn = movesAt;
+    for (auto& a : run.arenas)
+        lastTurn = std::max(lastTurn, a->lastTurn);
+    const bool allDone = run.doneDevices == 2 * o.battles;
+    result.turnSeconds = std::chrono::duration<double>((allDone ? lastTurn : measureTo) - movesAt).count();
     result.timed = all.size();
     result.timedLate = late.size();
     result.p50 = percentile(all, 0.50);
     result.p99 = percentile(all, 0.99);
     result.p99Late = percentile(late, 0.99);
-    if (measuredTurns > 0) {
+    if (measuredTurns > 0 && child) {
         result.cpuPerTurnUs = (cpuTo - cpuFrom) * 1e6 / double(measuredTurns);
         result.userPerTurnUs = (splitTo.first - splitFrom.first) * 1e6 / double(measuredTurns);
         result.systemPerTurnUs = (splitTo.second - splitFrom.second) * 1e6 / double(measuredTurns);
@@ -790,12 +885,14 @@ void print(const char* what, const Options& o, const Result& r, bool relay)
         std::printf("  boards sent back      %ld (moves refused or reshuffles)\n", r.boardsBack);
     std::printf("  relay latency         p50 %.2f ms, p99 %.2f ms (%zu turns timed)\n", r.p50, r.p99, r.timed);
     std::printf("  from the third second p99 %.2f ms (%zu turns timed)\n", r.p99Late, r.timedLate);
-    std::printf("  CPU per relayed turn  %.1f us from the third second on (user %.1f, system %.1f)\n", r.cpuPerTurnUs,
-        r.userPerTurnUs, r.systemPerTurnUs);
-    std::printf("  context switches     %.2f per relayed turn\n", r.switchesPerTurn);
+    if (o.servers.empty()) {
+        std::printf("  CPU per relayed turn  %.1f us from the third second on (user %.1f, system %.1f)\n",
+            r.cpuPerTurnUs, r.userPerTurnUs, r.systemPerTurnUs);
+        std::printf("  context switches      %.2f per relayed turn\n", r.switchesPerTurn);
+    }
     if (!relay) {
         std::printf("  start burst           %.1f ms from the starts to the last board\n", r.startBurstMs);
-        if (o.hold)
+        if (o.hold && o.servers.empty())
             std::printf("  CPU per battle start  %.1f us\n", r.cpuPerStartUs);
     }
 }
@@ -805,7 +902,7 @@ int usage(int rc)
     std::fprintf(rc == 0 ? stdout : stderr,
         "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--spread-ms D] [--rounds R] [--threads T]\n"
         "                   [--target server|relay|both] [--server-cpu C] [--hold]\n"
-        "                   [--server PATH] [--relay PATH]\n");
+        "                   [--server PATH] [--relay PATH] [--servers HOST:PORT,...]\n");
     return rc;
 }
 
@@ -845,8 +942,31 @@ int main(int argc, char** argv)
             o.server = value;
         else if (key == "--relay")
             o.relay = value;
-        else
+        else if (key == "--servers") {
+            for (std::size_t from = 0; from <= value.size();) {
+                const std::size_t comma = std::min(value.find(',', from), value.size());
+                const std::string entry = value.substr(from, comma - from);
+                const std::size_t colon = entry.rfind(':');
+                beast::error_code ec;
+                const auto address = net::ip::make_address(entry.substr(0, colon == std::string::npos ? 0 : colon), ec);
+                const int port = colon == std::string::npos ? 0 : std::atoi(entry.c_str() + colon + 1);
+                if (ec || port <= 0 || port > 65535) {
+                    std::fprintf(stderr, "--servers takes ADDRESS:PORT entries, not '%s'\n", entry.c_str());
+                    return 2;
+                }
+                o.servers.emplace_back(address, uint16_t(port));
+                from = comma + 1;
+            }
+        } else
             return usage(2);
+    }
+    if (!o.servers.empty() && o.target != "server") {
+        std::fprintf(stderr, "--servers plays against game servers only (no --target relay or both)\n");
+        return 2;
+    }
+    if (o.servers.size() > 1 && o.rounds != 1) {
+        std::fprintf(stderr, "across instances each pair of devices plays one board (--rounds 1)\n");
+        return 2;
     }
     if (load::raiseDescriptorLimit() < (unsigned long)(2 * o.battles + 64)) {
         std::fprintf(stderr, "the descriptor limit is too low for %d battles\n", o.battles);

@@ -270,16 +270,15 @@ void Scene_BattleMode::getPoint(
     cKovalo& board = *m_pBoard;
     if (board.m_iBattleState != 0)
         return;
-    if (!cKovalo::myInside(row1, col1) || !cKovalo::myInside(row2, col2))
-        return;
-    cCell& first = *board.m_arrMap[row1][col1];
-    cCell& second = *board.m_arrMap[row2][col2];
+    // The path was found where the pair was chosen (the server, or the computer's search); the
+    // server sends the board when its slide or reshuffle changed it.
+    cTakeRules relayed;
+    relayed.checkPath = false;
+    relayed.slide = false;
+    relayed.reshuffleDead = false;
     // Gone already (both took it at once, or a message repeated after a resume): nothing at all.
-    if (first.m_iState == cCell::STATE_EMPTY || second.m_iState == cCell::STATE_EMPTY)
+    if (!board.board().take({{row1, col1}, {row2, col2}}, relayed).taken)
         return;
-    first.m_iState = cCell::STATE_EMPTY;
-    second.m_iState = cCell::STATE_EMPTY;
-    board.m_iRemoved += 2;
     kdx::kdxUtils::playSound("sounds/sfxEat.wav");
 
     const std::array<int, 4> xs{x0, x1, x2, x3};
@@ -516,7 +515,7 @@ void Scene_BattleMode::activeBotAutoPlay()
 {
     cKovalo& board = *m_pBoard;
     // The rhythm goes on whatever happens to this move; the chain ends with the scene.
-    const float delay = botpace::nextDelay(board.m_iLevel, board.m_fBotBudget, board.m_iRemoved);
+    const float delay = botpace::nextDelay(board.m_iLevel, board.m_fBotBudget, board.board().removed());
     scheduleOnce([this] { activeBotAutoPlay(); }, delay);
     if (!cWebSocket::getInstance()->m_bConnected)
         return;

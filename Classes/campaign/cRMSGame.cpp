@@ -163,7 +163,7 @@ void cRMSGame::load()
     }
     // No selection survives a restart, and the removed count must match the board (the
     // four-tile reshuffle and the computer opponent read it).
-    m_board.m_iRemoved = cKovalo::PLAYING_CELLS - tiles;
+    m_board.board().setRemoved(cKovalo::PLAYING_CELLS - tiles);
     m_board.m_iSel1Col = m_board.m_iSel1Row = m_board.m_iSel2Col = m_board.m_iSel2Row = -1;
     m_board.m_iSel1X = m_board.m_iSel1Y = m_board.m_iSel2X = m_board.m_iSel2Y = -1;
     m_board.m_bSel1Shown = m_board.m_bSel2Shown = false;
@@ -172,18 +172,12 @@ void cRMSGame::load()
 
 void cRMSGame::dealFreshBoard()
 {
-    const int state = m_board.m_iGameState, level = m_board.m_iLevel, score = m_board.m_iScore;
-    const int coin = m_board.m_iCoin, time = m_board.m_iTime, life = m_board.m_iLife;
-    // The deal that follows a won level deals the level after it: ask for the loaded one.
-    m_board.m_iGameState = 1;
-    m_board.m_iLevel = (level >= 1 && level <= cKovalo::LEVEL_COUNT ? level : 1) - 1;
-    m_board.setNewGame();
+    // The loaded level with the loaded time left: only the board is new.
+    const int state = m_board.m_iGameState, level = m_board.m_iLevel, time = m_board.m_iTime;
+    m_board.dealLevel(level);
     m_board.m_iGameState = state;
     m_board.m_iLevel = level;
-    m_board.m_iScore = score;
-    m_board.m_iCoin = coin;
     m_board.m_iTime = time;
-    m_board.m_iLife = life;
     m_board.m_bContinue = false;
 }
 

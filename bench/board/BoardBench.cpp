@@ -24,7 +24,7 @@ Snapshot save(const cKovalo& k)
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c)
             s.cells[static_cast<size_t>(r * cKovalo::COLS + c)] = *k.m_arrMap[r][c];
-    s.removed = k.m_iRemoved;
+    s.removed = k.board().removed();
     return s;
 }
 
@@ -33,7 +33,7 @@ void restore(cKovalo& k, const Snapshot& s)
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c)
             *k.m_arrMap[r][c] = s.cells[static_cast<size_t>(r * cKovalo::COLS + c)];
-    k.m_iRemoved = s.removed;
+    k.board().setRemoved(s.removed);
 }
 
 void clear(cKovalo& k)
@@ -49,7 +49,7 @@ void playPairs(cKovalo& k, int pairs)
     for (int i = 0; i < pairs && !k.isEnd(k.m_arrMap); ++i) {
         k.m_arrMap[k.m_iHintRow1][k.m_iHintCol1]->m_iState = cCell::STATE_EMPTY;
         k.m_arrMap[k.m_iHintRow2][k.m_iHintCol2]->m_iState = cCell::STATE_EMPTY;
-        k.m_iRemoved += 2;
+        k.board().setRemoved(k.board().removed() + 2);
     }
 }
 
@@ -74,7 +74,7 @@ std::unique_ptr<cKovalo> deadBoard(const std::vector<std::pair<int, int>>& cells
         cell.m_iType = static_cast<int>(i / 2);
         cell.m_iState = cCell::STATE_TILE;
     }
-    k->m_iRemoved = cKovalo::PLAYING_CELLS - static_cast<int>(cells.size());
+    k->board().setRemoved(cKovalo::PLAYING_CELLS - static_cast<int>(cells.size()));
     srand48(12345);
     int score = tilesWithPartner(*k);
     for (int step = 0; step < 200000 && score > 0; ++step) {
@@ -116,7 +116,7 @@ cKovalo* deadBoardOf(int tiles)
                 cell.m_iType = kinds[i];
                 cell.m_iState = cCell::STATE_TILE;
             }
-            slot->m_iRemoved = 68;
+            slot->board().setRemoved(68);
         } else {
             slot = deadBoard(tiles == 20 ? block(4, 5, 2, 4) : block(5, 12));
         }

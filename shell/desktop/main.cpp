@@ -191,15 +191,15 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
     }
     if (name == "state") {
         eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
-            + std::to_string(board->m_iRemoved) + ", game state " + std::to_string(board->m_iGameState) + ", lives "
-            + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
+            + std::to_string(board->board().removed()) + ", game state " + std::to_string(board->m_iGameState)
+            + ", lives " + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
             + std::to_string(board->m_iScore));
         return {};
     }
     if (name == "battle") {
         eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
-            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->m_iRemoved) + ", score "
-            + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
+            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->board().removed())
+            + ", score " + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
         return {};
     }
     eng::logWarn("script: unknown action \"" + name + "\"");

@@ -62,7 +62,7 @@ inline void setBoard(cKovalo& k, const std::array<const char*, 6>& rows)
             ++tiles;
         }
     }
-    k.m_iRemoved = cKovalo::PLAYING_CELLS - tiles;
+    k.board().setRemoved(cKovalo::PLAYING_CELLS - tiles);
 }
 
 /// The playing area as the same text (a selected tile shows like any other).

@@ -101,7 +101,7 @@ TEST_F(BoardTest, FourTilesLeftSwapTheFirstUnequalNeighbours)
     cKovalo& b = k();
     setBoard(b, {"............", "............", "............", "............", "BA..........", "AB.........."});
     b.m_arrMap[2][2]->m_iState = cCell::STATE_SELECTED;
-    ASSERT_EQ(b.m_iRemoved, 68);
+    ASSERT_EQ(b.board().removed(), 68);
     ASSERT_TRUE(b.isEnd(b.m_arrMap));
     srand48(5);
     const long next = lrand48();
@@ -209,7 +209,7 @@ TEST_F(BoardTest, ReshuffleEndsOnBoardsItCannotImprove)
         SCOPED_TRACE(c.name);
         cKovalo& b = k();
         setBoard(b, c.board);
-        b.m_iRemoved = c.removed;
+        b.board().setRemoved(c.removed);
         const auto before = kinds(b);
         srand48(21);
         const long first = lrand48();
@@ -227,9 +227,9 @@ TEST_F(BoardTest, ARestoredBoardRecountsItsTilesForTheFourTilesRule)
 {
     cKovalo& b = k();
     setBoard(b, {"............", "............", "............", "............", "BA..........", "AB.........."});
-    b.m_iRemoved = 0; // as after loading a saved board over a fresh deal
+    b.board().setRemoved(0); // as after loading a saved board over a fresh deal
     b.recountRemoved();
-    EXPECT_EQ(b.m_iRemoved, 68);
+    EXPECT_EQ(b.board().removed(), 68);
     EXPECT_EQ(b.countTiles(), 4);
     srand48(9);
     const long next = lrand48();

@@ -71,7 +71,7 @@ TEST_F(BoardTest, PathsListTheSecondTileFirstAndTheirTurningPoints)
         EXPECT_EQ(pointsOf(k(), path), c.want);
         EXPECT_EQ(path == nullptr, c.want.empty());
         if (path) {
-            for (int i = k().m_iPathCount; i < cKovalo::CELLS; ++i)
+            for (int i = k().m_iPathCount; i < 4; ++i)
                 ASSERT_TRUE(path[i].m_iCol == 0 && path[i].m_iRow == 0) << "entry " << i;
         }
     }

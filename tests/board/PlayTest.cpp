@@ -87,7 +87,7 @@ TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing)
     EXPECT_EQ(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_iLife, lives);
     EXPECT_EQ(b.m_iScore, score);
-    EXPECT_EQ(b.m_iRemoved, 72 - 4);
+    EXPECT_EQ(b.board().removed(), 72 - 4);
 }
 
 TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
@@ -114,7 +114,7 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
     EXPECT_FALSE(b.m_bSel2Shown);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_iSel2Col, -1);
-    EXPECT_EQ(b.m_iRemoved, 70);
+    EXPECT_EQ(b.board().removed(), 70);
     EXPECT_EQ(b.m_iScore, 10);
     EXPECT_TRUE(b.m_bHudDirty);
     EXPECT_FALSE(b.m_bHintShown);
@@ -165,7 +165,7 @@ TEST_F(BoardTest, OnlyRulesAboveOneShiftAfterARemoval)
         b.m_iLevel = c.level;
         tap(b, 6, 11);
         tap(b, 6, 12);
-        ASSERT_EQ(b.m_iRemoved, 70) << "level " << c.level;
+        ASSERT_EQ(b.board().removed(), 70) << "level " << c.level;
         std::string column;
         for (int r = 1; r <= 6; ++r)
             column += b.m_arrMap[r][5]->isOccupied() ? letterOf(b.m_arrMap[r][5]->m_iType) : '.';

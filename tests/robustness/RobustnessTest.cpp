@@ -533,7 +533,7 @@ TEST(Robustness, DamagedSavedProgressLoadsIntoAPlayableBoard)
         rms.loadConfig();
         const int tiles = board.countTiles();
         EXPECT_EQ(tiles % 2, 0);
-        EXPECT_EQ(board.m_iRemoved, cKovalo::PLAYING_CELLS - tiles);
+        EXPECT_EQ(board.board().removed(), cKovalo::PLAYING_CELLS - tiles);
         EXPECT_TRUE(cUtils::getCurrentLanguage() == 0 || cUtils::getCurrentLanguage() == 1);
         return board.m_bContinue;
     });

@@ -48,8 +48,8 @@ std::string kindsAndStates(const cKovalo& board)
             if (cell.m_iState == cCell::STATE_SELECTED)
                 return ::testing::AssertionFailure() << "selected tile at " << r << "," << c;
             if (cell.m_iState == cCell::STATE_TILE) {
-                if (cell.m_iType < 0 || cell.m_iType >= 36)
-                    return ::testing::AssertionFailure() << "kind " << cell.m_iType;
+                if (cell.m_iType >= 36)
+                    return ::testing::AssertionFailure() << "kind " << int(cell.m_iType);
                 ++kinds[cell.m_iType];
             }
         }
@@ -70,7 +70,7 @@ void playSomePairs(cKovalo& board)
         board.m_arrMap[board.m_iHintRow2][board.m_iHintCol2]->m_iState = cCell::STATE_EMPTY;
         removed += 2;
     }
-    board.m_iRemoved = removed;
+    board.board().setRemoved(removed);
     for (int r = 1; r < cKovalo::ROWS - 1; ++r)
         for (int c = 1; c < cKovalo::COLS - 1; ++c)
             if (board.m_arrMap[r][c]->m_iState == cCell::STATE_TILE) {
@@ -302,7 +302,7 @@ TEST(SavedProgressAcrossProcesses, ChildLoads)
     cKovalo board; // a fresh deal, different from the saved one
     board.m_iSel1Row = 2;
     board.m_iSel1Col = 2;
-    board.m_iRemoved = 0;
+    board.board().setRemoved(0);
     cRMSGame rms(*cProfiler::getInstance(), board, store);
     rms.load();
     EXPECT_TRUE(board.m_bContinue);
@@ -319,8 +319,8 @@ TEST(SavedProgressAcrossProcesses, ChildLoads)
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c)
             tiles += board.m_arrMap[r][c]->m_iState != cCell::STATE_EMPTY;
-    EXPECT_EQ(board.m_iRemoved, 72 - tiles);
-    EXPECT_GT(board.m_iRemoved, 0);
+    EXPECT_EQ(board.board().removed(), 72 - tiles);
+    EXPECT_GT(board.board().removed(), 0);
 }
 
 // --- Damaged board texts ------------------------------------------------------------------

@@ -110,7 +110,6 @@ Service::Service(const Config& config, Store& store, std::vector<EncodedSheet> s
     : m_config(config)
     , m_store(store)
     , m_sheets(std::move(sheets))
-    , m_engine(std::make_unique<cKovalo>(cRand48()))
 {
 }
 

@@ -20,7 +20,6 @@
 #include <vector>
 
 class cEncrypt;
-class cKovalo;
 
 namespace srv {
 
@@ -124,7 +123,6 @@ public:
 private:
     struct Conn;
     struct Room;
-    struct BattleBoard;
 
     void handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header);
     /// Handles `command` (15 or 16) now, or queues it when deferral is on.
@@ -171,8 +169,6 @@ private:
     void leaveRoom(int32_t userId);
     void endRoom(Room& r, const char* why);
     void deal(Room& r);
-    /// The service's board engine holding `board` (map, tiles taken, generator).
-    cKovalo& engineWith(const BattleBoard& board);
     void sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard);
     Conn* online(int32_t userId);
     void addRoomRecord(cEncrypt& body, const Room& r);
@@ -209,8 +205,6 @@ private:
     bool m_deferredScheduled = false;
 
     std::unordered_map<int16_t, std::unique_ptr<Room>> m_rooms;
-    /// The one board engine that every battle's board is loaded into for its deal and turns.
-    std::unique_ptr<cKovalo> m_engine;
     /// Player -> the room they are in, or the ended room they last played (until it is dropped).
     std::unordered_map<int32_t, int16_t> m_roomOf;
     /// Players waiting for an opponent, first come first.

@@ -34,6 +34,12 @@ int tileTag(int row, int col)
     return col + cKovalo::COLS * row;
 }
 
+/// The board recorded a removed pair that has not gone to the server yet.
+bool holdsUnsentPair(const cKovalo& board)
+{
+    return board.m_iPairRow1 != -1 && board.m_iPairCol1 != -1 && board.m_iPairRow2 != -1 && board.m_iPairCol2 != -1;
+}
+
 bool isPoint(int col, int row)
 {
     return col != 0 || row != 0;
@@ -98,7 +104,6 @@ bool Scene_BattleMode::init()
     updateSoundButtonState();
     kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);
 
-    m_iSentCol1 = m_iSentRow1 = m_iSentCol2 = m_iSentRow2 = -1;
     m_pBoard = cKovalo::getInstance();
     paintCard();
     updateScore();
@@ -193,9 +198,7 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
     board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)), false);
 
     if (board.m_pPath) {
-        const bool newPair = board.m_iPairCol1 != m_iSentCol1 && board.m_iPairRow1 != m_iSentRow1
-            && board.m_iPairCol2 != m_iSentCol2 && board.m_iPairRow2 != m_iSentRow2;
-        if (newPair) {
+        if (holdsUnsentPair(board)) {
             m_localPath = {};
             std::copy_n(board.m_pPath, std::clamp(board.m_iPathCount, 0, 4), m_localPath.begin());
             m_localDX = board.m_iSegDX;
@@ -242,14 +245,12 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
 void Scene_BattleMode::sendPair()
 {
     cKovalo& board = *m_pBoard;
-    // The board records a pair only when it removes one, and the cleared values are remembered,
+    // The board records a pair only when it removes one, and the record is cleared once sent,
     // so every removed pair goes out once, however many touches follow while its path shows.
-    if (board.m_iPairRow1 == m_iSentRow1 || board.m_iPairCol1 == m_iSentCol1 || board.m_iPairRow2 == m_iSentRow2
-        || board.m_iPairCol2 == m_iSentCol2)
+    if (!holdsUnsentPair(board))
         return;
     sendTurn(board.m_iPairRow1, board.m_iPairCol1, board.m_iPairRow2, board.m_iPairCol2);
     board.setSelectCards(-1, -1, -1, -1);
-    m_iSentCol1 = m_iSentRow1 = m_iSentCol2 = m_iSentRow2 = -1;
 }
 
 void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)

@@ -111,7 +111,6 @@ private:
     eng::Node* m_pTransparent = nullptr; ///< "pnTransparent": the board's layer
     eng::RefPtr<eng::Sprite> m_pSelMarker1, m_pSelMarker2;
     eng::RefPtr<eng::anim::Armature> m_pFxMine1, m_pFxMine2, m_pFxRival1, m_pFxRival2;
-    int m_iSentCol1 = -1, m_iSentRow1 = -1, m_iSentCol2 = -1, m_iSentRow2 = -1;
     /// The local player's path as it was found, with its segment offsets: the board's path
     /// storage is reused by every later search (the computer's included).
     std::array<cPathPoint, 4> m_localPath{};

@@ -93,8 +93,8 @@ void cKovalo::resetSelectionAndLines()
     const cKovaloHost::Size size = m_pHost->visibleSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
-    m_iOriginY = ((h - CELL_SIZE * m_iRows) >> 1) + 15;
-    m_iOriginX = (w - CELL_SIZE * m_iCols) >> 1;
+    m_iOriginY = ((h - CELL_SIZE * ROWS) >> 1) + 15;
+    m_iOriginX = (w - CELL_SIZE * COLS) >> 1;
 
     m_iSel1Col = m_iSel1Row = m_iSel2Col = m_iSel2Row = -1;
     m_iSel1X = m_iSel1Y = m_iSel2X = m_iSel2Y = -1;
@@ -249,7 +249,7 @@ void cKovalo::setLines(const cPathPoint* path, int count, bool isOpponent)
     // can turn at the ring corner (0, 0), so that point is a real one.
     if (!path)
         count = 0;
-    const int top = m_iRows - 1, right = m_iCols - 1, off = m_iLineOffset;
+    const int top = ROWS - 1, right = COLS - 1, off = m_iLineOffset;
     for (int k = 0; k < 3; ++k) {
         const bool present = k + 1 < count;
         flags[k] = present;
@@ -359,7 +359,7 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent)
     const int row = y / CELL_SIZE;
     m_iTouchCol = col;
     m_iTouchRow = row;
-    if (col >= m_iCols || row >= m_iRows)
+    if (col >= COLS || row >= ROWS)
         return false;
 
     auto unselect = [&](int c, int r) {

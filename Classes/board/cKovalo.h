@@ -201,8 +201,6 @@ public:
     std::array<bool, 3> m_bLineA{}; ///< segments of the local player's path on screen
     std::array<bool, 3> m_bLineB{}; ///< segments of the opponent's path on screen
     int m_iLineTickA = 0, m_iLineTickB = 0; ///< frames each path has been shown
-    int m_iCols = COLS; ///< always COLS: the storage is sized for it
-    int m_iRows = ROWS; ///< always ROWS
     bool m_bHintShown = false;
     cPathPoint* m_pPath = nullptr; ///< last found path while it is on screen
     BoardMap m_arrMap{};

@@ -202,9 +202,8 @@ Refusal cDailyGame::takePair(uint32_t ms, int row1, int col1, int row2, int col2
 {
     if (const Refusal r = accept(ms); r != Refusal::None)
         return r;
-    const auto playing = [](int row, int col) {
-        return row >= 1 && row <= cKovalo::ROWS - 2 && col >= 1 && col <= cKovalo::COLS - 2;
-    };
+    const auto playing
+        = [](int row, int col) { return row >= 1 && row <= cKovalo::ROWS - 2 && col >= 1 && col <= cKovalo::COLS - 2; };
     if (!playing(row1, col1) || !playing(row2, col2))
         return Refusal::BadMove;
     cKovalo& b = *m_board;
@@ -308,8 +307,8 @@ Verdict replay(int64_t day, int32_t startCoins, std::span<const Move> moves, con
     cDailyGame game(day, startCoins);
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const Move& m = moves[i];
-        const Refusal r = m.kind == Move::Pair ? game.takePair(m.ms, m.row1, m.col1, m.row2, m.col2)
-                                               : game.useItem(m.ms, m.kind);
+        const Refusal r
+            = m.kind == Move::Pair ? game.takePair(m.ms, m.row1, m.col1, m.row2, m.col2) : game.useItem(m.ms, m.kind);
         if (r != Refusal::None) {
             verdict.refusal = r;
             verdict.moveIndex = i;

@@ -1,8 +1,8 @@
-// The leaderboard: the top 100 of the campaign board (by day, week, month and all time) and of
-// the battle board, as the game server sends them, with the player's own line highlighted, the
-// own place and score below the list, and the name the player is listed under. Everything comes
-// over the game server connection; a missing connection or an answer that does not come is
-// said on the screen, which stays usable.
+// The leaderboard: the top 100 of the campaign board (by day, week, month and all time), of
+// the battle board and of today's daily board, as the game server sends them, with the
+// player's own line highlighted, the own place and score below the list, and the name the
+// player is listed under. Everything comes over the game server connection; a missing
+// connection or an answer that does not come is said on the screen, which stays usable.
 #pragma once
 
 #include "app/cScreen.h"
@@ -31,6 +31,8 @@ public:
         {"btnBattle", cWidgetUse::Button},
         {"bmlCampaign", cWidgetUse::BitmapLabel},
         {"bmlBattle", cWidgetUse::BitmapLabel},
+        {"btnDailyBoard", cWidgetUse::Button},
+        {"bmlDailyBoard", cWidgetUse::BitmapLabel},
         {"btnDaily", cWidgetUse::Button},
         {"btnWeekly", cWidgetUse::Button},
         {"btnMonthly", cWidgetUse::Button},
@@ -53,6 +55,7 @@ public:
     /// Boards.
     static constexpr int BOARD_CAMPAIGN = 1;
     static constexpr int BOARD_BATTLE = 2;
+    static constexpr int BOARD_DAILY = 3; ///< today's daily board
     /// Lines of a list, and the list's geometry inside "imgBoard".
     static constexpr int LINES = 100;
     static constexpr float LIST_INNER_HEIGHT = 3800;

@@ -71,7 +71,8 @@ void Service::dailyResult(Conn& c, cEncrypt& body)
     if (!dayIsOpen(day, nowSeconds)) {
         ++m_stats.refusals;
         if (eng::logShown(eng::LogLevel::Info))
-            eng::logInfo("daily result refused: " + who() + " is not today (" + daily::dayText(daily::dayOfSeconds(nowSeconds)) + ")");
+            eng::logInfo("daily result refused: " + who() + " is not today ("
+                + daily::dayText(daily::dayOfSeconds(nowSeconds)) + ")");
         sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_WRONG_DAY);
         return;
     }

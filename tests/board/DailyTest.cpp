@@ -84,8 +84,8 @@ TEST(DailyDerivation, EveryDayTo2100DealsAPlayableBoardOfARule)
     }
 }
 
-using dailytest::Played;
 using dailytest::playByHints;
+using dailytest::Played;
 
 TEST(DailyGame, AWholeGameReplaysToTheSameResult)
 {
@@ -144,8 +144,7 @@ TEST(DailyGame, ForgedRecordsAreRefusedForWhatIsWrong)
         {"an earlier end", Refusal::WrongTime, [](auto&, auto& r) { r.ms -= 1; }},
         {"a time going backwards", Refusal::TimeBackwards, [](auto& m, auto&) { m[9].ms = m[8].ms - 1; }},
         {"a pair past the limit", Refusal::PastLimit, [](auto& m, auto&) { m[10].ms = 120'000; }},
-        {"the same pair taken twice", Refusal::NotJoinable,
-            [](auto& m, auto&) { m.insert(m.begin() + 4, m[3]); }},
+        {"the same pair taken twice", Refusal::NotJoinable, [](auto& m, auto&) { m.insert(m.begin() + 4, m[3]); }},
         {"a pair of one tile", Refusal::NotJoinable,
             [](auto& m, auto&) {
                 m[2].row2 = m[2].row1;
@@ -153,7 +152,9 @@ TEST(DailyGame, ForgedRecordsAreRefusedForWhatIsWrong)
             }},
         {"a pair in the ring", Refusal::BadMove, [](auto& m, auto&) { m[2].row1 = 0; }},
         {"a second hint without the coins", Refusal::NotPayable,
-            [](auto& m, auto&) { m.insert(m.begin() + 7, daily::Move{m[6].ms, daily::Move::Hint}); }},
+            [](auto& m, auto&) {
+                m.insert(m.begin() + 7, daily::Move{m[6].ms, daily::Move::Hint});
+            }},
         {"an unknown item", Refusal::BadMove, [](auto& m, auto&) { m[5].kind = daily::Move::Kind(9); }},
         {"a move after the game", Refusal::AfterEnd, [](auto& m, auto&) { m.push_back(m.back()); }},
     };
@@ -176,9 +177,10 @@ TEST(DailyGame, ForgedRecordsAreRefusedForWhatIsWrong)
                     if ((r1 != r2 || c1 != c2) && b.m_arrMap[r1][c1]->m_iType == b.m_arrMap[r2][c2]->m_iType
                         && !b.checkPath(b.m_arrMap, r1, c1, r2, c2)) {
                         found = true;
-                        const daily::Move m{1000, daily::Move::Pair, uint8_t(r1), uint8_t(c1), uint8_t(r2), uint8_t(c2)};
-                        EXPECT_EQ(daily::replay(day, 0, std::vector{m}, {10, 120'000, false}).refusal,
-                            Refusal::NotJoinable);
+                        const daily::Move m{
+                            1000, daily::Move::Pair, uint8_t(r1), uint8_t(c1), uint8_t(r2), uint8_t(c2)};
+                        EXPECT_EQ(
+                            daily::replay(day, 0, std::vector{m}, {10, 120'000, false}).refusal, Refusal::NotJoinable);
                     }
     EXPECT_TRUE(found);
 

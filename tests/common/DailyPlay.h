@@ -18,8 +18,8 @@ struct Played {
 
 /// Plays `day` by the hint pairs, a pair every `stepMs` from 500 ms on, using item `kind`
 /// before the pair of turn `at` for each entry of `items`.
-inline Played playByHints(int64_t day, int32_t coins, uint32_t stepMs,
-    const std::vector<std::pair<int, daily::Move::Kind>>& items = {})
+inline Played playByHints(
+    int64_t day, int32_t coins, uint32_t stepMs, const std::vector<std::pair<int, daily::Move::Kind>>& items = {})
 {
     daily::cDailyGame game(day, coins);
     uint32_t ms = 500;

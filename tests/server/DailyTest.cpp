@@ -16,8 +16,8 @@
 namespace {
 
 using namespace tw;
-using dailytest::Played;
 using dailytest::playByHints;
+using dailytest::Played;
 
 constexpr int RESULT = 40;
 constexpr int BOARD = 41;
@@ -29,12 +29,16 @@ protected:
     int64_t today() const { return daily::dayOfSeconds(clock.wallSeconds()); }
 
     /// Sends a result; the reply.
-    std::optional<Frame> post(TestClient& c, int64_t day, int32_t coins, const std::vector<daily::Move>& moves,
-        const daily::Result& claim)
+    std::optional<Frame> post(
+        TestClient& c, int64_t day, int32_t coins, const std::vector<daily::Move>& moves, const daily::Result& claim)
     {
         c.send(RESULT,
-            Msg().i32(1, int32_t(day)).i32(2, claim.score).i32(3, int32_t(claim.ms)).i32(4, coins).bin(5,
-                daily::encodeMoves(moves)));
+            Msg()
+                .i32(1, int32_t(day))
+                .i32(2, claim.score)
+                .i32(3, int32_t(claim.ms))
+                .i32(4, coins)
+                .bin(5, daily::encodeMoves(moves)));
         return c.receiveCommand(RESULT);
     }
 
@@ -149,7 +153,10 @@ TEST_F(Daily, ForgedResultsAreRefusedWithTheirOwnStatusAndNothingIsStored)
                 m[1].col2 = m[1].col1;
             }},
         {"a time going backwards", [](auto& m, auto&) { m[6].ms = m[5].ms - 10; }},
-        {"an item not paid for", [](auto& m, auto&) { m.insert(m.begin() + 5, daily::Move{m[4].ms, daily::Move::Hint}); }},
+        {"an item not paid for",
+            [](auto& m, auto&) {
+                m.insert(m.begin() + 5, daily::Move{m[4].ms, daily::Move::Hint});
+            }},
         {"moves that do not decode", [](auto& m, auto&) { m.clear(); }},
     };
     for (const Forgery& f : forgeries) {
@@ -259,8 +266,8 @@ TEST_F(Daily, TheDayBoardIsOnThePageAndInJson)
     const std::string dayText = daily::dayText(day);
 
     const std::string json = get(port, "/api/leaderboard?board=daily&day=" + dayText);
-    EXPECT_NE(json.find("\"board\":\"daily\",\"day\":\"" + dayText + "\",\"rule\":"
-                  + std::to_string(daily::dayBoard(day).rule)),
+    EXPECT_NE(json.find("\"board\":\"daily\",\"day\":\"" + dayText
+                  + "\",\"rule\":" + std::to_string(daily::dayBoard(day).rule)),
         std::string::npos)
         << json;
     EXPECT_NE(json.find("{\"rank\":1,\"name\":\"Ánh <b>\",\"score\":" + std::to_string(p.result.score)

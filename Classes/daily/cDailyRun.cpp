@@ -1,8 +1,8 @@
 // The daily game on the device.
 #include "daily/cDailyRun.h"
 
-#include "network/cEncrypt.h"
 #include "network/cGameUser.h"
+#include "network/cMessage.h"
 #include "network/cWebSocket.h"
 
 #include "engine/core/Clock.h"
@@ -27,9 +27,8 @@ cDailyRun& cDailyRun::instance()
     // Answers come on the game's thread, whichever screen is on show (and a new session, as
     // tests make one, hears them too).
     if (cGameUser* session = cGameUser::getInstance(); !session->m_onDaily)
-        session->m_onDaily = [](int command, int status, cEncrypt& body) {
-            cDailyRun::instance().answered(command, status, body);
-        };
+        session->m_onDaily
+            = [](int command, int status, cMessage& body) { cDailyRun::instance().answered(command, status, body); };
     return *g_instance;
 }
 
@@ -161,7 +160,7 @@ void cDailyRun::storeStreak(int32_t streak, int64_t day)
         eng::logOnce("daily.streak-save", eng::LogLevel::Warn, "the daily streak could not be saved");
 }
 
-void cDailyRun::answered(int command, int status, cEncrypt& body)
+void cDailyRun::answered(int command, int status, cMessage& body)
 {
     if (command == cGameUser::CMD_DAILY_BOARD) {
         if (status == cGameUser::STATUS_OK && body.hasKey(2))

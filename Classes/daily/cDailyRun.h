@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-class cEncrypt;
+class cMessage;
 
 class cDailyRun {
 public:
@@ -63,7 +63,7 @@ public:
     int32_t streak() const;
 
     /// An answer of the server to 40 or 41.
-    void answered(int command, int status, cEncrypt& body);
+    void answered(int command, int status, cMessage& body);
 
 private:
     /// The streak after a day's game was finished without a server to tell.

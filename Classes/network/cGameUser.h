@@ -3,7 +3,7 @@
 // results, leaderboards, invitations). Main thread only.
 #pragma once
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "network/cSessionViews.h"
 #include "network/cUser.h"
 
@@ -95,9 +95,9 @@ public:
     /// One inflated frame from the socket client. The bytes are decoded in place.
     void onMessage(uint8_t* bytes, int32_t length);
     /// Records and notices carried by any frame with status 0.
-    void handleBindData(cEncrypt& body);
+    void handleBindData(cMessage& body);
     /// The handling by command id (frames other than 1 and 2).
-    void messageReceive(cEncrypt& body);
+    void messageReceive(cMessage& body);
 
     /// The player is in a room whose battle is against a person and is engaged in it (the
     /// background rule sends the disconnect notice then).
@@ -117,15 +117,15 @@ public:
     cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
     /// Told every answer to a daily result (40) and to a day board (41), whatever its status:
     /// the daily game says whether its result counted, and keeps the streak.
-    std::function<void(int command, int status, cEncrypt& body)> m_onDaily;
+    std::function<void(int command, int status, cMessage& body)> m_onDaily;
 
 private:
-    void send(int command, std::unique_ptr<cEncrypt> message);
-    void send(int command) { send(command, std::make_unique<cEncrypt>()); }
+    void send(int command, std::unique_ptr<cMessage> message);
+    void send(int command) { send(command, std::make_unique<cMessage>()); }
     void onLoginReply(uint8_t* bytes, int32_t length);
-    void onLoginConfirmed(cEncrypt& header);
-    void resumeBattle(cEncrypt& body);
-    void onBattleTurn(cEncrypt& body);
+    void onLoginConfirmed(cMessage& header);
+    void resumeBattle(cMessage& body);
+    void onBattleTurn(cMessage& body);
 
     cSessionScreens* m_pScreens = nullptr;
 };

@@ -4,7 +4,7 @@
 
 #include "board/cDaily.h"
 #include "engine/core/Log.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 namespace srv {
 
@@ -54,7 +54,7 @@ int32_t Service::dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay)
     return streak;
 }
 
-void Service::dailyResult(Conn& c, cEncrypt& body)
+void Service::dailyResult(Conn& c, cMessage& body)
 {
     const int64_t nowSeconds = now();
     const int64_t day = body.getInt(1);
@@ -110,7 +110,7 @@ void Service::dailyResult(Conn& c, cEncrypt& body)
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo("daily result: " + who() + " score " + std::to_string(claimed.score) + " in "
             + std::to_string(claimed.ms) + " ms, rank " + std::to_string(board->ownRank));
-    cEncrypt reply;
+    cMessage reply;
     reply.addBoolean(1, true);
     reply.addInt(2, board->ownScore);
     reply.addInt(3, board->ownMillis);
@@ -121,7 +121,7 @@ void Service::dailyResult(Conn& c, cEncrypt& body)
     send(c, COMMAND_DAILY_RESULT, STATUS_OK, reply);
 }
 
-void Service::dailyBoard(Conn& c, cEncrypt& body)
+void Service::dailyBoard(Conn& c, cMessage& body)
 {
     const int64_t today = daily::dayOfSeconds(now());
     const int64_t day = body.hasKey(1) ? body.getInt(1) : today;
@@ -137,7 +137,7 @@ void Service::dailyBoard(Conn& c, cEncrypt& body)
         sendEmpty(c, COMMAND_DAILY_BOARD, STATUS_SERVER_ERROR);
         return;
     }
-    cEncrypt reply;
+    cMessage reply;
     addBoard(reply, *board, true);
     reply.addInt(1, int32_t(day));
     reply.addInt(2, streak);

@@ -241,13 +241,9 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
         return a;
     }
 
-    // Parameters: board, period and lang; others are ignored.
-    Board board;
-    bool periodGiven = false;
-    bool dayGiven = false;
-    const int64_t today = daily::dayOfSeconds(eng::clock().wallSeconds());
-    board.day = today;
-    std::string lang;
+    // Parameters: board, period, day and lang; others are ignored. A parameter given more than
+    // once counts with its last value, as if the earlier ones were not there.
+    std::optional<std::string> boardValue, periodValue, dayValue, langValue;
     std::string_view query
         = question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
     while (!query.empty()) {
@@ -256,33 +252,44 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         const auto eq = pair.find('=');
         const std::string key = decode(pair.substr(0, eq));
-        const std::string value = eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1));
-        if (key == "board") {
-            board.battle = value == "battle";
-            board.daily = value == "daily";
-            if (!board.battle && !board.daily && value != "campaign")
-                return plain(400, "bad board '" + shown(value) + "': campaign, battle or daily");
-        } else if (key == "day") {
-            const auto day = daily::parseDay(value);
-            if (!day || *day > today)
-                return plain(400, "bad day '" + shown(value) + "': YYYY-MM-DD, today or before");
-            board.day = *day;
-            dayGiven = true;
-        } else if (key == "period") {
-            bool known = false;
-            for (std::size_t i = 0; i < PERIOD_NAMES.size(); ++i)
-                if (value == PERIOD_NAMES[i]) {
-                    board.period = static_cast<Period>(i);
-                    known = true;
-                }
-            if (!known)
-                return plain(400, "bad period '" + shown(value) + "': day, week, month or all");
-            periodGiven = true;
-        } else if (key == "lang") {
-            if (value != "en" && value != "vi")
-                return plain(400, "bad lang '" + shown(value) + "': en or vi");
-            lang = value;
-        }
+        std::string value = eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1));
+        if (key == "board")
+            boardValue = std::move(value);
+        else if (key == "period")
+            periodValue = std::move(value);
+        else if (key == "day")
+            dayValue = std::move(value);
+        else if (key == "lang")
+            langValue = std::move(value);
+    }
+    Board board;
+    const int64_t today = daily::dayOfSeconds(eng::clock().wallSeconds());
+    board.day = today;
+    if (boardValue) {
+        if (*boardValue != "battle" && *boardValue != "campaign" && *boardValue != "daily")
+            return plain(400, "bad board '" + shown(*boardValue) + "': campaign, battle or daily");
+        board.battle = *boardValue == "battle";
+        board.daily = *boardValue == "daily";
+    }
+    const bool periodGiven = periodValue.has_value();
+    if (periodValue) {
+        const auto known = std::find(PERIOD_NAMES.begin(), PERIOD_NAMES.end(), *periodValue);
+        if (known == PERIOD_NAMES.end())
+            return plain(400, "bad period '" + shown(*periodValue) + "': day, week, month or all");
+        board.period = static_cast<Period>(known - PERIOD_NAMES.begin());
+    }
+    const bool dayGiven = dayValue.has_value();
+    if (dayValue) {
+        const auto day = daily::parseDay(*dayValue);
+        if (!day || *day > today)
+            return plain(400, "bad day '" + shown(*dayValue) + "': YYYY-MM-DD, today or before");
+        board.day = *day;
+    }
+    std::string lang;
+    if (langValue) {
+        if (*langValue != "en" && *langValue != "vi")
+            return plain(400, "bad lang '" + shown(*langValue) + "': en or vi");
+        lang = *langValue;
     }
     if (board.battle && periodGiven)
         return plain(400, "the battle board has no period");

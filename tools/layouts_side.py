@@ -161,6 +161,10 @@ def leaderboard():
         tab("btnWeekly", "TXT_LEADERBOARD_WEEKLY", 522),
         tab("btnMonthly", "TXT_LEADERBOARD_MONTHLY", 634),
         tab("btnAllTime", "TXT_LEADERBOARD_ALL", 746),
+        # The day board's day in place of the periods: the day before, the day, the day after.
+        round_button("btnDayBack", "left", (470, 400)) | {"scale": 0.6, "visible": False},
+        label("bmlDay", PONY, (578, 400), "2026-12-31", scale=0.6, visible=False),
+        round_button("btnDayNext", "right", (686, 400)) | {"scale": 0.6, "visible": False},
         board,
     ])
 

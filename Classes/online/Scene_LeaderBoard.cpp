@@ -15,6 +15,7 @@
 #include "engine/platform/PlatformShell.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiHelpers.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
         kdx::kdxUtils::setTextureButton(
             getRoot(), "btnBattle", m_iBoard == BOARD_BATTLE ? "button_blue.png" : "button_yellow.png", "", "");
     }
+    showDay();
     if (m_pList)
         m_pList->jumpToTop();
 
@@ -157,6 +159,17 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
     m_iAskedAt = kdx::System::currentTimeMillis();
     sendRequest();
     showState();
+}
+
+void Scene_LeaderBoard::showDay()
+{
+    const bool daily = m_iBoard == BOARD_DAILY;
+    eng::ui::setVisible(getRoot(), "bmlDay", daily);
+    eng::ui::setVisible(getRoot(), "btnDayBack", daily && m_iDaysBack < DAILY_DAYS - 1);
+    eng::ui::setVisible(getRoot(), "btnDayNext", daily && m_iDaysBack > 0);
+    if (daily)
+        kdx::kdxUtils::setObjectBitmapText(
+            getRoot(), "bmlDay", daily::dayText(daily::dayOfSeconds(eng::clock().wallSeconds()) - m_iDaysBack));
 }
 
 void Scene_LeaderBoard::sendRequest()
@@ -173,7 +186,7 @@ void Scene_LeaderBoard::sendRequest()
     if (m_iBoard == BOARD_CAMPAIGN)
         session->handleLeaderBoardCampaign(m_iPeriod);
     else if (m_iBoard == BOARD_DAILY)
-        session->handleDailyBoard(int32_t(daily::dayOfSeconds(eng::clock().wallSeconds())));
+        session->handleDailyBoard(int32_t(daily::dayOfSeconds(eng::clock().wallSeconds()) - m_iDaysBack));
     else
         session->handleLeaderBoardBattle();
     m_bAwaiting = true;
@@ -354,8 +367,16 @@ bool Scene_LeaderBoard::onButton(const std::string& name)
         activeLeaderBoard(BOARD_CAMPAIGN, m_iPeriod); // back to the period shown last
     else if (name == "btnBattle")
         activeLeaderBoard(BOARD_BATTLE, -1);
-    else if (name == "btnDailyBoard")
+    else if (name == "btnDailyBoard") {
+        m_iDaysBack = 0;
         activeLeaderBoard(BOARD_DAILY, -1);
+    } else if (name == "btnDayBack" && m_iDaysBack < DAILY_DAYS - 1) {
+        ++m_iDaysBack;
+        activeLeaderBoard(BOARD_DAILY, -1);
+    } else if (name == "btnDayNext" && m_iDaysBack > 0) {
+        --m_iDaysBack;
+        activeLeaderBoard(BOARD_DAILY, -1);
+    }
     return true;
 }
 

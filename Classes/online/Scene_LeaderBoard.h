@@ -33,6 +33,9 @@ public:
         {"bmlBattle", cWidgetUse::BitmapLabel},
         {"btnDailyBoard", cWidgetUse::Button},
         {"bmlDailyBoard", cWidgetUse::BitmapLabel},
+        {"btnDayBack", cWidgetUse::Button},
+        {"btnDayNext", cWidgetUse::Button},
+        {"bmlDay", cWidgetUse::BitmapLabel},
         {"btnDaily", cWidgetUse::Button},
         {"btnWeekly", cWidgetUse::Button},
         {"btnMonthly", cWidgetUse::Button},
@@ -62,6 +65,8 @@ public:
     static constexpr float LINE_PITCH = 38;
     /// How long a list may take before the screen says that the server did not answer.
     static constexpr int64_t ANSWER_WAIT_MS = 10'000;
+    /// Day boards a player can page back to: today and the six days before.
+    static constexpr int DAILY_DAYS = 7;
     /// Longest name the box takes, in characters.
     static constexpr int NAME_LENGTH = 9;
 
@@ -102,11 +107,14 @@ private:
     /// Confirms the name in the box.
     void confirmName();
     void setTab(const char* button, const char* label, bool selected);
+    /// The day of the day board on show, and its arrows (none beyond today or the sixth day back).
+    void showDay();
 
     eng::RefPtr<eng::anim::Armature> m_pWaitAnim; ///< shown while a list is awaited
     eng::RefPtr<eng::ui::ScrollView> m_pList; ///< the 100 lines
     eng::RefPtr<eng::TextField> m_pNameBox; ///< the name entry
     int m_iPeriod = 0; ///< campaign period last asked for
+    int m_iDaysBack = 0; ///< the day board on show: 0 today, 1 yesterday, ... 6
     int m_iBoard = BOARD_CAMPAIGN; ///< the board on show
 
     bool m_bRequestPending = false; ///< the board's list still has to be asked for

@@ -168,21 +168,9 @@ TEST(DailyGame, ForgedRecordsAreRefusedForWhatIsWrong)
 
     // A pair that the board could not join: two tiles of one kind with no path between them.
     daily::cDailyGame probe(day, 0);
-    cKovalo& b = probe.board();
-    bool found = false;
-    for (int r1 = 1; r1 <= 6 && !found; ++r1)
-        for (int c1 = 1; c1 <= 12 && !found; ++c1)
-            for (int r2 = 1; r2 <= 6 && !found; ++r2)
-                for (int c2 = 1; c2 <= 12 && !found; ++c2)
-                    if ((r1 != r2 || c1 != c2) && b.m_arrMap[r1][c1]->m_iType == b.m_arrMap[r2][c2]->m_iType
-                        && !b.checkPath(b.m_arrMap, r1, c1, r2, c2)) {
-                        found = true;
-                        const daily::Move m{
-                            1000, daily::Move::Pair, uint8_t(r1), uint8_t(c1), uint8_t(r2), uint8_t(c2)};
-                        EXPECT_EQ(
-                            daily::replay(day, 0, std::vector{m}, {10, 120'000, false}).refusal, Refusal::NotJoinable);
-                    }
-    EXPECT_TRUE(found);
+    const auto blocked = dailytest::unjoinablePair(probe.board(), 1000);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(daily::replay(day, 0, std::vector{*blocked}, {10, 120'000, false}).refusal, Refusal::NotJoinable);
 
     EXPECT_FALSE(daily::decodeMoves(std::vector<uint8_t>(daily::MOVE_BYTES + 1)));
     EXPECT_FALSE(daily::decodeMoves(std::vector<uint8_t>(daily::MOVE_BYTES * (daily::MAX_MOVES + 1))));

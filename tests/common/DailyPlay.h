@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,22 @@ inline Played playByHints(
     }
     game.tick(game.deadline());
     return {game.moves(), game.result()};
+}
+
+/// A pair of two equal tiles of `board` with no path between them, as a move at `ms`; none
+/// when every two equal tiles can be joined.
+inline std::optional<daily::Move> unjoinablePair(cKovalo& board, uint32_t ms)
+{
+    for (int r1 = 1; r1 <= cKovalo::ROWS - 2; ++r1)
+        for (int c1 = 1; c1 <= cKovalo::COLS - 2; ++c1)
+            for (int r2 = 1; r2 <= cKovalo::ROWS - 2; ++r2)
+                for (int c2 = 1; c2 <= cKovalo::COLS - 2; ++c2)
+                    if ((r1 != r2 || c1 != c2) && board.m_arrMap[r1][c1]->isOccupied()
+                        && board.m_arrMap[r2][c2]->isOccupied()
+                        && board.m_arrMap[r1][c1]->m_iType == board.m_arrMap[r2][c2]->m_iType
+                        && !board.checkPath(board.m_arrMap, r1, c1, r2, c2))
+                        return daily::Move{ms, daily::Move::Pair, uint8_t(r1), uint8_t(c1), uint8_t(r2), uint8_t(c2)};
+    return std::nullopt;
 }
 
 } // namespace dailytest

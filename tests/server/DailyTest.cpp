@@ -5,6 +5,7 @@
 
 #include "board/cDaily.h"
 #include "common/DailyPlay.h"
+#include "engine/core/Log.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -143,23 +144,34 @@ TEST_F(Daily, ForgedResultsAreRefusedWithTheirOwnStatusAndNothingIsStored)
 
     struct Forgery {
         const char* what;
+        const char* logged; ///< why, in the server's log line
         std::function<void(std::vector<daily::Move>&, daily::Result&)> forge;
     };
     const Forgery forgeries[] = {
-        {"a score one higher", [](auto&, auto& r) { r.score += 1; }},
-        {"a pair that could not be joined",
+        {"a score one higher", "the replay ends on another score", [](auto&, auto& r) { r.score += 1; }},
+        {"a pair of one tile", "a pair that could not be joined",
             [](auto& m, auto&) {
                 m[1].row2 = m[1].row1;
                 m[1].col2 = m[1].col1;
             }},
-        {"a time going backwards", [](auto& m, auto&) { m[6].ms = m[5].ms - 10; }},
-        {"an item not paid for",
+        {"a pair of equal tiles with no path between them", "a pair that could not be joined",
+            [day](auto& m, auto&) {
+                daily::cDailyGame fresh(day, 10);
+                const auto blocked = dailytest::unjoinablePair(fresh.board(), m[0].ms);
+                ASSERT_TRUE(blocked);
+                m[0] = *blocked;
+            }},
+        {"a time going backwards", "a move earlier than the one before it",
+            [](auto& m, auto&) { m[6].ms = m[5].ms - 10; }},
+        {"an item not paid for", "an item that was not paid for",
             [](auto& m, auto&) {
                 m.insert(m.begin() + 5, daily::Move{m[4].ms, daily::Move::Hint});
             }},
-        {"moves that do not decode", [](auto& m, auto&) { m.clear(); }},
+        {"moves that do not decode", "the moves do not decode", [](auto& m, auto&) { m.clear(); }},
     };
+    const std::string user = "daily result refused: user ";
     for (const Forgery& f : forgeries) {
+        eng::LogCapture log;
         std::vector<daily::Move> moves = genuine.moves;
         daily::Result claim = genuine.result;
         f.forge(moves, claim);
@@ -168,17 +180,24 @@ TEST_F(Daily, ForgedResultsAreRefusedWithTheirOwnStatusAndNothingIsStored)
             const auto r = c->receiveCommand(RESULT);
             ASSERT_TRUE(r);
             EXPECT_EQ(r->status(), STATUS_REPLAY_REFUSED) << f.what;
-            continue;
+        } else {
+            const auto r = post(*c, day, 10, moves, claim);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status(), STATUS_REPLAY_REFUSED) << f.what;
         }
-        const auto r = post(*c, day, 10, moves, claim);
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->status(), STATUS_REPLAY_REFUSED) << f.what;
+        EXPECT_EQ(log.count(user), 1) << f.what;
+        EXPECT_EQ(log.count(": " + std::string(f.logged)), 1) << f.what;
     }
     EXPECT_EQ(postStatus(*c, genuine, day, 0), STATUS_REPLAY_REFUSED) << "the same record by a player without coins";
 
     // Yesterday's genuine game, and tomorrow's, are for another day.
     const Played yesterday = playByHints(day - 1, 0, 2000);
-    EXPECT_EQ(postStatus(*c, yesterday, day - 1), STATUS_WRONG_DAY);
+    {
+        eng::LogCapture log;
+        EXPECT_EQ(postStatus(*c, yesterday, day - 1), STATUS_WRONG_DAY);
+        EXPECT_EQ(log.count(user), 1);
+        EXPECT_EQ(log.count(" day " + daily::dayText(day - 1) + " is not today (" + daily::dayText(day) + ")"), 1);
+    }
     EXPECT_EQ(postStatus(*c, playByHints(day + 1, 0, 2000), day + 1), STATUS_WRONG_DAY);
     EXPECT_EQ(board(*c).rank, 0) << "nothing refused was ranked";
 

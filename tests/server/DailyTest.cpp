@@ -126,6 +126,20 @@ TEST_F(Daily, AWholeGameIsReplayedAndRankedAndTheBestOfSeveralTriesCounts)
     EXPECT_EQ(b.ownMs, int32_t(fast.result.ms));
     EXPECT_EQ(b.streak, 1);
 
+    // The boards older devices know are as they were: no daily result on them, no new keys.
+    for (const auto& [command, body] : {std::pair{27, Msg().i8(12, 0)}, std::pair{26, Msg()}}) {
+        SCOPED_TRACE(command);
+        ann->send(command, body);
+        const auto old = ann->receiveCommand(command);
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->status(), 0);
+        const View list = old->record(-9000);
+        EXPECT_EQ(list.strings(1)[0], "") << "nobody on it";
+        EXPECT_EQ(list.num(8), 0);
+        EXPECT_FALSE(list.has(3));
+        EXPECT_FALSE(list.has(10));
+    }
+
     // As high a score and faster beats an earlier result of the same score.
     auto cy = loggedIn();
     named(*cy, "Cy");

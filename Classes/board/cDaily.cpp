@@ -156,6 +156,21 @@ const char* refusalText(Refusal refusal)
     return "refused";
 }
 
+bool takeOnBoard(cKovalo& b, int row1, int col1, int row2, int col2)
+{
+    b.m_bGone1 = b.m_bGone2 = false;
+    // The touches a player makes: the first tile, then the second, at their centres.
+    const auto touch = [&b](int row, int col) {
+        b.onTouchBegan(col * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2,
+            row * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2, false);
+    };
+    touch(row1, col1);
+    touch(row2, col2);
+    const bool taken = b.m_bGone1;
+    b.m_bGone1 = b.m_bGone2 = false;
+    return taken;
+}
+
 cDailyGame::cDailyGame(int64_t day, int32_t coins)
     : m_day(day)
     , m_startCoins(coins)
@@ -206,18 +221,8 @@ Refusal cDailyGame::takePair(uint32_t ms, int row1, int col1, int row2, int col2
         = [](int row, int col) { return row >= 1 && row <= cKovalo::ROWS - 2 && col >= 1 && col <= cKovalo::COLS - 2; };
     if (!playing(row1, col1) || !playing(row2, col2))
         return Refusal::BadMove;
-    cKovalo& b = *m_board;
-    b.m_bGone1 = b.m_bGone2 = false;
-    // The touches a player makes: the first tile, then the second, at their centres.
-    const auto touch = [&b](int row, int col) {
-        b.onTouchBegan(col * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2,
-            row * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2, false);
-    };
-    touch(row1, col1);
-    touch(row2, col2);
-    if (!b.m_bGone1)
+    if (!takeOnBoard(*m_board, row1, col1, row2, col2))
         return Refusal::NotJoinable;
-    b.m_bGone1 = b.m_bGone2 = false;
     notePair(ms);
     return Refusal::None;
 }

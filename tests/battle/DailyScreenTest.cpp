@@ -24,6 +24,31 @@ protected:
         tapCell(r2, c2);
         return true;
     }
+
+    /// From the main menu: the Daily button, every pair of the day's board by taps, the result
+    /// screen and the server's answer. The pairs taken.
+    int playDailyToTheServersAnswer()
+    {
+        cScreen::openScreen(screens::MAIN_MENU);
+        step();
+        EXPECT_TRUE(tap("btnDaily"));
+        int pairs = 0;
+        while (layout() == "uiClassicMode.json" && pairs < 60 && playDailyHintPair())
+            ++pairs;
+        step();
+        EXPECT_EQ(layout(), "uiDailyResult.json");
+        EXPECT_TRUE(waitFor([] { return cDailyRun::instance().answer() != cDailyRun::Answer::Waiting; }));
+        step();
+        return pairs;
+    }
+
+    /// The streak beside the main menu's Daily button.
+    std::string menuStreak()
+    {
+        cScreen::openScreen(screens::MAIN_MENU);
+        step();
+        return label("bmlStreak");
+    }
 };
 
 TEST_F(DailyScreens, ADailyGameByTapsIsReplayedRankedAndShownOnTheDayBoardInBothLanguages)
@@ -107,6 +132,46 @@ TEST_F(DailyScreens, ADailyGameByTapsIsReplayedRankedAndShownOnTheDayBoardInBoth
         EXPECT_EQ(label("name1"), "Minh");
         EXPECT_FALSE(shown("btnDayNext"));
     }
+}
+
+TEST_F(DailyScreens, TheStreakBesideTheButtonFollowsTheDaysAndAGameUnderWayAtMidnightIsClosed)
+{
+    useLanguage(0);
+    const int64_t first = daily::dayOfSeconds(h().clock().wallSeconds());
+    const auto at
+        = [&](int64_t day, int64_t secondsIntoDay) { h().clock().setWallSeconds(day * 86400 + secondsIntoDay); };
+
+    // Two days in a row, each day's own board: the streak is the server's word after each.
+    at(first, 9 * 3600);
+    EXPECT_EQ(menuStreak(), "0");
+    EXPECT_EQ(playDailyToTheServersAnswer(), 36);
+    EXPECT_EQ(cDailyRun::instance().answer(), cDailyRun::Answer::Kept);
+    EXPECT_EQ(menuStreak(), "1");
+    at(first + 1, 8 * 3600);
+    EXPECT_EQ(menuStreak(), "1") << "a day not yet played still counts";
+    EXPECT_EQ(playDailyToTheServersAnswer(), 36);
+    EXPECT_EQ(cDailyRun::instance().lastDay(), first + 1);
+    EXPECT_EQ(label("bmlDailyStreak"), "Days in a row: 2");
+    EXPECT_EQ(menuStreak(), "2");
+    at(first + 3, 8 * 3600);
+    EXPECT_EQ(menuStreak(), "0") << "a day missed";
+
+    // A game under way when the UTC day ends is closed, not sent: its result counts for no day.
+    at(first + 3, 86400 - 5);
+    ASSERT_TRUE(tap("btnDaily"));
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    ASSERT_TRUE(playDailyHintPair());
+    ASSERT_TRUE(playDailyHintPair());
+    advance(6000);
+    step();
+    ASSERT_EQ(layout(), "uiDailyResult.json");
+    EXPECT_TRUE(cDailyRun::instance().closedByDayEnd());
+    EXPECT_EQ(cDailyRun::instance().answer(), cDailyRun::Answer::None);
+    EXPECT_EQ(cDailyRun::instance().lastDay(), first + 3);
+    EXPECT_EQ(label("bmlAnswer"), "The day ended during the game.");
+    EXPECT_EQ(cDailyRun::instance().lastResult().score, 20);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(menuStreak(), "0") << "nothing was sent, nothing counted";
 }
 
 } // namespace

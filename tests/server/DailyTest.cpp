@@ -256,8 +256,10 @@ TEST_F(Daily, TheStreakCountsDaysInARowAndTheBoardsOfTheLastSevenDaysStay)
 TEST_F(Daily, TheServerDealsTheDevicesBoardForEveryDate)
 {
     auto c = loggedIn();
-    for (const char* date : {"1970-01-01", "2000-02-29", "2024-02-29", "2026-12-31", "2027-01-01", "2038-01-19",
-             "2038-01-20", "2100-02-28", "2100-03-01", "2100-12-31"}) {
+    // The dates of the board tests' derivation table.
+    for (const char* date :
+        {"1970-01-01", "1970-01-02", "1972-02-29", "1999-12-31", "2000-01-01", "2000-02-29", "2024-02-29", "2026-12-31",
+            "2027-01-01", "2038-01-19", "2038-01-20", "2099-12-31", "2100-02-28", "2100-03-01", "2100-12-31"}) {
         SCOPED_TRACE(date);
         const int64_t day = *daily::parseDay(date);
         clock.setWallSeconds(day * 86400 + 43200);

@@ -3,11 +3,12 @@
 // results, leaderboards, invitations). Main thread only.
 #pragma once
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "network/cSessionViews.h"
 #include "network/cUser.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
         CMD_INVITATION = 30,
         CMD_CANCEL_INVITATION = 31,
         CMD_PLAYER_DISCONNECT = 32,
+        CMD_DAILY_RESULT = 40,
+        CMD_DAILY_BOARD = 41,
     };
     /// Header status values.
     static constexpr int STATUS_OK = 0;
@@ -82,14 +85,19 @@ public:
     /// Declines the invitation; `keepReceiving` false also asks for no more invitations.
     void handleCancelInvitation(bool keepReceiving);
     void handlePlayerDisconnect();
+    /// A finished daily game: its day, score, ms of play, the coins at its start and its moves
+    /// (the bytes daily::encodeMoves writes).
+    void handleDailyResult(int32_t day, int32_t score, int32_t ms, int32_t coins, const std::vector<uint8_t>& moves);
+    /// The day board of `day` (days since 1970-01-01).
+    void handleDailyBoard(int32_t day);
 
     // ---- Received frames.
     /// One inflated frame from the socket client. The bytes are decoded in place.
     void onMessage(uint8_t* bytes, int32_t length);
     /// Records and notices carried by any frame with status 0.
-    void handleBindData(cEncrypt& body);
+    void handleBindData(cMessage& body);
     /// The handling by command id (frames other than 1 and 2).
-    void messageReceive(cEncrypt& body);
+    void messageReceive(cMessage& body);
 
     /// The player is in a room whose battle is against a person and is engaged in it (the
     /// background rule sends the disconnect notice then).
@@ -107,14 +115,17 @@ public:
     std::unique_ptr<cRoom> m_pRoom;
     cBattleView* m_pBattleScene = nullptr; ///< registered by the battle scene while shown
     cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
+    /// Told every answer to a daily result (40) and to a day board (41), whatever its status:
+    /// the daily game says whether its result counted, and keeps the streak.
+    std::function<void(int command, int status, cMessage& body)> m_onDaily;
 
 private:
-    void send(int command, std::unique_ptr<cEncrypt> message);
-    void send(int command) { send(command, std::make_unique<cEncrypt>()); }
+    void send(int command, std::unique_ptr<cMessage> message);
+    void send(int command) { send(command, std::make_unique<cMessage>()); }
     void onLoginReply(uint8_t* bytes, int32_t length);
-    void onLoginConfirmed(cEncrypt& header);
-    void resumeBattle(cEncrypt& body);
-    void onBattleTurn(cEncrypt& body);
+    void onLoginConfirmed(cMessage& header);
+    void resumeBattle(cMessage& body);
+    void onBattleTurn(cMessage& body);
 
     cSessionScreens* m_pScreens = nullptr;
 };

@@ -26,8 +26,6 @@ constexpr int CELL = cKovalo::CELL_SIZE;
 constexpr int Z_LINES = 10;
 constexpr int Z_MARKERS = 100;
 constexpr int Z_EFFECTS = 7999;
-constexpr int TOP_ROW = cKovalo::ROWS - 1;
-constexpr int RIGHT_COL = cKovalo::COLS - 1;
 
 int tileTag(int row, int col)
 {
@@ -43,16 +41,6 @@ bool holdsUnsentPair(const cKovalo& board)
 bool isPoint(int col, int row)
 {
     return col != 0 || row != 0;
-}
-
-/// Pull of a segment end in the ring toward the board: +8 on the low edge, -8 on the high one.
-int pull(int value, int high)
-{
-    return value == 0 ? 8 : (value == high ? -8 : 0);
-}
-int pullBoth(int a, int b, int high)
-{
-    return a == b ? pull(a, high) : 0;
 }
 
 } // namespace
@@ -195,27 +183,16 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
             openScreen(screens::BATTLE_RESULT);
         return true;
     }
-    board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)), false);
+    board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)));
 
     if (board.m_pPath) {
-        if (holdsUnsentPair(board)) {
-            m_localPath = {};
-            std::copy_n(board.m_pPath, std::clamp(board.m_iPathCount, 0, 4), m_localPath.begin());
-            m_localDX = board.m_iSegDX;
-            m_localDY = board.m_iSegDY;
-        }
+        if (holdsUnsentPair(board))
+            m_mine.show({board.m_pPath, static_cast<std::size_t>(std::clamp(board.m_iPathCount, 0, 4))},
+                board.m_iOriginX, board.m_iOriginY);
         clearLines(TAG_LINE_MINE);
         sendPair();
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (!board.m_bLineA[k])
-                continue;
-            const cPathPoint& a = m_localPath[k];
-            const cPathPoint& b = m_localPath[k + 1];
-            drawLine(m_pTransparent, board.m_iOriginX + m_localDX[k] + CELL * a.m_iCol + CELL / 2,
-                board.m_iOriginY + m_localDY[k] + CELL * a.m_iRow + CELL / 2,
-                board.m_iOriginX + m_localDX[k] + CELL * b.m_iCol + CELL / 2,
-                board.m_iOriginY + m_localDY[k] + CELL * b.m_iRow + CELL / 2, TAG_LINE_MINE);
-        }
+        for (const cPathSegment& s : m_mine.segments())
+            drawLine(m_pTransparent, s.x1, s.y1, s.x2, s.y2, TAG_LINE_MINE);
     }
 
     bool removed = false;
@@ -282,22 +259,19 @@ void Scene_BattleMode::getPoint(
         return;
     kdx::kdxUtils::playSound("sounds/sfxEat.wav");
 
-    const std::array<int, 4> xs{x0, x1, x2, x3};
-    const std::array<int, 4> ys{y0, y1, y2, y3};
-    const std::array<int, 3> dx{pull(x1, RIGHT_COL), pullBoth(x1, x2, RIGHT_COL), pull(x2, RIGHT_COL)};
-    const std::array<int, 3> dy{pull(y1, TOP_ROW), pullBoth(y1, y2, TOP_ROW), pull(y2, TOP_ROW)};
-    std::array<bool, 3>& flags = rival ? board.m_bLineB : board.m_bLineA;
-    for (std::size_t k = 0; k < 3; ++k)
-        flags[k] = isPoint(xs[k], ys[k]) && isPoint(xs[k + 1], ys[k + 1]);
+    // The path comes as four points with (0, 0) for a missing one: a path between two tiles of
+    // the playing area never turns at that corner.
+    const std::array<cPathPoint, 4> points{{{x0, y0}, {x1, y1}, {x2, y2}, {x3, y3}}};
+    std::size_t count = 0;
+    while (count < points.size() && isPoint(points[count].m_iCol, points[count].m_iRow))
+        ++count;
+    cPathLines& lines = rival ? m_rival : m_mine;
     const int tag = rival ? TAG_LINE_RIVAL : TAG_LINE_MINE;
     clearLines(tag);
-    (rival ? board.m_iLineTickB : board.m_iLineTickA) = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-        if (flags[k])
-            drawLine(m_pTransparent, board.m_iOriginX + dx[k] + CELL * xs[k] + CELL / 2,
-                board.m_iOriginY + dy[k] + CELL * ys[k] + CELL / 2,
-                board.m_iOriginX + dx[k] + CELL * xs[k + 1] + CELL / 2,
-                board.m_iOriginY + dy[k] + CELL * ys[k + 1] + CELL / 2, tag);
+    lines.show({points.data(), count}, board.m_iOriginX, board.m_iOriginY);
+    lines.restart();
+    for (const cPathSegment& s : lines.segments())
+        drawLine(m_pTransparent, s.x1, s.y1, s.x2, s.y2, tag);
 
     const auto centreX = [&](int col) { return board.m_iOriginX + CELL * col + CELL / 2; };
     const auto centreY = [&](int row) { return board.m_iOriginY + CELL * row + CELL / 2; };
@@ -416,16 +390,12 @@ void Scene_BattleMode::onUpdate(float dt)
         return;
     }
     bool cleared = false;
-    if (std::any_of(board.m_bLineA.begin(), board.m_bLineA.end(), [](bool b) { return b; })
-        && ++board.m_iLineTickA >= LINE_FRAMES) {
+    if (m_mine.tick()) {
         clearLines(TAG_LINE_MINE);
-        board.resetLines(TAG_LINE_MINE);
         cleared = true;
     }
-    if (std::any_of(board.m_bLineB.begin(), board.m_bLineB.end(), [](bool b) { return b; })
-        && ++board.m_iLineTickB >= LINE_FRAMES) {
+    if (m_rival.tick()) {
         clearLines(TAG_LINE_RIVAL);
-        board.resetLines(TAG_LINE_RIVAL);
         cleared = true;
     }
     if (cleared)

@@ -8,6 +8,7 @@
 #include "app/cScreen.h"
 #include "board/cKovalo.h"
 #include "network/cSessionViews.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/anim/Armature.h"
 #include "engine/render/Sprite.h"
@@ -49,10 +50,8 @@ public:
         = {"TXT_CONNECTION_RETRY_HINT", "TXT_BATTLE_NOT_RESUMED", "TXT_RETRY", "TXT_SEE_RESULT", "TXT_COMPUTER"};
     static constexpr std::string_view ANIMATIONS[] = {"matching_effect/matching_effect.ExportJson"};
     static constexpr const char* EFFECT_ARMATURE = "matching_effect";
-    static constexpr int TAG_LINE_MINE = cKovalo::LINE_TAG_MINE; ///< 2222, green
-    static constexpr int TAG_LINE_RIVAL = cKovalo::LINE_TAG_RIVAL; ///< 2223, yellow
-    /// Frames a path stays on screen.
-    static constexpr int LINE_FRAMES = 21;
+    static constexpr int TAG_LINE_MINE = 2222; ///< the local player's path, green
+    static constexpr int TAG_LINE_RIVAL = 2223; ///< the opponent's path, yellow
     /// Seconds after the person left before the computer makes its first move.
     static constexpr float TAKE_OVER_SECONDS = 6;
     /// Settings key (bool, default false) that shows "btnCheatHint", the automatic play for
@@ -111,10 +110,10 @@ private:
     eng::Node* m_pTransparent = nullptr; ///< "pnTransparent": the board's layer
     eng::RefPtr<eng::Sprite> m_pSelMarker1, m_pSelMarker2;
     eng::RefPtr<eng::anim::Armature> m_pFxMine1, m_pFxMine2, m_pFxRival1, m_pFxRival2;
-    /// The local player's path as it was found, with its segment offsets: the board's path
-    /// storage is reused by every later search (the computer's included).
-    std::array<cPathPoint, 4> m_localPath{};
-    std::array<int, 3> m_localDX{}, m_localDY{};
+    /// The paths on screen, each for cPathLines::LIFETIME_FRAMES frames: the local player's
+    /// (kept as it was found: the board's path storage is reused by every later search, the
+    /// computer's included) and the opponent's.
+    cPathLines m_mine, m_rival;
     /// The battle-cannot-go-on notice has been shown.
     bool m_bQuitNoticeShown = false;
     /// The person left and the computer plays their side.

@@ -151,8 +151,8 @@ bool takeOnBoard(cKovalo& b, int row1, int col1, int row2, int col2)
     // The touches a player makes: the first tile, then the second, at their centres. The second
     // goes through the board's take; a pair taken is two tiles more removed.
     const auto touch = [&b](int row, int col) {
-        b.onTouchBegan(col * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2,
-            row * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2, false);
+        b.onTouchBegan(
+            col * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2, row * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2);
     };
     const int removed = b.board().removed();
     touch(row1, col1);

@@ -101,8 +101,6 @@ void cKovalo::resetSelectionAndLines()
     m_board.setRemoved(0);
     m_pPath = nullptr;
     m_iPathCount = 0;
-    m_bLineA = {};
-    m_bLineB = {};
     m_bGone1 = m_bGone2 = false;
     m_bSel1Shown = m_bSel2Shown = false;
     m_bHudDirty = true;
@@ -218,71 +216,6 @@ cPathPoint* cKovalo::checkGetPoint(int col1, int row1, int col2, int row2)
     return checkPath(m_arrMap, row1, col1, row2, col2);
 }
 
-void cKovalo::resetLines(int owner)
-{
-    if (owner == LINE_TAG_MINE) {
-        m_bLineA = {};
-        m_iLineTickA = 0;
-    } else {
-        m_bLineB = {};
-        m_iLineTickB = 0;
-    }
-}
-
-void cKovalo::setLines(const cPathPoint* path, bool isOpponent)
-{
-    if (path == m_path.data()) {
-        setLines(path, m_iPathCount, isOpponent);
-        return;
-    }
-    // A path from elsewhere carries four points with (0, 0) for a missing one.
-    int count = 0;
-    while (path && count < 4 && (path[count].m_iCol != 0 || path[count].m_iRow != 0))
-        ++count;
-    setLines(path, count, isOpponent);
-}
-
-void cKovalo::setLines(const cPathPoint* path, int count, bool isOpponent)
-{
-    std::array<bool, 3>& flags = isOpponent ? m_bLineB : m_bLineA;
-    // The length decides which segments exist: on a battle map with tiles in the ring a path
-    // can turn at the ring corner (0, 0), so that point is a real one.
-    if (!path)
-        count = 0;
-    const int top = ROWS - 1, right = COLS - 1, off = m_iLineOffset;
-    for (int k = 0; k < 3; ++k) {
-        const bool present = k + 1 < count;
-        flags[k] = present;
-        if (!present)
-            continue;
-        int dx = 0, dy = 0;
-        if (k == 1) {
-            const cPathPoint& p = path[1];
-            const cPathPoint& q = path[2];
-            if (p.m_iRow == 0 && q.m_iRow == 0)
-                dy = off;
-            if (p.m_iRow == top && q.m_iRow == top)
-                dy = -off;
-            if (p.m_iCol == right && q.m_iCol == right)
-                dx = -off;
-            if (p.m_iCol == 0 && q.m_iCol == 0)
-                dx = off;
-        } else {
-            const cPathPoint& p = path[k == 0 ? 1 : 2];
-            if (p.m_iRow == 0)
-                dy = off;
-            if (p.m_iRow == top)
-                dy = -off;
-            if (p.m_iCol == right)
-                dx = -off;
-            if (p.m_iCol == 0)
-                dx = off;
-        }
-        m_iSegDX[k] = dx;
-        m_iSegDY[k] = dy;
-    }
-}
-
 // --- Hints and reshuffle ---------------------------------------------------------------------
 
 void cKovalo::setHint(const std::optional<cPair>& hint)
@@ -353,7 +286,7 @@ void cKovalo::setSelectCards(int col1, int row1, int col2, int row2)
     m_iPairRow2 = row2;
 }
 
-bool cKovalo::onTouchBegan(int x, int y, bool isOpponent)
+bool cKovalo::onTouchBegan(int x, int y)
 {
     const int col = x / CELL_SIZE;
     const int row = y / CELL_SIZE;
@@ -434,7 +367,6 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent)
                 m_iScore = addSaturated(m_iScore, 10);
             m_bHudDirty = true;
             m_bHintShown = false;
-            setLines(m_pPath, m_iPathCount, isOpponent);
             if (!m_bBattle)
                 m_bContinue = true;
         } else {

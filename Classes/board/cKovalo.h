@@ -44,8 +44,6 @@ public:
     static constexpr int CELL_SIZE = 60; ///< pixels per cell side
     static constexpr int MAP_BYTES = CELLS * 4; ///< 448: a board map sent by the server
     static constexpr int LEVEL_COUNT = 40;
-    static constexpr int LINE_TAG_MINE = 2222; ///< owner value of the local player's path
-    static constexpr int LINE_TAG_RIVAL = 2223; ///< owner value of the opponent's path
 
     /// The board: [row][column] pointers to cells that live as long as the board engine.
     using BoardMap = std::array<std::array<cCell*, COLS>, ROWS>;
@@ -131,14 +129,6 @@ public:
         return static_cast<unsigned>(row) < static_cast<unsigned>(ROWS)
             && static_cast<unsigned>(col) < static_cast<unsigned>(COLS);
     }
-    /// Owner LINE_TAG_MINE clears the local player's path flags, any other the opponent's.
-    void resetLines(int owner);
-    /// Sets the owner's segment flags and the shared segment offsets from a path of `count`
-    /// points (segment k exists when point k exists).
-    void setLines(const cPathPoint* path, int count, bool isOpponent);
-    /// The same for the board's own last path (m_iPathCount points), or for four points from
-    /// elsewhere with (0, 0) for a missing one.
-    void setLines(const cPathPoint* path, bool isOpponent);
 
     // --- Hints and reshuffle -------------------------------------------------------------
 
@@ -163,7 +153,7 @@ public:
     // --- Rules of play -------------------------------------------------------------------
 
     /// A touch at (x, y) pixels from the board origin. False when beyond the last column or row.
-    bool onTouchBegan(int x, int y, bool isOpponent);
+    bool onTouchBegan(int x, int y);
     void setSelectCards(int col1, int row1, int col2, int row2);
     /// The timer tick, once per frame: a second off the level's (or the battle's) time each
     /// 1000 ms, the part of a frame beyond the second carried to the next.
@@ -191,7 +181,6 @@ public:
     int m_iBattleTime = 60; ///< seconds left in the battle
     int m_iBattleTimeMax = 60;
     std::array<float, 3> m_fBotBudget{32.4f, 46.8f, 61.2f}; ///< computer opponent's time budgets
-    int m_iLineOffset = 8; ///< pixels a path segment in the ring is pulled toward the board
     int m_iOriginY = 0; ///< screen y of the bottom edge of row 0
     int m_iOriginX = 0; ///< screen x of the left edge of column 0
     int m_iTouchCol = -1, m_iTouchRow = -1;
@@ -199,9 +188,6 @@ public:
     int m_iSel2Col = -1, m_iSel2Row = -1;
     int m_iPairCol1 = -1, m_iPairRow1 = -1, m_iPairCol2 = -1, m_iPairRow2 = -1; ///< last matched pair
     int m_iHintCol1 = -1, m_iHintRow1 = -1, m_iHintCol2 = -1, m_iHintRow2 = -1; ///< hint pair
-    std::array<bool, 3> m_bLineA{}; ///< segments of the local player's path on screen
-    std::array<bool, 3> m_bLineB{}; ///< segments of the opponent's path on screen
-    int m_iLineTickA = 0, m_iLineTickB = 0; ///< frames each path has been shown
     bool m_bHintShown = false;
     cPathPoint* m_pPath = nullptr; ///< last found path while it is on screen
     BoardMap m_arrMap{};
@@ -212,7 +198,6 @@ public:
     int m_iGone1X = 0, m_iGone1Y = 0;
     bool m_bGone2 = false;
     int m_iGone2X = 0, m_iGone2Y = 0;
-    std::array<int, 3> m_iSegDX{}, m_iSegDY{}; ///< pixel offsets of the three path segments
     bool m_bHudDirty = true; ///< level, score, lives or coins changed
     int m_iLastMatchTime = 0; ///< ms of the deal or of the last match
     bool m_bBattle = false; ///< the board belongs to a battle

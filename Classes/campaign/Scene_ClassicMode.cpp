@@ -158,15 +158,11 @@ void Scene_ClassicMode::drawLine(eng::Node* layer, float x1, float y1, float x2,
 
 void Scene_ClassicMode::drawPath()
 {
-    const cPathPoint* path = m_pBoard->m_pPath;
-    for (int i = 0; i < 3; ++i) {
-        if (!m_pBoard->m_bLineA[i])
-            continue;
-        const float dx = float(m_pBoard->m_iOriginX + m_pBoard->m_iSegDX[i] + CELL / 2);
-        const float dy = float(m_pBoard->m_iOriginY + m_pBoard->m_iSegDY[i] + CELL / 2);
-        drawLine(this, dx + float(CELL * path[i].m_iCol), dy + float(CELL * path[i].m_iRow),
-            dx + float(CELL * path[i + 1].m_iCol), dy + float(CELL * path[i + 1].m_iRow), PATH_TAG);
-    }
+    // A second pair within the first one's time adds its segments; all go together.
+    m_path.show(
+        {m_pBoard->m_pPath, static_cast<size_t>(m_pBoard->m_iPathCount)}, m_pBoard->m_iOriginX, m_pBoard->m_iOriginY);
+    for (const cPathSegment& s : m_path.segments())
+        drawLine(this, float(s.x1), float(s.y1), float(s.x2), float(s.y2), PATH_TAG);
 }
 
 void Scene_ClassicMode::showEffect(int index, int x, int y)
@@ -206,8 +202,8 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     if (leaveWhenOver())
         return true;
     const eng::Vec2 at = touch.getLocation();
-    m_pBoard->onTouchBegan(static_cast<int>(at.x - float(m_pBoard->m_iOriginX)),
-        static_cast<int>(at.y - float(m_pBoard->m_iOriginY)), false);
+    m_pBoard->onTouchBegan(
+        static_cast<int>(at.x - float(m_pBoard->m_iOriginX)), static_cast<int>(at.y - float(m_pBoard->m_iOriginY)));
 
     // The board marks the tiles of a pair removed by this touch; the path is drawn for that
     // pair only (a later selection while it is still on screen draws nothing more).
@@ -273,13 +269,9 @@ void Scene_ClassicMode::onFrame(float)
     if (leaveWhenOver())
         return;
 
-    if (m_pBoard->m_bLineA[0] || m_pBoard->m_bLineA[1] || m_pBoard->m_bLineA[2]) {
-        if (++m_pBoard->m_iLineTickA > PATH_FRAMES) {
-            removeChildrenByTag(PATH_TAG);
-            m_pBoard->m_bLineA = {};
-            m_pBoard->m_iLineTickA = 0;
-            m_pBoard->m_pPath = nullptr;
-        }
+    if (m_path.tick()) {
+        removeChildrenByTag(PATH_TAG);
+        m_pBoard->m_pPath = nullptr;
     }
     updateHint();
 

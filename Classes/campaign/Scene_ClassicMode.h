@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/cScreen.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/anim/Armature.h"
 #include "engine/render/Sprite.h"
@@ -42,9 +43,6 @@ public:
     static constexpr int PATH_TAG = 2222; ///< every drawn path segment
     static constexpr int PATH_Z = 10; ///< under the tiles, over the layout
     static constexpr int MARKER_Z = 100; ///< markers and effects over the tiles
-    /// A path goes once its frame count exceeds this: it is on screen for 21 frames, the one
-    /// whose touch drew it included (touches come before the updates of a frame).
-    static constexpr int PATH_FRAMES = 21;
     static constexpr int HINT_ITEM_PRICE = 10;
     static constexpr int TIME_ITEM_PRICE = 20;
     static constexpr int AUTO_HINT_MS = 5000; ///< level 1 shows the hint after this long idle
@@ -95,4 +93,7 @@ private:
     std::array<eng::RefPtr<eng::anim::Armature>, 2> m_pEffects;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pSelection;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pHint;
+    /// The path of the last pair taken while it is on screen (21 frames, the one whose touch
+    /// drew it included: touches come before the updates of a frame).
+    cPathLines m_path;
 };

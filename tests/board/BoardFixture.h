@@ -97,7 +97,7 @@ inline int px(int index)
 /// Taps a cell (row, column) through the touch handling.
 inline bool tap(cKovalo& k, int row, int col)
 {
-    return k.onTouchBegan(px(col), px(row), false);
+    return k.onTouchBegan(px(col), px(row));
 }
 
 /// A board engine with a recording host on a clock that moves only when a test moves it, so

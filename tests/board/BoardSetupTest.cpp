@@ -118,7 +118,6 @@ TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins)
     b.m_iCoin = 12;
     b.board().setRemoved(30);
     b.m_iSel1Col = 4;
-    b.m_bLineB[1] = true;
     b.resetGame();
     EXPECT_EQ(b.m_iLevel, 1);
     EXPECT_EQ(b.m_iLife, 10);
@@ -126,7 +125,6 @@ TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins)
     EXPECT_EQ(b.m_iCoin, 12);
     EXPECT_EQ(b.board().removed(), 0);
     EXPECT_EQ(b.m_iSel1Col, -1);
-    EXPECT_FALSE(b.m_bLineB[1]);
     EXPECT_EQ(b.m_pPath, nullptr);
 }
 
@@ -190,7 +188,6 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = 4;
         b.m_iSel1X = b.m_iSel1Y = b.m_iSel2X = b.m_iSel2Y = 250;
         b.m_bSel1Shown = b.m_bSel2Shown = b.m_bGone1 = b.m_bGone2 = true;
-        b.m_bLineA = b.m_bLineB = {true, true, true};
         b.m_pPath = b.checkPath(b.m_arrMap, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
         ASSERT_NE(b.m_pPath, nullptr);
         b.board().setRemoved(20);
@@ -207,8 +204,6 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         EXPECT_EQ(b.m_iSel2X, -1);
         EXPECT_EQ(b.m_iSel2Y, -1);
         EXPECT_FALSE(b.m_bSel1Shown || b.m_bSel2Shown || b.m_bGone1 || b.m_bGone2);
-        EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{}));
-        EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{}));
         EXPECT_EQ(b.m_pPath, nullptr);
         EXPECT_EQ(b.board().removed(), 0);
         EXPECT_TRUE(b.m_bHudDirty);

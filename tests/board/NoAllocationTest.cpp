@@ -101,7 +101,6 @@ TEST(BoardAllocation, SearchesAndRulesAllocateNothing)
         b.repairMatrix(b.m_arrMap);
         b.loadArrayMap(map);
         b.setNewBattleGame(map, 7, 60);
-        b.resetLines(2222);
     }),
         0);
     EXPECT_TRUE(b.m_bBattle);

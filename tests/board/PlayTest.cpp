@@ -36,7 +36,7 @@ TEST_F(BoardTest, TouchesOffTheTilesChangeNothing)
     setBoard(b, {"............", "............", "............", "............", "............", "AA.........."});
     for (const Case& c : cases) {
         const auto before = boardText(b);
-        EXPECT_EQ(b.onTouchBegan(c.x, c.y, false), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(b.onTouchBegan(c.x, c.y), c.result) << c.x << "," << c.y;
         EXPECT_EQ(b.m_iTouchCol, c.col);
         EXPECT_EQ(b.m_iTouchRow, c.row);
         EXPECT_EQ(b.m_iSel1Col, -1);
@@ -96,7 +96,6 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
     setBoard(b, {"A...........", "............", "............", "............", "............", "A..B.......B"});
     b.m_bHintShown = true;
     b.m_bHudDirty = false;
-    b.m_bLineA = {false, true, true};
     tap(b, 6, 1);
     tap(b, 1, 1);
     EXPECT_EQ(b.m_arrMap[6][1]->m_iState, cCell::STATE_EMPTY);
@@ -121,8 +120,6 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
     EXPECT_TRUE(b.m_bContinue);
     ASSERT_NE(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_iPathCount, 2);
-    EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{true, false, false}));
-    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{}));
     EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav"}));
     // The remaining pair is the next hint.
     EXPECT_EQ(b.m_iHintCol1, 4);
@@ -226,16 +223,6 @@ TEST_F(BoardTest, BattleBoardsScoreNothingAndReshuffleOnlyAgainstTheComputer)
         EXPECT_EQ(b.m_iBattleState, c.bot ? 1 : 0) << "against a person the server ends it";
         EXPECT_EQ(b.m_iGameState, 0);
     }
-}
-
-TEST_F(BoardTest, TheOpponentsPathUsesItsOwnFlags)
-{
-    cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", "............", "ZZ.........."});
-    b.onTouchBegan(px(1), px(1), true);
-    b.onTouchBegan(px(2), px(1), true);
-    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{true, false, false}));
-    EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{}));
 }
 
 TEST_F(BoardTest, StaleSelectionsNeverStickATile)

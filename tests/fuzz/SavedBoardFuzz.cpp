@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         case 1:
         case 2:
         case 3: // a touch anywhere on or near the board
-            board.onTouchBegan(int(a) * 4 - 40, int(b) * 2 - 20, false);
+            board.onTouchBegan(int(a) * 4 - 40, int(b) * 2 - 20);
             break;
         case 4:
             g_clock.advanceMillis(int64_t(a) * 100);

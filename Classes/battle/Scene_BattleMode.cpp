@@ -195,16 +195,15 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
             drawLine(m_pTransparent, s.x1, s.y1, s.x2, s.y2, TAG_LINE_MINE);
     }
 
-    bool removed = false;
-    if (board.m_bGone1) {
-        playRemoval(m_pFxMine1.get(), board.m_iGone1X, board.m_iGone1Y);
-        board.m_bGone1 = false;
-        removed = true;
-    }
-    if (board.m_bGone2) {
-        playRemoval(m_pFxMine2.get(), board.m_iGone2X, board.m_iGone2Y);
-        board.m_bGone2 = false;
-        removed = true;
+    // The bursts of a pair this touch removed, on its two cells.
+    const std::optional<cTake>& take = board.m_touchTake;
+    const bool removed = take && take->taken;
+    if (removed) {
+        const int x = board.m_iOriginX, y = board.m_iOriginY;
+        playRemoval(m_pFxMine1.get(), cBoardView::centreX(x, take->pair.first.col),
+            cBoardView::centreY(y, take->pair.first.row));
+        playRemoval(m_pFxMine2.get(), cBoardView::centreX(x, take->pair.second.col),
+            cBoardView::centreY(y, take->pair.second.row));
     }
     if (m_pSelMarker1) {
         m_pSelMarker1->setPosition(float(board.m_iSel1X - 1), float(board.m_iSel1Y + 1));

@@ -759,6 +759,7 @@ void cBoard::slide(cSlide slide)
 cTake cBoard::take(cPair pair, cTakeRules rules)
 {
     cTake result;
+    result.pair = pair;
     if (rules.checkPath) {
         result.pathCount = path(pair, result.path);
         if (result.pathCount == 0) {

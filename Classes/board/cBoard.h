@@ -111,6 +111,7 @@ struct cTakeRules {
 struct cTake {
     static constexpr int MAX_MOVES = 72;
 
+    cPair pair; ///< the pair as it was asked for
     bool taken = false; ///< false: refused, the board did not change
     std::array<cPathPoint, 4> path{}; ///< 2..4 points, the second tile first (none when unchecked)
     int pathCount = 0;

@@ -157,7 +157,6 @@ bool takeOnBoard(cKovalo& b, int row1, int col1, int row2, int col2)
     const int removed = b.board().removed();
     touch(row1, col1);
     touch(row2, col2);
-    b.m_bGone1 = b.m_bGone2 = false; // no screen shows the replay's removals
     return b.board().removed() > removed;
 }
 

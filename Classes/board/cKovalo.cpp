@@ -101,7 +101,7 @@ void cKovalo::resetSelectionAndLines()
     m_board.setRemoved(0);
     m_pPath = nullptr;
     m_iPathCount = 0;
-    m_bGone1 = m_bGone2 = false;
+    m_touchTake.reset();
     m_bSel1Shown = m_bSel2Shown = false;
     m_bHudDirty = true;
 }
@@ -288,6 +288,7 @@ void cKovalo::setSelectCards(int col1, int row1, int col2, int row2)
 
 bool cKovalo::onTouchBegan(int x, int y)
 {
+    m_touchTake.reset();
     const int col = x / CELL_SIZE;
     const int row = y / CELL_SIZE;
     m_iTouchCol = col;
@@ -346,20 +347,14 @@ bool cKovalo::onTouchBegan(int x, int y)
         m_board.setRule(m_iLevel);
         cTakeRules rules;
         rules.reshuffleDead = !m_bBattle || bot;
-        const cTake take = m_board.take({{r1, c1}, {r2, c2}}, rules);
+        const cTake& take = m_touchTake.emplace(m_board.take({{r1, c1}, {r2, c2}}, rules));
         m_iPathCount = take.pathCount;
         m_path = take.path;
         m_pPath = take.taken ? m_path.data() : nullptr;
         setHint(take.hint);
         if (take.taken) {
             setSelectCards(c1, r1, c2, r2);
-            m_iGone1X = centreX(c1);
-            m_iGone1Y = centreY(r1);
-            m_bGone1 = true;
             m_bSel1Shown = false;
-            m_iGone2X = centreX(c2);
-            m_iGone2Y = centreY(r2);
-            m_bGone2 = true;
             m_bSel2Shown = false;
             clearSelection();
             m_pHost->playSound("sounds/sfxEat.wav");

@@ -194,10 +194,9 @@ public:
     bool m_bContinue = false; ///< a campaign is under way and worth saving
     bool m_bSel1Shown = false, m_bSel2Shown = false;
     int m_iSel1X = -1, m_iSel1Y = -1, m_iSel2X = -1, m_iSel2Y = -1; ///< pixel centres of the selection
-    bool m_bGone1 = false; ///< a removal effect is pending for the first tile of the last pair
-    int m_iGone1X = 0, m_iGone1Y = 0;
-    bool m_bGone2 = false;
-    int m_iGone2X = 0, m_iGone2Y = 0;
+    /// What the pair of the last touch did, when that touch tested one (none after a touch that
+    /// only selected, and after a deal): the scenes draw the path and the removal bursts from it.
+    std::optional<cTake> m_touchTake;
     bool m_bHudDirty = true; ///< level, score, lives or coins changed
     int m_iLastMatchTime = 0; ///< ms of the deal or of the last match
     bool m_bBattle = false; ///< the board belongs to a battle

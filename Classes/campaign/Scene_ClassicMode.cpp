@@ -156,11 +156,10 @@ void Scene_ClassicMode::drawLine(eng::Node* layer, float x1, float y1, float x2,
     layer->addChild(segment, PATH_Z, tag);
 }
 
-void Scene_ClassicMode::drawPath()
+void Scene_ClassicMode::drawPath(const cTake& take)
 {
     // A second pair within the first one's time adds its segments; all go together.
-    m_path.show(
-        {m_pBoard->m_pPath, static_cast<size_t>(m_pBoard->m_iPathCount)}, m_pBoard->m_iOriginX, m_pBoard->m_iOriginY);
+    m_path.show(take.points(), m_pBoard->m_iOriginX, m_pBoard->m_iOriginY);
     for (const cPathSegment& s : m_path.segments())
         drawLine(this, float(s.x1), float(s.y1), float(s.x2), float(s.y2), PATH_TAG);
 }
@@ -205,22 +204,20 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     m_pBoard->onTouchBegan(
         static_cast<int>(at.x - float(m_pBoard->m_iOriginX)), static_cast<int>(at.y - float(m_pBoard->m_iOriginY)));
 
-    // The board marks the tiles of a pair removed by this touch; the path is drawn for that
-    // pair only (a later selection while it is still on screen draws nothing more).
-    const bool removed = m_pBoard->m_bGone1 || m_pBoard->m_bGone2;
-    if (removed && m_pBoard->m_pPath) {
-        drawPath();
+    // The path is drawn for a pair this touch removed only (a later selection while it is still
+    // on screen draws nothing more), and its bursts play on the two cells.
+    const std::optional<cTake>& take = m_pBoard->m_touchTake;
+    const bool removed = take && take->taken;
+    if (removed) {
+        drawPath(*take);
         m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
     }
     if (m_pBoard->m_bHudDirty)
         updateText();
-    if (m_pBoard->m_bGone1) {
-        showEffect(0, m_pBoard->m_iGone1X, m_pBoard->m_iGone1Y);
-        m_pBoard->m_bGone1 = false;
-    }
-    if (m_pBoard->m_bGone2) {
-        showEffect(1, m_pBoard->m_iGone2X, m_pBoard->m_iGone2Y);
-        m_pBoard->m_bGone2 = false;
+    if (removed) {
+        const int x = m_pBoard->m_iOriginX, y = m_pBoard->m_iOriginY;
+        showEffect(0, cBoardView::centreX(x, take->pair.first.col), cBoardView::centreY(y, take->pair.first.row));
+        showEffect(1, cBoardView::centreX(x, take->pair.second.col), cBoardView::centreY(y, take->pair.second.row));
     }
     placeSelectionMarkers();
     if (removed)

@@ -86,7 +86,7 @@ protected:
     cKovalo* m_pBoard = nullptr;
 
 private:
-    void drawPath();
+    void drawPath(const cTake& take);
     void showEffect(int index, int x, int y);
     /// Tile picture of a kind in the current theme ("11/a5.png" for kind 4 of theme 11).
     static std::string tilePicture(int kind);

@@ -187,7 +187,8 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         cKovalo& b = k();
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = 4;
         b.m_iSel1X = b.m_iSel1Y = b.m_iSel2X = b.m_iSel2Y = 250;
-        b.m_bSel1Shown = b.m_bSel2Shown = b.m_bGone1 = b.m_bGone2 = true;
+        b.m_bSel1Shown = b.m_bSel2Shown = true;
+        b.m_touchTake.emplace();
         b.m_pPath = b.checkPath(b.m_arrMap, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
         ASSERT_NE(b.m_pPath, nullptr);
         b.board().setRemoved(20);
@@ -203,7 +204,8 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         EXPECT_EQ(b.m_iSel1Y, -1);
         EXPECT_EQ(b.m_iSel2X, -1);
         EXPECT_EQ(b.m_iSel2Y, -1);
-        EXPECT_FALSE(b.m_bSel1Shown || b.m_bSel2Shown || b.m_bGone1 || b.m_bGone2);
+        EXPECT_FALSE(b.m_bSel1Shown || b.m_bSel2Shown);
+        EXPECT_FALSE(b.m_touchTake) << "no removal of the last board is left to show";
         EXPECT_EQ(b.m_pPath, nullptr);
         EXPECT_EQ(b.board().removed(), 0);
         EXPECT_TRUE(b.m_bHudDirty);

@@ -104,11 +104,9 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
     EXPECT_EQ(b.m_iPairRow1, 6);
     EXPECT_EQ(b.m_iPairCol2, 1);
     EXPECT_EQ(b.m_iPairRow2, 1);
-    EXPECT_TRUE(b.m_bGone1);
-    EXPECT_EQ(b.m_iGone1X, -20 + 90);
-    EXPECT_EQ(b.m_iGone1Y, 15 + 390);
-    EXPECT_TRUE(b.m_bGone2);
-    EXPECT_EQ(b.m_iGone2Y, 15 + 90);
+    ASSERT_TRUE(b.m_touchTake);
+    EXPECT_TRUE(b.m_touchTake->taken);
+    EXPECT_EQ(b.m_touchTake->pair, (cPair{{6, 1}, {1, 1}})) << "the tiles the scene's bursts play on";
     EXPECT_FALSE(b.m_bSel1Shown);
     EXPECT_FALSE(b.m_bSel2Shown);
     EXPECT_EQ(b.m_iSel1Col, -1);
@@ -136,9 +134,10 @@ TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid)
     ASSERT_NE(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_pPath[0].m_iCol, 3);
     EXPECT_EQ(b.m_pPath[1].m_iCol, 1);
-    // The removal effects stand where the tiles were, not where the row slid to.
-    EXPECT_EQ(b.m_iGone1X, -20 + 60 * 1 + 30);
-    EXPECT_EQ(b.m_iGone2X, -20 + 60 * 3 + 30);
+    // The pair is reported where its tiles were, not where the row slid to, with the slide.
+    ASSERT_TRUE(b.m_touchTake);
+    EXPECT_EQ(b.m_touchTake->pair, (cPair{{1, 1}, {1, 3}}));
+    EXPECT_EQ(b.m_touchTake->moveCount, 2);
     EXPECT_EQ(boardText(b)[5], "..........BB");
     EXPECT_EQ(b.m_iGameState, 0);
     tap(b, 1, 11);

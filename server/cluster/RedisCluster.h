@@ -38,7 +38,7 @@ public:
     bool alive(const std::string& instance) override;
     std::vector<std::string> others() override;
     bool send(const std::string& instance, const std::vector<uint8_t>& message) override;
-    void setOnline(int32_t user) override;
+    Online setOnline(int32_t user, int64_t sinceMs, bool force) override;
     void setOffline(int32_t user) override;
     void setHome(int32_t user) override;
     void clearHome(int32_t user) override;

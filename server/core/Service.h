@@ -245,6 +245,8 @@ private:
     /// elsewhere asked for its resume; true when the reply to 2 waits for that answer.
     bool clusterConfirm(Conn& c, const UserRecord& user, const std::string& session);
     void clusterClosed(Conn& c);
+    /// Closes this connection of a player who logged in on `elsewhere` later.
+    void closeOlder(Conn& c, const std::string& elsewhere);
     /// Pairs a waiting player with one waiting on another instance; true when it did.
     bool pairAcross(Conn& c, Room& mine);
     /// An invitation from a player waiting elsewhere: the player's room moves there.

@@ -307,6 +307,33 @@ TEST_F(Cluster, WithoutRedisEachInstanceServesItsOwnPlayersAndJoinsAgainAfter)
     ASSERT_NO_FATAL_FAILURE(pairAndStart(c, d)) << "matchmaking across instances works again";
 }
 
+TEST_F(Cluster, ASecondLoginJustAfterRedisReturnsClosesTheFirst)
+{
+    // Redis comes back empty; the instances reach it again within a second of each other and
+    // announce their players after themselves. A login on the other instance in that window
+    // must still close the older connection, whichever instance writes the player's entry last.
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto first = loggedIn(0);
+        redis.stop();
+        ASSERT_TRUE(redis.start());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 * (round % 4)));
+        auto second = std::make_unique<TestClient>();
+        second->userId = first->userId;
+        second->session = first->session;
+        ASSERT_TRUE(second->connect(instances[1].port));
+        ASSERT_TRUE(second->login("1.0.0"));
+        EXPECT_TRUE(first->waitClosed(6000)) << "the older connection on instance 0 stays open";
+        second->send(0);
+        const auto alive = second->receiveCommand(0, 3000);
+        EXPECT_TRUE(alive) << "the newer connection was closed instead";
+        if (HasFailure())
+            return;
+        // The next round starts with both instances announced again.
+        ASSERT_TRUE(waitRegistry(2, 10'000));
+    }
+}
+
 TEST_F(Cluster, WithoutPostgresqlNothingIsAcknowledgedAndLoginsComeBack)
 {
     auto p = loggedIn(0);

@@ -275,7 +275,8 @@ the command line wins over the file. Relative paths in the file are relative to 
   --servers LIST          server entries announced to clients, "host:port;host:port"
   --default-country CC    country answered when the database has none (default US)
   --country-db PATH       MaxMind-format country database (default none)
-  --idle-timeout-ms N     close a connection silent for longer (default 60000)
+  --idle-timeout-ms N     close a connection that sends no whole message for longer (default
+                          60000)
   --web-cache-ms N        reuse a web leaderboard answer for N ms, 0..1000 (default 1000)
   --score-ceiling N       refuse campaign scores above N (default 1000000)
   --max-connections N     refuse connections beyond N (default 100000)

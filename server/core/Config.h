@@ -27,7 +27,7 @@ struct Config {
     std::string defaultCountry = "US";
     std::string countryDb; ///< MaxMind-format country database; empty: always the default
     int webCacheMs = 1000; ///< how long a leaderboard page or JSON answer is reused; 0: never
-    int idleTimeoutMs = 60'000; ///< a connection silent for longer is closed
+    int idleTimeoutMs = 60'000; ///< a connection that sends no whole message for longer is closed
     int scoreCeiling = 1'000'000; ///< campaign scores above it are refused
     int maxConnections = 100'000; ///< further connections are refused at accept
     /// Game connections one address holds at once (an eighth of them, at least 8, upgrading at

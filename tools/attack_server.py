@@ -9,10 +9,10 @@
       one more byte every 20 s; prints the server's resident memory before, after the burst and
       at the end, and how many connections the server still holds open.
   attack_server.py slow-web --http-port HTTP [--count 1100] [--addresses 40] [--probes 40]
-      COUNT slow web requests spread over ADDRESSES source addresses (127.0.1.x), a byte a
+      COUNT slow web requests spread over ADDRESSES source addresses (127.0.0.10 on), a byte a
       second each (a connection the server closes comes back at once), and meanwhile PROBES
-      page requests from a fresh address one after the other, 0.1 s apart; prints how many
-      probes were answered with 200 within 5 s.
+      page requests from a fresh address (127.0.0.250) one after the other, 0.1 s apart; prints
+      how many probes were answered with 200 within 5 s.
 
 Only the standard library: frames are built by hand (typed entries, gzip), so the tool runs
 with any python3. Raise the descriptor limit (ulimit -n) for large counts.
@@ -168,7 +168,7 @@ def slow_messages(a):
     size = a.size
     for i in range(a.count):
         try:
-            s = connect(f"127.0.2.{1 + i % 250}", a.port)
+            s = connect(f"127.0.0.{10 + i % 100}", a.port)
             s.sendall(UPGRADE)
             read_http_head(s)
             frame = client_frame(b"x" * size)
@@ -201,7 +201,7 @@ def slow_web(a):
     sel = selectors.DefaultSelector()
     for i in range(a.count):
         try:
-            s = connect(f"127.0.1.{1 + i % a.addresses}", a.http_port)
+            s = connect(f"127.0.0.{10 + i % a.addresses}", a.http_port)
             s.setblocking(False)
             s.send(request[:1])
             held.append([s, 1])
@@ -222,7 +222,7 @@ def slow_web(a):
                     # Closed by the server: the attacker comes back at once.
                     try:
                         h[0].close()
-                        s = connect(f"127.0.1.{1 + i % a.addresses}", a.http_port)
+                        s = connect(f"127.0.0.{10 + i % a.addresses}", a.http_port)
                         s.setblocking(False)
                         s.send(request[:1])
                         held[i] = [s, 1]
@@ -230,7 +230,7 @@ def slow_web(a):
                     except OSError:
                         pass
         try:
-            s = connect("127.0.3.1", a.http_port)
+            s = connect("127.0.0.250", a.http_port)
             s.sendall(b"GET /leaderboard HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
             head = read_http_head(s)
             answered += 1 if head.startswith(b"HTTP/1.1 200") else 0

@@ -180,6 +180,7 @@ struct RedisClusterState {
     int port = 6379;
     std::string address, announced, id;
     RedisCluster::Deliver deliver;
+    RedisCluster::Gone gone;
 
     std::thread thread;
     std::atomic<bool> stopping{false};
@@ -385,8 +386,15 @@ struct RedisClusterState {
             else if (!command(c, {"SREM", INSTANCES, ids[i]})) // an instance that stopped beating
                 return false;
         }
-        std::lock_guard lock(registryMutex);
-        registry = std::move(live);
+        bool dropped = false;
+        {
+            std::lock_guard lock(registryMutex);
+            for (const auto& [known, address] : registry)
+                dropped = dropped || (known != id && live.count(known) == 0);
+            registry = std::move(live);
+        }
+        if (dropped && gone)
+            gone();
         return true;
     }
 
@@ -403,13 +411,14 @@ struct RedisClusterState {
     }
 };
 
-RedisCluster::RedisCluster(std::string address, std::string announced, Deliver deliver)
+RedisCluster::RedisCluster(std::string address, std::string announced, Deliver deliver, Gone gone)
     : m_state(std::make_unique<RedisClusterState>())
 {
     auto& s = *m_state;
     s.address = std::move(address);
     s.announced = std::move(announced);
     s.deliver = std::move(deliver);
+    s.gone = std::move(gone);
 }
 
 RedisCluster::~RedisCluster()

@@ -608,6 +608,18 @@ void Service::clusterTick()
 
     if (now - remote.lastCheckMs < 500)
         return;
+    checkGoneInstances(up, now);
+}
+
+void Service::clusterInstanceGone()
+{
+    if (m_remote && m_cluster)
+        checkGoneInstances(clusterUp(), millis());
+}
+
+void Service::checkGoneInstances(bool up, int64_t now)
+{
+    Remote& remote = *m_remote;
     remote.lastCheckMs = now;
     const bool lost = !up && remote.downSinceMs > 0 && now - remote.downSinceMs > CLUSTER_LOST_MS;
     std::vector<ConnId> goneStandIns, idleStandIns;

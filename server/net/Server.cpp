@@ -769,10 +769,14 @@ bool Server::start(std::string& error)
             }
             announced = host + ":" + std::to_string(s.wsPort);
         }
-        // Messages arrive on the cluster's thread and are handled on the service's.
-        s.cluster = std::make_unique<RedisCluster>(s.config.redis, announced, [&s](std::vector<uint8_t> message) {
-            net::post(s.ioc, [&s, m = std::move(message)] { s.service->clusterMessage(m.data(), m.size()); });
-        });
+        // Messages arrive on the cluster's thread and are handled on the service's; so is the
+        // news that an instance is gone, which ends its rooms at once rather than at the next tick.
+        s.cluster = std::make_unique<RedisCluster>(
+            s.config.redis, announced,
+            [&s](std::vector<uint8_t> message) {
+                net::post(s.ioc, [&s, m = std::move(message)] { s.service->clusterMessage(m.data(), m.size()); });
+            },
+            [&s] { net::post(s.ioc, [&s] { s.service->clusterInstanceGone(); }); });
         if (!s.cluster->start(error))
             return false;
         s.service->setCluster(s.cluster.get());

@@ -5,6 +5,8 @@
 
 #include "board/cKovalo.h"
 
+#include <random>
+
 namespace tw {
 namespace {
 
@@ -245,13 +247,16 @@ TEST_F(ThreeInstances, KillingTheInstanceOfARoomEndsOnlyThatBattle)
     ASSERT_NO_FATAL_FAILURE(turn(a, b));
     ASSERT_NO_FATAL_FAILURE(turn(c, d));
 
+    // The instances started together and the test began right after their heartbeats: the
+    // kill falls at any moment of the heartbeat's second, as a real one does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::random_device{}() % 1000));
     const auto killed = std::chrono::steady_clock::now();
     instances[1].process->kill(SIGKILL);
     // The other seat hears that its opponent left once the registry lets the instance go.
     const auto left = a.net->receiveCommand(23, 10'000);
     ASSERT_TRUE(left);
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
-    RecordProperty("frame23AfterKillMs", int(after.count())); // the documented bound is 2-5 s
+    RecordProperty("frame23AfterKillMs", int(after.count())); // the documented bound is 2-4 s
     std::cout << "frame 23 came " << after.count() << " ms after the kill\n";
     // The killed instance's player walks to another instance and is the same player there.
     const auto back = loginAgain(b.net, 2);

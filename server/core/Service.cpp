@@ -401,8 +401,10 @@ void Service::login(Conn& c, cMessage& body, cMessage& header)
     }
     c.pendingId = user->id;
 
+    // A version holding a zero byte is no version, like one that is missing.
     const auto version = body.getStringView(2);
-    const std::string clientVersion = version ? std::string(*version) : std::string();
+    const std::string clientVersion
+        = version && version->find('\0') == std::string_view::npos ? std::string(*version) : std::string();
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user "
             + std::to_string(user->id) + (returning ? " returning" : " new")

@@ -85,6 +85,13 @@ TEST(Wire, ScalarKindsEncodeAndDecode)
             [](cMessage& m) { EXPECT_EQ(m.getDouble(7), -2.0); }},
         {"empty string", [](cMessage& m) { m.addString(1, "", 0); }, "00 00 00 01 01 00 00 00",
             [](cMessage& m) { EXPECT_STREQ(m.getString(1), ""); }},
+        {"string holding a zero", [](cMessage& m) { m.addString(1, std::string_view("a\0b", 3)); },
+            "00 00 00 01 01 00 03 61 00 62 00",
+            [](cMessage& m) {
+                // Read by its length: the zero is part of the text, not its end.
+                EXPECT_EQ(m.getStringView(1), std::string_view("a\0b", 3));
+                EXPECT_EQ(m.getLength(1), 3);
+            }},
         {"binary", [](cMessage& m) { m.addBinary(8, "\x01\x02\x03", 3); }, "00 00 00 08 08 00 03 01 02 03",
             [](cMessage& m) {
                 ASSERT_NE(m.getBinary(8), nullptr);

@@ -104,8 +104,9 @@ TEST_F(Protocol, AForgedIdIsANewPlayerAndLeavesTheVictimAlone)
     const std::string victimSession = victim->session;
     victim->close();
 
-    for (const std::string& forged : {std::string("-1"), std::string(""),
-             std::string("0123456789abcdef0123456789abcdef01234567"), victimSession.substr(0, 39)}) {
+    for (const std::string& forged :
+        {std::string("-1"), std::string(""), std::string("0123456789abcdef0123456789abcdef01234567"),
+            victimSession.substr(0, 39), victimSession + std::string("\0junk", 5)}) {
         SCOPED_TRACE(forged);
         auto thief = client();
         thief->userId = victimId;
@@ -178,6 +179,8 @@ TEST_F(Protocol, NamesAreTrimmedLimitedToNinePrintableCharacters)
         {"a\xE2\x80\xAE"
          "b",
             false, "123456789"}, // right-to-left override
+        {std::string("a\0b", 3), false, "123456789"}, // a zero inside is a control character
+        {std::string("Lan\0", 4), false, "123456789"},
         {"Hà", true, "Hà"},
     };
     for (const auto& k : cases) {
@@ -347,7 +350,8 @@ TEST_F(Protocol, OlderClientsGetTheStoreLinkAndTheOldestAreToldToUpdate)
         bool forced;
     };
     for (const Case& k : {Case{"1.2.0", false, false}, Case{"1.10.0", false, false}, Case{"1.1.9", true, false},
-             Case{"1.0.0", true, false}, Case{"0.0.0.1", true, true}, Case{"", true, true}}) {
+             Case{"1.0.0", true, false}, Case{"0.0.0.1", true, true}, Case{"", true, true},
+             Case{std::string("1.2.0\0junk", 10), true, true}}) { // a zero makes it no version at all
         SCOPED_TRACE(k.version);
         auto c = client();
         c->send(1, Msg().str(2, k.version));

@@ -57,6 +57,51 @@ void cGameUser::destroyInstance()
     instanceSlot().reset();
 }
 
+// ---------------------------------------------------------------------------------------------
+// The link
+
+cLinkState cGameUser::link() const
+{
+    const cProfiler* profile = cProfiler::getInstance();
+    return cLinkState{cWebSocket::getInstance()->m_bConnected, profile->m_bSlowLink, profile->m_bConnectionLost};
+}
+
+bool cGameUser::takeLinkDropped()
+{
+    cProfiler* profile = cProfiler::getInstance();
+    const bool dropped = profile->m_bConnectionLost;
+    profile->m_bConnectionLost = false;
+    return dropped;
+}
+
+void cGameUser::clearLinkNotices()
+{
+    cProfiler* profile = cProfiler::getInstance();
+    profile->m_bConnectionLost = false;
+    profile->m_bSlowLink = false;
+}
+
+void cGameUser::retryLink()
+{
+    cWebSocket* socket = cWebSocket::getInstance();
+    if (!socket->m_bConnected)
+        socket->resetconnect();
+}
+
+void cGameUser::frame(eng::Node* layer)
+{
+    cProfiler* profile = cProfiler::getInstance();
+    if (profile->m_bInvitePending) {
+        profile->m_bInvitePending = false;
+        if (!profile->m_bInviteShown && layer && m_pScreens) {
+            const std::string name = m_pOtherUser ? m_pOtherUser->m_strName : std::string();
+            if (eng::RefPtr<eng::Node> dialog = m_pScreens->createInviteDialog(name))
+                layer->addChild(std::move(dialog), 9999);
+        }
+    }
+    cWebSocket::getInstance()->onUpdate();
+}
+
 namespace {
 cSessionScreens* g_defaultScreens = nullptr;
 }
@@ -397,7 +442,7 @@ void cGameUser::messageReceive(cMessage& body)
             handleBattlePlayWithBot();
         break;
     case CMD_INVITATION:
-        // The inviter's record came under -2000; the socket client's tick shows the dialog.
+        // The inviter's record came under -2000; the frame step shows the dialog.
         if (body.hasKey(-2000) && m_pOtherUser)
             profile->m_bInvitePending = true;
         break;

@@ -61,6 +61,19 @@ public:
     static void setDefaultScreens(cSessionScreens* screens);
     cSessionScreens* screens() const { return m_pScreens; }
 
+    // ---- The link, as screens see it.
+    /// Connected, slow and dropped now.
+    cLinkState link() const;
+    /// Whether the link dropped since the last call; clears the notice.
+    bool takeLinkDropped();
+    /// Forgets the slow and dropped notices (a battle starts afresh).
+    void clearLinkNotices();
+    /// The player asks to try again: reconnects from the first server when the link is down.
+    void retryLink();
+    /// The per-frame step given the layer of the screen on show (may be null): shows an
+    /// invitation that arrived, then runs the socket client's tick (keep-alive, retry).
+    void frame(eng::Node* layer);
+
     // ---- Requests.
     void handleKeepAlive();
     void handleLogIn();

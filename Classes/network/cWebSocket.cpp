@@ -9,7 +9,6 @@
 #include "kdx/kdxUtils.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Node.h"
 #include "engine/storage/SettingsStore.h"
 
 #include <algorithm>
@@ -224,19 +223,8 @@ void cWebSocket::enterForeground()
 // ---------------------------------------------------------------------------------------------
 // Tick
 
-void cWebSocket::onUpdate(eng::Node* layer)
+void cWebSocket::onUpdate()
 {
-    cProfiler* profile = cProfiler::getInstance();
-    if (profile->m_bInvitePending) {
-        profile->m_bInvitePending = false;
-        if (!profile->m_bInviteShown && layer) {
-            const cGameUser* session = cGameUser::getInstance();
-            const std::string name = session->m_pOtherUser ? session->m_pOtherUser->m_strName : std::string();
-            if (cSessionScreens* screens = session->screens())
-                if (eng::RefPtr<eng::Node> dialog = screens->createInviteDialog(name))
-                    layer->addChild(std::move(dialog), 9999);
-        }
-    }
     executePing();
 }
 

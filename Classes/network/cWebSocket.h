@@ -15,10 +15,6 @@
 #include <string>
 #include <vector>
 
-namespace eng {
-class Node;
-}
-
 class cWebSocket : public eng::WebSocketDelegate {
 public:
     /// The built-in server list: the server the desktop game starts beside itself.
@@ -78,8 +74,8 @@ public:
     /// logged out.
     void enterForeground();
 
-    /// The per-frame step, with the layer of the screen showing (may be null).
-    void onUpdate(eng::Node* layer);
+    /// The per-frame step (keep-alive and retry); the session's frame step runs it.
+    void onUpdate();
     /// Keep-alive and retry counter.
     void executePing();
     /// Silence detection after each received frame.

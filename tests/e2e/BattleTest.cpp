@@ -433,7 +433,7 @@ TEST_F(Battle, AnIdlePlayerInvitedBySomeoneSearchingAcceptsAndPlaysThem)
     EXPECT_EQ(session()->m_pOtherUser->m_iId, peer.userId);
     // The next tick shows the dialog on the screen's layer.
     eng::RefPtr<eng::Node> layer = eng::Node::create();
-    socket()->onUpdate(layer.get());
+    session()->frame(layer.get());
     EXPECT_EQ(screens.invitations, (std::vector<std::string>{"Lan"}));
     EXPECT_FALSE(profile()->m_bInvitePending);
 

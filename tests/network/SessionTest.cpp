@@ -600,7 +600,7 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
     EXPECT_TRUE(profile()->m_bUpdateForced);
 }
 
-TEST_F(NetSession, InvitationIsShownOnceByTheTick)
+TEST_F(NetSession, InvitationIsShownOnceByTheFrameStep)
 {
     const auto inviter = userRecord(31, "Mai", 0);
     deliver(serverFrame(
@@ -609,7 +609,7 @@ TEST_F(NetSession, InvitationIsShownOnceByTheTick)
     EXPECT_EQ(session()->m_pOtherUser->m_strName, "Mai");
 
     eng::RefPtr<eng::Node> layer = eng::Node::create();
-    socket()->onUpdate(layer.get());
+    session()->frame(layer.get());
     EXPECT_FALSE(profile()->m_bInvitePending);
     ASSERT_EQ(screens.invitations, std::vector<std::string>{"Mai"});
     ASSERT_EQ(layer->getChildrenCount(), 1u);
@@ -619,7 +619,7 @@ TEST_F(NetSession, InvitationIsShownOnceByTheTick)
     profile()->m_bInviteShown = true;
     deliver(serverFrame(
         Header().withCommand(30), [&](cMessage& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
-    socket()->onUpdate(layer.get());
+    session()->frame(layer.get());
     EXPECT_FALSE(profile()->m_bInvitePending);
     EXPECT_EQ(screens.invitations.size(), 1u);
 

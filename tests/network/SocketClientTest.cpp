@@ -33,7 +33,7 @@ TEST_F(NetSession, EmptyListOpensNothing)
     EXPECT_FALSE(s->reconnect());
     // The tick's retry finds no entry either and stays idle.
     s->m_iTick = cWebSocket::PING_TICKS + 1;
-    s->onUpdate(nullptr);
+    s->onUpdate();
     EXPECT_EQ(s->m_iServerIndex, -1);
     EXPECT_EQ(s->m_pSocket, nullptr);
     EXPECT_TRUE(profile()->m_bConnectionLost);
@@ -84,7 +84,7 @@ TEST_F(NetSession, KeepAliveTicks)
     s->m_bWaitingReply = false; // its reply came
     std::vector<int> sentAt;
     for (int call = 1; call <= 1202 + 1201 * 2; ++call) {
-        s->onUpdate(nullptr);
+        s->onUpdate();
         if (s->m_bWaitingReply) {
             sentAt.push_back(call);
             s->m_bWaitingReply = false;
@@ -95,7 +95,7 @@ TEST_F(NetSession, KeepAliveTicks)
     // Not logged in: the tick comes, nothing is sent.
     session()->m_bLoggedIn = false;
     for (int call = 0; call < 1300; ++call)
-        s->onUpdate(nullptr);
+        s->onUpdate();
     EXPECT_FALSE(s->m_bWaitingReply);
 }
 

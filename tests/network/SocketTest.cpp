@@ -190,9 +190,9 @@ TEST_F(RefusingServers, WalkThenIdleThenRetryFromTheFirst)
     // Idle until the tick's retry, which starts at the first entry again.
     s->m_iTick = 0;
     for (int call = 0; call < 1201; ++call)
-        s->onUpdate(nullptr);
+        s->onUpdate();
     EXPECT_EQ(s->m_iServerIndex, -1);
-    s->onUpdate(nullptr);
+    s->onUpdate();
     EXPECT_EQ(s->m_iServerIndex, 0);
     EXPECT_NE(s->m_pSocket, nullptr);
 }

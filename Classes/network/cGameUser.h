@@ -4,6 +4,7 @@
 #pragma once
 
 #include "network/cMessage.h"
+#include "network/cProtocol.h"
 #include "network/cSessionViews.h"
 #include "network/cUser.h"
 
@@ -13,34 +14,6 @@
 
 class cGameUser {
 public:
-    // Command ids.
-    enum : int {
-        CMD_KEEP_ALIVE = 0,
-        CMD_LOGIN = 1,
-        CMD_CONFIRM_LOGIN = 2,
-        CMD_UPDATE_REQUIRED = 7,
-        CMD_CHANGE_NAME = 13,
-        CMD_BATTLE_JOIN = 14,
-        CMD_BATTLE_PLAY = 15,
-        CMD_BATTLE_PLAY_BOT = 16,
-        CMD_ROOM_CHANGED = 18,
-        CMD_ROOM_QUIT = 19,
-        CMD_BATTLE_START = 20,
-        CMD_BATTLE_READY = 21,
-        CMD_BATTLE_QUIT = 23,
-        CMD_BATTLE_WIN = 24,
-        CMD_BATTLE_TURN = 25,
-        CMD_LEADERBOARD_BATTLE = 26,
-        CMD_LEADERBOARD_CAMPAIGN = 27,
-        CMD_CAMPAIGN_WIN = 28,
-        CMD_INVITE_RANDOM = 29,
-        CMD_INVITATION = 30,
-        CMD_CANCEL_INVITATION = 31,
-        CMD_PLAYER_DISCONNECT = 32,
-    };
-    /// Header status values.
-    static constexpr int STATUS_OK = 0;
-    static constexpr int STATUS_LOGIN_AGAIN = 11;
     // Settings keys.
     static constexpr const char* KEY_USER_ID = "user_id";
     static constexpr const char* KEY_DEVICE_ID = "device_id";

@@ -163,7 +163,7 @@ void cWebSocket::updateQueueCmd()
     CmdMessage head = std::move(m_queue.front());
     m_queue.pop_front();
     const pARR header = addHeaderKey(head.command);
-    head.message->addBinary(-1000, header.data.get(), header.length);
+    head.message->addBinary(wire::key::HEADER, header.data.get(), header.length);
     const pARR bytes = head.message->toByteArray();
     sendBinary(bytes);
 }
@@ -172,13 +172,13 @@ pARR cWebSocket::addHeaderKey(int command) const
 {
     const cGameUser* session = cGameUser::getInstance();
     cMessage header;
-    header.addShort(-999, int16_t(command));
+    header.addShort(wire::key::COMMAND, int16_t(command));
     if (session->m_iUserId > 0)
-        header.addInt(-998, session->m_iUserId);
+        header.addInt(wire::key::USER_ID, session->m_iUserId);
     if (session->m_iDeviceId > 0)
-        header.addInt(-997, session->m_iDeviceId);
-    header.addInt(-993, session->m_iSequence);
-    header.addString(-994, session->m_strSession);
+        header.addInt(wire::key::DEVICE_ID, session->m_iDeviceId);
+    header.addInt(wire::key::SEQUENCE, session->m_iSequence);
+    header.addString(wire::key::SESSION, session->m_strSession);
     return header.toByteArray();
 }
 

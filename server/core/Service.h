@@ -3,6 +3,7 @@
 // hands to each connection's Link. One thread runs it (the network layer's), so it takes no locks.
 #pragma once
 
+#include "network/cProtocol.h"
 #include "server/core/Cluster.h"
 #include "server/core/Config.h"
 #include "server/core/Sheets.h"
@@ -24,14 +25,10 @@ class cKovalo;
 
 namespace srv {
 
-/// Statuses of the header key -992. The client acts on 0 and 11 and ignores the others.
-enum Status : int16_t {
-    STATUS_OK = 0,
-    STATUS_UNKNOWN_COMMAND = 10,
-    STATUS_NOT_LOGGED_IN = 11,
-    STATUS_REFUSED = 12,
-    STATUS_SERVER_ERROR = 13,
-};
+// The protocol's names (Classes/network/cProtocol.h) without the prefix.
+namespace cmd = wire::cmd;
+namespace status = wire::status;
+namespace key = wire::key;
 
 /// One connection as the service sees it; the network layer implements it.
 class Link {

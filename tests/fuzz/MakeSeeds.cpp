@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include "tests/common/ProtocolNames.h"
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -67,11 +68,11 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
 {
     std::vector<std::pair<std::string, Bytes>> out;
     cMessage header;
-    header.addShort(-992, 0);
-    header.addShort(-999, 1);
-    header.addInt(-993, 7);
-    header.addInt(-998, 42);
-    header.addString(-994, "0123456789abcdef0123456789abcdef01234567");
+    header.addShort(key::STATUS, 0);
+    header.addShort(key::COMMAND, 1);
+    header.addInt(key::SEQUENCE, 7);
+    header.addInt(key::USER_ID, 42);
+    header.addString(key::SESSION, "0123456789abcdef0123456789abcdef01234567");
     out.emplace_back("header", bytesOf(header));
 
     cMessage own;
@@ -79,11 +80,11 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
     own.addString(1, "Minh");
     own.addInt(2, 0);
     cMessage login;
-    login.addBinary(-3000, own.data(), own.dataOutputLen());
+    login.addBinary(key::OWN_RECORD, own.data(), own.dataOutputLen());
     for (const auto& s : sheets)
         login.addBinary(-31000 + s.number, s.bytes.data(), int32_t(s.bytes.size()));
-    login.addString(-987, "one.example:7001;two.example:7001");
-    login.addBinary(-1000, header.data(), header.dataOutputLen());
+    login.addString(key::SERVERS, "one.example:7001;two.example:7001");
+    login.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     out.emplace_back("login_reply", bytesOf(login));
 
     const int32_t seats[] = {42, 43};
@@ -298,7 +299,7 @@ int main(int argc, char** argv)
     score.addInt(1000, 4321);
     outcome.addByte(11, 1);
     const uint8_t cells[] = {1, 1, 1, 2};
-    pair.addBinary(1003, cells, 4);
+    pair.addBinary(key::PAIR, cells, 4);
     write("service", "battle_between_people",
         Script()
             .login(0)

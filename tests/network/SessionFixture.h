@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ProtocolNames.h"
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -107,17 +108,17 @@ struct Header {
 inline std::vector<uint8_t> serverFrame(const Header& h, const std::function<void(cMessage&)>& body = {})
 {
     cMessage header;
-    header.addShort(-992, h.status);
-    header.addShort(-999, h.command);
-    header.addInt(-993, h.sequence);
+    header.addShort(key::STATUS, h.status);
+    header.addShort(key::COMMAND, h.command);
+    header.addInt(key::SEQUENCE, h.sequence);
     if (h.userId)
-        header.addInt(-998, *h.userId);
+        header.addInt(key::USER_ID, *h.userId);
     if (h.session)
-        header.addString(-994, *h.session);
+        header.addString(key::SESSION, *h.session);
     cMessage m;
     if (body)
         body(m);
-    m.addBinary(-1000, header.data(), header.dataOutputLen());
+    m.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     return std::vector<uint8_t>(m.data(), m.data() + m.dataOutputLen());
 }
 
@@ -133,7 +134,7 @@ inline std::vector<uint8_t> userRecord(int id, const std::string& name, int enga
 {
     return record([&](cMessage& m) {
         m.addInt(0, id);
-        m.addString(1, name);
+        m.addString(key::NAME, name);
         m.addInt(2, engaged);
     });
 }

@@ -3,6 +3,7 @@
 // client must survive.
 #include "SessionFixture.h"
 #include "TestServer.h"
+#include "common/ProtocolNames.h"
 
 using namespace nettest;
 
@@ -12,9 +13,10 @@ namespace {
 std::vector<std::vector<uint8_t>> loginReplies(const Received& r)
 {
     if (r.command == 1)
-        return {gzipped(serverFrame(Header().withCommand(1).withSequence(1).withUser(1234)))};
+        return {gzipped(serverFrame(Header().withCommand(cmd::LOGIN).withSequence(1).withUser(1234)))};
     if (r.command == 2)
-        return {gzipped(serverFrame(Header().withCommand(2).withSequence(2).withUser(1234).withSession("S1")))};
+        return {gzipped(
+            serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withSequence(2).withUser(1234).withSession("S1")))};
     return {};
 }
 
@@ -41,16 +43,16 @@ TEST_F(LiveServer, LoginOverTheWire)
     // The login: no user id yet, the device number, sequence 0 and no session; the header is
     // the last entry of the frame.
     EXPECT_EQ(got[0].command, 1);
-    EXPECT_FALSE(got[0].header.count(-998));
-    EXPECT_EQ(rawInt(got[0].header.at(-997)), 42);
-    EXPECT_EQ(rawInt(got[0].header.at(-993)), 0);
-    EXPECT_EQ(rawString(got[0].header.at(-994)), "-1");
+    EXPECT_FALSE(got[0].header.count(key::USER_ID));
+    EXPECT_EQ(rawInt(got[0].header.at(key::DEVICE_ID)), 42);
+    EXPECT_EQ(rawInt(got[0].header.at(key::SEQUENCE)), 0);
+    EXPECT_EQ(rawString(got[0].header.at(key::SESSION)), "-1");
     EXPECT_EQ(rawString(got[0].body.at(0)), "iOS");
     EXPECT_EQ(got[0].order.back(), -1000);
     // The confirmation carries what the reply gave.
     EXPECT_EQ(got[1].command, 2);
-    EXPECT_EQ(rawInt(got[1].header.at(-998)), 1234);
-    EXPECT_EQ(rawInt(got[1].header.at(-993)), 1);
+    EXPECT_EQ(rawInt(got[1].header.at(key::USER_ID)), 1234);
+    EXPECT_EQ(rawInt(got[1].header.at(key::SEQUENCE)), 1);
     EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cGameUser::KEY_USER_ID), 1234);
     EXPECT_EQ(session()->m_strSession, "S1");
     EXPECT_FALSE(profile()->m_bConnectionLost);
@@ -65,8 +67,8 @@ TEST_F(LiveServer, LoginWithStoredIds)
     session()->setScreens(&screens);
     loginAndWait();
     const Received first = m_server.received().at(0);
-    EXPECT_EQ(rawInt(first.header.at(-998)), 77);
-    EXPECT_EQ(rawString(first.header.at(-994)), "old-session");
+    EXPECT_EQ(rawInt(first.header.at(key::USER_ID)), 77);
+    EXPECT_EQ(rawString(first.header.at(key::SESSION)), "old-session");
 }
 
 TEST_F(LiveServer, StatusElevenRestartsTheLogin)
@@ -74,7 +76,7 @@ TEST_F(LiveServer, StatusElevenRestartsTheLogin)
     int refusals = 1;
     m_server.setScript([&refusals](const Received& r) -> std::vector<std::vector<uint8_t>> {
         if (r.command == 2 && refusals-- > 0)
-            return {gzipped(serverFrame(Header().withStatus(11).withCommand(2)))};
+            return {gzipped(serverFrame(Header().withStatus(11).withCommand(cmd::CONFIRM_LOGIN)))};
         return loginReplies(r);
     });
     socket()->connect();
@@ -119,8 +121,8 @@ TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
     m_server.push({'p', 'l', 'a', 'i', 'n'}, /*binary=*/false); // a text frame
     m_server.push({0x1F, 0x8B, 8, 0, 1, 2, 3}); // broken gzip
     m_server.push(gzipped(std::vector<uint8_t>(3'000'000, 0))); // a bomb
-    m_server.push(gzipped(serverFrame(
-        Header().withCommand(25).withUser(1234), [](cMessage& m) { m.addShort(1005, 9); }))); // a real frame last
+    m_server.push(gzipped(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withUser(1234),
+        [](cMessage& m) { m.addShort(key::OWN_SCORE, 9); }))); // a real frame last
     ASSERT_TRUE(pump([] { return cKovalo::getInstance()->m_iBattleScore == 9; }));
     EXPECT_TRUE(socket()->m_bConnected);
     // Still talking: a request goes out and is seen.

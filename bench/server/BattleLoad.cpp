@@ -379,7 +379,7 @@ void Player::start()
             }
             self->m_stage = Stage::Login;
             cMessage body;
-            body.addString(2, "0.0.0.1");
+            body.addString(key::VERSION, "0.0.0.1");
             self->send(cmd::LOGIN, body);
         });
     });
@@ -521,7 +521,7 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
         if (m_run.across() && guest())
             m_run.guestPaired();
         cMessage room(body.getBinary(key::ROOM), body.getLength(key::ROOM));
-        m_host = room.getInt(4) == userId;
+        m_host = room.getInt(wire::room::HOST) == userId;
         if (!m_host)
             return;
         if (m_rounds == 0 && ++m_run.paired == m_run.o.battles)
@@ -535,7 +535,7 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
             return;
         m_board.loadArrayMap(
             std::span<const uint8_t>(body.getBinary(key::BOARD), std::size_t(body.getLength(key::BOARD))));
-        m_rule = body.getInt(1001);
+        m_rule = body.getInt(key::RULE);
         cMessage room(body.getBinary(key::ROOM), body.getLength(key::ROOM));
         const uint8_t* seats = room.getIntArray(6);
         const int32_t a = cMessage::getInt(seats), b = cMessage::getInt(seats + 4);

@@ -54,7 +54,7 @@ std::shared_ptr<std::vector<uint8_t>> frame(int command, int32_t userId, int32_t
 {
     cMessage body;
     if (command == 1)
-        body.addString(2, "0.0.0.1");
+        body.addString(key::VERSION, "0.0.0.1");
     return load::deviceFrame(body, command, userId, sequence, session);
 }
 

@@ -104,7 +104,7 @@ struct Bench {
         p.link.keep = true;
         p.id = service->opened(p.link);
         cMessage body;
-        body.addString(2, "1.0.0");
+        body.addString(key::VERSION, "1.0.0");
         send(p, frame(1, -1, body));
         send(p, frame(2, -1));
         cMessage reply(p.link.last.data(), int32_t(p.link.last.size()));
@@ -224,7 +224,7 @@ void BM_Login(benchmark::State& state)
 {
     Bench bench;
     cMessage body;
-    body.addString(2, "1.0.0");
+    body.addString(key::VERSION, "1.0.0");
     const auto one = frame(1, -1, body), two = frame(2, -1);
     for (auto _ : state) {
         Player p;

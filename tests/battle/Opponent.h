@@ -131,7 +131,7 @@ private:
     {
         score = body.getShort(key::OWN_SCORE);
         rival = body.getShort(key::RIVAL_SCORE);
-        if (body.hasKey(1000)) {
+        if (body.hasKey(key::BOARD)) {
             ++boardsLoaded;
             board.loadArrayMap(load(body, 1000));
         }

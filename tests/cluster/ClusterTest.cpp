@@ -99,7 +99,7 @@ protected:
         ASSERT_TRUE(sa && sb);
         ASSERT_EQ(sa->body.bin(key::BOARD), sb->body.bin(key::BOARD)) << "both seats get the same board";
         EXPECT_EQ(sb->record(key::OWN_RECORD).num(wire::user::ENGAGED), 1);
-        a.rule = b.rule = sa->body.num(1001);
+        a.rule = b.rule = sa->body.num(key::RULE);
         a.load(sa->body.bin(key::BOARD));
         b.load(sb->body.bin(key::BOARD));
     }
@@ -160,8 +160,8 @@ TEST_F(Cluster, OnePlayerOnAnyInstanceWithSharedNamesBoardsAndServerList)
     const auto board = q->receiveCommand(cmd::LEADERBOARD_CAMPAIGN);
     ASSERT_TRUE(board);
     const View list(board->body.bin(key::LEADERBOARD));
-    EXPECT_EQ(list.strings(1)[0], "Lan");
-    EXPECT_EQ(list.ints(2)[0], 4321);
+    EXPECT_EQ(list.strings(wire::list::NAMES)[0], "Lan");
+    EXPECT_EQ(list.ints(wire::list::SCORES)[0], 4321);
 
     // Back on the first instance with the newest session: the older connection there is gone.
     auto old = std::make_unique<TestClient>();
@@ -196,13 +196,13 @@ TEST_F(Cluster, AWholeBattleBetweenTwoInstancesStaysInStep)
     const auto ra = a.expect(cmd::BATTLE_RESULT);
     const auto rb = b.expect(cmd::BATTLE_RESULT);
     ASSERT_TRUE(ra && rb);
-    EXPECT_EQ(ra->body.num(2), 3);
-    EXPECT_EQ(rb->body.num(2), 1);
+    EXPECT_EQ(ra->body.num(key::REWARD_POINTS), 3);
+    EXPECT_EQ(rb->body.num(key::REWARD_POINTS), 1);
     // Both back to matchmaking on their own instances: they pair again.
     a.net->send(cmd::LEADERBOARD_BATTLE);
     const auto board = a.expect(cmd::LEADERBOARD_BATTLE);
     ASSERT_TRUE(board);
-    EXPECT_EQ(View(board->body.bin(key::LEADERBOARD)).ints(2)[0], 3);
+    EXPECT_EQ(View(board->body.bin(key::LEADERBOARD)).ints(wire::list::SCORES)[0], 3);
     ASSERT_NO_FATAL_FAILURE(pairAndStart(a, b));
 }
 
@@ -342,7 +342,7 @@ TEST_F(Cluster, WithoutPostgresqlNothingIsAcknowledgedAndLoginsComeBack)
     p->send(cmd::LEADERBOARD_CAMPAIGN, Msg().i8(key::PERIOD, 3));
     const auto board = p->receiveCommand(cmd::LEADERBOARD_CAMPAIGN);
     ASSERT_TRUE(board);
-    EXPECT_EQ(View(board->body.bin(key::LEADERBOARD)).ints(2)[0], 200) << "only the stored result";
+    EXPECT_EQ(View(board->body.bin(key::LEADERBOARD)).ints(wire::list::SCORES)[0], 200) << "only the stored result";
 }
 
 } // namespace

@@ -87,7 +87,7 @@ protected:
     bool rename(const std::string& name)
     {
         profile()->m_strUserName = name;
-        return exchange(wire::cmd::CHANGE_NAME, [&] { session()->handleChangeUserName(name); });
+        return exchange(cmd::CHANGE_NAME, [&] { session()->handleChangeUserName(name); });
     }
 
     /// This device ("Minh") and the peer ("Lan") look for an opponent and are matched; this
@@ -98,10 +98,10 @@ protected:
         ASSERT_TRUE(rename("Minh"));
         ASSERT_TRUE(peer.connect(server->wsPort()));
         ASSERT_TRUE(peer.login());
-        peer.send(cmd::CHANGE_NAME, [](cMessage& m) { m.addString(1, "Lan"); });
+        peer.send(cmd::CHANGE_NAME, [](cMessage& m) { m.addString(key::NAME, "Lan"); });
         ASSERT_TRUE(peer.await(cmd::CHANGE_NAME));
 
-        ASSERT_TRUE(exchange(wire::cmd::BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
+        ASSERT_TRUE(exchange(cmd::BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
         ASSERT_NE(session()->m_pRoom, nullptr);
         EXPECT_FALSE(session()->m_pRoom->isFull());
         peer.send(cmd::BATTLE_JOIN);
@@ -131,7 +131,7 @@ protected:
         EXPECT_EQ(session()->m_pOtherUser->m_strName, "Lan");
         ASSERT_NE(session()->m_pMyUser, nullptr);
         EXPECT_GT(session()->m_pMyUser->m_iEngaged, 0);
-        ASSERT_TRUE(exchange(wire::cmd::BATTLE_READY, [] { cGameUser::getInstance()->handleBattleReady(); }));
+        ASSERT_TRUE(exchange(cmd::BATTLE_READY, [] { cGameUser::getInstance()->handleBattleReady(); }));
     }
 
     /// The peer ("Lan") logs in, joins the search and asks for an opponent; nobody else
@@ -140,7 +140,7 @@ protected:
     {
         ASSERT_TRUE(peer.connect(server->wsPort()));
         ASSERT_TRUE(peer.login());
-        peer.send(cmd::CHANGE_NAME, [](cMessage& m) { m.addString(1, "Lan"); });
+        peer.send(cmd::CHANGE_NAME, [](cMessage& m) { m.addString(key::NAME, "Lan"); });
         ASSERT_TRUE(peer.await(cmd::CHANGE_NAME));
         peer.send(cmd::BATTLE_JOIN);
         ASSERT_TRUE(peer.await(cmd::BATTLE_JOIN));
@@ -215,10 +215,10 @@ TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
     ASSERT_TRUE(pump([this] { return view.friendLeft == 1; })) << "no frame 23 for the opponent leaving";
 
     // A draw counts 2 on the battle board.
-    ASSERT_TRUE(exchange(wire::cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
-    ASSERT_TRUE(exchange(wire::cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     EXPECT_EQ(view.friendLeft, 1) << "the answer to our own quit is not the opponent leaving";
-    ASSERT_TRUE(exchange(wire::cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     const LeaderBoard::List& list = leaderBoard.lists.back();
     EXPECT_EQ(list.names.at(0), "Minh");
@@ -332,10 +332,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, BattleRules, ::testing::Values(1, 2, 3, 4, 5, 6,
 TEST_F(Battle, NobodyComingMakesTheDeviceAskForTheComputer)
 {
     ASSERT_TRUE(connectAndLogIn());
-    ASSERT_TRUE(exchange(wire::cmd::BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
     // The matchmaking screen asks every 6 s; after the server's wait the answer carries 1001 and
     // the session asks for the computer (16) by itself.
-    ASSERT_TRUE(exchange(wire::cmd::FIND_OPPONENT, [] { cGameUser::getInstance()->handleInviteRandomPlayer(); }));
+    ASSERT_TRUE(exchange(cmd::FIND_OPPONENT, [] { cGameUser::getInstance()->handleInviteRandomPlayer(); }));
     EXPECT_EQ(screens.battleScenes, 0);
     m_clock.advanceMillis(config.botWaitMs);
     session()->handleInviteRandomPlayer();
@@ -400,8 +400,7 @@ TEST_F(Battle, BackgroundAndForegroundInABattleResumeIt)
     socket()->enterBackground();
     EXPECT_FALSE(session()->m_bLoggedIn);
     ASSERT_TRUE(pump([] {
-        return cGameUser::getInstance()->m_iCommand == wire::cmd::PLAYER_AWAY
-            && !cWebSocket::getInstance()->m_bWaitingReply;
+        return cGameUser::getInstance()->m_iCommand == cmd::PLAYER_AWAY && !cWebSocket::getInstance()->m_bWaitingReply;
     }));
     m_clock.advanceMillis(10'000);
 
@@ -459,15 +458,14 @@ TEST_F(Battle, DecliningWithTheBoxUntickedStopsInvitations)
         return;
     ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
     profile()->m_bInvitePending = false;
-    ASSERT_TRUE(
-        exchange(wire::cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(false); }));
+    ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(false); }));
 
     // Long after the invitation ran out the peer still searches; this device hears nothing more
     // (a keep-alive answered afterwards proves that nothing was on its way before it).
     m_clock.advanceMillis(40'000);
     peer.send(cmd::FIND_OPPONENT);
     ASSERT_TRUE(peer.await(cmd::FIND_OPPONENT));
-    ASSERT_TRUE(exchange(wire::cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    ASSERT_TRUE(exchange(cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
     EXPECT_FALSE(profile()->m_bInvitePending);
 }
 
@@ -479,8 +477,7 @@ TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
-    ASSERT_TRUE(
-        exchange(wire::cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(true); }));
+    ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(true); }));
     // Declined: the device is in no room, so its next login must not name one (key -978).
     EXPECT_TRUE(!session()->m_pRoom || session()->m_pRoom->isInRoom(session()->m_iUserId));
 }
@@ -502,15 +499,15 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
 
     // A result long before the end is refused and earns nothing.
     m_clock.advanceMillis(60'000);
-    ASSERT_TRUE(exchange(wire::cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
     EXPECT_NE(session()->m_iStatus, 0);
     // When the time is up, the device's result counts the server's scores: a win is 3.
     m_clock.advanceMillis(60'000);
     board->m_iBattleScore = 40; // whatever the device believes
-    ASSERT_TRUE(exchange(wire::cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
     EXPECT_EQ(session()->m_iStatus, 0);
-    ASSERT_TRUE(exchange(wire::cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
-    ASSERT_TRUE(exchange(wire::cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     EXPECT_EQ(leaderBoard.lists.back().rank, 1);
     EXPECT_EQ(leaderBoard.lists.back().score, 3);
@@ -527,7 +524,7 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
     // hears nothing (a keep-alive answered after the drop proves that no 23 was on its way).
     peer.close();
     ASSERT_TRUE(pump([this] { return server->stats().open.load() == 1; })) << "the server did not see the drop";
-    ASSERT_TRUE(exchange(wire::cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    ASSERT_TRUE(exchange(cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
     EXPECT_EQ(view.friendLeft, 0) << "frame 23 while the server still waits for the player";
 
     // Nobody comes back within the wait: now this device is told that the opponent left.
@@ -551,7 +548,7 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->status, 0);
     // Anything relayed to this device was sent before the answer to its keep-alive.
-    ASSERT_TRUE(exchange(wire::cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    ASSERT_TRUE(exchange(cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
     EXPECT_EQ(view.points.size(), pairsBefore) << "a pair of an opponent that this device was told had left";
 }
 
@@ -611,10 +608,10 @@ TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
     board->m_iRivalScore = 2; // the computer's pairs
 
     // A win is worth 3 on the battle board.
-    ASSERT_TRUE(exchange(wire::cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
-    ASSERT_TRUE(exchange(wire::cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     EXPECT_EQ(server->stats().framesIn.load(), in + 2);
-    ASSERT_TRUE(exchange(wire::cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     EXPECT_EQ(leaderBoard.lists.back().names.at(0), "Minh");
     EXPECT_EQ(leaderBoard.lists.back().scores.at(0), 3);

@@ -27,7 +27,7 @@ TEST_F(SilentLink, KeepAlivesOnTheTickCountKeepTheLinkUp)
         const uint64_t in = server->stats().framesIn.load();
         tick(1);
         EXPECT_TRUE(socket()->m_bWaitingReply) << "no keep-alive on its tick";
-        ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_iCommand == wire::cmd::KEEP_ALIVE && settled(); }));
+        ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_iCommand == cmd::KEEP_ALIVE && settled(); }));
         EXPECT_EQ(server->stats().framesIn.load(), in + 1);
         EXPECT_EQ(session()->m_iStatus, 0);
         session()->m_iCommand = -1;
@@ -140,7 +140,7 @@ TEST_F(Requests, EveryRequestIsAnsweredSoTheQueueMovesOn)
     session()->handleRoomQuit();
     session()->handleBattleQuit();
     EXPECT_GT(socket()->m_queue.size(), 0u);
-    ASSERT_TRUE(exchange(wire::cmd::CHANGE_NAME, [] { cGameUser::getInstance()->handleChangeUserName("Mai"); }));
+    ASSERT_TRUE(exchange(cmd::CHANGE_NAME, [] { cGameUser::getInstance()->handleChangeUserName("Mai"); }));
     EXPECT_EQ(session()->m_pMyUser->m_strName, "Mai");
     EXPECT_TRUE(socket()->m_bConnected);
     EXPECT_EQ(server->stats().badMessage.load(), 0u);

@@ -144,7 +144,7 @@ TEST_F(Login, ARequestQueuedDuringTheLoginEndsInOneSessionBothSidesAgreeOn)
     socket()->connect();
     ASSERT_TRUE(pump([] { return cWebSocket::getInstance()->m_bWaitingReply; }));
     session()->handleLeaderBoardCampaign(0);
-    ASSERT_TRUE(pump([] { return settled() && cGameUser::getInstance()->m_iCommand == wire::cmd::CONFIRM_LOGIN; }));
+    ASSERT_TRUE(pump([] { return settled() && cGameUser::getInstance()->m_iCommand == cmd::CONFIRM_LOGIN; }));
     const int32_t id = session()->m_iUserId;
     EXPECT_GT(id, 0);
     EXPECT_GE(server->stats().refusals.load(), 1u);

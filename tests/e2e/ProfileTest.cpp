@@ -16,7 +16,7 @@ protected:
     std::string renameTo(const std::string& name)
     {
         profile()->m_strUserName = name;
-        if (!exchange(wire::cmd::CHANGE_NAME, [&] { session()->handleChangeUserName(name); }))
+        if (!exchange(cmd::CHANGE_NAME, [&] { session()->handleChangeUserName(name); }))
             return "<no reply>";
         const cUser* own = session()->m_pMyUser.get();
         return own ? own->m_strName : "<no record>";
@@ -24,7 +24,7 @@ protected:
 
     bool reportScore(int score)
     {
-        return exchange(wire::cmd::CAMPAIGN_RESULT, [score] { session()->handleCampaignWin(score); });
+        return exchange(cmd::CAMPAIGN_RESULT, [score] { session()->handleCampaignWin(score); });
     }
 
     /// Asks for a board (1 campaign with `period`, 2 battle) and returns the list shown.

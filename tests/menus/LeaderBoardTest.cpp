@@ -44,23 +44,23 @@ protected:
         e2e::Peer p;
         ASSERT_TRUE(p.connect(server.wsPort()));
         ASSERT_TRUE(p.login());
-        p.send(wire::cmd::CHANGE_NAME, [&](cMessage& m) { m.addString(key::NAME, name); });
-        ASSERT_TRUE(p.await(wire::cmd::CHANGE_NAME));
+        p.send(cmd::CHANGE_NAME, [&](cMessage& m) { m.addString(key::NAME, name); });
+        ASSERT_TRUE(p.await(cmd::CHANGE_NAME));
         if (campaignScore > 0) {
             h().clock().setWallSeconds(NOW - ago);
-            p.send(wire::cmd::CAMPAIGN_RESULT, [&](cMessage& m) { m.addInt(key::CAMPAIGN_SCORE, campaignScore); });
-            ASSERT_TRUE(p.await(wire::cmd::CAMPAIGN_RESULT));
+            p.send(cmd::CAMPAIGN_RESULT, [&](cMessage& m) { m.addInt(key::CAMPAIGN_SCORE, campaignScore); });
+            ASSERT_TRUE(p.await(cmd::CAMPAIGN_RESULT));
             h().clock().setWallSeconds(NOW);
         }
         for (int i = 0; i < battleWins; ++i) {
-            p.send(wire::cmd::BATTLE_JOIN);
-            ASSERT_TRUE(p.await(wire::cmd::BATTLE_JOIN));
-            p.send(wire::cmd::BATTLE_PLAY_BOT);
-            ASSERT_TRUE(p.await(wire::cmd::BATTLE_START));
-            p.send(wire::cmd::BATTLE_RESULT, [](cMessage& m) { m.addByte(key::BOT_RESULT, 1); });
-            ASSERT_TRUE(p.await(wire::cmd::BATTLE_RESULT));
-            p.send(wire::cmd::BATTLE_QUIT);
-            ASSERT_TRUE(p.await(wire::cmd::BATTLE_QUIT));
+            p.send(cmd::BATTLE_JOIN);
+            ASSERT_TRUE(p.await(cmd::BATTLE_JOIN));
+            p.send(cmd::BATTLE_PLAY_BOT);
+            ASSERT_TRUE(p.await(cmd::BATTLE_START));
+            p.send(cmd::BATTLE_RESULT, [](cMessage& m) { m.addByte(key::BOT_RESULT, 1); });
+            ASSERT_TRUE(p.await(cmd::BATTLE_RESULT));
+            p.send(cmd::BATTLE_QUIT);
+            ASSERT_TRUE(p.await(cmd::BATTLE_QUIT));
         }
         p.close();
     }
@@ -69,9 +69,8 @@ protected:
     void reportOwnScore(int score)
     {
         cGameUser::getInstance()->handleCampaignWin(score);
-        ASSERT_TRUE(stepUntil([] {
-            return cGameUser::getInstance()->m_iCommand == wire::cmd::CAMPAIGN_RESULT && connectedAndLoggedIn();
-        }));
+        ASSERT_TRUE(stepUntil(
+            [] { return cGameUser::getInstance()->m_iCommand == cmd::CAMPAIGN_RESULT && connectedAndLoggedIn(); }));
     }
 
     /// Opens the leaderboard as the main menu does (campaign board, daily) or as the battle

@@ -133,19 +133,19 @@ inline std::vector<uint8_t> record(const std::function<void(cMessage&)>& fill)
 inline std::vector<uint8_t> userRecord(int id, const std::string& name, int engaged)
 {
     return record([&](cMessage& m) {
-        m.addInt(0, id);
-        m.addString(key::NAME, name);
-        m.addInt(2, engaged);
+        m.addInt(wire::user::ID, id);
+        m.addString(wire::user::NAME, name);
+        m.addInt(wire::user::ENGAGED, engaged);
     });
 }
 
 inline std::vector<uint8_t> roomRecord(int id, int host, std::vector<int32_t> seats, bool ended = false)
 {
     return record([&](cMessage& m) {
-        m.addShort(0, id);
-        m.addInt(4, host);
-        m.addArray(6, seats.data(), TYPE_INT, int32_t(seats.size()));
-        m.addBoolean(10, ended);
+        m.addShort(wire::room::ID, id);
+        m.addInt(wire::room::HOST, host);
+        m.addArray(wire::room::SEATS, seats.data(), TYPE_INT, int32_t(seats.size()));
+        m.addBoolean(wire::room::ENDED, ended);
     });
 }
 

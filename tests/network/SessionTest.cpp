@@ -137,14 +137,14 @@ TEST_F(NetSession, LoginReplyRefillsTheDataSheets)
 {
     const int32_t cells[] = {5, 6};
     const auto sheet = record([&](cMessage& m) {
-        m.addShort(9000, 2);
-        m.addShort(9001, 1);
-        m.addByte(10000, 1);
+        m.addShort(wire::sheet::ROWS, 2);
+        m.addShort(wire::sheet::COLUMNS, 1);
+        m.addByte(wire::sheet::COLUMN_TYPE_FIRST, 1);
         m.addArray(0, cells, TYPE_INT, 2);
     });
     holdRequests();
     deliver(serverFrame(Header().withCommand(cmd::LOGIN).withUser(9),
-        [&](cMessage& m) { m.addBinary(-30998, sheet.data(), int32_t(sheet.size())); }));
+        [&](cMessage& m) { m.addBinary(key::SHEET_FIRST + 2, sheet.data(), int32_t(sheet.size())); }));
     EXPECT_EQ(cDataServer::getInstance()->getInt(2, 1, 0), 6);
     EXPECT_EQ(cDataServer::getInstance()->getSheetRow(2), 2);
     // The next login reply without sheets empties the store.
@@ -157,7 +157,7 @@ TEST_F(NetSession, StatusElevenAsksForLoginOnly)
     holdRequests();
     const auto room = roomRecord(5, 1234, {1234, 99});
     deliver(serverFrame(Header().withStatus(11).withCommand(cmd::FIND_OPPONENT).withUser(1234), [&](cMessage& m) {
-        m.addInt(1001, 1); // would ask for a bot
+        m.addInt(key::WAITED_LONG, 1); // would ask for a bot
         m.addBinary(key::ROOM, room.data(), int32_t(room.size())); // would become the room
     }));
     EXPECT_EQ(queuedCommands(), std::vector<int>{1});
@@ -247,8 +247,8 @@ TEST_F(NetSession, BattleStart)
     const auto map = battleMap();
     deliver(serverFrame(Header().withCommand(cmd::BATTLE_START).withUser(1234), [&](cMessage& m) {
         m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
-        m.addInt(1001, 3);
-        m.addInt(1002, 120);
+        m.addInt(key::RULE, 3);
+        m.addInt(key::SECONDS, 120);
         m.addBoolean(1008, true);
     }));
     EXPECT_TRUE(board()->m_bBattle);
@@ -576,8 +576,8 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
     FakeLeaderBoard boardView;
     const char* names[] = {"An", "Binh"};
     const auto list = record([&](cMessage& m) {
-        m.addArray(1, names, TYPE_STRING, 2);
-        m.addInt(8, 2);
+        m.addArray(wire::list::NAMES, names, TYPE_STRING, 2);
+        m.addInt(wire::list::OWN_RANK, 2);
     });
     auto listFrame = [&](int command) {
         return serverFrame(Header().withCommand(command),
@@ -594,7 +594,7 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
     holdRequests();
     deliver(serverFrame(Header().withCommand(cmd::FIND_OPPONENT)));
     EXPECT_TRUE(queuedCommands().empty());
-    deliver(serverFrame(Header().withCommand(cmd::FIND_OPPONENT), [](cMessage& m) { m.addInt(1001, 0); }));
+    deliver(serverFrame(Header().withCommand(cmd::FIND_OPPONENT), [](cMessage& m) { m.addInt(key::WAITED_LONG, 0); }));
     EXPECT_EQ(queuedCommands(), std::vector<int>{16});
 
     deliver(serverFrame(Header().withCommand(cmd::UPDATE_REQUIRED)));

@@ -73,7 +73,7 @@ protected:
         if (!ra || !rb)
             return false;
         const View room(ra->body.bin(key::ROOM));
-        EXPECT_EQ(room.num(4), a.net->userId);
+        EXPECT_EQ(room.num(wire::room::HOST), a.net->userId);
         EXPECT_EQ(room.ints(wire::room::SEATS), (std::vector<int32_t>{a.net->userId, b.net->userId}));
         EXPECT_EQ(rb->record(key::OTHER_RECORD).num(wire::user::ID), a.net->userId);
         b.net->send(cmd::BATTLE_PLAY);
@@ -86,11 +86,11 @@ protected:
             return false;
         EXPECT_EQ(sa->body.bin(key::BOARD), sb->body.bin(key::BOARD)) << "both seats get the same board";
         EXPECT_EQ(sa->body.bin(key::BOARD).size(), 448u);
-        EXPECT_EQ(sa->body.num(1001), 10);
-        EXPECT_EQ(sa->body.num(1002), 120);
-        EXPECT_FALSE(sa->body.has(1008));
+        EXPECT_EQ(sa->body.num(key::RULE), 10);
+        EXPECT_EQ(sa->body.num(key::SECONDS), 120);
+        EXPECT_FALSE(sa->body.has(key::BOT_OPPONENT));
         EXPECT_EQ(sa->record(key::OWN_RECORD).num(wire::user::ENGAGED), 1) << "engaged while the battle is on";
-        a.rule = b.rule = sa->body.num(1001);
+        a.rule = b.rule = sa->body.num(key::RULE);
         a.load(sa->body.bin(key::BOARD));
         b.load(sb->body.bin(key::BOARD));
         return !::testing::Test::HasFailure();
@@ -161,20 +161,20 @@ TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
     b.net->send(cmd::BATTLE_RESULT);
     const auto rb = b.net->receiveCommand(cmd::BATTLE_RESULT);
     ASSERT_TRUE(rb);
-    EXPECT_EQ(ra->body.num(2), 3); // a made 24 of the 36 pairs
-    EXPECT_EQ(rb->body.num(2), 1);
+    EXPECT_EQ(ra->body.num(key::REWARD_POINTS), 3); // a made 24 of the 36 pairs
+    EXPECT_EQ(rb->body.num(key::REWARD_POINTS), 1);
     EXPECT_EQ(ra->record(key::OWN_RECORD).num(wire::user::ENGAGED), 0);
     a.net->send(cmd::BATTLE_RESULT);
     const auto again = a.net->receiveCommand(cmd::BATTLE_RESULT);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->body.num(2), 0) << "a result counts once";
+    EXPECT_EQ(again->body.num(key::REWARD_POINTS), 0) << "a result counts once";
     a.net->send(cmd::LEADERBOARD_BATTLE);
     const auto board = a.net->receiveCommand(cmd::LEADERBOARD_BATTLE);
     ASSERT_TRUE(board);
     const View list(board->body.bin(key::LEADERBOARD));
-    EXPECT_EQ(list.ints(2)[0], 3);
-    EXPECT_EQ(list.ints(2)[1], 1);
-    EXPECT_EQ(list.num(8), 1);
+    EXPECT_EQ(list.ints(wire::list::SCORES)[0], 3);
+    EXPECT_EQ(list.ints(wire::list::SCORES)[1], 1);
+    EXPECT_EQ(list.num(wire::list::OWN_RANK), 1);
 }
 
 TEST_F(Battle, RoomFramesCarryTheNamesAsRenamed)
@@ -274,7 +274,7 @@ TEST_F(Battle, LeavingDroppingAndResuming)
         const auto ra = a.net->receiveCommand(cmd::BATTLE_RESULT);
         ASSERT_TRUE(ra);
         EXPECT_EQ(ra->status(), status::OK);
-        EXPECT_EQ(ra->body.num(2), 0) << "no pair, no points";
+        EXPECT_EQ(ra->body.num(key::REWARD_POINTS), 0) << "no pair, no points";
     }
     Device a, b;
     ASSERT_TRUE(start(a, b));
@@ -386,12 +386,12 @@ TEST_F(ComputerBattle, OfferedAfterTheWaitAndScoredByTheDevicesOutcome)
     c->send(cmd::FIND_OPPONENT);
     const auto soon = c->receiveCommand(cmd::FIND_OPPONENT);
     ASSERT_TRUE(soon);
-    EXPECT_FALSE(soon->body.has(1001));
+    EXPECT_FALSE(soon->body.has(key::WAITED_LONG));
     clock.advanceMillis(20'000);
     c->send(cmd::FIND_OPPONENT);
     const auto offer = c->receiveCommand(cmd::FIND_OPPONENT);
     ASSERT_TRUE(offer);
-    EXPECT_TRUE(offer->body.has(1001));
+    EXPECT_TRUE(offer->body.has(key::WAITED_LONG));
 
     struct Case {
         int outcome; // key 11, -1 for none
@@ -403,9 +403,9 @@ TEST_F(ComputerBattle, OfferedAfterTheWaitAndScoredByTheDevicesOutcome)
         c->send(cmd::BATTLE_PLAY_BOT);
         const auto start = c->receiveCommand(cmd::BATTLE_START);
         ASSERT_TRUE(start);
-        EXPECT_TRUE(start->body.has(1008));
+        EXPECT_TRUE(start->body.has(key::BOT_OPPONENT));
         EXPECT_EQ(View(start->body.bin(key::ROOM)).ints(wire::room::SEATS), (std::vector<int32_t>{c->userId, 0}));
-        const int rule = start->body.num(1001);
+        const int rule = start->body.num(key::RULE);
         EXPECT_GE(rule, 1);
         EXPECT_LE(rule, 40);
         cKovalo board;
@@ -418,13 +418,13 @@ TEST_F(ComputerBattle, OfferedAfterTheWaitAndScoredByTheDevicesOutcome)
         c->send(cmd::BATTLE_RESULT, result);
         const auto r = c->receiveCommand(cmd::BATTLE_RESULT);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->body.num(2), k.points);
+        EXPECT_EQ(r->body.num(key::REWARD_POINTS), k.points);
         total += k.points;
     }
     c->send(cmd::LEADERBOARD_BATTLE);
     const auto board = c->receiveCommand(cmd::LEADERBOARD_BATTLE);
     ASSERT_TRUE(board);
-    EXPECT_EQ(View(board->body.bin(key::LEADERBOARD)).num(9), total);
+    EXPECT_EQ(View(board->body.bin(key::LEADERBOARD)).num(wire::list::OWN_SCORE), total);
 }
 
 TEST_F(ComputerBattle, AResumeNamesTheRoomButLeavesTheDevicesBoardAndScoresAlone)

@@ -142,7 +142,7 @@ TEST_F(Deferral, StartsWaitForTheirTurnAndEachConnectionKeepsItsOrder)
     EXPECT_EQ(a.link.frames[0].body.bin(key::BOARD), b.link.frames[1].body.bin(key::BOARD));
     EXPECT_EQ(d.link.commands(), (std::vector<int>{18})) << "back to waiting, no battle";
     ASSERT_EQ(e.link.commands(), (std::vector<int>{20, 0}));
-    EXPECT_EQ(e.link.frames[0].body.num(1008), 1);
+    EXPECT_EQ(e.link.frames[0].body.num(key::BOT_OPPONENT), 1);
 
     // The battle is under way: a turn is handled at once.
     scheduled = 0;

@@ -27,7 +27,7 @@ std::vector<uint8_t> headerOf(const TestClient& c, int command)
 std::vector<uint8_t> renameTo(const TestClient& c, const std::string& name)
 {
     Msg m;
-    m.str(1, name).bin(key::HEADER, headerOf(c, 13));
+    m.str(key::NAME, name).bin(key::HEADER, headerOf(c, 13));
     return m.b;
 }
 
@@ -54,17 +54,17 @@ TEST_F(Hostile, DamagedFramesAreDroppedAndChangeNothing)
     bomb.resize(3'000'000, 0); // inflates far beyond the message limit from a few kilobytes
 
     Msg unknownTag;
-    unknownTag.str(1, "Tag").raw({0, 0, 0, 5, 42, 1, 2, 3}).bin(key::HEADER, headerOf(*c, 13));
+    unknownTag.str(key::NAME, "Tag").raw({0, 0, 0, 5, 42, 1, 2, 3}).bin(key::HEADER, headerOf(*c, 13));
 
     std::vector<uint8_t> header = headerOf(*c, 13);
     Msg truncatedHeader;
-    truncatedHeader.str(1, "Cut").bin(key::HEADER, std::vector<uint8_t>(header.begin(), header.end() - 3));
+    truncatedHeader.str(key::NAME, "Cut").bin(key::HEADER, std::vector<uint8_t>(header.begin(), header.end() - 3));
 
     Msg noHeader;
-    noHeader.str(1, "NoHead");
+    noHeader.str(key::NAME, "NoHead");
 
     Msg emptyArray;
-    emptyArray.str(1, "Array").raw({0, 0, 0, 6, 9, 4, 0, 0}).bin(key::HEADER, headerOf(*c, 13));
+    emptyArray.str(key::NAME, "Array").raw({0, 0, 0, 6, 9, 4, 0, 0}).bin(key::HEADER, headerOf(*c, 13));
 
     std::vector<uint8_t> cutEntry = renameTo(*c, "Short");
     cutEntry.erase(cutEntry.end() - 2, cutEntry.end()); // the header's bytes end early

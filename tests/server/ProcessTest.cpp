@@ -150,7 +150,7 @@ TEST(ServerProgram, AcknowledgedDataSurvivesKill9AndSigtermExitsCleanly)
     c.send(cmd::LEADERBOARD_CAMPAIGN, Msg().i8(key::PERIOD, 3));
     const auto board = c.receiveCommand(cmd::LEADERBOARD_CAMPAIGN);
     ASSERT_TRUE(board);
-    EXPECT_EQ(board->record(key::LEADERBOARD).num(9), 4321);
+    EXPECT_EQ(board->record(key::LEADERBOARD).num(wire::list::OWN_SCORE), 4321);
 
     EXPECT_EQ(server.stop(SIGTERM), 0);
     EXPECT_TRUE(c.waitClosed(5000));

@@ -21,14 +21,14 @@ TEST_F(Protocol, FirstLoginGivesANewIdAnEmptyNameSheetsServersAndASession)
     EXPECT_GT(id, 0);
     const View own = reply.record(key::OWN_RECORD);
     ASSERT_TRUE(own.ok);
-    EXPECT_EQ(own.num(0), id);
-    EXPECT_EQ(own.str(1), "");
-    EXPECT_EQ(own.num(2), 0);
+    EXPECT_EQ(own.num(wire::user::ID), id);
+    EXPECT_EQ(own.str(wire::user::NAME), "");
+    EXPECT_EQ(own.num(wire::user::ENGAGED), 0);
     EXPECT_EQ(reply.body.str(key::SERVERS), "one.example:4100;two.example:4100");
     EXPECT_FALSE(reply.body.has(key::STORE_LINK)) << "an up-to-date client gets no store link";
-    EXPECT_TRUE(reply.body.has(-31000));
-    EXPECT_FALSE(reply.body.has(-30999));
-    EXPECT_TRUE(reply.body.has(-30998));
+    EXPECT_TRUE(reply.body.has(key::SHEET_FIRST));
+    EXPECT_FALSE(reply.body.has(key::SHEET_FIRST + 1));
+    EXPECT_TRUE(reply.body.has(key::SHEET_FIRST + 2));
     // The reply to 2 issues an unguessable session and keeps the id; sequences grow by one.
     EXPECT_EQ(c->userId, id);
     EXPECT_EQ(c->session.size(), 40u);
@@ -133,7 +133,7 @@ TEST_F(Protocol, CommandsBeforeAConfirmedLoginAreAnsweredWithStatus11)
     for (int command : {13, 26, 27, 28, 2}) {
         SCOPED_TRACE(command);
         c->userId = 777;
-        c->send(command, Msg().str(key::NAME, "Name").i32(1000, 10).i8(key::PERIOD, 0));
+        c->send(command, Msg().str(key::NAME, "Name").i32(key::CAMPAIGN_SCORE, 10).i8(key::PERIOD, 0));
         const auto f = c->receive();
         ASSERT_TRUE(f);
         EXPECT_EQ(f->status(), status::NOT_LOGGED_IN);
@@ -226,10 +226,10 @@ Board board(TestClient& c, int period)
     if (!f)
         return b;
     const View list = f->record(key::LEADERBOARD);
-    b.names = list.strings(1);
-    b.scores = list.ints(2);
-    b.rank = list.num(8);
-    b.own = list.num(9);
+    b.names = list.strings(wire::list::NAMES);
+    b.scores = list.ints(wire::list::SCORES);
+    b.rank = list.num(wire::list::OWN_RANK);
+    b.own = list.num(wire::list::OWN_SCORE);
     return b;
 }
 

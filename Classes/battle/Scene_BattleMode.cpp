@@ -259,7 +259,7 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
     }
     // Against the computer from the start the session counts the pair itself (the room has a
     // free seat) and sends nothing.
-    cGameUser::getInstance()->handleBatleTurn(row1, col1, row2, col2);
+    cGameUser::getInstance()->handleBattleTurn(row1, col1, row2, col2);
 }
 
 void Scene_BattleMode::getPoint(

@@ -84,7 +84,7 @@ void Scene_Search::executeInvitePlayer()
 
 void Scene_Search::handleInvitePlayer()
 {
-    cGameUser::getInstance()->handleInviteRandomPlayer();
+    cGameUser::getInstance()->handleFindOpponent();
     executeInvitePlayer();
 }
 

@@ -51,7 +51,7 @@ void cDialogInvite::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType 
     } else if (name == "btnCancel") {
         setVisible(false);
         const auto* box = eng::ui::findByName<eng::ui::CheckBox>(m_pLayout.get(), "cbReceiveInvite");
-        cGameUser::getInstance()->handleCancelInvitation(!box || box->isSelected());
+        cGameUser::getInstance()->handleDeclineInvitation(!box || box->isSelected());
     }
     m_bAnswered = true;
     cProfiler::getInstance()->m_bInviteShown = false;

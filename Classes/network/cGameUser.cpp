@@ -203,7 +203,7 @@ void cGameUser::handleBattleQuit()
     m_pRoom.reset();
 }
 
-void cGameUser::handleBattleWin()
+void cGameUser::handleBattleResult()
 {
     const cKovalo* board = cKovalo::getInstance();
     auto m = message();
@@ -214,7 +214,7 @@ void cGameUser::handleBattleWin()
     send(wire::cmd::BATTLE_RESULT, std::move(m));
 }
 
-void cGameUser::handleBatleTurn(int row1, int col1, int row2, int col2)
+void cGameUser::handleBattleTurn(int row1, int col1, int row2, int col2)
 {
     if (!m_pRoom || !m_pRoom->isFull()) {
         // Against the computer the pair is counted here.
@@ -241,7 +241,7 @@ void cGameUser::handleLeaderBoardCampaign(int period)
     send(wire::cmd::LEADERBOARD_CAMPAIGN, std::move(m));
 }
 
-void cGameUser::handleCampaignWin(int score)
+void cGameUser::handleCampaignResult(int score)
 {
     if (score <= 0)
         return;
@@ -250,12 +250,12 @@ void cGameUser::handleCampaignWin(int score)
     send(wire::cmd::CAMPAIGN_RESULT, std::move(m));
 }
 
-void cGameUser::handleInviteRandomPlayer()
+void cGameUser::handleFindOpponent()
 {
     send(wire::cmd::FIND_OPPONENT);
 }
 
-void cGameUser::handleCancelInvitation(bool keepReceiving)
+void cGameUser::handleDeclineInvitation(bool keepReceiving)
 {
     auto m = message();
     if (m_pOtherUser)
@@ -265,7 +265,7 @@ void cGameUser::handleCancelInvitation(bool keepReceiving)
     send(wire::cmd::DECLINE_INVITATION, std::move(m));
 }
 
-void cGameUser::handlePlayerDisconnect()
+void cGameUser::handlePlayerAway()
 {
     m_bLoggedIn = false;
     send(wire::cmd::PLAYER_AWAY);

@@ -47,7 +47,7 @@ public:
     /// invitation that arrived, then runs the socket client's tick (keep-alive, retry).
     void frame(eng::Node* layer);
 
-    // ---- Requests.
+    // ---- Requests, each named after the command it sends (wire::cmd).
     void handleKeepAlive();
     void handleLogIn();
     void handleConfirmLogIn();
@@ -58,16 +58,16 @@ public:
     void handleRoomQuit();
     void handleBattleReady();
     void handleBattleQuit();
-    void handleBattleWin();
-    void handleBatleTurn(int row1, int col1, int row2, int col2);
+    void handleBattleResult();
+    void handleBattleTurn(int row1, int col1, int row2, int col2);
     void handleLeaderBoardBattle();
     /// Period 0 daily, 1 weekly, 2 monthly, 3 all time.
     void handleLeaderBoardCampaign(int period);
-    void handleCampaignWin(int score);
-    void handleInviteRandomPlayer();
+    void handleCampaignResult(int score);
+    void handleFindOpponent();
     /// Declines the invitation; `keepReceiving` false also asks for no more invitations.
-    void handleCancelInvitation(bool keepReceiving);
-    void handlePlayerDisconnect();
+    void handleDeclineInvitation(bool keepReceiving);
+    void handlePlayerAway();
 
     // ---- Received frames.
     /// One inflated frame from the socket client. The bytes are decoded in place.

@@ -207,7 +207,7 @@ void cWebSocket::enterBackground()
 {
     cGameUser* session = cGameUser::getInstance();
     if (m_bConnected && session->isInHumanBattle())
-        session->handlePlayerDisconnect();
+        session->handlePlayerAway();
     cProfiler::getInstance()->m_iBackgroundTime = now();
 }
 

@@ -55,10 +55,10 @@ std::vector<std::vector<uint8_t>> makeSheets()
         texts.push_back("item_" + std::to_string(r * 7));
     for (int s = 0; s < 5; ++s) {
         cMessage sheet;
-        sheet.addShort(9000, 100);
-        sheet.addShort(9001, 10);
+        sheet.addShort(wire::sheet::ROWS, 100);
+        sheet.addShort(wire::sheet::COLUMNS, 10);
         for (int c = 0; c < 10; ++c)
-            sheet.addByte(10000 + c, c % 2 == 0 ? 1 : 0);
+            sheet.addByte(wire::sheet::COLUMN_TYPE_FIRST + c, c % 2 == 0 ? 1 : 0);
         for (int c = 0; c < 10; ++c) {
             if (c % 2 == 0) {
                 std::vector<int32_t> ints(100);
@@ -77,7 +77,7 @@ std::vector<std::vector<uint8_t>> makeSheets()
 void addHeader(cMessage& m, int command)
 {
     cMessage header;
-    header.addShort(key::STATUS, 0);
+    header.addShort(key::STATUS, status::OK);
     header.addShort(key::COMMAND, command);
     header.addInt(key::SEQUENCE, 12);
     header.addInt(key::USER_ID, 1234);
@@ -103,8 +103,9 @@ void BM_LoginReplyWithFiveSheets(benchmark::State& state)
     for (auto _ : state) {
         cMessage reply;
         for (int s = 0; s < 5; ++s)
-            reply.addBinary(-31000 + s, sheets[std::size_t(s)].data(), int32_t(sheets[std::size_t(s)].size()));
-        addHeader(reply, 1);
+            reply.addBinary(
+                key::SHEET_FIRST + s, sheets[std::size_t(s)].data(), int32_t(sheets[std::size_t(s)].size()));
+        addHeader(reply, cmd::LOGIN);
         cCompress::gzip(reply.data(), std::size_t(reply.dataOutputLen()), gz);
         cCompress::inflate(gz.data(), gz.size(), plain);
         cMessage body(plain.data(), int32_t(plain.size()));
@@ -133,7 +134,7 @@ void BM_BattleTurn(benchmark::State& state)
         turn.addBinary(key::PATH, path, 8);
         turn.addShort(key::OWN_SCORE, 12);
         turn.addShort(key::RIVAL_SCORE, 10);
-        addHeader(turn, 25);
+        addHeader(turn, cmd::BATTLE_TURN);
         cCompress::gzip(turn.data(), std::size_t(turn.dataOutputLen()), gz);
         cCompress::inflate(gz.data(), gz.size(), plain);
         cMessage body(plain.data(), int32_t(plain.size()));

@@ -537,7 +537,7 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
             std::span<const uint8_t>(body.getBinary(key::BOARD), std::size_t(body.getLength(key::BOARD))));
         m_rule = body.getInt(key::RULE);
         cMessage room(body.getBinary(key::ROOM), body.getLength(key::ROOM));
-        const uint8_t* seats = room.getIntArray(6);
+        const uint8_t* seats = room.getIntArray(wire::room::SEATS);
         const int32_t a = cMessage::getInt(seats), b = cMessage::getInt(seats + 4);
         m_opponent = m_run.find(a == userId ? b : a);
         m_stage = Stage::Playing;

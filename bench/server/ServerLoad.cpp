@@ -53,7 +53,7 @@ struct Options {
 std::shared_ptr<std::vector<uint8_t>> frame(int command, int32_t userId, int32_t sequence, const std::string& session)
 {
     cMessage body;
-    if (command == 1)
+    if (command == cmd::LOGIN)
         body.addString(key::VERSION, "0.0.0.1");
     return load::deviceFrame(body, command, userId, sequence, session);
 }
@@ -172,17 +172,17 @@ void Device::onFrame()
     m_userId = header.getInt(key::USER_ID);
     m_sequence = header.getInt(key::SEQUENCE);
     const int command = header.getShort(key::COMMAND);
-    if (m_stage == 1 && command == 1) {
+    if (m_stage == 1 && command == cmd::LOGIN) {
         m_stage = 2;
         send(cmd::CONFIRM_LOGIN);
-    } else if (m_stage == 2 && command == 2) {
+    } else if (m_stage == 2 && command == cmd::CONFIRM_LOGIN) {
         if (const auto s = header.getStringView(key::SESSION))
             m_session = std::string(*s);
         m_stage = 3;
         ++m_load.loggedIn;
         m_load.lastLogin = Clock::now();
         m_load.startMore();
-    } else if (m_stage == 3 && command == 0) {
+    } else if (m_stage == 3 && command == cmd::KEEP_ALIVE) {
         ++m_load.keepAliveReplies;
     }
 }

@@ -105,8 +105,8 @@ struct Bench {
         p.id = service->opened(p.link);
         cMessage body;
         body.addString(key::VERSION, "1.0.0");
-        send(p, frame(1, -1, body));
-        send(p, frame(2, -1));
+        send(p, frame(cmd::LOGIN, -1, body));
+        send(p, frame(cmd::CONFIRM_LOGIN, -1));
         cMessage reply(p.link.last.data(), int32_t(p.link.last.size()));
         cMessage header(reply.getBinary(key::HEADER), reply.getLength(key::HEADER));
         p.userId = header.getInt(key::USER_ID);
@@ -115,10 +115,10 @@ struct Bench {
     /// Pairs a and b and starts their battle (a hosts).
     void start()
     {
-        send(a, frame(14, a.userId));
-        send(b, frame(14, b.userId));
-        send(b, frame(29, b.userId));
-        send(a, frame(15, a.userId));
+        send(a, frame(cmd::BATTLE_JOIN, a.userId));
+        send(b, frame(cmd::BATTLE_JOIN, b.userId));
+        send(b, frame(cmd::FIND_OPPONENT, b.userId));
+        send(a, frame(cmd::BATTLE_PLAY, a.userId));
     }
 };
 
@@ -143,7 +143,7 @@ std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
             uint8_t(mirror.m_iHintCol2)};
         cMessage body;
         body.addBinary(key::PAIR, pair, 4);
-        turns.emplace_back(byA, frame(25, mover.userId, body));
+        turns.emplace_back(byA, frame(cmd::BATTLE_TURN, mover.userId, body));
         bench.send(mover, turns.back().second);
         cMessage relayed(other.link.last.data(), int32_t(other.link.last.size()));
         mirror.m_arrMap[pair[0]][pair[1]]->m_iState = 2;
@@ -176,10 +176,10 @@ void BM_BattleTurn(benchmark::State& state)
         for (int i = 0; i < battles; ++i) {
             Player& host = *players[std::size_t(2 * i)];
             Player& guest = *players[std::size_t(2 * i + 1)];
-            bench.send(host, frame(14, host.userId));
-            bench.send(guest, frame(14, guest.userId));
-            bench.send(guest, frame(29, guest.userId));
-            bench.send(host, frame(15, host.userId));
+            bench.send(host, frame(cmd::BATTLE_JOIN, host.userId));
+            bench.send(guest, frame(cmd::BATTLE_JOIN, guest.userId));
+            bench.send(guest, frame(cmd::FIND_OPPONENT, guest.userId));
+            bench.send(host, frame(cmd::BATTLE_PLAY, host.userId));
         }
     };
     std::size_t next = turns.size();
@@ -205,8 +205,9 @@ void BM_BattleTurn(benchmark::State& state)
 void BM_BattleStart(benchmark::State& state)
 {
     Bench bench;
-    const auto join = frame(14, bench.a.userId), joinB = frame(14, bench.b.userId);
-    const auto find = frame(29, bench.b.userId), go = frame(15, bench.a.userId), quit = frame(23, bench.a.userId);
+    const auto join = frame(cmd::BATTLE_JOIN, bench.a.userId), joinB = frame(cmd::BATTLE_JOIN, bench.b.userId);
+    const auto find = frame(cmd::FIND_OPPONENT, bench.b.userId), go = frame(cmd::BATTLE_PLAY, bench.a.userId),
+               quit = frame(cmd::BATTLE_QUIT, bench.a.userId);
     for (auto _ : state) {
         state.PauseTiming();
         bench.send(bench.a, join);
@@ -225,7 +226,7 @@ void BM_Login(benchmark::State& state)
     Bench bench;
     cMessage body;
     body.addString(key::VERSION, "1.0.0");
-    const auto one = frame(1, -1, body), two = frame(2, -1);
+    const auto one = frame(cmd::LOGIN, -1, body), two = frame(cmd::CONFIRM_LOGIN, -1);
     for (auto _ : state) {
         Player p;
         p.link.service = bench.service.get();

@@ -44,8 +44,8 @@ public:
         if (!start)
             return false;
         auto body = start->body();
-        rule = body->getInt(1001);
-        return board.setNewBattleGame(load(*body, 1000), rule, body->getInt(1002));
+        rule = body->getInt(key::RULE);
+        return board.setNewBattleGame(load(*body, key::BOARD), rule, body->getInt(key::SECONDS));
     }
 
     /// The first joinable pair in the order a hint finds it: row 1, column 1, row 2, column 2.
@@ -78,7 +78,7 @@ public:
     {
         for (;;) {
             auto reply = net.await(cmd::BATTLE_TURN);
-            if (!reply || reply->status != 0)
+            if (!reply || reply->status != status::OK)
                 return false;
             auto body = reply->body();
             if (body->hasKey(key::PAIR)) {
@@ -101,7 +101,7 @@ public:
     bool takeRelay()
     {
         auto relay = net.await(cmd::BATTLE_TURN);
-        if (!relay || relay->status != 0)
+        if (!relay || relay->status != status::OK)
             return false;
         auto body = relay->body();
         if (!body->hasKey(key::PAIR))
@@ -122,9 +122,9 @@ private:
         takeCounts(body);
     }
 
-    static std::span<const uint8_t> load(cMessage& body, int key)
+    static std::span<const uint8_t> load(cMessage& body, int32_t entry)
     {
-        return std::span<const uint8_t>(body.getBinary(key), std::size_t(std::max(body.getLength(key), 0)));
+        return std::span<const uint8_t>(body.getBinary(entry), std::size_t(std::max(body.getLength(entry), 0)));
     }
 
     void takeCounts(cMessage& body)
@@ -133,7 +133,7 @@ private:
         rival = body.getShort(key::RIVAL_SCORE);
         if (body.hasKey(key::BOARD)) {
             ++boardsLoaded;
-            board.loadArrayMap(load(body, 1000));
+            board.loadArrayMap(load(body, key::BOARD));
         }
         if (body.hasKey(key::CLEARED))
             cleared = true;

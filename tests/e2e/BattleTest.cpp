@@ -109,14 +109,14 @@ protected:
 
         // The invitation pairs the two (frame 18); the host's device starts the battle (15),
         // and both get the board (frame 20).
-        session()->handleInviteRandomPlayer();
+        session()->handleFindOpponent();
         ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
         auto start = peer.await(cmd::BATTLE_START);
         ASSERT_TRUE(start);
         auto body = start->body();
         ASSERT_TRUE(peerBoard.setNewBattleGame(
-            std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000))), body->getInt(1001),
-            body->getInt(1002)));
+            std::span<const uint8_t>(body->getBinary(key::BOARD), std::size_t(body->getLength(key::BOARD))),
+            body->getInt(key::RULE), body->getInt(key::SECONDS)));
 
         const cKovalo* board = cKovalo::getInstance();
         EXPECT_TRUE(board->m_bBattle);
@@ -198,7 +198,7 @@ TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
     ASSERT_TRUE(mine);
     board->m_arrMap[(*mine)[0]][(*mine)[1]]->m_iState = cCell::STATE_EMPTY;
     board->m_arrMap[(*mine)[2]][(*mine)[3]]->m_iState = cCell::STATE_EMPTY;
-    session()->handleBatleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
+    session()->handleBattleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
     ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
     EXPECT_EQ(board->m_iRivalScore, 2);
     auto relayed = peer.await(cmd::BATTLE_TURN);
@@ -215,7 +215,7 @@ TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
     ASSERT_TRUE(pump([this] { return view.friendLeft == 1; })) << "no frame 23 for the opponent leaving";
 
     // A draw counts 2 on the battle board.
-    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
     ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     EXPECT_EQ(view.friendLeft, 1) << "the answer to our own quit is not the opponent leaving";
     ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
@@ -307,11 +307,11 @@ TEST_P(BattleRules, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardE
         peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
         peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
         peerBoard.fixMatrix(peerBoard.m_arrMap, GetParam());
-        const bool reshuffled = body->hasKey(1000);
+        const bool reshuffled = body->hasKey(key::BOARD);
         if (reshuffled) {
             ++reshuffles;
             ASSERT_TRUE(peerBoard.loadArrayMap(
-                std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
+                std::span<const uint8_t>(body->getBinary(key::BOARD), std::size_t(body->getLength(key::BOARD)))));
         }
         const bool cleared = body->hasKey(key::CLEARED);
         // The other copy follows: the pair, then the server's board whenever anything slid.
@@ -335,10 +335,10 @@ TEST_F(Battle, NobodyComingMakesTheDeviceAskForTheComputer)
     ASSERT_TRUE(exchange(cmd::BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
     // The matchmaking screen asks every 6 s; after the server's wait the answer carries 1001 and
     // the session asks for the computer (16) by itself.
-    ASSERT_TRUE(exchange(cmd::FIND_OPPONENT, [] { cGameUser::getInstance()->handleInviteRandomPlayer(); }));
+    ASSERT_TRUE(exchange(cmd::FIND_OPPONENT, [] { cGameUser::getInstance()->handleFindOpponent(); }));
     EXPECT_EQ(screens.battleScenes, 0);
     m_clock.advanceMillis(config.botWaitMs);
-    session()->handleInviteRandomPlayer();
+    session()->handleFindOpponent();
     ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
     EXPECT_TRUE(profile()->m_bBotOpponent);
     EXPECT_TRUE(cKovalo::getInstance()->m_bBattle);
@@ -367,7 +367,7 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
     board->m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
     board->m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
     send(peer);
-    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     auto reply = peer.await(cmd::BATTLE_TURN);
     ASSERT_TRUE(reply);
     auto body = reply->body();
@@ -376,9 +376,9 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
     ASSERT_TRUE(pump([board] { return board->m_iBattleScore + board->m_iRivalScore == 2; }));
     EXPECT_EQ(body->getShort(key::OWN_SCORE) + body->getShort(key::RIVAL_SCORE), 2);
     EXPECT_EQ(body->getShort(key::OWN_SCORE), board->m_iRivalScore);
-    if (body->hasKey(1000)) {
+    if (body->hasKey(key::BOARD)) {
         ASSERT_TRUE(peerBoard.loadArrayMap(
-            std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
+            std::span<const uint8_t>(body->getBinary(key::BOARD), std::size_t(body->getLength(key::BOARD)))));
     }
     EXPECT_TRUE(sameBoard(*board, peerBoard));
     EXPECT_EQ(board->countTiles(), 70);
@@ -458,7 +458,7 @@ TEST_F(Battle, DecliningWithTheBoxUntickedStopsInvitations)
         return;
     ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
     profile()->m_bInvitePending = false;
-    ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(false); }));
+    ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleDeclineInvitation(false); }));
 
     // Long after the invitation ran out the peer still searches; this device hears nothing more
     // (a keep-alive answered afterwards proves that nothing was on its way before it).
@@ -477,7 +477,7 @@ TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
-    ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(true); }));
+    ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleDeclineInvitation(true); }));
     // Declined: the device is in no room, so its next login must not name one (key -978).
     EXPECT_TRUE(!session()->m_pRoom || session()->m_pRoom->isInRoom(session()->m_iUserId));
 }
@@ -494,18 +494,18 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
     ASSERT_TRUE(mine);
     board->m_arrMap[(*mine)[0]][(*mine)[1]]->m_iState = cCell::STATE_EMPTY;
     board->m_arrMap[(*mine)[2]][(*mine)[3]]->m_iState = cCell::STATE_EMPTY;
-    session()->handleBatleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
+    session()->handleBattleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
     ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
 
     // A result long before the end is refused and earns nothing.
     m_clock.advanceMillis(60'000);
-    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
-    EXPECT_NE(session()->m_iStatus, 0);
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
+    EXPECT_NE(session()->m_iStatus, status::OK);
     // When the time is up, the device's result counts the server's scores: a win is 3.
     m_clock.advanceMillis(60'000);
     board->m_iBattleScore = 40; // whatever the device believes
-    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
-    EXPECT_EQ(session()->m_iStatus, 0);
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
+    EXPECT_EQ(session()->m_iStatus, status::OK);
     ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
@@ -546,7 +546,7 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
     });
     const auto refused = back.await(cmd::BATTLE_TURN);
     ASSERT_TRUE(refused);
-    EXPECT_NE(refused->status, 0);
+    EXPECT_NE(refused->status, status::OK);
     // Anything relayed to this device was sent before the answer to its keep-alive.
     ASSERT_TRUE(exchange(cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
     EXPECT_EQ(view.points.size(), pairsBefore) << "a pair of an opponent that this device was told had left";
@@ -565,7 +565,7 @@ TEST_F(Battle, ADroppedLinkInABattleAgainstTheComputerKeepsTheDevicesProgress)
         ASSERT_TRUE(pair);
         board->m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
         board->m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
-        session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+        session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     }
     board->m_iRivalScore = 2;
     ASSERT_EQ(board->m_iBattleScore, 4);
@@ -601,14 +601,14 @@ TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
     const auto pair = joinablePair(*board);
     ASSERT_TRUE(pair);
     const uint64_t in = server->stats().framesIn.load();
-    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
-    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     EXPECT_EQ(board->m_iBattleScore, 4);
     EXPECT_TRUE(settled());
     board->m_iRivalScore = 2; // the computer's pairs
 
     // A win is worth 3 on the battle board.
-    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleWin(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
     ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     EXPECT_EQ(server->stats().framesIn.load(), in + 2);
     ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));

@@ -29,7 +29,7 @@ TEST_F(SilentLink, KeepAlivesOnTheTickCountKeepTheLinkUp)
         EXPECT_TRUE(socket()->m_bWaitingReply) << "no keep-alive on its tick";
         ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_iCommand == cmd::KEEP_ALIVE && settled(); }));
         EXPECT_EQ(server->stats().framesIn.load(), in + 1);
-        EXPECT_EQ(session()->m_iStatus, 0);
+        EXPECT_EQ(session()->m_iStatus, status::OK);
         session()->m_iCommand = -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_MS / 4));
     }
@@ -133,10 +133,10 @@ TEST_F(Requests, EveryRequestIsAnsweredSoTheQueueMovesOn)
     session()->handleBattleJoin();
     session()->handleBattlePlay();
     session()->handleBattlePlayWithBot();
-    session()->handleInviteRandomPlayer();
+    session()->handleFindOpponent();
     session()->handleBattleReady();
-    session()->handleBattleWin();
-    session()->handleCancelInvitation(false);
+    session()->handleBattleResult();
+    session()->handleDeclineInvitation(false);
     session()->handleRoomQuit();
     session()->handleBattleQuit();
     EXPECT_GT(socket()->m_queue.size(), 0u);

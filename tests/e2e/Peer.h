@@ -92,7 +92,7 @@ public:
             return false;
         send(cmd::CONFIRM_LOGIN);
         const auto confirmed = await(cmd::CONFIRM_LOGIN);
-        return confirmed && confirmed->status == 0 && userId > 0 && session != "-1";
+        return confirmed && confirmed->status == status::OK && userId > 0 && session != "-1";
     }
 
     bool open() const { return m_open; }

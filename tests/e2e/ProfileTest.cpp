@@ -24,7 +24,7 @@ protected:
 
     bool reportScore(int score)
     {
-        return exchange(cmd::CAMPAIGN_RESULT, [score] { session()->handleCampaignWin(score); });
+        return exchange(cmd::CAMPAIGN_RESULT, [score] { session()->handleCampaignResult(score); });
     }
 
     /// Asks for a board (1 campaign with `period`, 2 battle) and returns the list shown.
@@ -102,7 +102,7 @@ TEST_F(Profile, CampaignResultsAndLeaderboardsWithTheOwnLine)
     ASSERT_TRUE(reportScore(800));
     ASSERT_TRUE(reportScore(700)); // below the best: the best stays
     ASSERT_TRUE(reportScore(config.scoreCeiling + 1)); // refused by the server
-    session()->handleCampaignWin(0); // not even sent
+    session()->handleCampaignResult(0); // not even sent
     EXPECT_TRUE(settled());
 
     const LeaderBoard::List* daily = board(1, 0);

@@ -68,7 +68,7 @@ protected:
     /// The campaign result that the level-complete screen reports for this player.
     void reportOwnScore(int score)
     {
-        cGameUser::getInstance()->handleCampaignWin(score);
+        cGameUser::getInstance()->handleCampaignResult(score);
         ASSERT_TRUE(stepUntil(
             [] { return cGameUser::getInstance()->m_iCommand == cmd::CAMPAIGN_RESULT && connectedAndLoggedIn(); }));
     }

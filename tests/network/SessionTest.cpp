@@ -35,7 +35,7 @@ TEST_F(NetSession, HeaderMatchesTheKeepAliveExample)
 {
     session()->m_iUserId = 1234;
     session()->m_iSequence = 7;
-    EXPECT_EQ(headerBytes(0),
+    EXPECT_EQ(headerBytes(cmd::KEEP_ALIVE),
         hex("FF FF FC 19 03 00 00  FF FF FC 1A 04 00 00 04 D2  FF FF FC 1B 04 00 00 00 2A"
             "FF FF FC 1F 04 00 00 00 07  FF FF FC 1E 01 00 02 2D 31 00"));
 }
@@ -48,7 +48,7 @@ TEST_F(NetSession, FirstLoginCarriesNoIds)
         eng::SettingsStore::getInstance().setInt(cGameUser::KEY_DEVICE_ID, device);
         cGameUser::destroyInstance();
         EXPECT_EQ(session()->m_iDeviceId, device);
-        const RawMessage h = decoded(headerBytes(1));
+        const RawMessage h = decoded(headerBytes(cmd::LOGIN));
         EXPECT_EQ(rawInt(h.at(key::COMMAND)), 1);
         EXPECT_FALSE(h.count(key::USER_ID));
         EXPECT_EQ(h.count(key::DEVICE_ID), device > 0 ? 1u : 0u);
@@ -58,14 +58,15 @@ TEST_F(NetSession, FirstLoginCarriesNoIds)
 
     holdRequests();
     session()->handleLogIn();
-    ASSERT_EQ(queuedCommands(), std::vector<int>{1});
+    ASSERT_EQ(queuedCommands(), std::vector<int>{cmd::LOGIN});
     const RawMessage body = decoded(queuedBody(0));
-    const std::pair<int, const char*> texts[] = {{0, "iOS"}, {1, "960X640"}, {2, "0.0.0.1"}, {3, "apple store"},
-        {-984, "apple store"}, {-983, "iOS"}, {-982, "iOS"}, {-981, "0.0.0.1"}};
-    for (auto [key, text] : texts)
-        EXPECT_EQ(rawString(body.at(key)), text) << key;
-    EXPECT_EQ(body.at(-980).tag, TYPE_BYTE);
-    EXPECT_EQ(rawInt(body.at(-980)), 0);
+    const std::pair<int32_t, const char*> texts[] = {{key::PLATFORM, "iOS"}, {key::SCREEN_SIZE, "960X640"},
+        {key::VERSION, "0.0.0.1"}, {key::STORE, "apple store"}, {key::STORE_NAME, "apple store"}, {key::OS_NAME, "iOS"},
+        {key::DEVICE_NAME, "iOS"}, {key::APP_VERSION, "0.0.0.1"}};
+    for (auto [entry, text] : texts)
+        EXPECT_EQ(rawString(body.at(entry)), text) << entry;
+    EXPECT_EQ(body.at(key::TABLET).tag, TYPE_BYTE);
+    EXPECT_EQ(rawInt(body.at(key::TABLET)), 0);
     EXPECT_FALSE(body.count(key::ROOM)); // no room yet
 }
 
@@ -97,8 +98,8 @@ TEST_F(NetSession, LoginSequence)
     EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cGameUser::KEY_USER_ID, -1), 1234);
     EXPECT_EQ(profile()->m_strUserName, "Lan");
     EXPECT_EQ(eng::SettingsStore::getInstance().getString(cRMSGame::KEY_USER_NAME), "Lan"); // settings saved
-    EXPECT_EQ(queuedCommands(), std::vector<int>{2});
-    const RawMessage h = decoded(headerBytes(2));
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::CONFIRM_LOGIN});
+    const RawMessage h = decoded(headerBytes(cmd::CONFIRM_LOGIN));
     EXPECT_EQ(rawInt(h.at(key::USER_ID)), 1234);
     EXPECT_EQ(rawInt(h.at(key::SEQUENCE)), 3);
     EXPECT_FALSE(session()->m_bLoggedIn);
@@ -130,7 +131,7 @@ TEST_F(NetSession, LoginReplyWithoutIdStoresNothingButConfirms)
     EXPECT_EQ(session()->m_iUserId, -1);
     EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cGameUser::KEY_USER_ID));
     EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cRMSGame::KEY_USER_NAME));
-    EXPECT_EQ(queuedCommands(), std::vector<int>{2});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::CONFIRM_LOGIN});
 }
 
 TEST_F(NetSession, LoginReplyRefillsTheDataSheets)
@@ -156,11 +157,12 @@ TEST_F(NetSession, StatusElevenAsksForLoginOnly)
 {
     holdRequests();
     const auto room = roomRecord(5, 1234, {1234, 99});
-    deliver(serverFrame(Header().withStatus(11).withCommand(cmd::FIND_OPPONENT).withUser(1234), [&](cMessage& m) {
-        m.addInt(key::WAITED_LONG, 1); // would ask for a bot
-        m.addBinary(key::ROOM, room.data(), int32_t(room.size())); // would become the room
-    }));
-    EXPECT_EQ(queuedCommands(), std::vector<int>{1});
+    deliver(serverFrame(
+        Header().withStatus(status::NOT_LOGGED_IN).withCommand(cmd::FIND_OPPONENT).withUser(1234), [&](cMessage& m) {
+            m.addInt(key::WAITED_LONG, 1); // would ask for a bot
+            m.addBinary(key::ROOM, room.data(), int32_t(room.size())); // would become the room
+        }));
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::LOGIN});
     EXPECT_EQ(session()->m_pRoom, nullptr);
 }
 
@@ -238,7 +240,7 @@ TEST_F(NetSession, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
         const auto room = roomRecord(3, c.host, c.seats);
         deliver(serverFrame(Header().withCommand(cmd::ROOM_CHANGED).withUser(1234),
             [&](cMessage& m) { m.addBinary(key::ROOM, room.data(), int32_t(room.size())); }));
-        EXPECT_EQ(queuedCommands(), c.starts ? std::vector<int>{15} : std::vector<int>{});
+        EXPECT_EQ(queuedCommands(), c.starts ? std::vector<int>{cmd::BATTLE_PLAY} : std::vector<int>{});
     }
 }
 
@@ -249,7 +251,7 @@ TEST_F(NetSession, BattleStart)
         m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
         m.addInt(key::RULE, 3);
         m.addInt(key::SECONDS, 120);
-        m.addBoolean(1008, true);
+        m.addBoolean(key::BOT_OPPONENT, true);
     }));
     EXPECT_TRUE(board()->m_bBattle);
     EXPECT_EQ(board()->m_iLevel, 3);
@@ -501,25 +503,28 @@ TEST_F(NetSession, BattleRequests)
         board()->m_iBattleScore = c.mine;
         board()->m_iRivalScore = c.theirs;
         profile()->m_bBotOpponent = c.bot;
-        session()->handleBattleWin();
-        ASSERT_EQ(queuedCommands(), std::vector<int>{24});
+        session()->handleBattleResult();
+        ASSERT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_RESULT});
         const RawMessage body = decoded(queuedBody(0));
-        EXPECT_EQ(body.count(11) ? std::optional<int>(rawInt(body.at(11))) : std::nullopt, c.own);
-        EXPECT_EQ(body.count(1008) ? std::optional<int>(rawInt(body.at(1008))) : std::nullopt, c.computer);
+        EXPECT_EQ(
+            body.count(key::BOT_RESULT) ? std::optional<int>(rawInt(body.at(key::BOT_RESULT))) : std::nullopt, c.own);
+        EXPECT_EQ(body.count(key::BOT_RIVAL_RESULT) ? std::optional<int>(rawInt(body.at(key::BOT_RIVAL_RESULT)))
+                                                    : std::nullopt,
+            c.computer);
     }
 
     // A turn against the computer is counted here and sends nothing.
     socket()->m_queue.clear();
     board()->m_iBattleScore = 4;
-    session()->handleBatleTurn(1, 2, 3, 4);
+    session()->handleBattleTurn(1, 2, 3, 4);
     EXPECT_TRUE(queuedCommands().empty());
     EXPECT_EQ(board()->m_iBattleScore, 6);
     EXPECT_TRUE(board()->m_bHudDirty);
     // In a full room it travels as four low bytes.
     const auto room = roomRecord(2, 1234, {1234, 99});
     session()->m_pRoom = cRoom::create(room.data(), int32_t(room.size()));
-    session()->handleBatleTurn(1, 2, 3, 0x10D);
-    ASSERT_EQ(queuedCommands(), std::vector<int>{25});
+    session()->handleBattleTurn(1, 2, 3, 0x10D);
+    ASSERT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_TURN});
     EXPECT_EQ(decoded(queuedBody(0)).at(key::PAIR).value, (std::vector<uint8_t>{1, 2, 3, 0x0D}));
     EXPECT_EQ(board()->m_iBattleScore, 6);
 
@@ -527,7 +532,7 @@ TEST_F(NetSession, BattleRequests)
     socket()->m_queue.clear();
     board()->m_bBattle = true;
     session()->handleBattleQuit();
-    EXPECT_EQ(queuedCommands(), std::vector<int>{23});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_QUIT});
     EXPECT_EQ(session()->m_pRoom, nullptr);
     EXPECT_FALSE(board()->m_bBattle);
 }
@@ -535,35 +540,38 @@ TEST_F(NetSession, BattleRequests)
 TEST_F(NetSession, OtherRequests)
 {
     holdRequests();
-    session()->handleCampaignWin(0);
-    session()->handleCampaignWin(-4);
+    session()->handleCampaignResult(0);
+    session()->handleCampaignResult(-4);
     EXPECT_TRUE(queuedCommands().empty());
-    session()->handleCampaignWin(350);
+    session()->handleCampaignResult(350);
     session()->handleLeaderBoardCampaign(2);
     session()->handleChangeUserName("Vy");
-    session()->handleCancelInvitation(true); // no inviter record: no id
+    session()->handleDeclineInvitation(true); // no inviter record: no id
     const auto other = userRecord(55, "Mai", 0);
     session()->m_pOtherUser = cUser::create(other.data(), int32_t(other.size()));
-    session()->handleCancelInvitation(false);
+    session()->handleDeclineInvitation(false);
     session()->m_bLoggedIn = true;
-    session()->handlePlayerDisconnect();
+    session()->handlePlayerAway();
     session()->handleKeepAlive(); // no longer logged in: not sent
-    EXPECT_EQ(queuedCommands(), (std::vector<int>{28, 27, 13, 31, 31, 32}));
+    EXPECT_EQ(queuedCommands(),
+        (std::vector<int>{cmd::CAMPAIGN_RESULT, cmd::LEADERBOARD_CAMPAIGN, cmd::CHANGE_NAME, cmd::DECLINE_INVITATION,
+            cmd::DECLINE_INVITATION, cmd::PLAYER_AWAY}));
     EXPECT_FALSE(session()->m_bLoggedIn);
-    EXPECT_EQ(rawInt(decoded(queuedBody(0)).at(1000)), 350);
-    EXPECT_EQ(rawInt(decoded(queuedBody(1)).at(12)), 2);
-    EXPECT_EQ(decoded(queuedBody(1)).at(12).tag, TYPE_BYTE);
-    EXPECT_EQ(rawString(decoded(queuedBody(2)).at(1)), "Vy");
+    EXPECT_EQ(rawInt(decoded(queuedBody(0)).at(key::CAMPAIGN_SCORE)), 350);
+    EXPECT_EQ(rawInt(decoded(queuedBody(1)).at(key::PERIOD)), 2);
+    EXPECT_EQ(decoded(queuedBody(1)).at(key::PERIOD).tag, TYPE_BYTE);
+    EXPECT_EQ(rawString(decoded(queuedBody(2)).at(key::NAME)), "Vy");
     EXPECT_TRUE(decoded(queuedBody(3)).empty());
     const RawMessage declined = decoded(queuedBody(4));
-    EXPECT_EQ(rawInt(declined.at(1000)), 55);
-    EXPECT_EQ(rawInt(declined.at(1002)), 0);
+    EXPECT_EQ(rawInt(declined.at(key::INVITER_ID)), 55);
+    EXPECT_EQ(rawInt(declined.at(key::KEEP_INVITED)), 0);
 
-    for (auto [request, id] :
-        std::initializer_list<std::pair<void (cGameUser::*)(), int>>{{&cGameUser::handleBattleJoin, 14},
-            {&cGameUser::handleBattlePlay, 15}, {&cGameUser::handleBattlePlayWithBot, 16},
-            {&cGameUser::handleRoomQuit, 19}, {&cGameUser::handleBattleReady, 21},
-            {&cGameUser::handleLeaderBoardBattle, 26}, {&cGameUser::handleInviteRandomPlayer, 29}}) {
+    for (auto [request, id] : std::initializer_list<std::pair<void (cGameUser::*)(), int>>{
+             {&cGameUser::handleBattleJoin, cmd::BATTLE_JOIN}, {&cGameUser::handleBattlePlay, cmd::BATTLE_PLAY},
+             {&cGameUser::handleBattlePlayWithBot, cmd::BATTLE_PLAY_BOT}, {&cGameUser::handleRoomQuit, cmd::ROOM_QUIT},
+             {&cGameUser::handleBattleReady, cmd::BATTLE_READY},
+             {&cGameUser::handleLeaderBoardBattle, cmd::LEADERBOARD_BATTLE},
+             {&cGameUser::handleFindOpponent, cmd::FIND_OPPONENT}}) {
         socket()->m_queue.clear();
         (session()->*request)();
         EXPECT_EQ(queuedCommands(), std::vector<int>{id});
@@ -595,7 +603,7 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
     deliver(serverFrame(Header().withCommand(cmd::FIND_OPPONENT)));
     EXPECT_TRUE(queuedCommands().empty());
     deliver(serverFrame(Header().withCommand(cmd::FIND_OPPONENT), [](cMessage& m) { m.addInt(key::WAITED_LONG, 0); }));
-    EXPECT_EQ(queuedCommands(), std::vector<int>{16});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_PLAY_BOT});
 
     deliver(serverFrame(Header().withCommand(cmd::UPDATE_REQUIRED)));
     EXPECT_TRUE(profile()->m_bUpdateForced);

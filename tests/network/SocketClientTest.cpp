@@ -180,13 +180,13 @@ TEST_F(ClosedServers, BackgroundAndForeground)
     user->m_pMyUser = cUser::create(me.data(), int32_t(me.size()));
     user->m_pRoom = cRoom::create(room.data(), int32_t(room.size()));
     s->enterBackground();
-    EXPECT_EQ(queuedCommands(), std::vector<int>{32});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::PLAYER_AWAY});
     EXPECT_FALSE(user->m_bLoggedIn);
 
     // Back while connected but logged out: log in again.
     s->m_queue.clear();
     s->enterForeground();
-    EXPECT_EQ(queuedCommands(), std::vector<int>{1});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::LOGIN});
 
     // Back while down: the walk starts at the first entry.
     s->m_queue.clear();

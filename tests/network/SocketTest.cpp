@@ -12,9 +12,9 @@ namespace {
 /// A script that answers the login sequence like the game server.
 std::vector<std::vector<uint8_t>> loginReplies(const Received& r)
 {
-    if (r.command == 1)
+    if (r.command == cmd::LOGIN)
         return {gzipped(serverFrame(Header().withCommand(cmd::LOGIN).withSequence(1).withUser(1234)))};
-    if (r.command == 2)
+    if (r.command == cmd::CONFIRM_LOGIN)
         return {gzipped(
             serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withSequence(2).withUser(1234).withSession("S1")))};
     return {};
@@ -42,15 +42,15 @@ TEST_F(LiveServer, LoginOverTheWire)
     ASSERT_EQ(got.size(), 2u);
     // The login: no user id yet, the device number, sequence 0 and no session; the header is
     // the last entry of the frame.
-    EXPECT_EQ(got[0].command, 1);
+    EXPECT_EQ(got[0].command, cmd::LOGIN);
     EXPECT_FALSE(got[0].header.count(key::USER_ID));
     EXPECT_EQ(rawInt(got[0].header.at(key::DEVICE_ID)), 42);
     EXPECT_EQ(rawInt(got[0].header.at(key::SEQUENCE)), 0);
     EXPECT_EQ(rawString(got[0].header.at(key::SESSION)), "-1");
-    EXPECT_EQ(rawString(got[0].body.at(0)), "iOS");
-    EXPECT_EQ(got[0].order.back(), -1000);
+    EXPECT_EQ(rawString(got[0].body.at(key::PLATFORM)), "iOS");
+    EXPECT_EQ(got[0].order.back(), key::HEADER);
     // The confirmation carries what the reply gave.
-    EXPECT_EQ(got[1].command, 2);
+    EXPECT_EQ(got[1].command, cmd::CONFIRM_LOGIN);
     EXPECT_EQ(rawInt(got[1].header.at(key::USER_ID)), 1234);
     EXPECT_EQ(rawInt(got[1].header.at(key::SEQUENCE)), 1);
     EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cGameUser::KEY_USER_ID), 1234);
@@ -75,8 +75,8 @@ TEST_F(LiveServer, StatusElevenRestartsTheLogin)
 {
     int refusals = 1;
     m_server.setScript([&refusals](const Received& r) -> std::vector<std::vector<uint8_t>> {
-        if (r.command == 2 && refusals-- > 0)
-            return {gzipped(serverFrame(Header().withStatus(11).withCommand(cmd::CONFIRM_LOGIN)))};
+        if (r.command == cmd::CONFIRM_LOGIN && refusals-- > 0)
+            return {gzipped(serverFrame(Header().withStatus(status::NOT_LOGGED_IN).withCommand(cmd::CONFIRM_LOGIN)))};
         return loginReplies(r);
     });
     socket()->connect();
@@ -84,7 +84,7 @@ TEST_F(LiveServer, StatusElevenRestartsTheLogin)
     std::vector<int> commands;
     for (const auto& r : m_server.received())
         commands.push_back(r.command);
-    EXPECT_EQ(commands, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(commands, (std::vector<int>{cmd::LOGIN, cmd::CONFIRM_LOGIN, cmd::LOGIN, cmd::CONFIRM_LOGIN}));
 }
 
 TEST_F(LiveServer, OneCommandInFlight)
@@ -99,8 +99,8 @@ TEST_F(LiveServer, OneCommandInFlight)
     // Any frame releases the next command.
     m_server.push(gzipped(serverFrame(Header().withCommand(99).withUser(1234))));
     ASSERT_TRUE(pump([&] { return m_server.receivedCount() == 4; }));
-    EXPECT_EQ(m_server.received()[2].command, 14);
-    EXPECT_EQ(m_server.received()[3].command, 19);
+    EXPECT_EQ(m_server.received()[2].command, cmd::BATTLE_JOIN);
+    EXPECT_EQ(m_server.received()[3].command, cmd::ROOM_QUIT);
 }
 
 TEST_F(LiveServer, CommandQueuedWhileDisconnectedIsNeverSent)
@@ -110,7 +110,7 @@ TEST_F(LiveServer, CommandQueuedWhileDisconnectedIsNeverSent)
     session()->handleKeepAlive();
     ASSERT_TRUE(pump([&] { return m_server.receivedCount() == 3; }));
     for (const auto& r : m_server.received())
-        EXPECT_NE(r.command, 14);
+        EXPECT_NE(r.command, cmd::BATTLE_JOIN);
 }
 
 TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
@@ -128,7 +128,7 @@ TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
     // Still talking: a request goes out and is seen.
     session()->handleBattleReady();
     ASSERT_TRUE(pump([&] { return m_server.receivedCount() == 3; }));
-    EXPECT_EQ(m_server.received()[2].command, 21);
+    EXPECT_EQ(m_server.received()[2].command, cmd::BATTLE_READY);
 }
 
 class WalkOverServers : public NetSession {

@@ -503,7 +503,7 @@ TEST_F(RoomLimit, RoomsBeyondTheLimitAreRefusedWithAStatusUntilOneGoes)
     ASSERT_TRUE(a->receiveCommand(cmd::BATTLE_JOIN));
     b->send(cmd::BATTLE_PLAY_BOT);
     ASSERT_TRUE(b->receiveCommand(cmd::BATTLE_START));
-    for (int command : {14, 16}) {
+    for (int command : {cmd::BATTLE_JOIN, cmd::BATTLE_PLAY_BOT}) {
         c->send(command);
         const auto refused = c->receiveCommand(command);
         ASSERT_TRUE(refused) << command;

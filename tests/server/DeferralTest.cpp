@@ -74,7 +74,7 @@ protected:
         d.id = service->opened(d.link);
         d.send(*service, cmd::LOGIN, Msg().str(key::VERSION, "1.0.0"));
         d.send(*service, cmd::CONFIRM_LOGIN);
-        ASSERT_EQ(d.link.commands(), (std::vector<int>{1, 2}));
+        ASSERT_EQ(d.link.commands(), (std::vector<int>{cmd::LOGIN, cmd::CONFIRM_LOGIN}));
         d.userId = d.link.frames.back().userId();
         d.link.frames.clear();
     }
@@ -87,8 +87,8 @@ protected:
         a.send(*service, cmd::BATTLE_JOIN);
         b.send(*service, cmd::BATTLE_JOIN);
         b.send(*service, cmd::FIND_OPPONENT);
-        ASSERT_EQ(a.link.commands(), (std::vector<int>{14, 18}));
-        ASSERT_EQ(b.link.commands(), (std::vector<int>{14, 18}));
+        ASSERT_EQ(a.link.commands(), (std::vector<int>{cmd::BATTLE_JOIN, cmd::ROOM_CHANGED}));
+        ASSERT_EQ(b.link.commands(), (std::vector<int>{cmd::BATTLE_JOIN, cmd::ROOM_CHANGED}));
         a.link.frames.clear();
         b.link.frames.clear();
     }
@@ -129,26 +129,26 @@ TEST_F(Deferral, StartsWaitForTheirTurnAndEachConnectionKeepsItsOrder)
     EXPECT_EQ(scheduled, 1);
     EXPECT_TRUE(a.link.frames.empty());
     EXPECT_TRUE(e.link.frames.empty());
-    EXPECT_EQ(b.link.commands(), (std::vector<int>{0}));
+    EXPECT_EQ(b.link.commands(), (std::vector<int>{cmd::KEEP_ALIVE}));
 
     // The host c goes away before its start runs: its start is dropped with it, and its guest
     // is told of the room of one it now holds.
     service->closed(c.id);
     drainDeferred();
-    ASSERT_EQ(a.link.commands(), (std::vector<int>{20, 26, 0}));
+    ASSERT_EQ(a.link.commands(), (std::vector<int>{cmd::BATTLE_START, cmd::LEADERBOARD_BATTLE, cmd::KEEP_ALIVE}));
     for (std::size_t i = 1; i < a.link.frames.size(); ++i)
         EXPECT_EQ(a.link.frames[i].sequence(), a.link.frames[i - 1].sequence() + 1);
-    ASSERT_EQ(b.link.commands(), (std::vector<int>{0, 20}));
+    ASSERT_EQ(b.link.commands(), (std::vector<int>{cmd::KEEP_ALIVE, cmd::BATTLE_START}));
     EXPECT_EQ(a.link.frames[0].body.bin(key::BOARD), b.link.frames[1].body.bin(key::BOARD));
-    EXPECT_EQ(d.link.commands(), (std::vector<int>{18})) << "back to waiting, no battle";
-    ASSERT_EQ(e.link.commands(), (std::vector<int>{20, 0}));
+    EXPECT_EQ(d.link.commands(), (std::vector<int>{cmd::ROOM_CHANGED})) << "back to waiting, no battle";
+    ASSERT_EQ(e.link.commands(), (std::vector<int>{cmd::BATTLE_START, cmd::KEEP_ALIVE}));
     EXPECT_EQ(e.link.frames[0].body.num(key::BOT_OPPONENT), 1);
 
     // The battle is under way: a turn is handled at once.
     scheduled = 0;
     a.link.frames.clear();
     a.send(*service, cmd::BATTLE_TURN, Msg().bin(key::PAIR, {0, 0, 0, 0}));
-    EXPECT_EQ(a.link.commands(), (std::vector<int>{25}));
+    EXPECT_EQ(a.link.commands(), (std::vector<int>{cmd::BATTLE_TURN}));
     EXPECT_EQ(scheduled, 0);
 }
 

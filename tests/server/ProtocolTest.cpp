@@ -130,7 +130,8 @@ TEST_F(Protocol, CommandsBeforeAConfirmedLoginAreAnsweredWithStatus11)
 {
     auto c = client();
     c->userId = 777; // what the device claims, echoed until a login is confirmed
-    for (int command : {13, 26, 27, 28, 2}) {
+    for (int command : {cmd::CHANGE_NAME, cmd::LEADERBOARD_BATTLE, cmd::LEADERBOARD_CAMPAIGN, cmd::CAMPAIGN_RESULT,
+             cmd::CONFIRM_LOGIN}) {
         SCOPED_TRACE(command);
         c->userId = 777;
         c->send(command, Msg().str(key::NAME, "Name").i32(key::CAMPAIGN_SCORE, 10).i8(key::PERIOD, 0));

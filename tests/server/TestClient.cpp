@@ -226,7 +226,10 @@ void TestClient::close()
 std::optional<Frame> TestClient::login(const std::string& version)
 {
     Msg body;
-    body.str(0, "iOS").str(1, "960X640").str(2, version).str(3, "apple store");
+    body.str(key::PLATFORM, "iOS")
+        .str(key::SCREEN_SIZE, "960X640")
+        .str(key::VERSION, version)
+        .str(key::STORE, "apple store");
     send(cmd::LOGIN, body);
     loginReply = receiveCommand(cmd::LOGIN);
     if (!loginReply || loginReply->status() != status::OK)

@@ -62,23 +62,25 @@ void cGameUser::destroyInstance()
 
 cLinkState cGameUser::link() const
 {
-    const cProfiler* profile = cProfiler::getInstance();
-    return cLinkState{cWebSocket::getInstance()->m_bConnected, profile->m_bSlowLink, profile->m_bConnectionLost};
+    return cLinkState{cWebSocket::getInstance()->m_bConnected, m_bLinkSlow, m_bLinkDropped};
 }
 
 bool cGameUser::takeLinkDropped()
 {
-    cProfiler* profile = cProfiler::getInstance();
-    const bool dropped = profile->m_bConnectionLost;
-    profile->m_bConnectionLost = false;
+    const bool dropped = m_bLinkDropped;
+    m_bLinkDropped = false;
     return dropped;
 }
 
 void cGameUser::clearLinkNotices()
 {
-    cProfiler* profile = cProfiler::getInstance();
-    profile->m_bConnectionLost = false;
-    profile->m_bSlowLink = false;
+    m_bLinkDropped = false;
+    m_bLinkSlow = false;
+}
+
+void cGameUser::openLink()
+{
+    cWebSocket::getInstance()->connect();
 }
 
 void cGameUser::retryLink()
@@ -90,10 +92,9 @@ void cGameUser::retryLink()
 
 void cGameUser::frame(eng::Node* layer)
 {
-    cProfiler* profile = cProfiler::getInstance();
-    if (profile->m_bInvitePending) {
-        profile->m_bInvitePending = false;
-        if (!profile->m_bInviteShown && layer && m_pScreens) {
+    if (m_bInvitePending) {
+        m_bInvitePending = false;
+        if (!m_bInviteShown && layer && m_pScreens) {
             const std::string name = m_pOtherUser ? m_pOtherUser->m_strName : std::string();
             if (eng::RefPtr<eng::Node> dialog = m_pScreens->createInviteDialog(name))
                 layer->addChild(std::move(dialog), 9999);
@@ -355,7 +356,7 @@ void cGameUser::resumeBattle(cMessage& body)
     cKovalo* board = cKovalo::getInstance();
     if (!body.hasKey(wire::key::ROOM)) {
         profile->m_bBattleQuit = true;
-        profile->m_bConnectionLost = true;
+        m_bLinkDropped = true;
         return;
     }
     if (m_pRoom && m_pRoom->m_bEnded) {
@@ -447,7 +448,7 @@ void cGameUser::messageReceive(cMessage& body)
     case wire::cmd::INVITATION:
         // The inviter's record came under -2000; the frame step shows the dialog.
         if (body.hasKey(wire::key::OTHER_RECORD) && m_pOtherUser)
-            profile->m_bInvitePending = true;
+            m_bInvitePending = true;
         break;
     default:
         break;
@@ -457,12 +458,11 @@ void cGameUser::messageReceive(cMessage& body)
 void cGameUser::onBattleTurn(cMessage& body)
 {
     cWebSocket* socket = cWebSocket::getInstance();
-    cProfiler* profile = cProfiler::getInstance();
     cKovalo* board = cKovalo::getInstance();
     // The server's sequence may run past the largest int; the next value wraps around.
     const int32_t answering = int32_t(uint32_t(socket->m_iSentSequence) + 1u);
     if (socket->m_bWaitingReply && m_iSequence == answering) {
-        profile->m_bSlowLink = kdx::System::currentTimeMillis() - socket->m_iLastSendTime > 500;
+        m_bLinkSlow = kdx::System::currentTimeMillis() - socket->m_iLastSendTime > 500;
         socket->m_iSentSequence = m_iSequence;
     }
     if (!board->m_bBattle)

@@ -41,6 +41,8 @@ public:
     bool takeLinkDropped();
     /// Forgets the slow and dropped notices (a battle starts afresh).
     void clearLinkNotices();
+    /// Opens the link to the current server (the start-up screen does, once).
+    void openLink();
     /// The player asks to try again: reconnects from the first server when the link is down.
     void retryLink();
     /// The per-frame step given the layer of the screen on show (may be null): shows an
@@ -93,6 +95,13 @@ public:
     std::unique_ptr<cRoom> m_pRoom;
     cBattleView* m_pBattleScene = nullptr; ///< registered by the battle scene while shown
     cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
+
+    // ---- Notices for the screens, read through link() and frame(); set by the socket client
+    // and by the frame handling.
+    bool m_bLinkDropped = false; ///< the server went silent, the socket closed, or a battle was not resumed
+    bool m_bLinkSlow = false; ///< the last answered battle turn took more than 500 ms
+    bool m_bInvitePending = false; ///< an invitation arrived; the next frame step shows it
+    bool m_bInviteShown = false; ///< the invitation dialog is open
 
 private:
     void send(int command, std::unique_ptr<cMessage> message);

@@ -244,7 +244,7 @@ void cWebSocket::checkTimeOut()
 {
     const int64_t t = now();
     if (t - m_iLastReceiveTime > SILENCE_MS)
-        cProfiler::getInstance()->m_bConnectionLost = true;
+        cGameUser::getInstance()->m_bLinkDropped = true;
     m_iLastReceiveTime = t;
 }
 
@@ -255,9 +255,8 @@ void cWebSocket::onOpen(eng::WebSocketClient&)
 {
     updateServerLinks("");
     m_bConnected = true;
-    cProfiler* profile = cProfiler::getInstance();
-    profile->m_bConnectionLost = false;
-    profile->m_iBackgroundTime = 0;
+    cGameUser::getInstance()->m_bLinkDropped = false;
+    cProfiler::getInstance()->m_iBackgroundTime = 0;
     m_iLastReceiveTime = now();
     cGameUser::getInstance()->handleLogIn();
 }
@@ -301,7 +300,7 @@ void cWebSocket::handleClose(eng::WebSocketClient* ws)
     }
     m_bWaitingReply = false;
     m_bConnected = false;
-    profile->m_bConnectionLost = true;
+    cGameUser::getInstance()->m_bLinkDropped = true;
     if (ws) {
         if (m_pSocket == ws)
             m_pSocket = nullptr;

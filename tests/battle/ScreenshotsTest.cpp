@@ -64,7 +64,7 @@ TEST_P(Screenshots, Battle)
     ASSERT_NO_FATAL_FAILURE(bothTakeAPair(lan));
     ASSERT_FALSE(board().isEnd(board().m_arrMap));
     tapCell(board().m_iHintRow1, board().m_iHintCol1);
-    profile().m_bSlowLink = true;
+    session().m_bLinkSlow = true;
     step();
     shot("battle");
 

@@ -410,7 +410,7 @@ TEST_F(Battle, BackgroundAndForegroundInABattleResumeIt)
     ASSERT_TRUE(pump(settled));
     EXPECT_TRUE(board->m_bBattle);
     EXPECT_FALSE(profile()->m_bBattleQuit);
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
     EXPECT_GT(view.paints, paints);
     EXPECT_TRUE(sameBoard(*board, peerBoard));
     EXPECT_EQ(board->m_iRivalScore, 2);
@@ -427,14 +427,14 @@ TEST_F(Battle, AnIdlePlayerInvitedBySomeoneSearchingAcceptsAndPlaysThem)
     startSearchingPeer(peer);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
     ASSERT_NE(session()->m_pOtherUser, nullptr);
     EXPECT_EQ(session()->m_pOtherUser->m_iId, peer.userId);
     // The next tick shows the dialog on the screen's layer.
     eng::RefPtr<eng::Node> layer = eng::Node::create();
     session()->frame(layer.get());
     EXPECT_EQ(screens.invitations, (std::vector<std::string>{"Lan"}));
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    EXPECT_FALSE(session()->m_bInvitePending);
 
     // Accepting opens the search screen, which joins: the two are paired in the inviter's
     // room, whose host starts the battle.
@@ -456,8 +456,8 @@ TEST_F(Battle, DecliningWithTheBoxUntickedStopsInvitations)
     startSearchingPeer(peer);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
-    profile()->m_bInvitePending = false;
+    ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    session()->m_bInvitePending = false;
     ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleDeclineInvitation(false); }));
 
     // Long after the invitation ran out the peer still searches; this device hears nothing more
@@ -466,7 +466,7 @@ TEST_F(Battle, DecliningWithTheBoxUntickedStopsInvitations)
     peer.send(cmd::FIND_OPPONENT);
     ASSERT_TRUE(peer.await(cmd::FIND_OPPONENT));
     ASSERT_TRUE(exchange(cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    EXPECT_FALSE(session()->m_bInvitePending);
 }
 
 TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
@@ -476,7 +476,7 @@ TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
     startSearchingPeer(peer);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
     ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleDeclineInvitation(true); }));
     // Declined: the device is in no room, so its next login must not name one (key -978).
     EXPECT_TRUE(!session()->m_pRoom || session()->m_pRoom->isInRoom(session()->m_iUserId));

@@ -40,7 +40,7 @@ TEST_F(Login, FirstLoginOfANewDeviceStoresTheIdsFillsTheRecordAndTheSheets)
     // the server that answered.
     EXPECT_FALSE(profile()->m_bUpdatePending);
     EXPECT_FALSE(profile()->m_bUpdateForced);
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
     EXPECT_EQ(settings().getString(cWebSocket::KEY_SERVER_LINKS), local(server->wsPort()) + ";" + m_announced + ";");
 
     // Every kind of cell reads back by sheet, row and column.

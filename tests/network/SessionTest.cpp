@@ -382,14 +382,14 @@ TEST_F(NetSession, BattleTurnMeasuresTheLink)
         s->m_iLastSendTime = m_clock.nowMillis();
         m_clock.advanceMillis(delay);
         deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withSequence(7)));
-        EXPECT_EQ(profile()->m_bSlowLink, delay > 500);
+        EXPECT_EQ(session()->m_bLinkSlow, delay > 500);
         EXPECT_EQ(s->m_iSentSequence, 7);
     }
     // A frame that does not answer the last send measures nothing.
-    profile()->m_bSlowLink = false;
+    session()->m_bLinkSlow = false;
     m_clock.advanceMillis(5000);
     deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withSequence(12)));
-    EXPECT_FALSE(profile()->m_bSlowLink);
+    EXPECT_FALSE(session()->m_bLinkSlow);
     EXPECT_EQ(s->m_iSentSequence, 7);
 
     // The server's sequence runs past the largest int: the next one wraps and still answers.
@@ -397,7 +397,7 @@ TEST_F(NetSession, BattleTurnMeasuresTheLink)
     s->m_iLastSendTime = m_clock.nowMillis();
     m_clock.advanceMillis(600);
     deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withSequence(INT32_MIN)));
-    EXPECT_TRUE(profile()->m_bSlowLink);
+    EXPECT_TRUE(session()->m_bLinkSlow);
     EXPECT_EQ(s->m_iSentSequence, INT32_MIN);
 }
 
@@ -421,7 +421,7 @@ TEST_F(NetSession, ResumeAfterReconnect)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        profile()->m_bBattleQuit = profile()->m_bConnectionLost = false;
+        profile()->m_bBattleQuit = session()->m_bLinkDropped = false;
         view = FakeBattleView{};
         board()->m_bBattle = true;
         board()->m_iBattleTimeMax = 120;
@@ -440,7 +440,7 @@ TEST_F(NetSession, ResumeAfterReconnect)
         }));
         EXPECT_TRUE(session()->m_bLoggedIn);
         EXPECT_EQ(profile()->m_bBattleQuit, c.quit);
-        EXPECT_EQ(profile()->m_bConnectionLost, c.lost);
+        EXPECT_EQ(session()->m_bLinkDropped, c.lost);
         EXPECT_EQ(board()->m_iBattleTime, c.timeLeft);
         EXPECT_EQ(view.paints, c.timeLeft == 83 ? 1 : 0);
         if (c.timeLeft == 83) {
@@ -614,28 +614,28 @@ TEST_F(NetSession, InvitationIsShownOnceByTheFrameStep)
     const auto inviter = userRecord(31, "Mai", 0);
     deliver(serverFrame(Header().withCommand(cmd::INVITATION),
         [&](cMessage& m) { m.addBinary(key::OTHER_RECORD, inviter.data(), int32_t(inviter.size())); }));
-    EXPECT_TRUE(profile()->m_bInvitePending);
+    EXPECT_TRUE(session()->m_bInvitePending);
     EXPECT_EQ(session()->m_pOtherUser->m_strName, "Mai");
 
     eng::RefPtr<eng::Node> layer = eng::Node::create();
     session()->frame(layer.get());
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    EXPECT_FALSE(session()->m_bInvitePending);
     ASSERT_EQ(screens.invitations, std::vector<std::string>{"Mai"});
     ASSERT_EQ(layer->getChildrenCount(), 1u);
     EXPECT_EQ(layer->getChildren()[0]->getLocalZOrder(), 9999);
 
     // While a dialog is open a second invitation only clears the flag.
-    profile()->m_bInviteShown = true;
+    session()->m_bInviteShown = true;
     deliver(serverFrame(Header().withCommand(cmd::INVITATION),
         [&](cMessage& m) { m.addBinary(key::OTHER_RECORD, inviter.data(), int32_t(inviter.size())); }));
     session()->frame(layer.get());
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    EXPECT_FALSE(session()->m_bInvitePending);
     EXPECT_EQ(screens.invitations.size(), 1u);
 
     // A frame 30 without the inviter's record raises nothing.
     session()->m_pOtherUser.reset();
     deliver(serverFrame(Header().withCommand(cmd::INVITATION)));
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    EXPECT_FALSE(session()->m_bInvitePending);
 }
 
 // Frames from a hostile or broken server change nothing and crash nothing.

@@ -36,7 +36,7 @@ TEST_F(NetSession, EmptyListOpensNothing)
     s->onUpdate();
     EXPECT_EQ(s->m_iServerIndex, -1);
     EXPECT_EQ(s->m_pSocket, nullptr);
-    EXPECT_TRUE(profile()->m_bConnectionLost);
+    EXPECT_TRUE(session()->m_bLinkDropped);
     // The open handling's reorder keeps an empty list empty.
     s->updateServerLinks("");
     EXPECT_TRUE(s->m_serverLinks.empty());
@@ -105,11 +105,11 @@ TEST_F(NetSession, SilenceBoundary)
     const std::vector<uint8_t> frame = gzipped(serverFrame(Header().withStatus(5)));
     for (int gap : {30'999, 31'000}) {
         SCOPED_TRACE(gap);
-        profile()->m_bConnectionLost = false;
+        session()->m_bLinkDropped = false;
         s->m_iLastReceiveTime = m_clock.nowMillis();
         m_clock.advanceMillis(gap);
         s->receiveFrame(frame);
-        EXPECT_EQ(profile()->m_bConnectionLost, gap > 30'999);
+        EXPECT_EQ(session()->m_bLinkDropped, gap > 30'999);
         EXPECT_EQ(s->m_iLastReceiveTime, m_clock.nowMillis());
     }
 }
@@ -150,7 +150,7 @@ TEST_F(ClosedServers, BackgroundRuleRestartsTheWalk)
         // After a long absence the walk restarts at the first entry; otherwise it moves on.
         EXPECT_EQ(s->m_iServerIndex, away > 60'999 ? 0 : 2);
         EXPECT_EQ(profile()->m_iBackgroundTime, away > 60'999 ? 0 : stamp);
-        EXPECT_TRUE(profile()->m_bConnectionLost);
+        EXPECT_TRUE(session()->m_bLinkDropped);
         EXPECT_NE(s->m_pSocket, nullptr);
     }
     // Past the last entry the client goes idle.

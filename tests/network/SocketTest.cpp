@@ -55,7 +55,7 @@ TEST_F(LiveServer, LoginOverTheWire)
     EXPECT_EQ(rawInt(got[1].header.at(key::SEQUENCE)), 1);
     EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cGameUser::KEY_USER_ID), 1234);
     EXPECT_EQ(session()->m_strSession, "S1");
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
 }
 
 TEST_F(LiveServer, LoginWithStoredIds)
@@ -159,7 +159,7 @@ TEST_F(WalkOverServers, OpeningOnTheSecondEntryMovesItToTheFront)
     m_server.dropAll();
     ASSERT_TRUE(pump([] { return cWebSocket::getInstance()->m_iServerIndex == -1; }));
     EXPECT_FALSE(socket()->m_bConnected);
-    EXPECT_TRUE(profile()->m_bConnectionLost);
+    EXPECT_TRUE(session()->m_bLinkDropped);
 }
 
 class RefusingServers : public NetSession {

@@ -446,7 +446,7 @@ void cGameUser::messageReceive(cMessage& body)
             handleBattlePlayWithBot();
         break;
     case wire::cmd::INVITATION:
-        // The inviter's record came under -2000; the frame step shows the dialog.
+        // The inviter's record came under key::OTHER_RECORD; the frame step shows the dialog.
         if (body.hasKey(wire::key::OTHER_RECORD) && m_pOtherUser)
             m_bInvitePending = true;
         break;

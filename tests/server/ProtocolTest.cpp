@@ -53,9 +53,9 @@ TEST_F(Protocol, SheetsOfTheLoginReplyReadBackThroughTheDataSheetStore)
     const auto reply = c->receiveCommand(cmd::LOGIN);
     ASSERT_TRUE(reply);
     std::vector<uint8_t> bytes;
-    for (const auto& [key, entry] : reply->body.e)
-        if (key <= -30996 && key >= -31000)
-            frame.bin(key, entry.value);
+    for (const auto& [entry, value] : reply->body.e)
+        if (entry >= key::SHEET_FIRST && entry < key::SHEET_FIRST + cDataServer::SHEET_COUNT)
+            frame.bin(entry, value.value);
     cDataServer store;
     store.dataMapping(frame.b.data(), int32_t(frame.b.size()));
     EXPECT_EQ(store.getSheetRow(0), 3);

@@ -23,7 +23,7 @@ public:
     static constexpr const char* KEY_SERVER_LINKS = "server_links";
     /// Ticks without a send after which a keep-alive (or, when not connected, a retry) is due.
     static constexpr int PING_TICKS = 1200;
-    /// More than this many ms between two received frames raises the connection-lost flag.
+    /// More than this many ms between two received frames tells the session the link dropped.
     static constexpr int64_t SILENCE_MS = 30'999;
     /// A close more than this long after going to the background restarts the walk.
     static constexpr int64_t BACKGROUND_RESET_MS = 60'999;

@@ -251,6 +251,25 @@ void cGameUser::handleCampaignResult(int score)
     send(wire::cmd::CAMPAIGN_RESULT, std::move(m));
 }
 
+void cGameUser::handleDailyResult(
+    int32_t day, int32_t score, int32_t ms, int32_t coins, const std::vector<uint8_t>& moves)
+{
+    auto m = message();
+    m->addInt(wire::key::DAILY_DAY, day);
+    m->addInt(wire::key::DAILY_SCORE, score);
+    m->addInt(wire::key::DAILY_MS, ms);
+    m->addInt(wire::key::DAILY_COINS, coins);
+    m->addBinary(wire::key::DAILY_MOVES, moves.data(), int32_t(moves.size()));
+    send(wire::cmd::DAILY_RESULT, std::move(m));
+}
+
+void cGameUser::handleDailyBoard(int32_t day)
+{
+    auto m = message();
+    m->addInt(wire::key::DAY_BOARD_DAY, day);
+    send(wire::cmd::DAILY_BOARD, std::move(m));
+}
+
 void cGameUser::handleFindOpponent()
 {
     send(wire::cmd::FIND_OPPONENT);
@@ -288,6 +307,8 @@ void cGameUser::onMessage(uint8_t* bytes, int32_t length)
         handleLogIn();
         return;
     }
+    if ((m_iCommand == wire::cmd::DAILY_RESULT || m_iCommand == wire::cmd::DAILY_BOARD) && m_onDaily)
+        m_onDaily(m_iCommand, m_iStatus, body); // refusals too: the player hears why
     if (m_iStatus != wire::status::OK)
         return;
     handleBindData(body);
@@ -435,6 +456,7 @@ void cGameUser::messageReceive(cMessage& body)
         break;
     case wire::cmd::LEADERBOARD_BATTLE:
     case wire::cmd::LEADERBOARD_CAMPAIGN:
+    case wire::cmd::DAILY_BOARD:
         if (m_pLeaderBoard && body.hasKey(wire::key::LEADERBOARD)) {
             auto list
                 = cUserList::create(body.getBinary(wire::key::LEADERBOARD), body.getLength(wire::key::LEADERBOARD));

@@ -9,8 +9,10 @@
 #include "network/cUser.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class cGameUser {
 public:
@@ -70,6 +72,11 @@ public:
     /// Declines the invitation; `keepReceiving` false also asks for no more invitations.
     void handleDeclineInvitation(bool keepReceiving);
     void handlePlayerAway();
+    /// A finished daily game: its day, score, ms of play, the coins at its start and its moves
+    /// (the bytes daily::encodeMoves writes).
+    void handleDailyResult(int32_t day, int32_t score, int32_t ms, int32_t coins, const std::vector<uint8_t>& moves);
+    /// The day board of `day` (days since 1970-01-01).
+    void handleDailyBoard(int32_t day);
 
     // ---- Received frames.
     /// One inflated frame from the socket client. The bytes are decoded in place.
@@ -95,6 +102,10 @@ public:
     std::unique_ptr<cRoom> m_pRoom;
     cBattleView* m_pBattleScene = nullptr; ///< registered by the battle scene while shown
     cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
+    /// Told every answer to a daily result and to a day board (wire::cmd::DAILY_RESULT,
+    /// DAILY_BOARD), whatever its status: the daily game says whether its result counted, and
+    /// keeps the streak.
+    std::function<void(int command, int status, cMessage& body)> m_onDaily;
 
     // ---- Notices for the screens, read through link() and frame(); set by the socket client
     // and by the frame handling.

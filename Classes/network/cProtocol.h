@@ -46,6 +46,11 @@ inline constexpr int16_t INVITATION = 30;
 inline constexpr int16_t DECLINE_INVITATION = 31;
 /// The player goes away (the game went to the background) during a battle.
 inline constexpr int16_t PLAYER_AWAY = 32;
+/// A finished daily game, proven by the server replaying its moves on the day's deal. Older
+/// devices never send the daily commands.
+inline constexpr int16_t DAILY_RESULT = 40;
+/// The day board of one day (today and the six days before), with the streak and the day's deal.
+inline constexpr int16_t DAILY_BOARD = 41;
 } // namespace cmd
 
 /// Header statuses (header key key::STATUS). Devices act on OK and NOT_LOGGED_IN only.
@@ -58,6 +63,10 @@ inline constexpr int16_t NOT_LOGGED_IN = 11;
 inline constexpr int16_t REFUSED = 12;
 /// The server could not store the change; nothing changed.
 inline constexpr int16_t SERVER_ERROR = 13;
+/// A daily result whose moves do not replay to it.
+inline constexpr int16_t REPLAY_REFUSED = 14;
+/// A daily result for another day than the server's.
+inline constexpr int16_t WRONG_DAY = 15;
 } // namespace status
 
 /// Entry keys. One number may carry different things in different commands; each meaning has
@@ -116,6 +125,29 @@ inline constexpr int32_t SEAT_SCORES = 1007; ///< int array: the scores by seat 
 inline constexpr int32_t BOT_OPPONENT = 1008; ///< byte: the battle is against the computer
 inline constexpr int32_t BOT_RIVAL_RESULT = 1008; ///< byte: the computer's result, as BOT_RESULT
 inline constexpr int32_t PATH = 1009; ///< binary: the path's points as column/row bytes
+
+// ---- The daily result (cmd::DAILY_RESULT). Days are counted from 1970-01-01.
+inline constexpr int32_t DAILY_DAY = 1; ///< int: the day played
+inline constexpr int32_t DAILY_SCORE = 2; ///< int
+inline constexpr int32_t DAILY_MS = 3; ///< int: the ms of play
+inline constexpr int32_t DAILY_COINS = 4; ///< int: the coins at the game's start
+inline constexpr int32_t DAILY_MOVES = 5; ///< binary: the moves as daily::encodeMoves writes them
+// Its reply.
+inline constexpr int32_t DAILY_KEPT = 1; ///< boolean: the result counted
+inline constexpr int32_t DAILY_BEST_SCORE = 2; ///< int: the player's best score of the day
+inline constexpr int32_t DAILY_BEST_MS = 3; ///< int: that score's ms
+inline constexpr int32_t DAILY_PLACE = 4; ///< int: the player's place on the day board
+inline constexpr int32_t DAILY_STREAK = 5; ///< int: days in a row with a result
+inline constexpr int32_t DAILY_RESULT_DAY = 6; ///< int: the day the result counted for
+inline constexpr int32_t DAILY_STREAK_DAY = 7; ///< int: the day the streak runs to, -1 without one
+
+// ---- The day board (cmd::DAILY_BOARD); its reply also holds LEADERBOARD (with list::TIMES and
+// list::OWN_MS) and BOARD, the day's deal.
+inline constexpr int32_t DAY_BOARD_DAY = 1; ///< int: the day asked for (today when absent), and answered
+inline constexpr int32_t DAY_BOARD_STREAK = 2; ///< int: days in a row with a result
+inline constexpr int32_t DAY_BOARD_STREAK_DAY = 3; ///< int: the day the streak runs to, -1 without one
+inline constexpr int32_t DAY_BOARD_TODAY = 4; ///< int: the server's today
+inline constexpr int32_t DAY_BOARD_RULE = 1001; ///< short: the slide rule of the day's deal
 } // namespace key
 
 /// Keys inside the records.
@@ -133,8 +165,10 @@ inline constexpr int32_t ENDED = 10; ///< boolean
 namespace list {
 inline constexpr int32_t NAMES = 1; ///< string array
 inline constexpr int32_t SCORES = 2; ///< int array
+inline constexpr int32_t TIMES = 3; ///< int array: the ms of each score (the day board only)
 inline constexpr int32_t OWN_RANK = 8; ///< int, 0 when not ranked
 inline constexpr int32_t OWN_SCORE = 9; ///< int
+inline constexpr int32_t OWN_MS = 10; ///< int: the ms of the own score (the day board only)
 } // namespace list
 /// Keys of a data sheet.
 namespace sheet {

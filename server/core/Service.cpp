@@ -267,6 +267,12 @@ void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
     case cmd::CAMPAIGN_RESULT:
         campaignResult(c, body);
         return;
+    case cmd::DAILY_RESULT:
+        dailyResult(c, body);
+        return;
+    case cmd::DAILY_BOARD:
+        dailyBoard(c, body);
+        return;
     case cmd::BATTLE_JOIN:
         joinPool(c);
         return;
@@ -599,7 +605,7 @@ void Service::addOwnRecord(cMessage& body, const UserRecord& user, int32_t engag
     body.addBinary(key::OWN_RECORD, record.data(), record.dataOutputLen());
 }
 
-void Service::addBoard(cMessage& body, const BoardResult& board)
+void Service::addBoard(cMessage& body, const BoardResult& board, bool withTimes)
 {
     // Always 100 lines: the client reads a full list; lines past the last player stay empty.
     std::vector<std::string> names(LEADERBOARD_SIZE);
@@ -617,6 +623,13 @@ void Service::addBoard(cMessage& body, const BoardResult& board)
     list.addArray(wire::list::SCORES, scores.data(), TYPE_INT, int32_t(scores.size()));
     list.addInt(wire::list::OWN_RANK, board.ownRank);
     list.addInt(wire::list::OWN_SCORE, board.ownScore);
+    if (withTimes) {
+        std::vector<int32_t> times(LEADERBOARD_SIZE, 0);
+        for (std::size_t i = 0; i < board.top.size() && i < times.size(); ++i)
+            times[i] = board.top[i].millis;
+        list.addArray(wire::list::TIMES, times.data(), TYPE_INT, int32_t(times.size()));
+        list.addInt(wire::list::OWN_MS, board.ownMillis);
+    }
     body.addBinary(key::LEADERBOARD, list.data(), list.dataOutputLen());
 }
 

@@ -138,6 +138,13 @@ private:
     void campaignBoard(Conn& c, cMessage& body);
     void battleBoard(Conn& c);
 
+    // The daily board (ServiceDaily.cpp).
+    void dailyResult(Conn& c, cMessage& body);
+    void dailyBoard(Conn& c, cMessage& body);
+    /// The player's streak as of today, or -1 when the store cannot tell; `lastDay` is set to
+    /// the day it runs to (-1: none).
+    int32_t dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay);
+
     // Battles (ServiceBattle.cpp).
     void joinPool(Conn& c);
     void findOpponent(Conn& c);
@@ -180,7 +187,9 @@ private:
     void send(Conn& c, int16_t command, int16_t status, cMessage& body, const std::string* session = nullptr);
     void sendEmpty(Conn& c, int16_t command, int16_t status);
     void addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged);
-    void addBoard(cMessage& body, const BoardResult& board);
+    /// The board as list key::LEADERBOARD; `withTimes` adds each line's time (wire::list::TIMES)
+    /// and the own time (wire::list::OWN_MS).
+    void addBoard(cMessage& body, const BoardResult& board, bool withTimes = false);
     /// Marks the first bad frame of a connection in the log (later ones are only counted).
     void warnOnce(Conn& c, const char* what);
     int64_t now() const;

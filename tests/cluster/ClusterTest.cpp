@@ -1,10 +1,15 @@
 // Several instances: one player on any of them, shared names and boards, the server list from
 // the registry, matchmaking, invitations and a whole battle across two instances, an instance
-// killed under a battle, and Redis stopped and started again.
+// killed under a battle, Redis stopped and started again, and daily results from both
+// instances on one day board.
 #include "ClusterFixture.h"
 
+#include "board/cDaily.h"
 #include "board/cKovalo.h"
+#include "common/DailyPlay.h"
 #include "common/ProtocolNames.h"
+
+#include <ctime>
 
 namespace tw {
 namespace {
@@ -171,6 +176,46 @@ TEST_F(Cluster, OnePlayerOnAnyInstanceWithSharedNamesBoardsAndServerList)
     ASSERT_TRUE(old->login("1.0.0"));
     EXPECT_EQ(old->userId, id);
     EXPECT_TRUE(p->waitClosed(5000)) << "one connection per player across instances";
+}
+
+TEST_F(Cluster, DailyResultsFromBothInstancesLandOnOneDayBoardAndBothDealTheSameBoard)
+{
+    // The instances run on the real clock: today's board.
+    const int64_t day = daily::dayOfSeconds(std::time(nullptr));
+    const dailytest::Played fast = dailytest::playByHints(day, 0, 1500);
+    const dailytest::Played slow = dailytest::playByHints(day, 0, 6000);
+    auto a = loggedIn(0);
+    auto b = loggedIn(1);
+    const auto post = [&](TestClient& c, const dailytest::Played& p) {
+        c.send(cmd::DAILY_RESULT,
+            Msg()
+                .i32(key::DAILY_DAY, int32_t(day))
+                .i32(key::DAILY_SCORE, p.result.score)
+                .i32(key::DAILY_MS, int32_t(p.result.ms))
+                .i32(key::DAILY_COINS, 0)
+                .bin(key::DAILY_MOVES, daily::encodeMoves(p.moves)));
+        const auto r = c.receiveCommand(cmd::DAILY_RESULT);
+        return r ? r->status() : -1;
+    };
+    ASSERT_EQ(post(*a, slow), status::OK);
+    ASSERT_EQ(post(*b, fast), status::OK);
+
+    std::vector<uint8_t> maps[2];
+    for (int i = 0; i < 2; ++i) {
+        TestClient& c = i == 0 ? *a : *b;
+        c.send(cmd::DAILY_BOARD);
+        const auto board = c.receiveCommand(cmd::DAILY_BOARD);
+        ASSERT_TRUE(board);
+        ASSERT_EQ(board->status(), status::OK);
+        const View list(board->body.bin(key::LEADERBOARD));
+        EXPECT_EQ(list.ints(wire::list::SCORES)[0], fast.result.score) << "instance " << i;
+        EXPECT_EQ(list.ints(wire::list::SCORES)[1], slow.result.score) << "instance " << i;
+        EXPECT_EQ(list.num(wire::list::OWN_RANK), i == 0 ? 2 : 1) << "instance " << i;
+        maps[i] = board->body.bin(key::BOARD);
+    }
+    EXPECT_EQ(maps[0], maps[1]) << "one deal for the day on every instance";
+    const auto device = daily::boardBytes(daily::cDailyGame(day, 0).board());
+    EXPECT_EQ(maps[0], std::vector<uint8_t>(device.begin(), device.end()));
 }
 
 TEST_F(Cluster, AWholeBattleBetweenTwoInstancesStaysInStep)

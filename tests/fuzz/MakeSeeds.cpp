@@ -211,6 +211,8 @@ enum Pick : uint8_t {
     FIND = 15,
     DECLINE = 16,
     AWAY = 17,
+    DAILY_RESULT = 18,
+    DAILY_BOARD = 19,
 };
 
 } // namespace

@@ -22,10 +22,10 @@ eng::ManualClock g_clock;
 
 /// Commands a device sends; a script byte picks one (or, past the list, any number).
 /// The last one is a command nobody knows.
-constexpr std::array<int16_t, 19> COMMANDS = {cmd::KEEP_ALIVE, cmd::LOGIN, cmd::CONFIRM_LOGIN, cmd::CHANGE_NAME,
+constexpr std::array<int16_t, 21> COMMANDS = {cmd::KEEP_ALIVE, cmd::LOGIN, cmd::CONFIRM_LOGIN, cmd::CHANGE_NAME,
     cmd::BATTLE_JOIN, cmd::BATTLE_PLAY, cmd::BATTLE_PLAY_BOT, cmd::ROOM_QUIT, cmd::BATTLE_READY, cmd::BATTLE_QUIT,
     cmd::BATTLE_RESULT, cmd::BATTLE_TURN, cmd::LEADERBOARD_BATTLE, cmd::LEADERBOARD_CAMPAIGN, cmd::CAMPAIGN_RESULT,
-    cmd::FIND_OPPONENT, cmd::DECLINE_INVITATION, cmd::PLAYER_AWAY, 99};
+    cmd::FIND_OPPONENT, cmd::DECLINE_INVITATION, cmd::PLAYER_AWAY, cmd::DAILY_RESULT, cmd::DAILY_BOARD, 99};
 
 /// One device's connection: what the service sends it is checked and remembered.
 class Device final : public srv::Link {

@@ -3,6 +3,7 @@
 // hands to each connection's Link. One thread runs it (the network layer's), so it takes no locks.
 #pragma once
 
+#include "network/cProtocol.h"
 #include "server/core/Cluster.h"
 #include "server/core/Config.h"
 #include "server/core/Sheets.h"
@@ -24,14 +25,10 @@ class cKovalo;
 
 namespace srv {
 
-/// Statuses of the header key -992. The client acts on 0 and 11 and ignores the others.
-enum Status : int16_t {
-    STATUS_OK = 0,
-    STATUS_UNKNOWN_COMMAND = 10,
-    STATUS_NOT_LOGGED_IN = 11,
-    STATUS_REFUSED = 12,
-    STATUS_SERVER_ERROR = 13,
-};
+// The protocol's names (Classes/network/cProtocol.h) without the prefix.
+namespace cmd = wire::cmd;
+namespace status = wire::status;
+namespace key = wire::key;
 
 /// One connection as the service sees it; the network layer implements it.
 class Link {
@@ -143,6 +140,13 @@ private:
     void campaignBoard(Conn& c, cMessage& body);
     void battleBoard(Conn& c);
 
+    // The daily board (ServiceDaily.cpp).
+    void dailyResult(Conn& c, cMessage& body);
+    void dailyBoard(Conn& c, cMessage& body);
+    /// The player's streak as of today, or -1 when the store cannot tell; `lastDay` is set to
+    /// the day it runs to (-1: none).
+    int32_t dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay);
+
     // Battles (ServiceBattle.cpp).
     void joinPool(Conn& c);
     void findOpponent(Conn& c);
@@ -185,7 +189,9 @@ private:
     void send(Conn& c, int16_t command, int16_t status, cMessage& body, const std::string* session = nullptr);
     void sendEmpty(Conn& c, int16_t command, int16_t status);
     void addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged);
-    void addBoard(cMessage& body, const BoardResult& board);
+    /// The board as list key::LEADERBOARD; `withTimes` adds each line's time (wire::list::TIMES)
+    /// and the own time (wire::list::OWN_MS).
+    void addBoard(cMessage& body, const BoardResult& board, bool withTimes = false);
     /// Marks the first bad frame of a connection in the log (later ones are only counted).
     void warnOnce(Conn& c, const char* what);
     int64_t now() const;

@@ -169,14 +169,14 @@ void Service::sendBytes(
     Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length, const std::string* session)
 {
     cMessage header;
-    header.addShort(-992, status);
-    header.addShort(-999, command);
-    header.addInt(-993, ++c.sequence);
-    header.addInt(-998, c.userId);
+    header.addShort(key::STATUS, status);
+    header.addShort(key::COMMAND, command);
+    header.addInt(key::SEQUENCE, ++c.sequence);
+    header.addInt(key::USER_ID, c.userId);
     if (session)
-        header.addString(-994, *session);
+        header.addString(key::SESSION, *session);
     cMessage tail;
-    tail.addBinary(-1000, header.data(), header.dataOutputLen());
+    tail.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     std::vector<uint8_t> message(body, body + length);
     message.insert(message.end(), tail.data(), tail.data() + tail.dataOutputLen());
     std::vector<uint8_t> payload;
@@ -242,8 +242,8 @@ bool Service::forwardHome(Conn& c, int16_t command)
         // The room's instance is gone: the battle is over for this player.
         eng::logInfo("cluster: user " + std::to_string(c.userId) + " lost the room on instance " + c.home);
         c.home.clear();
-        if (command != 19 && command != 23)
-            sendEmpty(c, 23, STATUS_OK);
+        if (command != cmd::ROOM_QUIT && command != cmd::BATTLE_QUIT)
+            sendEmpty(c, cmd::BATTLE_QUIT, status::OK);
         return false;
     }
     tell(c.home, COMMAND, c.userId, command, 0, 0, m_inflated.data(), m_inflated.size());
@@ -366,8 +366,8 @@ bool Service::pairAcross(Conn& c, Room& mine)
             + std::to_string(mine.seats[1]) + " (user " + std::to_string(w.user) + " on instance " + claim->instance
             + ")");
         tell(claim->instance, ADOPT, w.user);
-        sendRoom(w.user, 18, mine, false);
-        sendRoom(c.userId, 18, mine, false);
+        sendRoom(w.user, cmd::ROOM_CHANGED, mine, false);
+        sendRoom(c.userId, cmd::ROOM_CHANGED, mine, false);
         return true;
     }
     return false;
@@ -420,8 +420,8 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         const Room* inviters = invitation != m_invitations.end() && invitation->second.home.empty()
             ? roomOf(invitation->second.inviter)
             : nullptr;
-        const bool paired = m.command == 14 && inviters && inviters->state == Room::State::Waiting;
-        if ((m.command == 14 && !paired) || m.command == 16) {
+        const bool paired = m.command == cmd::BATTLE_JOIN && inviters && inviters->state == Room::State::Waiting;
+        if ((m.command == cmd::BATTLE_JOIN && !paired) || m.command == cmd::BATTLE_PLAY_BOT) {
             // A new search or a battle against the computer starts on the player's own instance.
             if (c) {
                 leaveRoom(m.user);
@@ -434,10 +434,10 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         Conn& s = standIn(m.user, m.from);
         std::vector<uint8_t> copy(m.body, m.body + m.bodyLength);
         cMessage body;
-        if (copy.empty() || !body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(-1000))
+        if (copy.empty() || !body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(key::HEADER))
             return;
         cMessage header;
-        if (!header.decode(body.getBinary(-1000), body.getLength(-1000)))
+        if (!header.decode(body.getBinary(key::HEADER), body.getLength(key::HEADER)))
             return;
         const ConnId id = s.id;
         handle(s, m.command, body, header);
@@ -499,21 +499,21 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         std::vector<uint8_t> body(own.data(), own.data() + own.dataOutputLen());
         if (m.extra >= 0)
             body.insert(body.end(), m.body, m.body + m.bodyLength);
-        sendBytes(*local, 2, STATUS_OK, body.data(), body.size(), &confirm.session);
+        sendBytes(*local, cmd::CONFIRM_LOGIN, status::OK, body.data(), body.size(), &confirm.session);
         return;
     }
     case RELEASE: {
         if (!local || local->home != m.from)
             return;
         local->home.clear();
-        if (m.command == 0 || m.bodyLength == 0)
+        if (m.command == cmd::KEEP_ALIVE || m.bodyLength == 0)
             return;
         std::vector<uint8_t> copy(m.body, m.body + m.bodyLength);
         cMessage body;
-        if (!body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(-1000))
+        if (!body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(key::HEADER))
             return;
         cMessage header;
-        if (!header.decode(body.getBinary(-1000), body.getLength(-1000)))
+        if (!header.decode(body.getBinary(key::HEADER), body.getLength(key::HEADER)))
             return;
         // Commands relayed on from here read the message again.
         m_inflated = copy;
@@ -599,7 +599,7 @@ void Service::clusterTick()
             c.home.clear();
             cMessage reply;
             addOwnRecord(reply, it->second.user, 0);
-            send(c, 2, STATUS_OK, reply, &it->second.session);
+            send(c, cmd::CONFIRM_LOGIN, status::OK, reply, &it->second.session);
         }
         it = remote.confirms.erase(it);
     }
@@ -631,7 +631,7 @@ void Service::checkGoneInstances(bool up, int64_t now)
             eng::logInfo(
                 "cluster: instance " + c.home + " is gone; user " + std::to_string(c.userId) + " lost its room there");
             c.home.clear();
-            sendEmpty(c, 23, STATUS_OK);
+            sendEmpty(c, cmd::BATTLE_QUIT, status::OK);
         } else if (!c.gateway.empty()) {
             if (lost || (up && !m_cluster->alive(c.gateway)))
                 goneStandIns.push_back(id);

@@ -741,9 +741,10 @@ Result runOnce(const Options& o, bool relay)
     const std::string program = relay ? o.relay : o.server;
     std::vector<std::string> extra;
     if (!relay)
-        // Every device is a new player from 127.0.0.1: no bound on new players per address.
+        // Every device is a new player from 127.0.0.1: no bound on new players or connections
+        // per address.
         extra = {"--max-connections", std::to_string(2 * o.battles + 100), "--battle-seconds", "600",
-            "--new-players-per-minute", "0"};
+            "--new-players-per-minute", "0", "--max-connections-per-address", "0"};
     std::unique_ptr<load::ChildServer> child;
     if (o.servers.empty()) {
         child = std::make_unique<load::ChildServer>(

@@ -244,9 +244,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", limit, o.connections);
         return 1;
     }
-    // Every connection is a new player from 127.0.0.1: no bound on new players per address.
-    std::vector<std::string> settings
-        = {"--max-connections", std::to_string(o.connections + 100), "--new-players-per-minute", "0"};
+    // Every connection is a new player from 127.0.0.1: no bound on new players or connections
+    // per address.
+    std::vector<std::string> settings = {"--max-connections", std::to_string(o.connections + 100),
+        "--new-players-per-minute", "0", "--max-connections-per-address", "0"};
     if (!o.database.empty())
         settings.insert(settings.end(), {"--database", o.database});
     load::ChildServer server(o.server, settings);

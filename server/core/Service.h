@@ -116,6 +116,8 @@ public:
     void setCluster(Cluster* cluster);
     /// One message from another instance (ServiceCluster.cpp).
     void clusterMessage(const uint8_t* bytes, std::size_t length);
+    /// An instance has dropped out of the registry: the rooms and stand-ins it held end now.
+    void clusterInstanceGone();
     std::size_t openConnections() const { return m_conns.size(); }
 
 private:
@@ -240,6 +242,9 @@ private:
     struct Remote;
     bool clusterUp();
     void clusterTick();
+    /// Ends the rooms and stand-ins of instances no longer alive (all of them once the meeting
+    /// point has been lost for long enough).
+    void checkGoneInstances(bool up, int64_t now);
     /// Sends one message to another instance.
     void tell(const std::string& instance, uint8_t type, int32_t user, int16_t command = 0, int16_t status = 0,
         int32_t extra = 0, const uint8_t* body = nullptr, std::size_t bodyLength = 0);
@@ -251,6 +256,8 @@ private:
     /// elsewhere asked for its resume; true when the reply to 2 waits for that answer.
     bool clusterConfirm(Conn& c, const UserRecord& user, const std::string& session);
     void clusterClosed(Conn& c);
+    /// Closes this connection of a player who logged in on `elsewhere` later.
+    void closeOlder(Conn& c, const std::string& elsewhere);
     /// Pairs a waiting player with one waiting on another instance; true when it did.
     bool pairAcross(Conn& c, Room& mine);
     /// An invitation from a player waiting elsewhere: the player's room moves there.

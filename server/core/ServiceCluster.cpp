@@ -15,11 +15,18 @@
 #include "network/cMessage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace srv {
 
 namespace {
+
+int64_t wallMillis()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 /// Messages between instances.
 enum Type : uint8_t {
@@ -249,18 +256,23 @@ bool Service::clusterConfirm(Conn& c, const UserRecord& user, const std::string&
         tell(c.home, DROPPED, c.userId); // a login again on the same connection starts over
         c.home.clear();
     }
+    const int64_t since = wallMillis();
+    m_remote->onlineSince[user.id] = since;
     if (!clusterUp())
         return false;
     const auto w = m_cluster->whereabouts(user.id);
-    const bool onlineElsewhere = !w.online.empty() && w.online != m_cluster->self();
-    if (onlineElsewhere)
-        tell(w.online, KICK, user.id);
-    m_cluster->setOnline(user.id);
+    // Read and written in one step: a login elsewhere at the same moment either sees this one
+    // or is seen by it. The older connection closes even on an instance this one does not see
+    // yet (back from an outage, before the next heartbeat).
+    const std::string older = m_cluster->setOnline(user.id, since, true).previous;
+    const bool onlineElsewhere = !older.empty() && m_cluster->alive(older);
+    if (!older.empty())
+        tell(older, KICK, user.id);
     // A device whose network went away may come back before its old instance has noticed (a
     // lost network closes nothing there): that instance may hold the room without having
     // named itself its home yet, so it is asked too, after the kick that closes the old
     // connection (messages to one instance arrive in order).
-    const std::string home = !w.home.empty() ? w.home : onlineElsewhere ? w.online : std::string();
+    const std::string home = !w.home.empty() ? w.home : onlineElsewhere ? older : std::string();
     if (home.empty())
         return false;
     if (home == m_cluster->self()) {
@@ -284,15 +296,26 @@ void Service::clusterClosed(Conn& c)
         c.home.clear();
     }
     m_remote->confirms.erase(c.userId);
-    if (!clusterUp())
-        return;
     if (online(c.userId))
         return; // the player has a newer connection here
+    m_remote->onlineSince.erase(c.userId);
+    if (!clusterUp())
+        return;
     m_cluster->setOffline(c.userId);
     // A battle that waits for this player's return may see it come back on another instance.
     if (const Room* r = roomOf(c.userId); r && r->state == Room::State::Playing && !r->bot)
         m_cluster->setHome(c.userId);
     syncPool();
+}
+
+void Service::closeOlder(Conn& c, const std::string& elsewhere)
+{
+    eng::logInfo("cluster: user " + std::to_string(c.userId) + " logged in on instance " + elsewhere
+        + "; closing connection " + std::to_string(c.id));
+    m_online.erase(c.userId);
+    c.userId = 0;
+    c.home.clear();
+    c.link->closeLink();
 }
 
 void Service::syncPool()
@@ -499,14 +522,8 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         return;
     }
     case KICK:
-        if (local) {
-            eng::logInfo("cluster: user " + std::to_string(m.user) + " logged in on instance " + m.from
-                + "; closing connection " + std::to_string(local->id));
-            m_online.erase(m.user);
-            local->userId = 0;
-            local->home.clear();
-            local->link->closeLink();
-        }
+        if (local)
+            closeOlder(*local, m.from);
         return;
     case INVITE_ASK:
         if (const int32_t invited = invite(m.user, m.from); invited > 0)
@@ -543,17 +560,30 @@ void Service::clusterTick()
         m_stats.clusterInstances = m_cluster->others().size() + 1;
         if (m_cluster->generation() != remote.generation) {
             // The meeting point is new or back, perhaps empty: announce everything again.
+            // A player who logged in elsewhere while this instance was away keeps that newer
+            // connection; one whose entry names an older connection elsewhere closes that one.
             remote.generation = m_cluster->generation();
             remote.published.clear();
+            std::vector<std::pair<ConnId, std::string>> older;
             for (const auto& [user, id] : m_online) {
                 const auto conn = m_conns.find(id);
                 if (conn == m_conns.end())
                     continue;
-                if (conn->second->gateway.empty())
-                    m_cluster->setOnline(user);
-                else
+                if (!conn->second->gateway.empty()) {
                     m_cluster->setHome(user);
+                    continue;
+                }
+                const auto since = remote.onlineSince.find(user);
+                const auto placed
+                    = m_cluster->setOnline(user, since == remote.onlineSince.end() ? 0 : since->second, false);
+                if (placed.newerElsewhere)
+                    older.emplace_back(id, placed.previous);
+                else if (!placed.previous.empty())
+                    tell(placed.previous, KICK, user);
             }
+            for (const auto& [id, elsewhere] : older)
+                if (const auto conn = m_conns.find(id); conn != m_conns.end())
+                    closeOlder(*conn->second, elsewhere);
         }
         syncPool();
     }
@@ -578,6 +608,18 @@ void Service::clusterTick()
 
     if (now - remote.lastCheckMs < 500)
         return;
+    checkGoneInstances(up, now);
+}
+
+void Service::clusterInstanceGone()
+{
+    if (m_remote && m_cluster)
+        checkGoneInstances(clusterUp(), millis());
+}
+
+void Service::checkGoneInstances(bool up, int64_t now)
+{
+    Remote& remote = *m_remote;
     remote.lastCheckMs = now;
     const bool lost = !up && remote.downSinceMs > 0 && now - remote.downSinceMs > CLUSTER_LOST_MS;
     std::vector<ConnId> goneStandIns, idleStandIns;

@@ -11,6 +11,8 @@
 
 #include <ctime>
 
+#include <random>
+
 namespace tw {
 namespace {
 
@@ -294,10 +296,17 @@ TEST_F(ThreeInstances, KillingTheInstanceOfARoomEndsOnlyThatBattle)
     ASSERT_NO_FATAL_FAILURE(turn(a, b));
     ASSERT_NO_FATAL_FAILURE(turn(c, d));
 
+    // The instances started together and the test began right after their heartbeats: the
+    // kill falls at any moment of the heartbeat's second, as a real one does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::random_device{}() % 1000));
+    const auto killed = std::chrono::steady_clock::now();
     instances[1].process->kill(SIGKILL);
     // The other seat hears that its opponent left once the registry lets the instance go.
     const auto left = a.net->receiveCommand(cmd::BATTLE_QUIT, 10'000);
     ASSERT_TRUE(left);
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    RecordProperty("frame23AfterKillMs", int(after.count())); // the documented bound is 2-4 s
+    std::cout << "frame 23 came " << after.count() << " ms after the kill\n";
     // The killed instance's player walks to another instance and is the same player there.
     const auto back = loginAgain(b.net, 2);
     ASSERT_TRUE(back);
@@ -354,6 +363,33 @@ TEST_F(Cluster, WithoutRedisEachInstanceServesItsOwnPlayersAndJoinsAgainAfter)
     c.net = loggedIn(0);
     d.net = loggedIn(1);
     ASSERT_NO_FATAL_FAILURE(pairAndStart(c, d)) << "matchmaking across instances works again";
+}
+
+TEST_F(Cluster, ASecondLoginJustAfterRedisReturnsClosesTheFirst)
+{
+    // Redis comes back empty; the instances reach it again within a second of each other and
+    // announce their players after themselves. A login on the other instance in that window
+    // must still close the older connection, whichever instance writes the player's entry last.
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto first = loggedIn(0);
+        redis.stop();
+        ASSERT_TRUE(redis.start());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 * (round % 4)));
+        auto second = std::make_unique<TestClient>();
+        second->userId = first->userId;
+        second->session = first->session;
+        ASSERT_TRUE(second->connect(instances[1].port));
+        ASSERT_TRUE(second->login("1.0.0"));
+        EXPECT_TRUE(first->waitClosed(6000)) << "the older connection on instance 0 stays open";
+        second->send(0);
+        const auto alive = second->receiveCommand(0, 3000);
+        EXPECT_TRUE(alive) << "the newer connection was closed instead";
+        if (HasFailure())
+            return;
+        // The next round starts with both instances announced again.
+        ASSERT_TRUE(waitRegistry(2, 10'000));
+    }
 }
 
 TEST_F(Cluster, WithoutPostgresqlNothingIsAcknowledgedAndLoginsComeBack)

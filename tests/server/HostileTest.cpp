@@ -1,5 +1,6 @@
 // Frames no client of ours sends: each is dropped and counted, changes nothing, and leaves the
 // connection (or, for an oversized frame, at least the server) working.
+#include "RawSocket.h"
 #include "ServerFixture.h"
 #include "SqliteQuery.h"
 
@@ -124,10 +125,14 @@ TEST_F(Hostile, OversizedFramesAndBrokenTextCloseOnlyTheirConnection)
         b = uint8_t(rng());
     big->sendRaw(bytes);
     EXPECT_TRUE(big->waitClosed(5000));
+    // No frame of a device comes near 4 KiB: a connection buffers no more than that.
+    auto fiveK = loggedIn();
+    fiveK->sendRaw(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5000));
+    EXPECT_TRUE(fiveK->waitClosed(5000));
     // The server counts the frame when its read ends, which may be just after the peer saw the close.
-    for (int i = 0; i < 500 && server->stats().oversized.load() == 0; ++i)
+    for (int i = 0; i < 500 && server->stats().oversized.load() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(server->stats().oversized.load(), 1u);
+    EXPECT_EQ(server->stats().oversized.load(), 2u);
 
     // A text frame that is not UTF-8 breaks the WebSocket protocol itself.
     auto text = loggedIn();
@@ -138,6 +143,126 @@ TEST_F(Hostile, OversizedFramesAndBrokenTextCloseOnlyTheirConnection)
     EXPECT_TRUE(other->receive());
     EXPECT_EQ(nameOf(*other), "Other");
     EXPECT_GT(loggedIn()->userId, 0);
+}
+
+const std::string UPGRADE = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+
+/// A WebSocket connection made by hand from `source`, upgraded; -1 when the upgrade failed.
+int upgradedFrom(const char* source, int port)
+{
+    const int fd = connectFrom(source, port);
+    if (fd < 0 || !sendAll(fd, UPGRADE))
+        return -1;
+    std::string answer;
+    char c;
+    while (answer.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
+        answer += c;
+    if (answer.rfind("HTTP/1.1 101", 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// A whole client frame (masked with a zero key, so the payload stands as it is).
+std::string clientFrame(uint8_t opcode, const std::string& payload)
+{
+    std::string f;
+    f += char(0x80 | opcode);
+    f += char(0x80 | payload.size()); // below 126 bytes
+    f.append(4, '\0');
+    return f + payload;
+}
+
+/// The start of a binary message of 100 bytes: its header and a first byte, and the rest.
+const std::string MESSAGE_START = clientFrame(2, std::string(100, 'x')).substr(0, 7);
+const std::string MESSAGE_REST(99, 'x');
+
+// A message begun must be whole within the message time, and so must the upgrade request:
+// bytes that trickle in do not extend either.
+class MessageDeadline : public ServerFixture {
+protected:
+    void adjust(srv::Config& c) override { c.messageTimeoutMs = 700; }
+};
+
+TEST_F(MessageDeadline, ATrickledMessageOrUpgradeIsCutAtItsDeadline)
+{
+    const int message = upgradedFrom("127.0.0.2", server->wsPort());
+    ASSERT_GE(message, 0);
+    ASSERT_TRUE(sendAll(message, MESSAGE_START));
+    const int64_t messageClosedAfter = trickle(message, MESSAGE_REST, 100);
+    EXPECT_GE(messageClosedAfter, 0) << "a byte every 100 ms kept the message open for 10 s";
+    EXPECT_LT(messageClosedAfter, 3000);
+
+    const int upgrade = connectFrom("127.0.0.2", server->wsPort());
+    ASSERT_GE(upgrade, 0);
+    const int64_t upgradeClosedAfter = trickle(upgrade, UPGRADE, 100);
+    EXPECT_GE(upgradeClosedAfter, 0) << "the upgrade request was served after all";
+    EXPECT_LT(upgradeClosedAfter, 3000);
+    ::close(message);
+    ::close(upgrade);
+
+    // A device that sends its frames whole is not touched by the short message time.
+    auto c = loggedIn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    c->send(0);
+    EXPECT_TRUE(c->receiveCommand(0));
+}
+
+// The idle limit counts from the last whole message, not from the last byte.
+class IdleFromWholeMessages : public ServerFixture {
+protected:
+    void adjust(srv::Config& c) override { c.idleTimeoutMs = 1000; }
+};
+
+TEST_F(IdleFromWholeMessages, BytesOfAnUnfinishedMessageKeepNoConnectionAlive)
+{
+    const int fd = upgradedFrom("127.0.0.2", server->wsPort());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, clientFrame(1, "hi"))); // a whole (text) message
+    ASSERT_TRUE(sendAll(fd, MESSAGE_START));
+    const int64_t closedAfter = trickle(fd, MESSAGE_REST, 100);
+    EXPECT_GE(closedAfter, 0) << "a byte every 100 ms kept the connection alive for 10 s";
+    EXPECT_LT(closedAfter, 3000);
+    ::close(fd);
+}
+
+// The game port shares itself out per address: one address cannot take every connection, nor
+// hold many upgrades it never finishes.
+class GamePortShares : public ServerFixture {
+protected:
+    // 16 connections per address, 8 of them upgrading at once.
+    void adjust(srv::Config& c) override { c.maxConnections = 40; }
+};
+
+TEST_F(GamePortShares, UnfinishedUpgradesFromOneAddressLeaveRoomForOthers)
+{
+    std::vector<int> unfinished;
+    for (int i = 0; i < 60; ++i) {
+        const int fd = connectFrom("127.0.0.2", server->wsPort());
+        ASSERT_GE(fd, 0);
+        sendAll(fd, "GET / HTTP/1.1\r\n");
+        unfinished.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int open = 0;
+    for (int fd : unfinished)
+        open += closedByServer(fd) ? 0 : 1;
+    EXPECT_EQ(open, 8) << "upgrades one address may have under way";
+
+    // Fresh devices from another address log in; that address too holds only its share.
+    std::vector<std::unique_ptr<TestClient>> devices;
+    int loggedInCount = 0;
+    for (int i = 0; i < 20; ++i) {
+        auto c = std::make_unique<TestClient>();
+        if (c->connect(server->wsPort()) && c->login("1.2.0"))
+            ++loggedInCount;
+        devices.push_back(std::move(c));
+    }
+    EXPECT_EQ(loggedInCount, 16);
+    for (int fd : unfinished)
+        ::close(fd);
 }
 
 /// Players in the database, read with a connection of the test's own.

@@ -8,7 +8,6 @@
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "network/cUser.h"
-#include "network/cWebSocket.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/core/Clock.h"
@@ -94,7 +93,7 @@ void Scene_LeaderBoard::onEnter()
 {
     cScreen::onEnter();
     cGameUser::getInstance()->m_pLeaderBoard = this;
-    m_bConnected = cWebSocket::getInstance()->m_bConnected;
+    m_bConnected = cGameUser::getInstance()->link().connected;
     // A player without a name is asked for one first.
     if (m_bConnected && cProfiler::getInstance()->m_strUserName.empty())
         showPanelInputName(true);
@@ -175,7 +174,7 @@ void Scene_LeaderBoard::showDay()
 void Scene_LeaderBoard::sendRequest()
 {
     cGameUser* session = cGameUser::getInstance();
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     // While the connection is being made (or made again) the request waits for the login: a
     // request before it would be refused by the server and never answered.
     if (connected && !session->m_bLoggedIn)
@@ -195,7 +194,7 @@ void Scene_LeaderBoard::sendRequest()
 
 void Scene_LeaderBoard::showState()
 {
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "TXT_LEADERBOARD_CONNECT_ERROR", !connected);
     if (eng::Node* rename = find("btnRename"))
         rename->setVisible(connected);
@@ -391,7 +390,7 @@ void Scene_LeaderBoard::onBackKey()
 
 void Scene_LeaderBoard::onFrame(float)
 {
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     if (connected != m_bConnected) {
         m_bConnected = connected;
         if (!connected) {

@@ -92,7 +92,7 @@ bool Scene_BattleMode::init()
     kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);
 
     m_pBoard = cKovalo::getInstance();
-    paintCard();
+    redrawTiles();
     updateScore();
 
     cGameUser::getInstance()->clearLinkNotices();
@@ -125,7 +125,7 @@ void Scene_BattleMode::onExit()
 // ---------------------------------------------------------------------------------------------
 // The board
 
-void Scene_BattleMode::paintCard()
+void Scene_BattleMode::redrawTiles()
 {
     if (!m_pTransparent || !m_pBoard)
         return;
@@ -212,7 +212,7 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
         m_pSelMarker2->setVisible(board.m_bSel2Shown);
     }
     if (removed)
-        paintCard();
+        redrawTiles();
     return true;
 }
 
@@ -239,7 +239,7 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
     cGameUser::getInstance()->handleBattleTurn(row1, col1, row2, col2);
 }
 
-void Scene_BattleMode::getPoint(
+void Scene_BattleMode::applyOpponentPair(
     int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, bool rival)
 {
     cKovalo& board = *m_pBoard;
@@ -299,10 +299,10 @@ void Scene_BattleMode::getPoint(
     } else if (cProfiler::getInstance()->m_bBotOpponent && board.isEnd(board.m_arrMap)) {
         // Against the computer this device keeps the board playable; against a person the
         // server sends the new board.
-        board.repairMatrix(board.m_arrMap);
+        board.reshuffle();
         kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
     }
-    paintCard();
+    redrawTiles();
 }
 
 void Scene_BattleMode::executeWinBattle()
@@ -472,8 +472,8 @@ std::optional<std::array<int, 4>> Scene_BattleMode::playHintPair(bool rival)
         points[std::size_t(2 * i)] = path[i].m_iCol;
         points[std::size_t(2 * i + 1)] = path[i].m_iRow;
     }
-    getPoint(row1, col1, row2, col2, points[0], points[1], points[2], points[3], points[4], points[5], points[6],
-        points[7], rival);
+    applyOpponentPair(row1, col1, row2, col2, points[0], points[1], points[2], points[3], points[4], points[5],
+        points[6], points[7], rival);
     return std::array<int, 4>{row1, col1, row2, col2};
 }
 

@@ -1,6 +1,6 @@
 // The battle play scene: two players clear copies of one board. The local player's pairs go to
 // the server, which relays them to the other device; the opponent's pairs (relayed, or chosen
-// here by the computer opponent) come back through getPoint and are drawn in yellow. Both
+// here by the computer opponent) come back through applyOpponentPair and are drawn in yellow. Both
 // scores come from the server (against the computer they are counted here). The scene shows the
 // connection-error panel when the link drops and lets the player resume the battle.
 #pragma once
@@ -69,9 +69,9 @@ public:
     virtual void onUpdate(float dt);
 
     // --- cBattleView ---
-    void getPoint(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3,
-        int y3, bool rival) override;
-    void paintCard() override;
+    void applyOpponentPair(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2,
+        int x3, int y3, bool rival) override;
+    void redrawTiles() override;
     void executeWinBattle() override;
     void updateFriendScoreBar() override;
 

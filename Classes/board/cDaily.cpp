@@ -174,7 +174,7 @@ cDailyGame::cDailyGame(int64_t day, int32_t coins)
     // leaves a board without a joinable pair.
     b.dealLevel(m_rule);
     if (!b.hasMove(b.m_arrMap))
-        b.repairMatrix(b.m_arrMap);
+        b.reshuffle();
     b.m_iGameState = 0;
     b.m_iLife = LIVES;
     b.m_iScore = 0;
@@ -251,7 +251,7 @@ Refusal cDailyGame::useItem(uint32_t ms, Move::Kind kind)
     case Move::Swap:
         if (b.m_iLife < 1)
             return Refusal::NotPayable;
-        b.repairMatrix(b.m_arrMap);
+        b.reshuffle();
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = -1;
         b.m_bSel1Shown = b.m_bSel2Shown = false;
         b.m_iLife -= 1;

@@ -251,23 +251,15 @@ bool cKovalo::hasMove(const BoardMap& board)
     return !m_board.isDead();
 }
 
-bool cKovalo::repairMatrix(BoardMap& board)
+bool cKovalo::reshuffle()
 {
-    (void)board;
     return m_board.reshuffle();
 }
 
-// --- Shift rules -----------------------------------------------------------------------------
+// --- Slides ------------------------------------------------------------------------------------
 
-void cKovalo::fixZone(BoardMap& board, int row1, int col1, int row2, int col2, int direction)
+void cKovalo::slide(int rule)
 {
-    (void)board;
-    m_board.slideZone(row1, col1, row2, col2, direction);
-}
-
-void cKovalo::fixMatrix(BoardMap& board, int rule)
-{
-    (void)board;
     m_board.slide(cBoard::slideOf(rule));
 }
 

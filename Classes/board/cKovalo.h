@@ -140,15 +140,12 @@ public:
     bool hasMove(const BoardMap& board);
     /// Reshuffles the remaining tiles until a pair can be joined and clears every selection.
     /// Returns false only for a board that no reshuffle can make playable (it is left so).
-    bool repairMatrix(BoardMap& board);
+    bool reshuffle();
 
-    // --- Shift rules ---------------------------------------------------------------------
+    // --- Slides --------------------------------------------------------------------------
 
-    /// Slides the tiles by the rule of level (or battle rule number) `rule`.
-    void fixMatrix(BoardMap& board, int rule);
-    /// Slides every tile of the zone (bounds inclusive) in direction 0 right, 1 left, 2 up,
-    /// 3 down until nothing moves; tiles move only into empty playing cells.
-    void fixZone(BoardMap& board, int row1, int col1, int row2, int col2, int direction);
+    /// Slides the tiles by the slide that level (or battle rule number) `rule` picks.
+    void slide(int rule);
 
     // --- Rules of play -------------------------------------------------------------------
 

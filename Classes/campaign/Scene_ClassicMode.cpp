@@ -43,7 +43,7 @@ bool Scene_ClassicMode::init()
     align("imgProcessBar", 5, 1);
 
     m_pBoard = playBoard();
-    paintCard();
+    redrawTiles();
     updateText();
 
     const eng::Size visible = visibleSize();
@@ -117,7 +117,7 @@ std::string Scene_ClassicMode::tilePicture(int kind)
     return std::to_string(cProfiler::getInstance()->m_iThemeId) + "/a" + std::to_string(kind + 1) + ".png";
 }
 
-void Scene_ClassicMode::paintCard()
+void Scene_ClassicMode::redrawTiles()
 {
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c) {
@@ -221,7 +221,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     }
     placeSelectionMarkers();
     if (removed)
-        paintCard();
+        redrawTiles();
     return true;
 }
 
@@ -316,14 +316,14 @@ bool Scene_ClassicMode::useSwap()
     if (m_pBoard->m_iLife < 1)
         return false;
     m_pBoard->m_bContinue = true;
-    m_pBoard->repairMatrix(m_pBoard->m_arrMap);
+    m_pBoard->reshuffle();
     // The reshuffle moved the selected tiles away; their marks go with them.
     m_pBoard->m_iSel1Col = m_pBoard->m_iSel1Row = m_pBoard->m_iSel2Col = m_pBoard->m_iSel2Row = -1;
     m_pBoard->m_bSel1Shown = m_pBoard->m_bSel2Shown = false;
     placeSelectionMarkers();
     m_pBoard->m_iLife -= 1;
     cRMSGame::getInstance()->save();
-    paintCard();
+    redrawTiles();
     updateText();
     kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
     return true;

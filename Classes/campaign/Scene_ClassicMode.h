@@ -52,7 +52,7 @@ public:
     void onExit() override;
 
     /// Rebuilds all 112 tile sprites from the board.
-    void paintCard();
+    void redrawTiles();
     /// Writes level, score, lives and coins into their labels and clears the board's dirty mark.
     void updateText();
     /// Adds one green segment of radius 2 at z 10 with `tag`.

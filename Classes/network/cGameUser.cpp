@@ -389,7 +389,7 @@ void cGameUser::resumeBattle(cMessage& body)
     if (board->loadArrayMap(
             std::span<const uint8_t>(body.getBinary(wire::key::BOARD), std::size_t(body.getLength(wire::key::BOARD))))
         && m_pBattleScene)
-        m_pBattleScene->paintCard();
+        m_pBattleScene->redrawTiles();
     // The deal stamp is the board's 32-bit time; the board measures across its wrap.
     const int elapsedMs = cKovalo::millisSince(board->m_iDealTime);
     // The battle length came from the server: any int, so subtract without overflowing.
@@ -510,8 +510,8 @@ void cGameUser::onBattleTurn(cMessage& body)
             if (pair && body.getLength(wire::key::PAIR) >= 4 && onBoard(pair[0], pair[1])
                 && onBoard(pair[2], pair[3])) {
                 if (m_pBattleScene)
-                    m_pBattleScene->getPoint(pair[0], pair[1], pair[2], pair[3], points[0], points[1], points[2],
-                        points[3], points[4], points[5], points[6], points[7], true);
+                    m_pBattleScene->applyOpponentPair(pair[0], pair[1], pair[2], pair[3], points[0], points[1],
+                        points[2], points[3], points[4], points[5], points[6], points[7], true);
             } else {
                 eng::logOnce(
                     "battle-turn-pair", eng::LogLevel::Warn, "a battle turn named a pair off the board; ignored");
@@ -521,7 +521,7 @@ void cGameUser::onBattleTurn(cMessage& body)
             && board->loadArrayMap(std::span<const uint8_t>(
                 body.getBinary(wire::key::BOARD), std::size_t(body.getLength(wire::key::BOARD))))
             && m_pBattleScene)
-            m_pBattleScene->paintCard();
+            m_pBattleScene->redrawTiles();
     }
     if (body.hasKey(wire::key::CLEARED) && m_pBattleScene)
         m_pBattleScene->executeWinBattle();

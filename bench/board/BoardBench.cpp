@@ -236,7 +236,7 @@ void BM_RemovingTouchLevel8(benchmark::State& state)
         k.m_iLevel = 7;
         k.setNewGame();
         if (k.isEnd(k.m_arrMap))
-            k.repairMatrix(k.m_arrMap);
+            k.reshuffle();
     };
     deal();
     std::vector<double> samples;
@@ -257,7 +257,7 @@ void BM_RemovingTouchLevel8(benchmark::State& state)
     reportPercentiles(state, samples);
 }
 
-// --- repairMatrix ----------------------------------------------------------------------------
+// --- the reshuffle ------------------------------------------------------------------------------
 
 void BM_RepairDeadBoard(benchmark::State& state)
 {
@@ -273,7 +273,7 @@ void BM_RepairDeadBoard(benchmark::State& state)
     for (auto _ : state) {
         restore(*k, dead);
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(k->repairMatrix(k->m_arrMap));
+        benchmark::DoNotOptimize(k->reshuffle());
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (samples.size() < samples.capacity())

@@ -23,7 +23,7 @@ TEST_F(BoardTest, EveryLevelCanBePlayedOutByTheHints)
             const int band = (level - 1) / 8;
             if (b.isEnd(b.m_arrMap)) {
                 ++deadAtDeal[band];
-                ASSERT_TRUE(b.repairMatrix(b.m_arrMap));
+                ASSERT_TRUE(b.reshuffle());
             }
             int moves = 0;
             while (b.m_iGameState == 0) {

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             if (a % 3 == 0)
                 board.useTimeItem();
             else if (a % 3 == 1)
-                board.repairMatrix(board.m_arrMap);
+                board.reshuffle();
             else
                 board.isEnd(board.m_arrMap);
             break;

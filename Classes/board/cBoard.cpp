@@ -790,11 +790,13 @@ cTake cBoard::take(cPair pair, cTakeRules rules)
     }
     result.cleared = isClear();
     if (!result.cleared && rules.reshuffleDead) {
-        result.hint = hint();
-        if (!result.hint) {
+        if (rules.hint)
+            result.hint = hint();
+        if (rules.hint ? !result.hint : isDead()) {
             result.reshuffled = true;
             result.stuck = !reshuffle();
-            result.hint = hint();
+            if (rules.hint)
+                result.hint = hint();
         }
     }
     return result;

@@ -105,6 +105,7 @@ struct cTakeRules {
     bool checkPath = true; ///< false: taken when both tiles stand (the path was found elsewhere)
     bool slide = true; ///< the board's rule slides the tiles (rules above 1)
     bool reshuffleDead = true; ///< a board left without a move is reshuffled
+    bool hint = true; ///< with reshuffleDead: the next hint is found too (the server needs none)
 };
 
 /// What taking a pair did.
@@ -115,12 +116,15 @@ struct cTake {
     bool taken = false; ///< false: refused, the board did not change
     std::array<cPathPoint, 4> path{}; ///< 2..4 points, the second tile first (none when unchecked)
     int pathCount = 0;
-    std::array<cTileMove, MAX_MOVES> moves{}; ///< tiles the slide moved, by their new cell in row order
+    /// Tiles the slide moved, by their new cell in row order; only the first moveCount are set
+    /// (the rest is left as it is: a take is made on every pair).
+    std::array<cTileMove, MAX_MOVES> moves;
     int moveCount = 0;
     bool reshuffled = false; ///< the board was left dead and reshuffled
     bool stuck = false; ///< the reshuffle found no arrangement with a move
     bool cleared = false; ///< no tile is left in the playing area (also told for a refused pair)
-    /// The hint of the board as the take left it, when the rules looked for a dead board.
+    /// The hint of the board as the take left it, when the rules looked for a dead board and
+    /// asked for it.
     std::optional<cPair> hint;
 
     std::span<const cPathPoint> points() const { return {path.data(), static_cast<size_t>(pathCount)}; }

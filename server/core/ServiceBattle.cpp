@@ -492,8 +492,11 @@ void Service::battleTurn(Conn& c, cMessage& body)
         taken[std::size_t((row1 * cBoard::COLS + col1) * 4 + 3)] = cCell::STATE_EMPTY;
         taken[std::size_t((row2 * cBoard::COLS + col2) * 4 + 3)] = cCell::STATE_EMPTY;
     }
-    // Devices in a battle between people never reshuffle: the server does, for both.
-    const cTake take = named ? board.take({{row1, col1}, {row2, col2}}) : cTake{};
+    // Devices in a battle between people never reshuffle: the server does, for both. It shows
+    // no hint, so it looks for none.
+    cTakeRules rules;
+    rules.hint = false;
+    const cTake take = named ? board.take({{row1, col1}, {row2, col2}}, rules) : cTake{};
     if (timeUp)
         endRoom(*r, "time up");
 

@@ -213,6 +213,16 @@ TEST(Board, ADeadBoardIsReshuffledUnlessTheRulesLeaveItToTheServer)
     EXPECT_FALSE(server.isDead());
     ASSERT_TRUE(mended.hint);
     EXPECT_EQ(mended.hint, server.hint());
+
+    // Without the hint (the server's take) the board and its generator end the same.
+    cBoard quiet = start;
+    cTakeRules noHint;
+    noHint.hint = false;
+    const cTake unhinted = quiet.take({{6, 11}, {6, 12}}, noHint);
+    EXPECT_TRUE(unhinted.reshuffled);
+    EXPECT_FALSE(unhinted.hint);
+    EXPECT_EQ(quiet.map(), server.map());
+    EXPECT_EQ(quiet.generator(), server.generator());
 }
 
 TEST(Board, ClearingTheBoardEndsWithoutAReshuffle)

@@ -116,8 +116,7 @@ struct cTake {
     bool taken = false; ///< false: refused, the board did not change
     std::array<cPathPoint, 4> path{}; ///< 2..4 points, the second tile first (none when unchecked)
     int pathCount = 0;
-    /// Tiles the slide moved, by their new cell in row order; only the first moveCount are set
-    /// (the rest is left as it is: a take is made on every pair).
+    /// Tiles the slide moved, by their new cell in row order: the first moveCount.
     std::array<cTileMove, MAX_MOVES> moves;
     int moveCount = 0;
     bool reshuffled = false; ///< the board was left dead and reshuffled

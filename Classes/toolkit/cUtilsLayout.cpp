@@ -1,7 +1,6 @@
 // Localising, fitting and wiring the widgets of a loaded layout.
 #include "toolkit/cUtils.h"
 
-#include "engine/core/Clock.h"
 #include "engine/core/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -116,9 +115,4 @@ void cUtils::registerTouchHandle(eng::Node* root, const eng::ui::Widget::TouchCa
         button->addTouchEventListener(handler);
     for (const auto& child : root->getChildren())
         registerTouchHandle(child.get(), handler);
-}
-
-int64_t cUtils::currentTimeMillis()
-{
-    return eng::clock().nowMillis();
 }

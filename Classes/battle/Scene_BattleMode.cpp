@@ -6,7 +6,7 @@
 #include "battle/cBattlePlayers.h"
 #include "battle/cBotPace.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "toolkit/cBoardCursor.h"

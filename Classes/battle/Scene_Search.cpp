@@ -3,7 +3,7 @@
 
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "toolkit/cUtils.h"
@@ -114,7 +114,7 @@ bool Scene_Search::onButton(const std::string& name)
         const std::string typed = field ? field->getText() : std::string();
         if (!typed.empty()) {
             cProfiler::getInstance()->m_strUserName = typed;
-            cRMSGame::getInstance()->saveConfig();
+            cSavedProgress::getInstance()->saveConfig();
             session->handleChangeUserName(typed);
             startSearch();
         }

@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cBoardCursor.h"
@@ -322,7 +322,7 @@ bool Scene_ClassicMode::useSwap()
     m_pBoard->m_bSel1Shown = m_pBoard->m_bSel2Shown = false;
     placeSelectionMarkers();
     m_pBoard->m_iLife -= 1;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
     redrawTiles();
     updateText();
     kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
@@ -331,7 +331,7 @@ bool Scene_ClassicMode::useSwap()
 
 void Scene_ClassicMode::pause()
 {
-    cRMSGame::getInstance()->saveLevelUnderWay();
+    cSavedProgress::getInstance()->saveLevelUnderWay();
     openScreen(screens::IN_GAME_MENU);
 }
 

@@ -3,7 +3,7 @@
 
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cUtils.h"
 

@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 
@@ -42,7 +42,7 @@ bool Scene_SaveMe::init()
     kdx::kdxUtils::stopMusic();
     kdx::kdxUtils::playMusic("sounds/musLose.wav", false);
     cProfiler::getInstance()->m_iBestScore = board->m_iScore;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
     return true;
 }
 
@@ -95,7 +95,7 @@ void Scene_SaveMe::giveUp()
     cKovalo* board = cKovalo::getInstance();
     board->m_bContinue = false;
     board->m_bHintShown = false;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
     cGameUser::getInstance()->handleCampaignResult(cProfiler::getInstance()->m_iBestScore);
     openCampaignLeaderboard();
 }
@@ -115,7 +115,7 @@ bool Scene_SaveMe::onButton(const std::string& name)
             giveUp();
     } else if (name == "btnRatingYes") {
         profile->m_bRated = true;
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
         eng::platformShell().ratingUs();
         board->increaseCoin(RATING_REWARD);
         kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", board->m_iCoin);
@@ -139,7 +139,7 @@ void Scene_SaveMe::onBackKey()
 {
     if (cProfiler::getInstance()->m_bRated) {
         cKovalo::getInstance()->m_bContinue = false;
-        cRMSGame::getInstance()->save();
+        cSavedProgress::getInstance()->save();
         openCampaignLeaderboard();
     } else {
         activeDialogRating(true);

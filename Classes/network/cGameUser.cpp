@@ -6,7 +6,7 @@
 
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 
@@ -355,7 +355,7 @@ void cGameUser::onLoginReply(uint8_t* bytes, int32_t length)
         settings.flush();
         if (m_pMyUser)
             cProfiler::getInstance()->m_strUserName = m_pMyUser->m_strName;
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
     }
     handleConfirmLogIn();
 }
@@ -448,7 +448,7 @@ void cGameUser::messageReceive(cMessage& body)
         // refused name never stays in the profile as if it were the player's.
         if (body.hasKey(wire::key::OWN_RECORD) && m_pMyUser) {
             profile->m_strUserName = m_pMyUser->m_strName;
-            cRMSGame::getInstance()->saveConfig();
+            cSavedProgress::getInstance()->saveConfig();
         }
         // Key 1 says whether the name was taken.
         if (body.hasKey(wire::key::ACCEPTED) && m_pLeaderBoard)

@@ -14,7 +14,7 @@
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "daily/cDailyRun.h"
 #include "network/cWebSocket.h"
 #include "online/cWebService.h"
@@ -204,7 +204,7 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
         return {};
     }
     if (name == "board") {
-        eng::logInfo("script: board " + cRMSGame::buildMapText(board->m_arrMap));
+        eng::logInfo("script: board " + cSavedProgress::buildMapText(board->m_arrMap));
         return {};
     }
     if (name == "battle") {

@@ -80,7 +80,7 @@ TEST_F(MainMenuTest, ACampaignUnderWayIsContinuedOrStartedAnew)
     EXPECT_EQ(label("bmlLevel"), "1");
     EXPECT_EQ(label("bmlScore"), "0");
     EXPECT_EQ(board().countTiles(), 72);
-    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LEVEL, -1), 1) << "saved at once";
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_LEVEL, -1), 1) << "saved at once";
 }
 
 TEST_F(MainMenuTest, PlayAfterAWonOrLostLevelDealsWhatTheStateAsksFor)
@@ -99,7 +99,7 @@ TEST_F(MainMenuTest, PlayAfterAWonOrLostLevelDealsWhatTheStateAsksFor)
         p.time = 20;
         p.state = c.state;
         // No campaign to continue: the menu deals at once.
-        relaunchWith(p, [](eng::SettingsStore& s) { s.setBool(cRMSGame::KEY_CONTINUE, false); });
+        relaunchWith(p, [](eng::SettingsStore& s) { s.setBool(cSavedProgress::KEY_CONTINUE, false); });
         ASSERT_TRUE(tap("btnPlay"));
         ASSERT_EQ(layout(), "uiClassicMode.json");
         EXPECT_EQ(label("bmlLevel"), c.level);

@@ -136,6 +136,15 @@ def main_menu():
             small_button("btnNewGame", "blue", "TXT_NEW_GAME", [295, 56]),
         ]),
     ])
+    # "New game" over a campaign under way asks again, naming what goes (the code fills in the
+    # level and the score).
+    new_game = panel("pnNewGame", [0, 0], [800, 480], visible=False, dim=True, children=[
+        image("imgNewGameDialog", "dialog_confirm.png", [400, 240], children=[
+            caption("TXT_NEW_GAME_QUESTION", BODY, [200, 150], [360, 100], color=BROWN),
+            small_button("btnNewGameNo", "green", "TXT_BACK", [105, 56]),
+            small_button("btnNewGameYes", "red", "TXT_NEW_GAME", [295, 56]),
+        ]),
+    ])
     return document([
         image("imgBackGround", "bg_menu.png", [400, 240]),
         image("imgTitle", "gfx/localize/imgTitle_en.png", [400, 374]),
@@ -149,6 +158,7 @@ def main_menu():
         tile_button("btnTheme", "icon_theme.png", [652, 48]),
         tile_button("btnHelp", "icon_help.png", [740, 48]),
         confirm,
+        new_game,
         update,
     ])
 
@@ -246,8 +256,12 @@ def save_me():
                               small_button("btnNo", "red", "TXT_GIVE_UP", [355, 56])], position=(400, 208)),
     ])
     ads = panel("pnAds", [0, 0], [800, 480], visible=False, dim=True, children=[
+        # One of the three bodies shows: the advertisement offer where the shell can show one,
+        # else the daily gift, or the word that today's gift is taken.
         dialog("TXT_NOT_ENOUGH_COINS", [image("", "icon_coin.png", [260, 226], size=[60, 60]),
-                                        body_text("TXT_ADS_OFFER", [260, 150], box=(440, 80))],
+                                        body_text("TXT_ADS_OFFER", [260, 150], box=(440, 80)),
+                                        body_text("TXT_GIFT_OFFER", [260, 150], box=(440, 80)) | {"visible": False},
+                                        body_text("TXT_GIFT_USED", [260, 150], box=(440, 80)) | {"visible": False}],
                [small_button("btnAdsYes", "green", "TXT_YES", [165, 56]),
                 small_button("btnAdsNo", "red", "TXT_NO", [355, 56])]),
     ])
@@ -259,7 +273,9 @@ def in_game_menu():
     return document([
         image("imgBackground", "bg_dialog.png", [400, 240]),
         image("", "panel.png", [400, 196], size=[360, 300]),
-        image("imgBanner", "gfx/localize/imgPause_en.png", [400, 398]),
+        # The title on the ribbon every screen's title has, so that it does not look like a button.
+        image("imgBanner", "banner_ribbon.png", [400, 408],
+              children=[caption("TXT_PAUSE", PONY, [210, 47], [310, 40], most=0.95)]),
         main_button("btnResume", "green", "TXT_RESUME", [400, 276]),
         main_button("btnMainMenu", "blue", "TXT_MAIN_MENU", [400, 188]),
         button("btnMusic", "button_music.png", [352, 96], pressed=False),

@@ -65,6 +65,8 @@ bool Scene_BattleMode::init()
     align("imgScoreLeft", 4, 1);
     align("imgScoreRight", 6, 1);
     align("imgProcessBar", 5, 1);
+    align("btnCheatHint", 4, 3);
+    align("imgSignal", 4, 3);
     m_pTransparent = find("pnTransparent");
     if (!m_pTransparent)
         m_pTransparent = m_pLayout; // a layout without the board layer still shows the board

@@ -41,6 +41,10 @@ bool Scene_ClassicMode::init()
     align("imgHeart", 6, 1);
     align("btnCoin", 6, 1);
     align("imgProcessBar", 5, 1);
+    fitBar("imgTopBar", 1);
+    align("imgScore", 4, 3);
+    for (const char* item : {"btnHintItem", "btnTimeItem", "btnSwapItem"})
+        align(item, 5, 3);
 
     m_pBoard = cKovalo::getInstance();
     paintCard();

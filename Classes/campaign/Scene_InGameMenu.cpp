@@ -18,8 +18,6 @@ bool Scene_InGameMenu::init()
     align("btnResume", 5, 2);
     align("btnMainMenu", 5, 2);
     align("imgBanner", 5, 1);
-    eng::ui::setPicture(getRoot(), "imgBanner",
-        std::string("gfx/localize/imgPause_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
     updateSoundButtonState();
     kdx::kdxUtils::stopMusic();
     return true;

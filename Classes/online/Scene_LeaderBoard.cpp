@@ -54,7 +54,6 @@ bool Scene_LeaderBoard::init()
     align("imgBoardInput", 5, 2);
     align("imgBanner", 5, 1);
     align("btnBack", 6, 3);
-    align("btnDialogBack", 6, 3);
 
     if (eng::Node* input = find("imgBoardInput")) {
         m_pNameBox = eng::TextField::create({300, 30}, cUtils::getText("TXT_INPUT_NAME"), NAME_LENGTH);
@@ -67,6 +66,9 @@ bool Scene_LeaderBoard::init()
         // Inside the frame of the dialog, over the field's border in the layout.
         m_pNameBox->setPosition(110, 175);
         m_pNameBox->setOnReturn([this](const std::string&) { confirmName(); });
+        m_pNameBox->setOnChanged([this](const std::string& text) {
+            eng::ui::setText(getRoot(), "bmlNameLeft", cUtils::charactersLeftText(text, NAME_LENGTH));
+        });
         m_pNameBox->setVisible(false);
         input->addChild(m_pNameBox, 99999);
     }
@@ -113,15 +115,20 @@ void Scene_LeaderBoard::setTab(const char* button, const char* label, bool selec
     kdx::kdxUtils::setTextureButton(getRoot(), button, selected ? "button_blue.png" : "button_yellow.png", "", "");
     if (eng::Node* l = find(label))
         l->setColor(selected ? WHITE : BROWN);
+    // The chosen tab stands out: blue, white text, a size larger; the others step back a little.
+    if (eng::Node* tab = find(button)) {
+        if (m_fTabScale < 0)
+            m_fTabScale = tab->getScaleX();
+        tab->setScale(selected ? m_fTabScale * SELECTED_TAB_GROWTH : m_fTabScale);
+        tab->setColor(selected ? WHITE : eng::Color3B{225, 225, 225});
+    }
 }
 
 void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
 {
     m_iBoard = board == BOARD_CAMPAIGN ? BOARD_CAMPAIGN : BOARD_BATTLE;
-    if (eng::Node* l = find("bmlCampaign"))
-        l->setColor(board == BOARD_CAMPAIGN ? WHITE : BROWN);
-    if (eng::Node* l = find("bmlBattle"))
-        l->setColor(board == BOARD_BATTLE ? WHITE : BROWN);
+    setTab("btnCampaign", "bmlCampaign", m_iBoard == BOARD_CAMPAIGN);
+    setTab("btnBattle", "bmlBattle", m_iBoard == BOARD_BATTLE);
 
     const char* periodTabs[][2] = {{"btnDaily", "TXT_LEADERBOARD_DAILY"}, {"btnWeekly", "TXT_LEADERBOARD_WEEKLY"},
         {"btnMonthly", "TXT_LEADERBOARD_MONTHLY"}, {"btnAllTime", "TXT_LEADERBOARD_ALL"}};
@@ -132,14 +139,10 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
                 tab->setVisible(true);
             setTab(periodTabs[p][0], periodTabs[p][1], p == m_iPeriod);
         }
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_blue.png", "", "");
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnBattle", "button_yellow.png", "", "");
     } else {
         for (const auto& tab : periodTabs)
             if (eng::Node* t = find(tab[0]))
                 t->setVisible(false);
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_yellow.png", "", "");
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnBattle", "button_blue.png", "", "");
     }
     if (m_pList)
         m_pList->jumpToTop();

@@ -4,6 +4,9 @@
 #include "BattleFixture.h"
 #include "Opponent.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using battletest::BattleScreens;
@@ -101,19 +104,32 @@ TEST_F(Search, ARandomOpponentIsAskedForEverySixSeconds)
     EXPECT_FALSE(profile().m_bBotOpponent);
 }
 
-TEST_F(Search, TheComputerIsAskedForEveryFifteenSeconds)
+TEST_F(Search, TheComputerIsAskedForEveryFifteenSecondsAndTheScreenCountsDown)
 {
     search();
     const int64_t start = eng::clock().nowMillis();
+    step();
+    EXPECT_EQ(label("bmlBotCountdown"), "No one yet? The computer steps in in 15 s.");
+    EXPECT_TRUE(shown("bmlBotCountdown"));
+    std::vector<std::string> counted;
     while (layout() == "uiSearch.json" && eng::clock().nowMillis() - start < 20'000) {
         step();
         waitFor([] { return !cWebSocket::getInstance()->m_bWaitingReply; });
+        if (layout() == "uiSearch.json") {
+            EXPECT_FALSE(shown("btnStart")) << "no room to start: no Start";
+            if (counted.empty() || counted.back() != label("bmlBotCountdown"))
+                counted.push_back(label("bmlBotCountdown"));
+        }
     }
     ASSERT_EQ(layout(), "uiBattleMode.json");
     const int64_t took = eng::clock().nowMillis() - start;
     EXPECT_GE(took, 15'000 - 20);
     EXPECT_LE(took, 15'000 + 40);
     EXPECT_TRUE(profile().m_bBotOpponent);
+    // Every second from 15 down, none skipped.
+    ASSERT_GE(counted.size(), 15u);
+    for (int s = 15; s >= 1; --s)
+        EXPECT_EQ(counted[std::size_t(15 - s)], "No one yet? The computer steps in in " + std::to_string(s) + " s.");
 }
 
 TEST_F(Search, WithoutTheLinkTheScreenSaysSoAndStops)
@@ -125,6 +141,7 @@ TEST_F(Search, WithoutTheLinkTheScreenSaysSoAndStops)
     // The next tick of the timers finds no link.
     advance(6100);
     EXPECT_EQ(label("bmlSearching"), "Cannot connect to the server.\nPlease check your network.");
+    EXPECT_FALSE(shown("bmlBotCountdown")) << "nothing is asked for, so nothing is counted";
     // Entering without a link says so at once.
     ASSERT_TRUE(tap("btnBack"));
     ASSERT_TRUE(tap("btnBattle"));

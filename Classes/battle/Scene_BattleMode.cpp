@@ -102,6 +102,7 @@ bool Scene_BattleMode::init()
 
     m_iSentCol1 = m_iSentRow1 = m_iSentCol2 = m_iSentRow2 = -1;
     m_pBoard = cKovalo::getInstance();
+    m_pBoard->placeOnScreen();
     paintCard();
     updateScore();
 

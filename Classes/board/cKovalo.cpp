@@ -152,13 +152,18 @@ int cKovalo::levelKinds(int level)
     return KINDS[(level - 1) / 8];
 }
 
-void cKovalo::resetSelectionAndLines()
+void cKovalo::placeOnScreen()
 {
     const cKovaloHost::Size size = m_pHost->visibleSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
     m_iOriginY = ((h - CELL_SIZE * m_iRows) >> 1) + 15;
     m_iOriginX = (w - CELL_SIZE * m_iCols) >> 1;
+}
+
+void cKovalo::resetSelectionAndLines()
+{
+    placeOnScreen();
 
     m_iSel1Col = m_iSel1Row = m_iSel2Col = m_iSel2Row = -1;
     m_iSel1X = m_iSel1Y = m_iSel2X = m_iSel2Y = -1;

@@ -127,6 +127,9 @@ public:
 
     // --- Level setup ---------------------------------------------------------------------
 
+    /// Centres the board on the visible area as the host reports it now (a play scene calls it
+    /// when it opens, since the window may have changed shape since the deal).
+    void placeOnScreen();
     /// Deals a campaign board: the next level after a won one, else level 1 of a new campaign.
     void setNewGame();
     /// Always a new campaign from level 1.

@@ -47,6 +47,7 @@ bool Scene_ClassicMode::init()
         align(item, 5, 3);
 
     m_pBoard = cKovalo::getInstance();
+    m_pBoard->placeOnScreen();
     paintCard();
     updateText();
 

@@ -13,6 +13,7 @@
 #include "engine/platform/PlatformShell.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiHelpers.h"
 
 namespace {
 

@@ -3,10 +3,12 @@
 // of a level.
 #include "CampaignFixture.h"
 
+#include "engine/core/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LoadingBar.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -69,6 +71,35 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
     restart();
     ASSERT_TRUE(tap("btnPlay"));
     EXPECT_TRUE(layout() == "uiClassicMode.json" || shown("pnContinue"));
+}
+
+TEST_F(PlaySceneTest, OnEveryWindowShapeTheBoardIsCentredAndTheBarsKeepToTheirEdges)
+{
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{700, 780}, Case{1100, 500}, Case{1920, 1080}, Case{800, 480}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        m_windowSize = std::pair{c.width, c.height};
+        restart();
+        play();
+        const eng::Size visible = eng::Director::getInstance().getVisibleSize();
+        const cKovalo& b = board();
+        // The 12 x 6 tiles (14 x 8 with the ring) in the middle, 15 up as on the design window.
+        EXPECT_NEAR(b.m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2.0, visible.width / 2, 1);
+        EXPECT_NEAR(b.m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2.0 - 15, visible.height / 2, 1);
+        // The top bar across the whole width at the top, the pause button in its corner.
+        const eng::Rect bar = h().find("imgTopBar")->getWorldBoundingBox();
+        EXPECT_NEAR(bar.minX(), 0, 1);
+        EXPECT_NEAR(bar.maxX(), visible.width, 1);
+        EXPECT_NEAR(bar.maxY(), visible.height, 1);
+        const eng::Rect pause = h().find("btnPause")->getWorldBoundingBox();
+        EXPECT_NEAR(visible.width - pause.maxX(), 800 - 790, 2);
+        EXPECT_NEAR(pause.minY(), 38 - 32, 2);
+        // A tap on a tile's cell still selects it.
+        tapCell(1, 1);
+        EXPECT_TRUE(b.m_bSel1Shown);
+    }
 }
 
 TEST_F(PlaySceneTest, NoAutomaticHintAfterLevelOne)

@@ -95,6 +95,8 @@ protected:
     /// Whether a launch waits on the start-up logo until it has led to the next screen (the
     /// main menu), as most tests want; logo tests set it false before SetUp.
     bool m_bPassLogo = true;
+    /// The window the next launch (restart) runs in; unset: 800 x 480, or KOVALO_SCREENSHOT_SIZE.
+    std::optional<std::pair<int, int>> m_windowSize;
 
     /// Called before each launch, with the settings open and still untouched by the game: a
     /// test can put saved values in place (a device language, a saved campaign).
@@ -266,7 +268,7 @@ private:
         m_harness.emplace();
         // KOVALO_SCREENSHOT_SIZE=1100x500: the whole session in a window of that size (the
         // pictures of other window shapes); the screenshots' names end in the size.
-        if (const auto size = screenshotSize())
+        if (const auto size = m_windowSize ? m_windowSize : screenshotSize())
             m_harness->setWindowSize(size->first, size->second);
         resetGameSingletons();
         eng::FileUtils::getInstance().setDataFolder(m_data.path());

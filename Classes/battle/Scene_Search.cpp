@@ -36,6 +36,8 @@ bool Scene_Search::init()
         addChild(m_pWaiting, 68);
     }
     align("imgBoardInput", 5, 2);
+    align("imgTitle", 5, 1);
+    align("btnBack", 4, 1);
     // The field's layer sits below and left of the board's origin, so that the field's centre
     // (400, 320 in its layer) falls on (250, 120) of the board.
     m_pEditBox = eng::makeRef<cEditBox>();

@@ -54,7 +54,7 @@ bool Scene_LeaderBoard::init()
     align("imgBoard", 5, 2);
     align("imgBoardInput", 5, 2);
     align("imgBanner", 5, 1);
-    align("btnBack", 6, 3);
+    align("btnBack", 6, 1); // the top-right corner
 
     if (eng::Node* input = find("imgBoardInput")) {
         m_pNameBox = eng::TextField::create({300, 30}, cUtils::getText("TXT_INPUT_NAME"), NAME_LENGTH);

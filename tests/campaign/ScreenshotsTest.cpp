@@ -29,7 +29,20 @@ TEST_P(Screenshots, MainMenu)
     ASSERT_TRUE(tap("btnPlay"));
     ASSERT_TRUE(shown("pnContinue"));
     shot("main_menu_continue");
+    board().m_iLevel = 2;
+    board().m_iScore = 471;
+    ASSERT_TRUE(tap("btnNewGame"));
+    ASSERT_TRUE(shown("pnNewGame"));
+    shot("main_menu_new_game");
     back();
+    back();
+
+    // The chequered flag's caption under a resting pointer, a moment later.
+    const eng::Rect flag = h().find("btnCampaign")->getWorldBoundingBox();
+    h().pointer(flag.midX(), flag.midY());
+    advance(1000);
+    shot("main_menu_tooltip");
+    h().pointerLeft();
 
     profile().m_strUpdateLink = "market://details?id=kovalo";
     profile().m_bUpdatePending = true;

@@ -69,7 +69,8 @@ void Tooltip::draw(Renderer& renderer, const Affine& world)
     if (m_shown.empty())
         return;
     const Quad frame = Quad::fromRect(m_box);
-    renderer.drawFilledQuad({world.apply(frame.bl), world.apply(frame.br), world.apply(frame.tr), world.apply(frame.tl)},
+    renderer.drawFilledQuad(
+        {world.apply(frame.bl), world.apply(frame.br), world.apply(frame.tr), world.apply(frame.tl)},
         {255, 236, 170, 255});
     const Rect inner(m_box.minX() + 2, m_box.minY() + 2, m_box.size.width - 4, m_box.size.height - 4);
     const Quad fill = Quad::fromRect(inner);

@@ -149,8 +149,10 @@ void cScreen::fitBar(std::string_view name, int vertical)
     if (!bar)
         return;
     align(name, 5, vertical);
-    // A flat band: widened to the window, its height kept.
-    bar->setScaleX(bar->getScaleX() * visibleSize().width / DESIGN_WIDTH);
+    // A flat band: its picture widened to the window, its height kept; what it holds keeps its
+    // place from the band's left end.
+    const eng::Size size = bar->getContentSize();
+    bar->setContentSize({size.width * visibleSize().width / DESIGN_WIDTH, size.height});
 }
 
 void cScreen::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType type)

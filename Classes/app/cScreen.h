@@ -116,7 +116,7 @@ protected:
     void align(std::string_view name, int horizontal, int vertical);
     void fitPanel(std::string_view name);
     /// A flat band across the screen (a top bar): against the top (1) or bottom (3) edge and
-    /// widened to the visible width.
+    /// its picture widened to the visible width (what it holds keeps to its left end).
     void fitBar(std::string_view name, int vertical);
     /// A panel at (0, 0) of the design size: it stays covering the whole window.
     static bool isFullScreenPanel(const eng::Node* node);

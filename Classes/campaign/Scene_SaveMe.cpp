@@ -31,6 +31,9 @@ bool Scene_SaveMe::init()
 {
     if (!initScreen(LAYOUT))
         return false;
+    fitBar("imgTopBar", 1);
+    align("imgLife", 6, 1);
+    align("imgCoin", 6, 1);
     const cKovalo* board = cKovalo::getInstance();
     eng::Node* root = getRoot();
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);

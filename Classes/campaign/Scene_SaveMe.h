@@ -13,6 +13,9 @@ class Scene_SaveMe : public cScreenOf<Scene_SaveMe> {
 public:
     static constexpr const char* LAYOUT = "uiSaveMe.json";
     static constexpr cWidgetUse WIDGETS[] = {
+        {"imgTopBar", cWidgetUse::Image},
+        {"imgLife", cWidgetUse::Image},
+        {"imgCoin", cWidgetUse::Image},
         {"pnBoard", cWidgetUse::Panel},
         {"pnAddTime", cWidgetUse::Panel},
         {"pnAddLife", cWidgetUse::Panel},

@@ -422,6 +422,7 @@ TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
                 relaunchWith(saved);
                 ASSERT_TRUE(tap("btnPlay"));
                 ASSERT_TRUE(tap("btnNewGame"));
+                ASSERT_TRUE(tap("btnNewGameYes")); // it asks again
             }},
         {"Resume from the pause menu",
             [&] {

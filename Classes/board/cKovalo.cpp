@@ -253,6 +253,22 @@ void cKovalo::resetGame()
     setNewGame();
 }
 
+void cKovalo::restartLevel()
+{
+    // After a won level setNewGame deals the level after m_iLevel, adds the time left to the
+    // score and on an even level a life: asked for the level before this one with no time left
+    // it deals this one again, and the life it may add is taken back.
+    const int life = m_iLife, score = m_iScore;
+    m_iGameState = 1;
+    m_iLevel = addSaturated(m_iLevel, -1);
+    m_iTime = 0;
+    setNewGame();
+    m_iLife = life;
+    m_iScore = score;
+    m_bHintShown = false;
+    m_bContinue = true;
+}
+
 bool cKovalo::setNewBattleGame(std::span<const uint8_t> map, int rule, int seconds)
 {
     if (map.size() < static_cast<size_t>(MAP_BYTES)) {

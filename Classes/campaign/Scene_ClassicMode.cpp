@@ -8,12 +8,18 @@
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cBoardCursor.h"
+#include "toolkit/cSlideSign.h"
+#include "toolkit/cUtils.h"
 
 #include "engine/platform/PlatformShell.h"
 #include "engine/render/DrawNode.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LoadingBar.h"
+#include "engine/ui/Text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -25,6 +31,49 @@ int fullTime(int level)
 {
     const int seconds = cKovalo::levelSeconds(level);
     return seconds > 0 ? seconds : cKovalo::levelSeconds(1);
+}
+
+/// The board whose level card was shown last: a card shows once per deal, not again when the
+/// level is resumed from the pause menu.
+struct CardShown {
+    bool any = false;
+    int dealTime = 0;
+    int level = 0;
+    std::array<int, cKovalo::CELLS> kinds{};
+
+    static std::array<int, cKovalo::CELLS> kindsOf(const cKovalo& board)
+    {
+        std::array<int, cKovalo::CELLS> kinds{};
+        for (int i = 0; i < cKovalo::CELLS; ++i)
+            kinds[i] = board.m_arrMap[i / cKovalo::COLS][i % cKovalo::COLS]->m_iType;
+        return kinds;
+    }
+    bool isFor(const cKovalo& board) const
+    {
+        return any && dealTime == board.m_iDealTime && level == board.m_iLevel && kinds == kindsOf(board);
+    }
+    void remember(const cKovalo& board)
+    {
+        any = true;
+        dealTime = board.m_iDealTime;
+        level = board.m_iLevel;
+        kinds = kindsOf(board);
+    }
+};
+CardShown g_cardShown;
+
+constexpr const char* CARD_TITLE_FONT = "fonts/pony.fnt";
+constexpr const char* CARD_TEXT_FONT = "fonts/body.fnt";
+constexpr const char* NOTICE_FONT = "fonts/body.fnt";
+constexpr eng::Color3B BROWN{90, 50, 20};
+
+/// A label of `text`, scaled down (never up past `most`) to fit `width`.
+eng::RefPtr<eng::ui::TextBMFont> fittedLabel(const std::string& text, const char* font, float width, float most)
+{
+    eng::RefPtr<eng::ui::TextBMFont> label = eng::ui::TextBMFont::create(text, font);
+    const float w = label->getContentSize().width;
+    label->setScale(w > 0 ? std::min(most, width / w) : most);
+    return label;
 }
 
 } // namespace
@@ -45,6 +94,18 @@ bool Scene_ClassicMode::init()
     align("imgScore", 4, 3);
     for (const char* item : {"btnHintItem", "btnTimeItem", "btnSwapItem"})
         align(item, 5, 3);
+
+    // The background goes under the board; the rest of the layout (bars, numbers, buttons)
+    // over it, so that paths through the ring, markers and bursts pass under the bars.
+    if (eng::ui::Widget* background = find("imgBackground")) {
+        eng::RefPtr<eng::Node> keep(background);
+        const eng::Vec2 at
+            = convertToNodeSpace(background->getParent()->convertToWorldSpace(background->getPosition()));
+        background->removeFromParent();
+        keep->setPosition(at);
+        addChild(keep, BACKGROUND_Z);
+    }
+    getRoot()->setLocalZOrder(HUD_Z);
 
     m_pBoard = cKovalo::getInstance();
     m_pBoard->placeOnScreen();
@@ -86,8 +147,106 @@ bool Scene_ClassicMode::init()
     // between a deal and here): it starts a fresh second now.
     m_pBoard->m_iLastMatchTime = m_pBoard->m_iLastTick = cKovalo::nowMillis();
     updateTimer();
+    updateItems();
+    // A level that starts (a new deal, nothing taken yet) shows its card once.
+    const bool fresh = m_pBoard->m_iRemoved == 0 && m_pBoard->m_iTime >= fullTime(m_pBoard->m_iLevel);
+    if (fresh && !g_cardShown.isFor(*m_pBoard)) {
+        g_cardShown.remember(*m_pBoard);
+        showLevelCard();
+    }
     eng::platformShell().showBanner();
     return true;
+}
+
+void Scene_ClassicMode::showLevelCard()
+{
+    const eng::Size visible = visibleSize();
+    const eng::Vec2 centre(visible.width / 2, visible.height / 2);
+    m_pCard = eng::Node::create();
+    if (eng::RefPtr<eng::Sprite> panel = eng::Sprite::create("panel.png")) {
+        panel->setScale(440 / panel->getContentSize().width, 250 / panel->getContentSize().height);
+        panel->setPosition(centre);
+        m_pCard->addChild(panel);
+    }
+    const std::string title = std::string(cUtils::getText("TXT_LEVEL")) + " " + std::to_string(m_pBoard->m_iLevel);
+    eng::RefPtr<eng::ui::TextBMFont> heading = fittedLabel(title, CARD_TITLE_FONT, 380, 1.0f);
+    heading->setName("lblCardLevel");
+    heading->setColor(BROWN);
+    heading->setPosition(centre + eng::Vec2(0, 84));
+    m_pCard->addChild(heading);
+    const cSlideSign::Slide slide = cSlideSign::slideOf(m_pBoard->m_iLevel);
+    eng::RefPtr<eng::Node> arrows = cSlideSign::createArrows(slide, 110);
+    arrows->setPosition(centre + eng::Vec2(0, 8));
+    m_pCard->addChild(arrows);
+    eng::RefPtr<eng::ui::TextBMFont> words
+        = fittedLabel(cUtils::getText(cSlideSign::textId(slide)), CARD_TEXT_FONT, 370, 1.0f);
+    words->setName("lblCardSlide");
+    words->setColor(BROWN);
+    words->setPosition(centre + eng::Vec2(0, -72));
+    m_pCard->addChild(words);
+    addChild(m_pCard, CARD_Z);
+    m_fCardLeft = CARD_SECONDS;
+}
+
+void Scene_ClassicMode::closeLevelCard()
+{
+    if (!m_pCard)
+        return;
+    m_pCard->removeFromParent();
+    m_pCard = nullptr;
+    // The level's clock starts now: the card took none of its time.
+    m_pBoard->m_iLastTick = m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+}
+
+void Scene_ClassicMode::onKeyPressed(eng::KeyCode key)
+{
+    closeLevelCard();
+    cScreen::onKeyPressed(key);
+}
+
+void Scene_ClassicMode::refuse(const char* textId, std::string_view button)
+{
+    kdx::kdxUtils::playSound(REFUSAL_SOUND);
+    if (m_pNotice)
+        m_pNotice->removeFromParent();
+    m_pNotice = eng::Node::create();
+    eng::RefPtr<eng::ui::TextBMFont> text = fittedLabel(cUtils::getText(textId), NOTICE_FONT, 300, 0.8f);
+    text->setName("lblNotice");
+    const eng::Size size = text->getContentSize();
+    const float w = size.width * text->getScaleX() + 24, h = size.height * text->getScaleY() + 10;
+    eng::RefPtr<eng::DrawNode> back = eng::DrawNode::create();
+    back->drawSolidRect({-w / 2, -h / 2}, {w / 2, h / 2}, {0.1f, 0.06f, 0.02f, 0.85f});
+    m_pNotice->addChild(back);
+    m_pNotice->addChild(text);
+    // Above the button, inside the window.
+    eng::Vec2 at(visibleSize().width / 2, 100);
+    if (eng::ui::Widget* b = find(button)) {
+        const eng::Rect box = b->getWorldBoundingBox();
+        at = convertToNodeSpace({box.midX(), box.maxY() + h / 2 + 6});
+    }
+    at.x = std::clamp(at.x, w / 2 + 4, visibleSize().width - w / 2 - 4);
+    m_pNotice->setPosition(at);
+    addChild(m_pNotice, NOTICE_Z);
+    m_fNoticeLeft = NOTICE_SECONDS;
+}
+
+void Scene_ClassicMode::updateItems()
+{
+    const struct {
+        const char* name;
+        bool usable;
+    } items[] = {
+        {"btnHintItem", m_pBoard->m_iCoin >= HINT_ITEM_PRICE && !m_pBoard->m_bHintShown},
+        {"btnTimeItem", m_pBoard->m_iCoin >= TIME_ITEM_PRICE},
+        {"btnSwapItem", m_pBoard->m_iLife >= 1},
+    };
+    for (const auto& item : items)
+        if (auto* button = find<eng::ui::Button>(item.name)) {
+            // Still enabled: a press on an item that cannot work says why.
+            button->setBright(item.usable);
+            button->setCascadeColorEnabled(true);
+            button->setColor(item.usable ? eng::Color3B{255, 255, 255} : eng::Color3B{120, 120, 120});
+        }
 }
 
 void Scene_ClassicMode::onEnter()
@@ -126,6 +285,107 @@ void Scene_ClassicMode::paintCard()
             tile->setVisible(!empty);
             addChild(tile, 100 + c - cKovalo::COLS * r, tag);
         }
+}
+
+eng::Vec2 Scene_ClassicMode::cellOrigin(int row, int col) const
+{
+    return {float(m_pBoard->m_iOriginX + CELL * col), float(m_pBoard->m_iOriginY + CELL * row)};
+}
+
+void Scene_ClassicMode::rememberCells()
+{
+    for (int r = 0; r < cKovalo::ROWS; ++r)
+        for (int c = 0; c < cKovalo::COLS; ++c) {
+            const cCell& cell = *m_pBoard->m_arrMap[r][c];
+            m_before[static_cast<size_t>(r * cKovalo::COLS + c)] = {cell.m_iType, cell.m_iState};
+        }
+}
+
+void Scene_ClassicMode::startMoves(bool slid, bool reshuffled)
+{
+    constexpr int N = cKovalo::CELLS;
+    constexpr int W = cKovalo::COLS;
+    const auto empty = [](int state) { return state == cCell::STATE_EMPTY; };
+    const auto cellNow = [this](int i) -> const cCell& { return *m_pBoard->m_arrMap[i / W][i % W]; };
+    // Where the tile now in each cell came from (-1: none there).
+    std::array<int, N> origin{};
+    for (int i = 0; i < N; ++i)
+        origin[i] = empty(m_before[i].second) ? -1 : i;
+    if (slid) {
+        // The slide again on a copy of the board before it whose tiles carry their own cell as
+        // their kind: where each ends up says where every tile went. The rules move tiles by
+        // emptiness alone, so the copy moves exactly as the board did.
+        std::array<cCell, N> cells{};
+        cKovalo::BoardMap copy{};
+        for (int r = 0; r < cKovalo::ROWS; ++r)
+            for (int c = 0; c < W; ++c) {
+                const int i = r * W + c;
+                const bool taken = (r == m_pBoard->m_iPairRow1 && c == m_pBoard->m_iPairCol1)
+                    || (r == m_pBoard->m_iPairRow2 && c == m_pBoard->m_iPairCol2);
+                const bool gone = taken || empty(m_before[i].second);
+                cells[i] = cCell(i, gone ? cCell::STATE_EMPTY : cCell::STATE_TILE, r, c);
+                copy[r][c] = &cells[i];
+            }
+        m_pBoard->fixMatrix(copy, m_pBoard->m_iLevel);
+        for (int i = 0; i < N; ++i)
+            origin[i] = empty(cells[i].m_iState) ? -1 : cells[i].m_iType;
+    }
+    if (reshuffled) {
+        // A reshuffle exchanges kinds among the cells that hold tiles: each tile now in a cell
+        // came from a cell that held its kind, the same cell where it can, else the nearest.
+        const std::array<int, N> before = origin;
+        std::array<bool, N> used{};
+        const auto kindAt = [&](int cell) { return m_before[before[cell]].first; };
+        for (int i = 0; i < N; ++i) {
+            if (before[i] < 0)
+                continue;
+            if (kindAt(i) == cellNow(i).m_iType) {
+                used[i] = true;
+            } else {
+                origin[i] = -2; // matched below
+            }
+        }
+        for (int i = 0; i < N; ++i) {
+            if (origin[i] != -2)
+                continue;
+            const int kind = cellNow(i).m_iType;
+            int best = -1, bestDistance = std::numeric_limits<int>::max();
+            for (int j = 0; j < N; ++j) {
+                if (used[j] || before[j] < 0 || kindAt(j) != kind)
+                    continue;
+                const int d = std::abs(j / W - i / W) + std::abs(j % W - i % W);
+                if (d < bestDistance)
+                    bestDistance = d, best = j;
+            }
+            if (best >= 0)
+                used[best] = true;
+            origin[i] = best >= 0 ? before[best] : i;
+        }
+    }
+    m_moves.clear();
+    m_fMoveTime = 0;
+    for (int i = 0; i < N; ++i) {
+        if (origin[i] < 0 || origin[i] == i || !cellNow(i).isOccupied())
+            continue;
+        const Move move{i, origin[i], cellOrigin(origin[i] / W, origin[i] % W), cellOrigin(i / W, i % W)};
+        if (eng::Node* tile = getChildByTag(move.tag))
+            tile->setPosition(move.from);
+        m_moves.push_back(move);
+    }
+}
+
+void Scene_ClassicMode::stepMoves(float dt)
+{
+    if (m_moves.empty())
+        return;
+    m_fMoveTime += dt;
+    const float t = std::min(1.0f, m_fMoveTime / SLIDE_SECONDS);
+    const float eased = 1 - (1 - t) * (1 - t) * (1 - t); // quick away, gently in
+    for (const Move& move : m_moves)
+        if (eng::Node* tile = getChildByTag(move.tag))
+            tile->setPosition(move.from + (move.to - move.from) * eased);
+    if (t >= 1)
+        m_moves.clear();
 }
 
 void Scene_ClassicMode::updateText()
@@ -195,6 +455,10 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
 {
     if (leaveWhenOver())
         return true;
+    // The card goes with the first tap, which plays on as any other.
+    closeLevelCard();
+    rememberCells();
+    const int lives = m_pBoard->m_iLife;
     const eng::Vec2 at = touch.getLocation();
     m_pBoard->onTouchBegan(static_cast<int>(at.x - float(m_pBoard->m_iOriginX)),
         static_cast<int>(at.y - float(m_pBoard->m_iOriginY)), false);
@@ -217,8 +481,13 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
         m_pBoard->m_bGone2 = false;
     }
     placeSelectionMarkers();
-    if (removed)
+    if (removed) {
         paintCard();
+        // The tiles the slide (and a reshuffle of a board left without a pair) moved travel
+        // to their new cells; the board is in its new state already.
+        startMoves(m_pBoard->m_iLevel > 1, m_pBoard->m_iLife != lives);
+    }
+    updateItems();
     return true;
 }
 
@@ -250,8 +519,19 @@ void Scene_ClassicMode::updateHint()
     }
 }
 
-void Scene_ClassicMode::onFrame(float)
+void Scene_ClassicMode::onFrame(float dt)
 {
+    stepMoves(dt);
+    if (m_pNotice && (m_fNoticeLeft -= dt) <= 0) {
+        m_pNotice->removeFromParent();
+        m_pNotice = nullptr;
+    }
+    if (m_pCard) {
+        // The level waits for its card.
+        m_pBoard->m_iLastTick = m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+        if ((m_fCardLeft -= dt) <= 0)
+            closeLevelCard();
+    }
     if (kdx::kdxUtils::m_bShowIGM) {
         // Back from the background during the level: it comes back paused.
         kdx::kdxUtils::m_bShowIGM = false;
@@ -272,6 +552,9 @@ void Scene_ClassicMode::onFrame(float)
         }
     }
     updateHint();
+    if (m_pBoard->m_bHudDirty)
+        updateText();
+    updateItems();
 
     // Level 1 teaches by itself: after a while without a pair the hint shows, free of charge.
     if (m_pBoard->m_iLevel <= 1 && cKovalo::millisSince(m_pBoard->m_iLastMatchTime) > AUTO_HINT_MS
@@ -285,8 +568,15 @@ void Scene_ClassicMode::onFrame(float)
 
 bool Scene_ClassicMode::useHint()
 {
-    if (m_pBoard->m_iCoin < HINT_ITEM_PRICE)
+    // The pair on show is the pair the hint would show: nothing to buy.
+    if (m_pBoard->m_bHintShown) {
+        refuse("TXT_HINT_SHOWING", "btnHintItem");
         return false;
+    }
+    if (m_pBoard->m_iCoin < HINT_ITEM_PRICE) {
+        refuse("TXT_NOT_ENOUGH_COINS", "btnHintItem");
+        return false;
+    }
     // A board without a pair has nothing to show: the coins are not taken for it.
     if (m_pBoard->isEnd(m_pBoard->m_arrMap))
         return false;
@@ -301,8 +591,10 @@ bool Scene_ClassicMode::useHint()
 
 bool Scene_ClassicMode::useTime()
 {
-    if (m_pBoard->m_iCoin < TIME_ITEM_PRICE)
+    if (m_pBoard->m_iCoin < TIME_ITEM_PRICE) {
+        refuse("TXT_NOT_ENOUGH_COINS", "btnTimeItem");
         return false;
+    }
     m_pBoard->m_bContinue = true;
     m_pBoard->useTimeItem();
     m_pBoard->decreaseCoin(TIME_ITEM_PRICE);
@@ -314,9 +606,12 @@ bool Scene_ClassicMode::useTime()
 
 bool Scene_ClassicMode::useSwap()
 {
-    if (m_pBoard->m_iLife < 1)
+    if (m_pBoard->m_iLife < 1) {
+        refuse("TXT_NO_LIVES_LEFT", "btnSwapItem");
         return false;
+    }
     m_pBoard->m_bContinue = true;
+    rememberCells();
     m_pBoard->repairMatrix(m_pBoard->m_arrMap);
     // The reshuffle moved the selected tiles away; their marks go with them.
     m_pBoard->m_iSel1Col = m_pBoard->m_iSel1Row = m_pBoard->m_iSel2Col = m_pBoard->m_iSel2Row = -1;
@@ -325,7 +620,9 @@ bool Scene_ClassicMode::useSwap()
     m_pBoard->m_iLife -= 1;
     cRMSGame::getInstance()->save();
     paintCard();
+    startMoves(false, true);
     updateText();
+    updateItems();
     kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
     return true;
 }
@@ -338,8 +635,9 @@ void Scene_ClassicMode::pause()
 
 bool Scene_ClassicMode::onButton(const std::string& name)
 {
-    // The items make their own sound when they work and none when they cannot, except the
-    // reshuffle without lives, which clicks.
+    closeLevelCard();
+    // The items make their own sound: a coin or a lost life when they work, the refusal when
+    // they cannot.
     if (name == "btnHintItem") {
         useHint();
         return false;
@@ -348,8 +646,10 @@ bool Scene_ClassicMode::onButton(const std::string& name)
         useTime();
         return false;
     }
-    if (name == "btnSwapItem")
-        return !useSwap();
+    if (name == "btnSwapItem") {
+        useSwap();
+        return false;
+    }
     if (name == "btnPause") {
         pause();
         return true;

@@ -10,11 +10,13 @@
 #include "engine/anim/Armature.h"
 #include "engine/render/Sprite.h"
 
+#include "board/cKovalo.h"
+
 #include <array>
 #include <string>
 #include <string_view>
-
-class cKovalo;
+#include <utility>
+#include <vector>
 
 class Scene_ClassicMode : public cScreenOf<Scene_ClassicMode> {
 public:
@@ -40,8 +42,19 @@ public:
     static constexpr std::string_view ANIMATIONS[] = {EFFECT_FILE};
 
     static constexpr int PATH_TAG = 2222; ///< every drawn path segment
-    static constexpr int PATH_Z = 10; ///< under the tiles, over the layout
+    static constexpr int BACKGROUND_Z = -1000; ///< the background picture, under everything
+    static constexpr int PATH_Z = 10; ///< under the tiles, over the background
     static constexpr int MARKER_Z = 100; ///< markers and effects over the tiles
+    /// The layout's bars and buttons (the layout without its background): over the board, its
+    /// paths, markers and bursts, so that a path through the ring never crosses a number.
+    static constexpr int HUD_Z = 1000;
+    static constexpr int NOTICE_Z = 1100; ///< a refusal's short message
+    static constexpr int CARD_Z = 1200; ///< the level card, over everything but the key focus
+    static constexpr float NOTICE_SECONDS = 1.5f;
+    static constexpr float CARD_SECONDS = 1.5f;
+    /// A tile that a slide moves travels from its old cell to its new one in this long.
+    static constexpr float SLIDE_SECONDS = 0.15f;
+    static constexpr const char* REFUSAL_SOUND = "sounds/sfxWrong.wav";
     /// A path goes once its frame count exceeds this: it is on screen for 21 frames, the one
     /// whose touch drew it included (touches come before the updates of a frame).
     static constexpr int PATH_FRAMES = 21;
@@ -61,6 +74,19 @@ public:
     static void drawLine(eng::Node* layer, float x1, float y1, float x2, float y2, int tag);
 
     bool onTouchBegan(const eng::Touch& touch) override;
+    void onKeyPressed(eng::KeyCode key) override;
+
+    /// Whether the card naming the level's slide is on show (the level's clock waits).
+    bool isLevelCardShown() const { return m_pCard != nullptr; }
+    /// The tiles still on their way: (the cell each left, the cell it goes to), cells numbered
+    /// row by row from the lower left (column + 14 row).
+    std::vector<std::pair<int, int>> tileMoves() const
+    {
+        std::vector<std::pair<int, int>> moves;
+        for (const Move& move : m_moves)
+            moves.emplace_back(move.fromCell, move.tag);
+        return moves;
+    }
 
 protected:
     bool onButton(const std::string& name) override;
@@ -68,6 +94,26 @@ protected:
     void onFrame(float dt) override;
 
 private:
+    /// A tile travelling from the cell it had to the cell a slide or a reshuffle gave it.
+    struct Move {
+        int tag; ///< its sprite (the tag of the cell it goes to)
+        int fromCell;
+        eng::Vec2 from, to;
+    };
+
+    /// A short message above the item buttons, and the refusal sound.
+    void refuse(const char* textId, std::string_view button);
+    /// Items look as they work: dim when the player cannot pay (or the hint is already on show).
+    void updateItems();
+    void showLevelCard();
+    void closeLevelCard();
+    /// The board's cells (kind and state) before a touch or an item changes them.
+    void rememberCells();
+    /// Sets the tiles that the last change moved travelling from where they were (the board
+    /// already holds the new state): a slide by its rule, a reshuffle by kind.
+    void startMoves(bool slid, bool reshuffled);
+    void stepMoves(float dt);
+    eng::Vec2 cellOrigin(int row, int col) const;
     bool useHint();
     bool useTime();
     bool useSwap();
@@ -86,4 +132,12 @@ private:
     std::array<eng::RefPtr<eng::anim::Armature>, 2> m_pEffects;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pSelection;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pHint;
+    eng::RefPtr<eng::Node> m_pNotice;
+    float m_fNoticeLeft = 0;
+    eng::RefPtr<eng::Node> m_pCard;
+    float m_fCardLeft = 0;
+    /// Kind and state of every cell before the last touch, row-major.
+    std::array<std::pair<int, int>, cKovalo::CELLS> m_before{};
+    std::vector<Move> m_moves;
+    float m_fMoveTime = 0;
 };

@@ -1,5 +1,6 @@
-// The pause menu of a campaign level: back to the level, to the main menu, and the music and
-// sound switches. The level's timer does not count while it is shown.
+// The pause menu of a campaign level: back to the level, a new deal of it for a life, to the
+// main menu, and the music and sound switches; it shows which way the level's tiles slide. The
+// level's timer does not count while it is shown.
 #pragma once
 
 #include "app/cScreen.h"
@@ -13,6 +14,8 @@ public:
         {"imgBackground", cWidgetUse::Image},
         {"imgBanner", cWidgetUse::Image},
         {"btnResume", cWidgetUse::Button},
+        {"btnRestart", cWidgetUse::Button},
+        {"imgSlide", cWidgetUse::Image},
         {"btnMainMenu", cWidgetUse::Button},
         {"btnMusic", cWidgetUse::Button},
         {"btnSound", cWidgetUse::Button},
@@ -22,7 +25,13 @@ public:
     /// The switches' pictures from the profile.
     void updateSoundButtonState();
 
+    static constexpr const char* REFUSAL_SOUND = "sounds/sfxWrong.wav";
+
 protected:
     bool onButton(const std::string& name) override;
     void onBackKey() override;
+
+private:
+    /// A new deal of the level for a life; without one it is refused.
+    void restartLevel();
 };

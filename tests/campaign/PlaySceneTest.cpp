@@ -24,6 +24,12 @@ bool near(eng::Vec2 a, eng::Vec2 b)
 
 class PlaySceneTest : public CampaignTest {
 protected:
+    /// The short message over the items, "" when none is on show.
+    std::string notice()
+    {
+        auto* text = h().find<eng::ui::TextBMFont>("lblNotice");
+        return text && text->isVisible() ? text->getString() : std::string();
+    }
     /// Tile pictures of the default theme drawn in the last frame.
     int tilesDrawn()
     {
@@ -46,6 +52,17 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
         back();
     }
     ASSERT_EQ(layout(), "uiClassicMode.json");
+    // The level's card says that level 1 does not slide; the clock waits for it, and it goes
+    // by itself after a second and a half.
+    ASSERT_TRUE(levelCardShown());
+    EXPECT_EQ(label("lblCardLevel"), "Level 1");
+    EXPECT_EQ(label("lblCardSlide"), "The tiles stay where they are");
+    EXPECT_EQ(drawn("slide_stay.png").size(), 1u);
+    advance(1400);
+    EXPECT_TRUE(levelCardShown());
+    EXPECT_EQ(timeLeft(), 120);
+    advance(200);
+    EXPECT_FALSE(levelCardShown());
     EXPECT_EQ(label("bmlLevel"), "1");
     EXPECT_EQ(label("bmlScore"), "0");
     EXPECT_EQ(label("bmlLife"), "10");
@@ -95,7 +112,9 @@ TEST_F(PlaySceneTest, OnEveryWindowShapeTheBoardIsCentredAndTheBarsKeepToTheirEd
         const eng::Rect bar = h().find("imgTopBar")->getWorldBoundingBox();
         EXPECT_NEAR(bar.minX(), 0, 1);
         EXPECT_NEAR(bar.maxX(), visible.width, 1);
-        EXPECT_NEAR(bar.maxY(), visible.height, 1);
+        EXPECT_NEAR(bar.maxY(), visible.height + 13, 1) << "its band pushed a little past the top";
+        EXPECT_GE(bar.minY() + 7, b.m_iOriginY + cKovalo::CELL_SIZE * (cKovalo::ROWS - 1))
+            << "the bar, drawn over the board, covers no tile (its lowest 6 pixels are a soft shadow)";
         const eng::Rect pause = h().find("btnPause")->getWorldBoundingBox();
         EXPECT_NEAR(visible.width - pause.maxX(), 800 - 790, 2);
         EXPECT_NEAR(pause.minY(), 38 - 32, 2);
@@ -239,7 +258,7 @@ TEST_F(PlaySceneTest, ADeadBoardIsReshuffledForALife)
     EXPECT_EQ(layout(), "uiLevelComplete.json");
 }
 
-TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndOnlyClicksWithoutLives)
+TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndIsRefusedWithoutLives)
 {
     Progress p;
     p.life = 1;
@@ -256,11 +275,15 @@ TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndOnlyClicksWithoutLives)
     step(2);
     EXPECT_EQ(layout(), "uiClassicMode.json") << "no lives left, but the level goes on";
 
+    // Without a life it looks disabled; a press is refused with a word and the refusal sound.
+    EXPECT_FALSE(h().find<eng::ui::Button>("btnSwapItem")->isBright());
     const int before = clicks();
     ASSERT_TRUE(tap("btnSwapItem"));
     EXPECT_EQ(label("bmlLife"), "0");
     EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
-    EXPECT_EQ(clicks(), before + 1);
+    EXPECT_EQ(countEffect(Scene_ClassicMode::REFUSAL_SOUND), 1);
+    EXPECT_EQ(clicks(), before);
+    EXPECT_EQ(notice(), "No lives left");
 }
 
 TEST_F(PlaySceneTest, TheTimerBarCountsDownAndWarnsInTheLastTenSeconds)

@@ -68,6 +68,29 @@ TEST_P(Screenshots, PlayScene)
     shot("classic_mode_path");
 }
 
+TEST_P(Screenshots, LevelCardAndRefusal)
+{
+    // A new campaign's first level, then a level that slides, dealt again from the pause menu.
+    ASSERT_TRUE(tap("btnPlay"));
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    ASSERT_TRUE(levelCardShown());
+    shot("level_card");
+    closeLevelCard();
+    board().m_iLevel = 6;
+    ASSERT_TRUE(tap("btnPause"));
+    ASSERT_TRUE(tap("btnRestart"));
+    ASSERT_TRUE(levelCardShown());
+    shot("level_card_slide");
+    closeLevelCard();
+
+    // An item the player cannot pay for: dim, and a press says why.
+    board().m_iCoin = 5;
+    board().m_bHudDirty = true;
+    step();
+    ASSERT_TRUE(tap("btnTimeItem"));
+    shot("classic_mode_refusal");
+}
+
 TEST_P(Screenshots, PauseMenu)
 {
     play();

@@ -230,6 +230,9 @@ def battle_mode():
     error_frame["children"][2]["children"][0]["scale"] = fit(PONY, ["TXT_RETRY", "TXT_SEE_RESULT"], 160 - 44, 0.9)
     return document(layout("root", (800, 480), children=[
         image("imgBackground", "bg_battle.png", (400, 240)),
+        # The board: tiles, path lines, selection markers and removal effects, added by the code;
+        # under the strips and buttons, so that a path through the ring never crosses them.
+        layout("pnTransparent", (800, 480)),
         # The top strip above the board (rows 1..6 end at y 435).
         image("imgScoreLeft", "score_panel_left.png", (112, 457), size=(214, 42), children=[
             label("bmlScoreLeft", "", PONY, (107, 22), score_scale),
@@ -246,8 +249,6 @@ def battle_mode():
         image("imgSignal", "icon_slow_link.png", (96, 30), size=(36, 36), visible=False),
         button("btnCheatHint", "btn_item_hint.png", (36, 34), size=(54, 54), visible=False),
         button("btnPause", "btn_round_pause.png", (766, 34), size=(54, 54)),
-        # The board: tiles, path lines, selection markers and removal effects, added by the code.
-        layout("pnTransparent", (800, 480)),
         dim_panel("pnIGM", [pause_frame]),
         dim_panel("pnConnectionError", [error_frame]),
     ]))

@@ -141,6 +141,7 @@ void Scene_BattleMode::paintCard()
 {
     if (!m_pTransparent || !m_pBoard)
         return;
+    m_motion.stop(); // every tile on its cell; a change that moved tiles starts them again
     const std::string theme = std::to_string(cProfiler::getInstance()->m_iThemeId) + "/a";
     for (int r = 0; r < cKovalo::ROWS; ++r) {
         for (int c = 0; c < cKovalo::COLS; ++c) {
@@ -193,7 +194,13 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
             openScreen(screens::BATTLE_RESULT);
         return true;
     }
+    m_motion.remember(board);
+    const int lives = board.m_iLife;
     board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)), false);
+    // The pair this touch took, if any (sending it clears the board's record of it).
+    const std::pair<int, int> taken = board.m_bGone1 ? std::pair{board.m_iPairCol1 + cKovalo::COLS * board.m_iPairRow1,
+                                          board.m_iPairCol2 + cKovalo::COLS * board.m_iPairRow2}
+                                                     : std::pair{-1, -1};
 
     if (board.m_pPath) {
         const bool newPair = board.m_iPairCol1 != m_iSentCol1 && board.m_iPairRow1 != m_iSentRow1
@@ -237,8 +244,12 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
         m_pSelMarker2->setPosition(float(board.m_iSel2X - 1), float(board.m_iSel2Y + 1));
         m_pSelMarker2->setVisible(board.m_bSel2Shown);
     }
-    if (removed)
+    if (removed) {
         paintCard();
+        // The tiles that the rule slid (and a reshuffle of a board left without a pair moved)
+        // travel to their new cells; the board is in its new state already.
+        m_motion.start(board, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
+    }
     return true;
 }
 
@@ -331,8 +342,12 @@ void Scene_BattleMode::getPoint(
     } else if (cProfiler::getInstance()->m_bBotOpponent && board.isEnd(board.m_arrMap)) {
         // Against the computer this device keeps the board playable; against a person the
         // server sends the new board.
+        m_motion.remember(board);
         board.repairMatrix(board.m_arrMap);
         kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
+        paintCard();
+        m_motion.start(board, *m_pTransparent, {-1, -1}, false, true);
+        return;
     }
     paintCard();
 }
@@ -383,6 +398,8 @@ void Scene_BattleMode::showConnectionError()
 
 void Scene_BattleMode::onUpdate(float dt)
 {
+    if (m_pTransparent)
+        m_motion.step(dt, *m_pTransparent);
     (void)dt;
     cProfiler* profile = cProfiler::getInstance();
     cKovalo& board = *m_pBoard;

@@ -9,6 +9,7 @@
 #include "kdx/kdxUtils.h"
 #include "toolkit/cBoardCursor.h"
 #include "toolkit/cSlideSign.h"
+#include "toolkit/cTileMotion.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/platform/PlatformShell.h"
@@ -287,107 +288,6 @@ void Scene_ClassicMode::paintCard()
         }
 }
 
-eng::Vec2 Scene_ClassicMode::cellOrigin(int row, int col) const
-{
-    return {float(m_pBoard->m_iOriginX + CELL * col), float(m_pBoard->m_iOriginY + CELL * row)};
-}
-
-void Scene_ClassicMode::rememberCells()
-{
-    for (int r = 0; r < cKovalo::ROWS; ++r)
-        for (int c = 0; c < cKovalo::COLS; ++c) {
-            const cCell& cell = *m_pBoard->m_arrMap[r][c];
-            m_before[static_cast<size_t>(r * cKovalo::COLS + c)] = {cell.m_iType, cell.m_iState};
-        }
-}
-
-void Scene_ClassicMode::startMoves(bool slid, bool reshuffled)
-{
-    constexpr int N = cKovalo::CELLS;
-    constexpr int W = cKovalo::COLS;
-    const auto empty = [](int state) { return state == cCell::STATE_EMPTY; };
-    const auto cellNow = [this](int i) -> const cCell& { return *m_pBoard->m_arrMap[i / W][i % W]; };
-    // Where the tile now in each cell came from (-1: none there).
-    std::array<int, N> origin{};
-    for (int i = 0; i < N; ++i)
-        origin[i] = empty(m_before[i].second) ? -1 : i;
-    if (slid) {
-        // The slide again on a copy of the board before it whose tiles carry their own cell as
-        // their kind: where each ends up says where every tile went. The rules move tiles by
-        // emptiness alone, so the copy moves exactly as the board did.
-        std::array<cCell, N> cells{};
-        cKovalo::BoardMap copy{};
-        for (int r = 0; r < cKovalo::ROWS; ++r)
-            for (int c = 0; c < W; ++c) {
-                const int i = r * W + c;
-                const bool taken = (r == m_pBoard->m_iPairRow1 && c == m_pBoard->m_iPairCol1)
-                    || (r == m_pBoard->m_iPairRow2 && c == m_pBoard->m_iPairCol2);
-                const bool gone = taken || empty(m_before[i].second);
-                cells[i] = cCell(i, gone ? cCell::STATE_EMPTY : cCell::STATE_TILE, r, c);
-                copy[r][c] = &cells[i];
-            }
-        m_pBoard->fixMatrix(copy, m_pBoard->m_iLevel);
-        for (int i = 0; i < N; ++i)
-            origin[i] = empty(cells[i].m_iState) ? -1 : cells[i].m_iType;
-    }
-    if (reshuffled) {
-        // A reshuffle exchanges kinds among the cells that hold tiles: each tile now in a cell
-        // came from a cell that held its kind, the same cell where it can, else the nearest.
-        const std::array<int, N> before = origin;
-        std::array<bool, N> used{};
-        const auto kindAt = [&](int cell) { return m_before[before[cell]].first; };
-        for (int i = 0; i < N; ++i) {
-            if (before[i] < 0)
-                continue;
-            if (kindAt(i) == cellNow(i).m_iType) {
-                used[i] = true;
-            } else {
-                origin[i] = -2; // matched below
-            }
-        }
-        for (int i = 0; i < N; ++i) {
-            if (origin[i] != -2)
-                continue;
-            const int kind = cellNow(i).m_iType;
-            int best = -1, bestDistance = std::numeric_limits<int>::max();
-            for (int j = 0; j < N; ++j) {
-                if (used[j] || before[j] < 0 || kindAt(j) != kind)
-                    continue;
-                const int d = std::abs(j / W - i / W) + std::abs(j % W - i % W);
-                if (d < bestDistance)
-                    bestDistance = d, best = j;
-            }
-            if (best >= 0)
-                used[best] = true;
-            origin[i] = best >= 0 ? before[best] : i;
-        }
-    }
-    m_moves.clear();
-    m_fMoveTime = 0;
-    for (int i = 0; i < N; ++i) {
-        if (origin[i] < 0 || origin[i] == i || !cellNow(i).isOccupied())
-            continue;
-        const Move move{i, origin[i], cellOrigin(origin[i] / W, origin[i] % W), cellOrigin(i / W, i % W)};
-        if (eng::Node* tile = getChildByTag(move.tag))
-            tile->setPosition(move.from);
-        m_moves.push_back(move);
-    }
-}
-
-void Scene_ClassicMode::stepMoves(float dt)
-{
-    if (m_moves.empty())
-        return;
-    m_fMoveTime += dt;
-    const float t = std::min(1.0f, m_fMoveTime / SLIDE_SECONDS);
-    const float eased = 1 - (1 - t) * (1 - t) * (1 - t); // quick away, gently in
-    for (const Move& move : m_moves)
-        if (eng::Node* tile = getChildByTag(move.tag))
-            tile->setPosition(move.from + (move.to - move.from) * eased);
-    if (t >= 1)
-        m_moves.clear();
-}
-
 void Scene_ClassicMode::updateText()
 {
     eng::Node* root = getRoot();
@@ -457,7 +357,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
         return true;
     // The card goes with the first tap, which plays on as any other.
     closeLevelCard();
-    rememberCells();
+    m_motion.remember(*m_pBoard);
     const int lives = m_pBoard->m_iLife;
     const eng::Vec2 at = touch.getLocation();
     m_pBoard->onTouchBegan(static_cast<int>(at.x - float(m_pBoard->m_iOriginX)),
@@ -485,7 +385,9 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
         paintCard();
         // The tiles the slide (and a reshuffle of a board left without a pair) moved travel
         // to their new cells; the board is in its new state already.
-        startMoves(m_pBoard->m_iLevel > 1, m_pBoard->m_iLife != lives);
+        const std::pair<int, int> taken{m_pBoard->m_iPairCol1 + cKovalo::COLS * m_pBoard->m_iPairRow1,
+            m_pBoard->m_iPairCol2 + cKovalo::COLS * m_pBoard->m_iPairRow2};
+        m_motion.start(*m_pBoard, *this, taken, m_pBoard->m_iLevel > 1, m_pBoard->m_iLife != lives);
     }
     updateItems();
     return true;
@@ -521,7 +423,7 @@ void Scene_ClassicMode::updateHint()
 
 void Scene_ClassicMode::onFrame(float dt)
 {
-    stepMoves(dt);
+    m_motion.step(dt, *this);
     if (m_pNotice && (m_fNoticeLeft -= dt) <= 0) {
         m_pNotice->removeFromParent();
         m_pNotice = nullptr;
@@ -611,7 +513,7 @@ bool Scene_ClassicMode::useSwap()
         return false;
     }
     m_pBoard->m_bContinue = true;
-    rememberCells();
+    m_motion.remember(*m_pBoard);
     m_pBoard->repairMatrix(m_pBoard->m_arrMap);
     // The reshuffle moved the selected tiles away; their marks go with them.
     m_pBoard->m_iSel1Col = m_pBoard->m_iSel1Row = m_pBoard->m_iSel2Col = m_pBoard->m_iSel2Row = -1;
@@ -620,7 +522,7 @@ bool Scene_ClassicMode::useSwap()
     m_pBoard->m_iLife -= 1;
     cRMSGame::getInstance()->save();
     paintCard();
-    startMoves(false, true);
+    m_motion.start(*m_pBoard, *this, {-1, -1}, false, true);
     updateText();
     updateItems();
     kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");

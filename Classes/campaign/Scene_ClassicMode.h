@@ -11,6 +11,7 @@
 #include "engine/render/Sprite.h"
 
 #include "board/cKovalo.h"
+#include "toolkit/cTileMotion.h"
 
 #include <array>
 #include <string>
@@ -52,8 +53,6 @@ public:
     static constexpr int CARD_Z = 1200; ///< the level card, over everything but the key focus
     static constexpr float NOTICE_SECONDS = 1.5f;
     static constexpr float CARD_SECONDS = 1.5f;
-    /// A tile that a slide moves travels from its old cell to its new one in this long.
-    static constexpr float SLIDE_SECONDS = 0.15f;
     static constexpr const char* REFUSAL_SOUND = "sounds/sfxWrong.wav";
     /// A path goes once its frame count exceeds this: it is on screen for 21 frames, the one
     /// whose touch drew it included (touches come before the updates of a frame).
@@ -80,13 +79,7 @@ public:
     bool isLevelCardShown() const { return m_pCard != nullptr; }
     /// The tiles still on their way: (the cell each left, the cell it goes to), cells numbered
     /// row by row from the lower left (column + 14 row).
-    std::vector<std::pair<int, int>> tileMoves() const
-    {
-        std::vector<std::pair<int, int>> moves;
-        for (const Move& move : m_moves)
-            moves.emplace_back(move.fromCell, move.tag);
-        return moves;
-    }
+    std::vector<std::pair<int, int>> tileMoves() const { return m_motion.moves(); }
 
 protected:
     bool onButton(const std::string& name) override;
@@ -94,26 +87,12 @@ protected:
     void onFrame(float dt) override;
 
 private:
-    /// A tile travelling from the cell it had to the cell a slide or a reshuffle gave it.
-    struct Move {
-        int tag; ///< its sprite (the tag of the cell it goes to)
-        int fromCell;
-        eng::Vec2 from, to;
-    };
-
     /// A short message above the item buttons, and the refusal sound.
     void refuse(const char* textId, std::string_view button);
     /// Items look as they work: dim when the player cannot pay (or the hint is already on show).
     void updateItems();
     void showLevelCard();
     void closeLevelCard();
-    /// The board's cells (kind and state) before a touch or an item changes them.
-    void rememberCells();
-    /// Sets the tiles that the last change moved travelling from where they were (the board
-    /// already holds the new state): a slide by its rule, a reshuffle by kind.
-    void startMoves(bool slid, bool reshuffled);
-    void stepMoves(float dt);
-    eng::Vec2 cellOrigin(int row, int col) const;
     bool useHint();
     bool useTime();
     bool useSwap();
@@ -136,8 +115,5 @@ private:
     float m_fNoticeLeft = 0;
     eng::RefPtr<eng::Node> m_pCard;
     float m_fCardLeft = 0;
-    /// Kind and state of every cell before the last touch, row-major.
-    std::array<std::pair<int, int>, cKovalo::CELLS> m_before{};
-    std::vector<Move> m_moves;
-    float m_fMoveTime = 0;
+    cTileMotion m_motion;
 };

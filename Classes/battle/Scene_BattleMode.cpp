@@ -9,7 +9,6 @@
 #include "campaign/cRMSGame.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
-#include "network/cWebSocket.h"
 #include "toolkit/cBoardCursor.h"
 #include "toolkit/cUtils.h"
 
@@ -106,10 +105,9 @@ bool Scene_BattleMode::init()
     paintCard();
     updateScore();
 
-    profile->m_bConnectionLost = false;
+    cGameUser::getInstance()->clearLinkNotices();
     if (profile->m_bBotOpponent)
         scheduleOnce([this] { activeBotAutoPlay(); }, float(kdx::kdxUtils::getRandom(2, 4)));
-    profile->m_bSlowLink = false;
     eng::platformShell().showBanner();
 
     kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlConnectionText", cUtils::getText("TXT_CONNECTION_RETRY_HINT"));
@@ -275,7 +273,7 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
     }
     // Against the computer from the start the session counts the pair itself (the room has a
     // free seat) and sends nothing.
-    cGameUser::getInstance()->handleBatleTurn(row1, col1, row2, col2);
+    cGameUser::getInstance()->handleBattleTurn(row1, col1, row2, col2);
 }
 
 void Scene_BattleMode::getPoint(
@@ -403,10 +401,9 @@ void Scene_BattleMode::onUpdate(float dt)
     (void)dt;
     cProfiler* profile = cProfiler::getInstance();
     cKovalo& board = *m_pBoard;
-    if (profile->m_bConnectionLost) {
-        profile->m_bConnectionLost = false;
+    cGameUser* session = cGameUser::getInstance();
+    if (session->takeLinkDropped())
         showConnectionError();
-    }
     // A resume that found the battle over raises only the quit flag when the server still knew
     // the room: the panel says so and leads to the result.
     if (profile->m_bBattleQuit && !m_bQuitNoticeShown) {
@@ -414,10 +411,11 @@ void Scene_BattleMode::onUpdate(float dt)
         showConnectionError();
     }
     // While the link is down the clock, the lines and the socket client all wait.
-    if (!cWebSocket::getInstance()->m_bConnected)
+    const cLinkState link = session->link();
+    if (!link.connected)
         return;
     if (eng::ui::Widget* signal = find("imgSignal"))
-        signal->setVisible(profile->m_bSlowLink);
+        signal->setVisible(link.slow);
     if (kdx::kdxUtils::m_bShowIGM) {
         kdx::kdxUtils::m_bShowIGM = false;
         kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
@@ -486,9 +484,7 @@ bool Scene_BattleMode::onButton(const std::string& name)
         } else {
             kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnConnectionError", false);
             m_pBoard->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
-            cWebSocket* socket = cWebSocket::getInstance();
-            if (!socket->m_bConnected)
-                socket->resetconnect();
+            cGameUser::getInstance()->retryLink();
         }
     } else if (name == "btnCheatHint") {
         activeAutoPlay();
@@ -538,7 +534,7 @@ void Scene_BattleMode::activeBotAutoPlay()
     // The rhythm goes on whatever happens to this move; the chain ends with the scene.
     const float delay = botpace::nextDelay(board.m_iLevel, board.m_fBotBudget, board.m_iRemoved);
     scheduleOnce([this] { activeBotAutoPlay(); }, delay);
-    if (!cWebSocket::getInstance()->m_bConnected)
+    if (!cGameUser::getInstance()->link().connected)
         return;
     if (!playHintPair(true))
         return;

@@ -6,7 +6,6 @@
 #include "campaign/cRMSGame.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
-#include "network/cWebSocket.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/platform/PlatformShell.h"
@@ -81,7 +80,7 @@ void Scene_Search::startSearch()
 
 bool Scene_Search::checkConnection()
 {
-    if (cWebSocket::getInstance()->m_bConnected)
+    if (cGameUser::getInstance()->link().connected)
         return true;
     if (m_pWaiting)
         m_pWaiting->setVisible(false);
@@ -100,7 +99,7 @@ void Scene_Search::executeInvitePlayer()
 
 void Scene_Search::handleInvitePlayer()
 {
-    cGameUser::getInstance()->handleInviteRandomPlayer();
+    cGameUser::getInstance()->handleFindOpponent();
     executeInvitePlayer();
 }
 

@@ -108,7 +108,7 @@ bool Scene_ClassicMode::init()
     }
     getRoot()->setLocalZOrder(HUD_Z);
 
-    m_pBoard = cKovalo::getInstance();
+    m_pBoard = playBoard();
     m_pBoard->placeOnScreen();
     paintCard();
     updateText();
@@ -150,13 +150,28 @@ bool Scene_ClassicMode::init()
     updateTimer();
     updateItems();
     // A level that starts (a new deal, nothing taken yet) shows its card once.
-    const bool fresh = m_pBoard->m_iRemoved == 0 && m_pBoard->m_iTime >= fullTime(m_pBoard->m_iLevel);
-    if (fresh && !g_cardShown.isFor(*m_pBoard)) {
+    const bool fresh = m_pBoard->m_iRemoved == 0 && m_pBoard->m_iTime >= fullSeconds();
+    if (fresh && showsLevelCard() && !g_cardShown.isFor(*m_pBoard)) {
         g_cardShown.remember(*m_pBoard);
         showLevelCard();
     }
     eng::platformShell().showBanner();
     return true;
+}
+
+cKovalo* Scene_ClassicMode::playBoard()
+{
+    return cKovalo::getInstance();
+}
+
+void Scene_ClassicMode::tickBoard()
+{
+    m_pBoard->update();
+}
+
+int Scene_ClassicMode::fullSeconds() const
+{
+    return fullTime(m_pBoard->m_iLevel);
 }
 
 void Scene_ClassicMode::showLevelCard()
@@ -395,7 +410,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
 
 void Scene_ClassicMode::updateTimer()
 {
-    const int full = fullTime(m_pBoard->m_iLevel);
+    const int full = fullSeconds();
     kdx::kdxUtils::setObjectBitmapText(
         getRoot(), "bmlTimer", std::to_string(m_pBoard->m_iTime) + "/" + std::to_string(full));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar"))
@@ -440,7 +455,7 @@ void Scene_ClassicMode::onFrame(float dt)
         openScreen(screens::IN_GAME_MENU);
         return;
     }
-    m_pBoard->update();
+    tickBoard();
     updateTimer();
     if (leaveWhenOver())
         return;
@@ -470,15 +485,6 @@ void Scene_ClassicMode::onFrame(float dt)
 
 bool Scene_ClassicMode::useHint()
 {
-    // The pair on show is the pair the hint would show: nothing to buy.
-    if (m_pBoard->m_bHintShown) {
-        refuse("TXT_HINT_SHOWING", "btnHintItem");
-        return false;
-    }
-    if (m_pBoard->m_iCoin < HINT_ITEM_PRICE) {
-        refuse("TXT_NOT_ENOUGH_COINS", "btnHintItem");
-        return false;
-    }
     // A board without a pair has nothing to show: the coins are not taken for it.
     if (m_pBoard->isEnd(m_pBoard->m_arrMap))
         return false;
@@ -493,10 +499,6 @@ bool Scene_ClassicMode::useHint()
 
 bool Scene_ClassicMode::useTime()
 {
-    if (m_pBoard->m_iCoin < TIME_ITEM_PRICE) {
-        refuse("TXT_NOT_ENOUGH_COINS", "btnTimeItem");
-        return false;
-    }
     m_pBoard->m_bContinue = true;
     m_pBoard->useTimeItem();
     m_pBoard->decreaseCoin(TIME_ITEM_PRICE);
@@ -508,12 +510,7 @@ bool Scene_ClassicMode::useTime()
 
 bool Scene_ClassicMode::useSwap()
 {
-    if (m_pBoard->m_iLife < 1) {
-        refuse("TXT_NO_LIVES_LEFT", "btnSwapItem");
-        return false;
-    }
     m_pBoard->m_bContinue = true;
-    m_motion.remember(*m_pBoard);
     m_pBoard->repairMatrix(m_pBoard->m_arrMap);
     // The reshuffle moved the selected tiles away; their marks go with them.
     m_pBoard->m_iSel1Col = m_pBoard->m_iSel1Row = m_pBoard->m_iSel2Col = m_pBoard->m_iSel2Row = -1;
@@ -522,9 +519,7 @@ bool Scene_ClassicMode::useSwap()
     m_pBoard->m_iLife -= 1;
     cRMSGame::getInstance()->save();
     paintCard();
-    m_motion.start(*m_pBoard, *this, {-1, -1}, false, true);
     updateText();
-    updateItems();
     kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
     return true;
 }
@@ -539,17 +534,34 @@ bool Scene_ClassicMode::onButton(const std::string& name)
 {
     closeLevelCard();
     // The items make their own sound: a coin or a lost life when they work, the refusal when
-    // they cannot.
+    // they cannot be paid for; the hint item does nothing while its pair is on show.
     if (name == "btnHintItem") {
-        useHint();
+        if (m_pBoard->m_bHintShown)
+            refuse("TXT_HINT_SHOWING", name);
+        else if (m_pBoard->m_iCoin < HINT_ITEM_PRICE)
+            refuse("TXT_NOT_ENOUGH_COINS", name);
+        else
+            useHint();
+        updateItems();
         return false;
     }
     if (name == "btnTimeItem") {
-        useTime();
+        if (m_pBoard->m_iCoin < TIME_ITEM_PRICE)
+            refuse("TXT_NOT_ENOUGH_COINS", name);
+        else
+            useTime();
+        updateItems();
         return false;
     }
     if (name == "btnSwapItem") {
-        useSwap();
+        if (m_pBoard->m_iLife < 1) {
+            refuse("TXT_NO_LIVES_LEFT", name);
+        } else {
+            m_motion.remember(*m_pBoard);
+            if (useSwap()) // the tiles travel to the cells the reshuffle gave them
+                m_motion.start(*m_pBoard, *this, {-1, -1}, false, true);
+        }
+        updateItems();
         return false;
     }
     if (name == "btnPause") {

@@ -86,28 +86,42 @@ protected:
     void onBackKey() override;
     void onFrame(float dt) override;
 
-private:
+    // What a game played like a campaign level (the daily board) does in its own way.
+
+    /// The board the scene plays: the campaign's board engine.
+    virtual cKovalo* playBoard();
+    /// The board's clock, once a frame: the level timer.
+    virtual void tickBoard();
+    /// The full time of the timer bar.
+    virtual int fullSeconds() const;
+    /// Whether a new deal starts with the card naming the level and its slide.
+    virtual bool showsLevelCard() const { return true; }
+    /// The items, once the scene has checked that the player can pay for them (and that no
+    /// hint is on show already).
+    virtual bool useHint();
+    virtual bool useTime();
+    virtual bool useSwap();
+    virtual void pause();
+    /// The level screen is over: the continue screen after a loss, level complete after a win.
+    virtual bool leaveWhenOver();
+    void placeSelectionMarkers();
+    void updateHint();
+    void updateTimer();
     /// A short message above the item buttons, and the refusal sound.
     void refuse(const char* textId, std::string_view button);
+
+    cKovalo* m_pBoard = nullptr;
+
+private:
     /// Items look as they work: dim when the player cannot pay (or the hint is already on show).
     void updateItems();
     void showLevelCard();
     void closeLevelCard();
-    bool useHint();
-    bool useTime();
-    bool useSwap();
-    void pause();
-    /// The level screen is over: the continue screen after a loss, level complete after a win.
-    bool leaveWhenOver();
     void drawPath();
     void showEffect(int index, int x, int y);
-    void placeSelectionMarkers();
-    void updateHint();
-    void updateTimer();
     /// Tile picture of a kind in the current theme ("11/a5.png" for kind 4 of theme 11).
     static std::string tilePicture(int kind);
 
-    cKovalo* m_pBoard = nullptr;
     std::array<eng::RefPtr<eng::anim::Armature>, 2> m_pEffects;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pSelection;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pHint;

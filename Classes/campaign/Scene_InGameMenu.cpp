@@ -11,7 +11,34 @@
 
 #include "engine/ui/Button.h"
 
+#include <string_view>
+
 #include "engine/ui/UiHelpers.h"
+
+namespace {
+
+const char* g_resumeScreen = screens::CLASSIC_MODE;
+const cKovalo* g_resumeBoard = nullptr;
+
+bool resumesCampaign()
+{
+    return std::string_view(g_resumeScreen) == screens::CLASSIC_MODE;
+}
+
+} // namespace
+
+void Scene_InGameMenu::resumeWith(const char* screen, const cKovalo* board)
+{
+    g_resumeScreen = screen;
+    g_resumeBoard = board;
+}
+
+void Scene_InGameMenu::resume()
+{
+    const char* screen = g_resumeScreen;
+    resumeWith(screens::CLASSIC_MODE);
+    openScreen(screen); // the level goes on where it was
+}
 
 bool Scene_InGameMenu::init()
 {
@@ -25,14 +52,16 @@ bool Scene_InGameMenu::init()
     align("btnMainMenu", 5, 2);
     align("imgBanner", 5, 1);
     updateSoundButtonState();
-    const cKovalo* board = cKovalo::getInstance();
+    const cKovalo* board = resumesCampaign() || !g_resumeBoard ? cKovalo::getInstance() : g_resumeBoard;
     if (eng::ui::Widget* frame = find("imgSlide")) {
         const eng::Size size = frame->getContentSize();
         eng::RefPtr<eng::Node> arrows = cSlideSign::createArrows(cSlideSign::slideOf(board->m_iLevel), 46);
         arrows->setPosition(size.width / 2, size.height / 2);
         frame->addChild(arrows);
     }
-    if (auto* restart = find<eng::ui::Button>("btnRestart")) {
+    if (auto* restart = find<eng::ui::Button>("btnRestart"); restart && !resumesCampaign()) {
+        restart->setVisible(false); // only a campaign level is dealt again
+    } else if (restart) {
         // Without a life to pay it looks disabled, and a press says why.
         const bool payable = board->m_iLife >= 1;
         restart->setBright(payable);
@@ -46,6 +75,8 @@ bool Scene_InGameMenu::init()
 void Scene_InGameMenu::restartLevel()
 {
     cKovalo* board = cKovalo::getInstance();
+    if (!resumesCampaign())
+        return; // hidden: nothing to deal again
     if (board->m_iLife < 1) {
         kdx::kdxUtils::playSound(REFUSAL_SOUND);
         return;
@@ -65,11 +96,12 @@ void Scene_InGameMenu::updateSoundButtonState()
 bool Scene_InGameMenu::onButton(const std::string& name)
 {
     if (name == "btnResume") {
-        openScreen(screens::CLASSIC_MODE); // the level goes on where it was
+        resume();
     } else if (name == "btnRestart") {
         restartLevel();
         return false; // the lost life (or the refusal) is its sound
     } else if (name == "btnMainMenu") {
+        resumeWith(screens::CLASSIC_MODE);
         openScreen(screens::MAIN_MENU); // the level stays in memory
     } else if (name == "btnMusic") {
         kdx::kdxUtils::toggleMusic();
@@ -83,6 +115,6 @@ bool Scene_InGameMenu::onButton(const std::string& name)
 
 void Scene_InGameMenu::onBackKey()
 {
-    openScreen(screens::CLASSIC_MODE);
+    resume();
     kdx::kdxUtils::playSoundFeedback();
 }

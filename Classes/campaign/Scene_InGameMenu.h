@@ -5,6 +5,8 @@
 
 #include "app/cScreen.h"
 
+class cKovalo;
+
 #include <string>
 
 class Scene_InGameMenu : public cScreenOf<Scene_InGameMenu> {
@@ -24,6 +26,10 @@ public:
     bool init() override;
     /// The switches' pictures from the profile.
     void updateSoundButtonState();
+    /// The screen "Resume" goes back to, once, and the board it plays (its slide is shown):
+    /// the next pause goes back to the campaign level again unless its screen says otherwise
+    /// (the daily game's does). Only the campaign level offers a restart.
+    static void resumeWith(const char* screen, const cKovalo* board = nullptr);
 
     static constexpr const char* REFUSAL_SOUND = "sounds/sfxWrong.wav";
 
@@ -34,4 +40,5 @@ protected:
 private:
     /// A new deal of the level for a life; without one it is refused.
     void restartLevel();
+    void resume();
 };

@@ -57,7 +57,7 @@ bool Scene_LevelComplete::init()
 void Scene_LevelComplete::onEnter()
 {
     cScreen::onEnter();
-    cGameUser::getInstance()->handleCampaignWin(cProfiler::getInstance()->m_iBestScore);
+    cGameUser::getInstance()->handleCampaignResult(cProfiler::getInstance()->m_iBestScore);
     m_iEntryTime = kdx::System::currentTimeMillis();
 }
 

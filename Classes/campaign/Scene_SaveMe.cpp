@@ -132,7 +132,7 @@ void Scene_SaveMe::giveUp()
     board->m_bContinue = false;
     board->m_bHintShown = false;
     cRMSGame::getInstance()->save();
-    cGameUser::getInstance()->handleCampaignWin(cProfiler::getInstance()->m_iBestScore);
+    cGameUser::getInstance()->handleCampaignResult(cProfiler::getInstance()->m_iBestScore);
     openCampaignLeaderboard();
 }
 

@@ -6,7 +6,7 @@
 #include "campaign/cRMSGame.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
-#include "network/cWebSocket.h"
+#include "network/cGameUser.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
 
@@ -64,7 +64,7 @@ void Scene_Logo::onEnter()
         profile->m_strUserId = profile->getPhoneUDIDURL();
         cRMSGame::getInstance()->saveConfig();
     }
-    cWebSocket::getInstance()->connect();
+    cGameUser::getInstance()->openLink();
     m_bSettingsLoaded = true;
 }
 

@@ -6,6 +6,7 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cRMSGame.h"
+#include "daily/cDailyRun.h"
 #include "kdx/kdxUtils.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
@@ -63,11 +64,13 @@ bool Scene_MainMenu::init()
     fitPanel("pnContinue");
     align("imgConfirmDialog", 5, 2);
     kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
-    // The row of icon buttons keeps to the bottom corners; Play and Battle stay centred.
+    // The row of icon buttons keeps to the bottom corners; Play, Battle, Daily and the streak
+    // stay centred.
     for (const char* name : {"btnOption", "btnFanpage", "bntExit"})
         align(name, 4, 3);
     for (const char* name : {"btnCampaign", "btnLeaderBoard", "btnTheme", "btnHelp"})
         align(name, 6, 3);
+    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlStreak", cDailyRun::instance().streak());
     eng::ui::setPicture(getRoot(), "imgTitle",
         std::string("gfx/localize/imgTitle_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
     kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
@@ -177,6 +180,10 @@ bool Scene_MainMenu::onButton(const std::string& name)
         kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", true);
     } else if (name == "btnBattle") {
         openScreen(screens::SEARCH);
+    } else if (name == "btnDaily") {
+        // A new try at today's board; a try left through the pause menu is dropped unsent.
+        cDailyRun::instance().start();
+        openScreen(screens::DAILY_MODE);
     } else if (name == "btnUpdate") {
         eng::platformShell().openMarketLink(profile->m_strUpdateLink);
         eng::Director::getInstance().end();

@@ -4,6 +4,8 @@
 // the rows and rewards, and the server counts the reward the device reports.
 #include "BattleFixture.h"
 
+#include "common/ProtocolNames.h"
+
 #include "engine/backend/headless/RecordingRenderer.h"
 
 #include <algorithm>
@@ -153,11 +155,11 @@ TEST_F(ComputerBattle, TheComputerPlaysHintPairsAtItsPaceAndTheResultIsCounted)
     e2e::Peer peer;
     ASSERT_TRUE(peer.connect(server->wsPort()));
     ASSERT_TRUE(peer.login());
-    peer.send(26);
-    auto reply = peer.await(26);
+    peer.send(cmd::LEADERBOARD_BATTLE);
+    auto reply = peer.await(cmd::LEADERBOARD_BATTLE);
     ASSERT_TRUE(reply);
     auto body = reply->body();
-    auto list = cUserList::create(body->getBinary(-9000), body->getLength(-9000));
+    auto list = cUserList::create(body->getBinary(key::LEADERBOARD), body->getLength(key::LEADERBOARD));
     ASSERT_FALSE(list->m_arrNames.empty());
     EXPECT_EQ(list->m_arrNames[0], "Minh");
     EXPECT_EQ(list->m_arrScores[0], 1);

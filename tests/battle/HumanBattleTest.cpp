@@ -6,6 +6,7 @@
 #include "BattleFixture.h"
 #include "Opponent.h"
 
+#include "common/ProtocolNames.h"
 #include "network/cUser.h"
 
 namespace {
@@ -24,8 +25,8 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Lan"));
-        lan.net.send(29);
-        ASSERT_TRUE(lan.net.await(18)) << "not paired";
+        lan.net.send(cmd::FIND_OPPONENT);
+        ASSERT_TRUE(lan.net.await(cmd::ROOM_CHANGED)) << "not paired";
         ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; })) << "no battle scene";
         ASSERT_TRUE(lan.takeStart());
         ASSERT_TRUE(settle());
@@ -78,13 +79,13 @@ protected:
     /// The reward points of the battle board, as Lan's device reads them: name -> points.
     std::map<std::string, int> battleBoard()
     {
-        lan.net.send(26);
-        auto reply = lan.net.await(26);
+        lan.net.send(cmd::LEADERBOARD_BATTLE);
+        auto reply = lan.net.await(cmd::LEADERBOARD_BATTLE);
         std::map<std::string, int> points;
         if (!reply)
             return points;
         auto body = reply->body();
-        auto list = cUserList::create(body->getBinary(-9000), body->getLength(-9000));
+        auto list = cUserList::create(body->getBinary(key::LEADERBOARD), body->getLength(key::LEADERBOARD));
         for (std::size_t i = 0; i < list->m_arrNames.size(); ++i)
             if (!list->m_arrNames[i].empty())
                 points[list->m_arrNames[i]] = list->m_arrScores[i];
@@ -182,7 +183,7 @@ TEST_F(HumanBattle, WhenTheOpponentLeavesTheComputerTakesTheirSideSixSecondsLate
         return;
     lanMoves();
     gameMoves();
-    lan.net.send(23);
+    lan.net.send(cmd::BATTLE_QUIT);
     ASSERT_TRUE(waitFor([this] { return shown("imgBot"); })) << "the game was not told Lan left";
     const int64_t left = eng::clock().nowMillis();
     const int rival = board().m_iRivalScore;
@@ -254,7 +255,7 @@ TEST_F(HumanBattle, AfterTheServersWaitTheBattleEndsWithAClearText)
         return;
     // The server waits 10 s here; Lan is told the game left once that has run out.
     advance(10'500);
-    ASSERT_TRUE(lan.net.await(23)) << "Lan was not told";
+    ASSERT_TRUE(lan.net.await(cmd::BATTLE_QUIT)) << "Lan was not told";
     EXPECT_TRUE(shown("pnConnectionError"));
     EXPECT_EQ(label("bmlConnectionText"), "Tap Retry to get back\ninto the battle.");
 

@@ -3,6 +3,7 @@
 // computer every 15 s; and the connection error when the link is not there.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "common/ProtocolNames.h"
 
 #include <string>
 #include <vector>
@@ -50,11 +51,11 @@ TEST_F(Search, TheNameIsAskedFirstAndNothingIsSentBeforeIt)
     // The name went out before the join: a player searching now meets it at once.
     Opponent lan;
     ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Lan"));
-    lan.net.send(29);
-    auto paired = lan.net.await(18);
+    lan.net.send(cmd::FIND_OPPONENT);
+    auto paired = lan.net.await(cmd::ROOM_CHANGED);
     ASSERT_TRUE(paired);
     auto body = paired->body();
-    auto other = cUser::create(body->getBinary(-2000), body->getLength(-2000));
+    auto other = cUser::create(body->getBinary(key::OTHER_RECORD), body->getLength(key::OTHER_RECORD));
     EXPECT_EQ(other->m_strName, "ABCDEFGHI");
     ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; }));
     EXPECT_EQ(label("bmlScoreLeft"), "ABCDEFGHI: 0");

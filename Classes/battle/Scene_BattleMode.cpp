@@ -139,7 +139,6 @@ void Scene_BattleMode::paintCard()
 {
     if (!m_pTransparent || !m_pBoard)
         return;
-    m_motion.stop(); // every tile on its cell; a change that moved tiles starts them again
     const std::string theme = std::to_string(cProfiler::getInstance()->m_iThemeId) + "/a";
     for (int r = 0; r < cKovalo::ROWS; ++r) {
         for (int c = 0; c < cKovalo::COLS; ++c) {
@@ -154,6 +153,15 @@ void Scene_BattleMode::paintCard()
             tile->setVisible(cell.m_iState != cCell::STATE_EMPTY);
             m_pTransparent->addChild(tile, 100 + c - cKovalo::COLS * r, tileTag(r, c));
         }
+    }
+    if (m_bRivalBoardDue && !m_motion.isFor(*m_pBoard)) {
+        // The board after the opponent's pair: its tiles travel from where they were.
+        m_bRivalBoardDue = false;
+        m_motion.start(*m_pBoard, *m_pTransparent, m_rivalPair, m_pBoard->m_iLevel > 1, false);
+    } else if (m_motion.isFor(*m_pBoard)) {
+        m_motion.step(0, *m_pTransparent); // the same board again: the tiles go on moving
+    } else {
+        m_motion.stop();
     }
 }
 
@@ -193,6 +201,7 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
         return true;
     }
     m_motion.remember(board);
+    m_bRivalBoardDue = false;
     const int lives = board.m_iLife;
     board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)), false);
     // The pair this touch took, if any (sending it clears the board's record of it).
@@ -289,6 +298,10 @@ void Scene_BattleMode::getPoint(
     // Gone already (both took it at once, or a message repeated after a resume): nothing at all.
     if (first.m_iState == cCell::STATE_EMPTY || second.m_iState == cCell::STATE_EMPTY)
         return;
+    if (rival) {
+        m_motion.remember(board);
+        m_rivalPair = {col1 + cKovalo::COLS * row1, col2 + cKovalo::COLS * row2};
+    }
     first.m_iState = cCell::STATE_EMPTY;
     second.m_iState = cCell::STATE_EMPTY;
     board.m_iRemoved += 2;
@@ -348,6 +361,9 @@ void Scene_BattleMode::getPoint(
         return;
     }
     paintCard();
+    // The board that follows the opponent's pair (the server's, slid by the rule) shows its
+    // tiles moving from where they were.
+    m_bRivalBoardDue = rival;
 }
 
 void Scene_BattleMode::executeWinBattle()

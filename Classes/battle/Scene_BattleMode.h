@@ -115,6 +115,9 @@ private:
     cKovalo* m_pBoard = nullptr;
     eng::Node* m_pTransparent = nullptr; ///< "pnTransparent": the board's layer
     cTileMotion m_motion; ///< tiles on their way to the cells the last slide gave them
+    /// The opponent's last pair (cells), whose board is still to come from the server.
+    std::pair<int, int> m_rivalPair{-1, -1};
+    bool m_bRivalBoardDue = false;
     eng::RefPtr<eng::Sprite> m_pSelMarker1, m_pSelMarker2;
     eng::RefPtr<eng::anim::Armature> m_pFxMine1, m_pFxMine2, m_pFxRival1, m_pFxRival2;
     int m_iSentCol1 = -1, m_iSentRow1 = -1, m_iSentCol2 = -1, m_iSentRow2 = -1;

@@ -44,17 +44,29 @@ void cTileMotion::start(cKovalo& board, eng::Node& layer, std::pair<int, int> ta
         board.fixMatrix(copy, board.m_iLevel);
         for (int i = 0; i < N; ++i)
             origin[i] = empty(cells[i].m_iState) ? -1 : cells[i].m_iType;
+        // A board that another side changed its own way (a board a server sent) need not be
+        // the slide's: then its tiles are matched by kind.
+        bool same = true;
+        for (int i = 0; i < N && same && !reshuffled; ++i)
+            same = cellNow(i).isOccupied() == (origin[i] >= 0)
+                && (origin[i] < 0 || m_before[origin[i]].first == cellNow(i).m_iType);
+        if (!same && !reshuffled) {
+            for (int i = 0; i < N; ++i)
+                origin[i] = i == taken.first || i == taken.second || empty(m_before[i].second) ? -1 : i;
+            reshuffled = true;
+        }
     }
     if (reshuffled) {
         // A reshuffle exchanges kinds among the cells that hold tiles: each tile now in a cell
-        // came from a cell that held its kind, the same cell where it can, else the nearest.
+        // came from a cell that held its kind, the same cell where it can, else the nearest (a
+        // tile with none appears where it is).
         const std::array<int, N> before = origin;
         std::array<bool, N> used{};
         const auto kindAt = [&](int cell) { return m_before[before[cell]].first; };
         for (int i = 0; i < N; ++i) {
-            if (before[i] < 0)
-                continue;
-            if (kindAt(i) == cellNow(i).m_iType) {
+            if (!cellNow(i).isOccupied()) {
+                origin[i] = -1;
+            } else if (before[i] >= 0 && kindAt(i) == cellNow(i).m_iType) {
                 used[i] = true;
             } else {
                 origin[i] = -2; // matched below
@@ -74,11 +86,13 @@ void cTileMotion::start(cKovalo& board, eng::Node& layer, std::pair<int, int> ta
             }
             if (best >= 0)
                 used[best] = true;
-            origin[i] = best >= 0 ? before[best] : i;
+            origin[i] = best >= 0 ? before[best] : -1;
         }
     }
     m_moves.clear();
     m_fTime = 0;
+    for (int i = 0; i < N; ++i)
+        m_after[i] = {cellNow(i).m_iType, cellNow(i).m_iState};
     for (int i = 0; i < N; ++i) {
         if (origin[i] < 0 || origin[i] == i || !cellNow(i).isOccupied())
             continue;
@@ -101,6 +115,18 @@ void cTileMotion::step(float dt, eng::Node& layer)
             tile->setPosition(move.from + (move.to - move.from) * eased);
     if (t >= 1)
         m_moves.clear();
+}
+
+bool cTileMotion::isFor(const cKovalo& board) const
+{
+    for (int i = 0; i < cKovalo::CELLS; ++i) {
+        const cCell& cell = *board.m_arrMap[i / cKovalo::COLS][i % cKovalo::COLS];
+        // Selections come and go on the tiles; only where the tiles are counts.
+        const bool wasEmpty = m_after[i].second == cCell::STATE_EMPTY;
+        if (wasEmpty != !cell.isOccupied() || (!wasEmpty && m_after[i].first != cell.m_iType))
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::pair<int, int>> cTileMotion::moves() const

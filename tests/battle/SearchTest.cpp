@@ -27,6 +27,18 @@ protected:
     uint64_t framesAtServer() const { return server->stats().framesIn.load(); }
 };
 
+TEST_F(Search, TheNameBoxCountsTheCharactersLeft)
+{
+    ASSERT_TRUE(tap("btnBattle"));
+    ASSERT_TRUE(shown("pnInput"));
+    EXPECT_EQ(label("TXT_NAME_HINT"), "Characters left: 9");
+    ASSERT_TRUE(typeName("\xc4\x90\xe1\xbb\xa9"
+                         "c")); // "Đức": three characters in six bytes
+    EXPECT_EQ(label("TXT_NAME_HINT"), "Characters left: 6");
+    ASSERT_TRUE(typeName("ABCDEFGHIJKL")); // the box stops at nine, and says so
+    EXPECT_EQ(label("TXT_NAME_HINT"), "Characters left: 0");
+}
+
 TEST_F(Search, TheNameIsAskedFirstAndNothingIsSentBeforeIt)
 {
     ASSERT_TRUE(tap("btnBattle"));

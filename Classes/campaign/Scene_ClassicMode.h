@@ -1,8 +1,10 @@
 // The campaign play scene: draws the board of cKovalo, turns touches into board touches, draws
-// the path of each removed pair, the selection and hint markers and the removal effects, shows
-// level, score, lives, coins and the level timer, offers the hint, time and reshuffle items and
-// hands over to the level-complete, continue and pause screens. It never deals a board itself:
-// whoever opens it has dealt, continued or restored the board already.
+// the path of each removed pair, the selection and hint markers and the removal effects under
+// its bars, lets the tiles a slide or a reshuffle moved travel to their new cells, shows level,
+// score, lives, coins and the level timer, opens a new deal with a card naming the level's
+// slide, offers the hint, time and reshuffle items with their prices (refusing with a word what
+// the player cannot pay) and hands over to the level-complete, continue and pause screens. It never deals a board
+// itself: whoever opens it has dealt, continued or restored the board already.
 #pragma once
 
 #include "app/cScreen.h"

@@ -58,6 +58,8 @@ bool Scene_BattleMode::init()
     align("imgScoreLeft", 4, 1);
     align("imgScoreRight", 6, 1);
     align("imgProcessBar", 5, 1);
+    align("btnCheatHint", 4, 3);
+    align("imgSignal", 4, 3);
     m_pTransparent = find("pnTransparent");
     if (!m_pTransparent)
         m_pTransparent = m_pLayout; // a layout without the board layer still shows the board
@@ -92,6 +94,7 @@ bool Scene_BattleMode::init()
     kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);
 
     m_pBoard = cKovalo::getInstance();
+    m_pBoard->placeOnScreen();
     redrawTiles();
     updateScore();
 
@@ -144,6 +147,15 @@ void Scene_BattleMode::redrawTiles()
             m_pTransparent->addChild(tile, 100 + c - cKovalo::COLS * r, tileTag(r, c));
         }
     }
+    if (m_bRivalBoardDue && !m_motion.isFor(*m_pBoard)) {
+        // The board after the opponent's pair: its tiles travel from where they were.
+        m_bRivalBoardDue = false;
+        m_motion.start(*m_pBoard, *m_pTransparent, m_rivalPair, m_pBoard->m_iLevel > 1, false);
+    } else if (m_motion.isFor(*m_pBoard)) {
+        m_motion.step(0, *m_pTransparent); // the same board again: the tiles go on moving
+    } else {
+        m_motion.stop();
+    }
 }
 
 void Scene_BattleMode::drawLine(eng::Node* layer, int x1, int y1, int x2, int y2, int tag)
@@ -181,7 +193,16 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
             openScreen(screens::BATTLE_RESULT);
         return true;
     }
+    m_motion.remember(board);
+    m_bRivalBoardDue = false;
+    const int lives = board.m_iLife;
     board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)));
+    // What this touch's pair did, if it tested one: the pair it took travels as cells.
+    const std::optional<cTake>& take = board.m_touchTake;
+    const bool removed = take && take->taken;
+    const std::pair<int, int> taken = removed ? std::pair{take->pair.first.col + cKovalo::COLS * take->pair.first.row,
+                                          take->pair.second.col + cKovalo::COLS * take->pair.second.row}
+                                              : std::pair{-1, -1};
 
     if (board.m_pPath) {
         if (holdsUnsentPair(board))
@@ -194,8 +215,6 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
     }
 
     // The bursts of a pair this touch removed, on its two cells.
-    const std::optional<cTake>& take = board.m_touchTake;
-    const bool removed = take && take->taken;
     if (removed) {
         const int x = board.m_iOriginX, y = board.m_iOriginY;
         playRemoval(m_pFxMine1.get(), cBoardView::centreX(x, take->pair.first.col),
@@ -211,8 +230,12 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
         m_pSelMarker2->setPosition(float(board.m_iSel2X - 1), float(board.m_iSel2Y + 1));
         m_pSelMarker2->setVisible(board.m_bSel2Shown);
     }
-    if (removed)
+    if (removed) {
         redrawTiles();
+        // The tiles that the rule slid (and a reshuffle of a board left without a pair moved)
+        // travel to their new cells; the board is in its new state already.
+        m_motion.start(board, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
+    }
     return true;
 }
 
@@ -252,8 +275,16 @@ void Scene_BattleMode::applyOpponentPair(
     relayed.slide = false;
     relayed.reshuffleDead = false;
     // Gone already (both took it at once, or a message repeated after a resume): nothing at all.
-    if (!board.board().take({{row1, col1}, {row2, col2}}, relayed).taken)
+    const bool bothStand = cKovalo::myInside(row1, col1) && cKovalo::myInside(row2, col2)
+        && !(row1 == row2 && col1 == col2) && board.m_arrMap[row1][col1]->isOccupied()
+        && board.m_arrMap[row2][col2]->isOccupied();
+    if (!bothStand)
         return;
+    if (rival) {
+        m_motion.remember(board);
+        m_rivalPair = {col1 + cKovalo::COLS * row1, col2 + cKovalo::COLS * row2};
+    }
+    board.board().take({{row1, col1}, {row2, col2}}, relayed);
     kdx::kdxUtils::playSound("sounds/sfxEat.wav");
 
     // The path comes as four points with (0, 0) for a missing one: a path between two tiles of
@@ -299,10 +330,17 @@ void Scene_BattleMode::applyOpponentPair(
     } else if (cProfiler::getInstance()->m_bBotOpponent && board.isEnd(board.m_arrMap)) {
         // Against the computer this device keeps the board playable; against a person the
         // server sends the new board.
+        m_motion.remember(board);
         board.reshuffle();
         kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
+        redrawTiles();
+        m_motion.start(board, *m_pTransparent, {-1, -1}, false, true);
+        return;
     }
     redrawTiles();
+    // The board that follows the opponent's pair (the server's, slid by the rule) shows its
+    // tiles moving from where they were.
+    m_bRivalBoardDue = rival;
 }
 
 void Scene_BattleMode::executeWinBattle()
@@ -351,6 +389,8 @@ void Scene_BattleMode::showConnectionError()
 
 void Scene_BattleMode::onUpdate(float dt)
 {
+    if (m_pTransparent)
+        m_motion.step(dt, *m_pTransparent);
     (void)dt;
     cProfiler* profile = cProfiler::getInstance();
     cKovalo& board = *m_pBoard;

@@ -78,7 +78,8 @@ struct cPair {
 };
 
 /// How the tiles settle after a pair is taken. Each is a fixed table of zones (see cBoard.cpp);
-/// a level or a battle rule number picks one with cBoard::slideOf.
+/// a level or a battle rule number picks one with cBoard::slideOf. The screens' cSlideSign names
+/// the same slides in the same order.
 enum class cSlide : uint8_t {
     None, ///< nothing moves
     Right, ///< every tile slides to the right

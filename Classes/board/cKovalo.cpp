@@ -88,13 +88,18 @@ int cKovalo::levelKinds(int level)
     return cBoard::levelKinds(level);
 }
 
-void cKovalo::resetSelectionAndLines()
+void cKovalo::placeOnScreen()
 {
     const cKovaloHost::Size size = m_pHost->visibleSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
     m_iOriginY = ((h - CELL_SIZE * ROWS) >> 1) + 15;
     m_iOriginX = (w - CELL_SIZE * COLS) >> 1;
+}
+
+void cKovalo::resetSelectionAndLines()
+{
+    placeOnScreen();
 
     m_iSel1Col = m_iSel1Row = m_iSel2Col = m_iSel2Row = -1;
     m_iSel1X = m_iSel1Y = m_iSel2X = m_iSel2Y = -1;
@@ -143,6 +148,13 @@ void cKovalo::resetGame()
 {
     m_iGameState = 0;
     setNewGame();
+}
+
+void cKovalo::restartLevel()
+{
+    dealLevel(m_iLevel);
+    m_bHintShown = false;
+    m_bContinue = true;
 }
 
 bool cKovalo::setNewBattleGame(std::span<const uint8_t> map, int rule, int seconds)

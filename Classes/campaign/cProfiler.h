@@ -34,6 +34,7 @@ public:
     std::string m_strUserId; ///< "RMS_USER_ID": the player's id for the web service
     std::string m_strUserName; ///< "RMS_USER_NAME": the player's display name
     int m_iThemeId = 11; ///< "RMS_THEME_ID": tile theme 1..11
+    int64_t m_iGiftDay = -1; ///< "RMS_GIFT_DAY": the day (UTC, since 1970) the last coin gift was taken
 
     // --- Shared, not saved -------------------------------------------------------------------
     /// Campaign result sent with the campaign-win command: score plus time left at the last save.

@@ -55,8 +55,7 @@ bool Scene_LeaderBoard::init()
     align("imgBoard", 5, 2);
     align("imgBoardInput", 5, 2);
     align("imgBanner", 5, 1);
-    align("btnBack", 6, 3);
-    align("btnDialogBack", 6, 3);
+    align("btnBack", 6, 1); // the top-right corner
 
     if (eng::Node* input = find("imgBoardInput")) {
         m_pNameBox = eng::TextField::create({300, 30}, cUtils::getText("TXT_INPUT_NAME"), NAME_LENGTH);
@@ -69,6 +68,9 @@ bool Scene_LeaderBoard::init()
         // Inside the frame of the dialog, over the field's border in the layout.
         m_pNameBox->setPosition(110, 175);
         m_pNameBox->setOnReturn([this](const std::string&) { confirmName(); });
+        m_pNameBox->setOnChanged([this](const std::string& text) {
+            eng::ui::setText(getRoot(), "bmlNameLeft", cUtils::charactersLeftText(text, NAME_LENGTH));
+        });
         m_pNameBox->setVisible(false);
         input->addChild(m_pNameBox, 99999);
     }
@@ -115,19 +117,21 @@ void Scene_LeaderBoard::setTab(const char* button, const char* label, bool selec
     kdx::kdxUtils::setTextureButton(getRoot(), button, selected ? "button_blue.png" : "button_yellow.png", "", "");
     if (eng::Node* l = find(label))
         l->setColor(selected ? WHITE : BROWN);
+    // The chosen tab stands out: blue, white text, a size larger; the others step back a little.
+    if (eng::Node* tab = find(button)) {
+        if (m_fTabScale < 0)
+            m_fTabScale = tab->getScaleX();
+        tab->setScale(selected ? m_fTabScale * SELECTED_TAB_GROWTH : m_fTabScale);
+        tab->setColor(selected ? WHITE : eng::Color3B{225, 225, 225});
+    }
 }
 
 void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
 {
     m_iBoard = board == BOARD_CAMPAIGN || board == BOARD_DAILY ? board : BOARD_BATTLE;
-    if (eng::Node* l = find("bmlCampaign"))
-        l->setColor(m_iBoard == BOARD_CAMPAIGN ? WHITE : BROWN);
-    if (eng::Node* l = find("bmlBattle"))
-        l->setColor(m_iBoard == BOARD_BATTLE ? WHITE : BROWN);
-    if (eng::Node* l = find("bmlDailyBoard"))
-        l->setColor(m_iBoard == BOARD_DAILY ? WHITE : BROWN);
-    kdx::kdxUtils::setTextureButton(
-        getRoot(), "btnDailyBoard", m_iBoard == BOARD_DAILY ? "button_blue.png" : "button_yellow.png", "", "");
+    setTab("btnCampaign", "bmlCampaign", m_iBoard == BOARD_CAMPAIGN);
+    setTab("btnBattle", "bmlBattle", m_iBoard == BOARD_BATTLE);
+    setTab("btnDailyBoard", "bmlDailyBoard", m_iBoard == BOARD_DAILY);
 
     const char* periodTabs[][2] = {{"btnDaily", "TXT_LEADERBOARD_DAILY"}, {"btnWeekly", "TXT_LEADERBOARD_WEEKLY"},
         {"btnMonthly", "TXT_LEADERBOARD_MONTHLY"}, {"btnAllTime", "TXT_LEADERBOARD_ALL"}};
@@ -138,15 +142,10 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
                 tab->setVisible(true);
             setTab(periodTabs[p][0], periodTabs[p][1], p == m_iPeriod);
         }
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_blue.png", "", "");
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnBattle", "button_yellow.png", "", "");
     } else {
         for (const auto& tab : periodTabs)
             if (eng::Node* t = find(tab[0]))
                 t->setVisible(false);
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_yellow.png", "", "");
-        kdx::kdxUtils::setTextureButton(
-            getRoot(), "btnBattle", m_iBoard == BOARD_BATTLE ? "button_blue.png" : "button_yellow.png", "", "");
     }
     showDay();
     if (m_pList)

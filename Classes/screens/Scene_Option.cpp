@@ -17,7 +17,7 @@ bool Scene_Option::init()
     if (!initScreen(LAYOUT))
         return false;
     align("imgBanner", 5, 1);
-    align("btnBack", 6, 3);
+    align("btnBack", 6, 1); // the top-right corner
     for (const char* name : {"btnSound", "btnMusic", "btnLanguage", "btnRating"})
         align(name, 5, 2);
     eng::platformShell().hideBanner();

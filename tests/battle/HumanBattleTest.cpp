@@ -9,6 +9,8 @@
 #include "common/ProtocolNames.h"
 #include "network/cUser.h"
 
+#include <vector>
+
 namespace {
 
 using battletest::BattleScreens;
@@ -50,8 +52,18 @@ protected:
     {
         const auto pair = lan.pair();
         ASSERT_TRUE(pair) << "the server left Lan a dead board";
+        std::vector<int> kinds;
+        for (int i = 0; i < cKovalo::CELLS; ++i)
+            kinds.push_back(board().m_arrMap[i / cKovalo::COLS][i % cKovalo::COLS]->m_iType);
         ASSERT_TRUE(lan.play(*pair));
         ASSERT_TRUE(waitFor([this] { return inStep(); })) << "the copies parted";
+        // The tiles the pair's slide moved travel from cells that held their kind.
+        if (auto* scene = dynamic_cast<Scene_BattleMode*>(screen()))
+            for (const auto& [from, to] : scene->tileMoves()) {
+                EXPECT_EQ(kinds[std::size_t(from)], board().m_arrMap[to / cKovalo::COLS][to % cKovalo::COLS]->m_iType)
+                    << from << " -> " << to;
+                ++rivalTilesMoved;
+            }
         expectInStep();
     }
 
@@ -93,6 +105,7 @@ protected:
     }
 
     Opponent lan;
+    int rivalTilesMoved = 0; ///< tiles seen travelling after Lan's pairs
 };
 
 /// A whole board under a rule of each kind of slide.
@@ -119,6 +132,9 @@ TEST_P(WholeBattle, BothBoardsStayTheServersUntilItIsClearedAndTheResultCountsIt
         gameTurn = pairs == 0 || !gameTurn;
     }
     EXPECT_EQ(pairs, 36) << "every tile of the board, a pair at a time";
+    if (GetParam() != 1) {
+        EXPECT_GT(rivalTilesMoved, 0) << "Lan's pairs slide the tiles visibly on the game's board too";
+    }
     EXPECT_EQ(board().countTiles(), 0);
     EXPECT_EQ(board().m_iBattleScore, 38);
     EXPECT_EQ(board().m_iRivalScore, 34);

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 namespace srv {
 
@@ -281,6 +282,45 @@ public:
     /// Every write is committed by the server before its reply: nothing is left to write out.
     bool flush() override { return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK; }
 
+    bool beginBatch() override
+    {
+        if (m_batch || ((!looksAlive()) && !reconnect()))
+            return false;
+        std::string error;
+        if (!execText("BEGIN", error)) {
+            eng::logWarn("store: " + error);
+            return false;
+        }
+        m_batch = true;
+        m_batchBroken = false;
+        return true;
+    }
+
+    BatchEnd endBatch() override
+    {
+        if (!m_batch)
+            return BatchEnd::Committed;
+        m_batch = false;
+        PGconn* conn = m_conn.get();
+        if (m_batchBroken || !conn || PQstatus(conn) != CONNECTION_OK) {
+            // Nothing of it was committed: a failed statement aborts the transaction.
+            if (conn && PQstatus(conn) == CONNECTION_OK)
+                ResultPtr(PQexec(conn, "ROLLBACK"));
+            return BatchEnd::RolledBack;
+        }
+        ResultPtr r(PQexec(conn, "COMMIT"));
+        if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK && std::string_view(PQcmdStatus(r.get())) == "COMMIT")
+            return BatchEnd::Committed;
+        if (PQstatus(conn) == CONNECTION_OK) {
+            // The server refused the commit (it then rolled back): nothing is stored.
+            eng::logError("store: cannot commit: " + trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
+            ResultPtr(PQexec(conn, "ROLLBACK"));
+            return BatchEnd::RolledBack;
+        }
+        m_conn.reset();
+        return BatchEnd::Unknown;
+    }
+
 private:
     bool connect(std::string& error)
     {
@@ -408,9 +448,16 @@ private:
         int n = 0;
         for (const auto& p : params)
             values[n++] = p.c_str();
-        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-            if (!looksAlive() && !reconnect())
+        // Inside a batch a statement is tried once on the batch's connection: a failure rolls the
+        // batch back, and its commands are then run again one by one (with the retries below).
+        const int attempts = m_batch ? 1 : ATTEMPTS;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (m_batch && m_batchBroken)
                 return nullptr;
+            if (!(m_batch ? m_conn && PQstatus(m_conn.get()) == CONNECTION_OK : looksAlive() || reconnect())) {
+                m_batchBroken = m_batch;
+                return nullptr;
+            }
             PGconn* conn = m_conn.get();
             ResultPtr r;
             if (PQsendQueryPrepared(conn, name(s).c_str(), n, values, nullptr, nullptr, 0)) {
@@ -424,6 +471,11 @@ private:
                 const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
                 if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
                     return r;
+                m_batchBroken = m_batch;
+                if (m_batch && PQstatus(conn) != CONNECTION_OK) {
+                    m_conn.reset();
+                    return nullptr;
+                }
                 if (PQstatus(conn) == CONNECTION_OK) {
                     // The server refused the statement itself: sending it again changes nothing.
                     eng::logError(std::string("store: cannot ") + what + ": "
@@ -437,6 +489,7 @@ private:
                     return nullptr;
                 }
             }
+            m_batchBroken = m_batch;
             eng::logWarn(std::string("store: connection lost while trying to ") + what + ": "
                 + trimmed(PQerrorMessage(conn)) + " (attempt " + std::to_string(attempt + 1) + ")");
             m_conn.reset();
@@ -464,6 +517,9 @@ private:
     ConnPtr m_conn;
     bool m_down = false;
     int64_t m_downUntilMs = 0;
+    /// A batch is open on the connection (one transaction for several commands); a statement in it failed.
+    bool m_batch = false;
+    bool m_batchBroken = false;
 };
 
 } // namespace

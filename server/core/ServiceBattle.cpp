@@ -168,8 +168,8 @@ void Service::addUserRecord(cEncrypt& body, int32_t key, int32_t userId, int32_t
     std::string name;
     if (const Conn* c = online(userId); c && c->name)
         name = *c->name;
-    else if (const auto user = m_store.findUser(userId))
-        name = user->name;
+    else if (const auto user = m_queue.call([userId](Store& store) { return store.findUser(userId); }))
+        name = user->name; // a player who is away: rare enough to wait for the store
     cEncrypt record;
     record.addInt(0, userId);
     record.addString(1, name);
@@ -642,12 +642,30 @@ void Service::battleResult(Conn& c, cEncrypt& body)
             const int32_t own = r->scores[seat], rival = r->scores[1 - seat];
             points = own <= 0 ? 0 : own > rival ? 3 : own < rival ? 1 : 2;
         }
-        if (points > 0 && !m_store.addBattlePoints(c.userId, points, eng::clock().wallSeconds())) {
-            r->rewarded[seat] = false;
-            sendEmpty(c, 24, STATUS_SERVER_ERROR);
+        if (points > 0) {
+            withStore(
+                c,
+                [id = c.userId, points, at = eng::clock().wallSeconds()](
+                    Store& store) { return store.addBattlePoints(id, points, at); },
+                [this, room = r->id, seat, points](Conn& conn, bool stored) {
+                    if (stored) {
+                        resultReply(conn, points);
+                        return;
+                    }
+                    // Not recorded: the result may be sent again.
+                    if (const auto it = m_rooms.find(room);
+                        it != m_rooms.end() && it->second->seats[seat] == conn.userId)
+                        it->second->rewarded[seat] = false;
+                    sendEmpty(conn, 24, STATUS_SERVER_ERROR);
+                });
             return;
         }
     }
+    resultReply(c, points);
+}
+
+void Service::resultReply(Conn& c, int points)
+{
     cEncrypt reply;
     addUserRecord(reply, -3000, c.userId, 0);
     reply.addByte(2, points);

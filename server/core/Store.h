@@ -1,6 +1,7 @@
 // The server's storage interface, and the periods of the campaign board. The SQLite store is
 // the embedded default; the PostgreSQL store lets several server instances share one database.
-// Every write is committed before it returns, so what a reply acknowledges survives a crash.
+// Every write is committed before it returns (or, inside a batch, when the batch ends), so what
+// a reply acknowledges survives a crash. A store is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,18 @@ public:
 
     /// Writes everything to the main database file (the store stays usable).
     virtual bool flush() = 0;
+
+    /// How a batch ended.
+    enum class BatchEnd {
+        Committed, ///< every write of the batch is stored
+        RolledBack, ///< none is (a write in it failed, or the commit): the store is as before
+        Unknown, ///< the commit was sent but its answer lost: stored or not, nobody can tell
+    };
+    /// Opens a transaction that holds the writes that follow until endBatch, so that they commit
+    /// together; false when the store cannot (each write then commits on its own). Inside a
+    /// batch a write that returns true is stored only once endBatch says Committed.
+    virtual bool beginBatch() { return false; }
+    virtual BatchEnd endBatch() { return BatchEnd::Committed; }
 };
 
 /// Opens (creating when missing) the SQLite store at `path`; none with `error` set on failure.

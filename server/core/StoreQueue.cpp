@@ -136,8 +136,8 @@ std::vector<StoreQueue::Reply> StoreQueue::runTogether(std::vector<Job>& jobs)
         break;
     }
     // The commit's answer was lost: its writes may or may not be stored, so none is acknowledged.
-    eng::logError("store: the commit of " + std::to_string(jobs.size())
-        + " commands got no answer; they are reported as failed");
+    eng::logError(
+        "store: the commit of " + std::to_string(jobs.size()) + " commands got no answer; they are reported as failed");
     FailingStore failing;
     replies.clear();
     for (Job& job : jobs)

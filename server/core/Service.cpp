@@ -7,7 +7,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <chrono>
 
@@ -211,14 +211,14 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
         return;
     }
     // The body and its header must decode completely; anything less is not from a client of ours.
-    cEncrypt body;
+    cMessage body;
     if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(-1000)
         || body.getLength(-1000) <= 0 || !body.getBinary(-1000)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame without a valid message and header");
         return;
     }
-    cEncrypt header;
+    cMessage header;
     if (!header.decode(body.getBinary(-1000), body.getLength(-1000)) || !header.hasKey(-999)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame with a damaged header");
@@ -236,7 +236,7 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     m_stats.rooms = m_rooms.size();
 }
 
-void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
+void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
 {
     tick();
     switch (command) {
@@ -381,7 +381,7 @@ void Service::replayHeld(Conn& c)
     }
 }
 
-void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
+void Service::login(Conn& c, cMessage& body, cMessage& header)
 {
     // A new login on this connection starts over: until 2 confirms it, nobody is logged in here.
     if (c.userId > 0) {
@@ -447,7 +447,7 @@ void Service::loginReply(
             + (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "")
             + ", version " + (clientVersion.empty() ? "?" : clientVersion));
 
-    cEncrypt reply;
+    cMessage reply;
     addOwnRecord(reply, user, 0);
     for (const auto& sheet : m_sheets)
         reply.addBinary(-31000 + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
@@ -522,7 +522,7 @@ void Service::confirmed(Conn& c, const UserRecord& user, const std::string& sess
         eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
     if (m_cluster && clusterConfirm(c, user, session))
         return; // the reply waits for the instance that holds the player's room
-    cEncrypt reply;
+    cMessage reply;
     addOwnRecord(reply, user, engagedOf(c.userId));
     addResume(reply, c.userId);
     send(c, 2, STATUS_OK, reply, &session);
@@ -568,7 +568,7 @@ void Service::sweepNewPlayers()
     });
 }
 
-void Service::rename(Conn& c, cEncrypt& body)
+void Service::rename(Conn& c, cMessage& body)
 {
     const auto raw = body.getStringView(1);
     const auto name = raw ? normalizeName(*raw) : std::nullopt;
@@ -601,14 +601,14 @@ void Service::rename(Conn& c, cEncrypt& body)
                 if (eng::logShown(eng::LogLevel::Info))
                     eng::logInfo("rename: user " + std::to_string(conn.userId));
             }
-            cEncrypt reply;
+            cMessage reply;
             addOwnRecord(reply, *answer.user, 0);
             reply.addBoolean(1, accepted);
             send(conn, 13, STATUS_OK, reply);
         });
 }
 
-void Service::campaignResult(Conn& c, cEncrypt& body)
+void Service::campaignResult(Conn& c, cMessage& body)
 {
     const int32_t score = body.hasKey(1000) ? body.getInt(1000) : -1;
     if (score <= 0 || score > m_config.scoreCeiling) {
@@ -616,7 +616,7 @@ void Service::campaignResult(Conn& c, cEncrypt& body)
         if (eng::logShown(eng::LogLevel::Info))
             eng::logInfo(
                 "campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
-        cEncrypt reply;
+        cMessage reply;
         reply.addBoolean(1, false);
         send(c, 28, STATUS_OK, reply);
         return;
@@ -628,13 +628,13 @@ void Service::campaignResult(Conn& c, cEncrypt& body)
                 sendEmpty(conn, 28, STATUS_SERVER_ERROR);
                 return;
             }
-            cEncrypt reply;
+            cMessage reply;
             reply.addBoolean(1, true);
             send(conn, 28, STATUS_OK, reply);
         });
 }
 
-void Service::campaignBoard(Conn& c, cEncrypt& body)
+void Service::campaignBoard(Conn& c, cMessage& body)
 {
     const int32_t period = body.getByte(12);
     if (period < 0 || period > 3) {
@@ -651,7 +651,7 @@ void Service::campaignBoard(Conn& c, cEncrypt& body)
                 sendEmpty(conn, 27, STATUS_SERVER_ERROR);
                 return;
             }
-            cEncrypt reply;
+            cMessage reply;
             addBoard(reply, *board);
             reply.addByte(12, period);
             send(conn, 27, STATUS_OK, reply);
@@ -667,22 +667,22 @@ void Service::battleBoard(Conn& c)
                 sendEmpty(conn, 26, STATUS_SERVER_ERROR);
                 return;
             }
-            cEncrypt reply;
+            cMessage reply;
             addBoard(reply, *board);
             send(conn, 26, STATUS_OK, reply);
         });
 }
 
-void Service::addOwnRecord(cEncrypt& body, const UserRecord& user, int32_t engaged)
+void Service::addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged)
 {
-    cEncrypt record;
+    cMessage record;
     record.addInt(0, user.id);
     record.addString(1, user.name);
     record.addInt(2, engaged);
     body.addBinary(-3000, record.data(), record.dataOutputLen());
 }
 
-void Service::addBoard(cEncrypt& body, const BoardResult& board)
+void Service::addBoard(cMessage& body, const BoardResult& board)
 {
     // Always 100 lines: the client reads a full list; lines past the last player stay empty.
     std::vector<std::string> names(LEADERBOARD_SIZE);
@@ -695,7 +695,7 @@ void Service::addBoard(cEncrypt& body, const BoardResult& board)
             names[i] = line.name;
         scores[i] = line.score;
     }
-    cEncrypt list;
+    cMessage list;
     list.addStringArray(1, names);
     list.addArray(2, scores.data(), TYPE_INT, int32_t(scores.size()));
     list.addInt(8, board.ownRank);
@@ -705,11 +705,11 @@ void Service::addBoard(cEncrypt& body, const BoardResult& board)
 
 void Service::sendEmpty(Conn& c, int16_t command, int16_t status)
 {
-    cEncrypt body;
+    cMessage body;
     send(c, command, status, body);
 }
 
-void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, const std::string* session)
+void Service::send(Conn& c, int16_t command, int16_t status, cMessage& body, const std::string* session)
 {
     // Until a login is confirmed the device hears its own claim back, or the id that the reply
     // to 1 gave it, so that no frame makes it forget who it is.
@@ -718,7 +718,7 @@ void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, con
         return;
     }
     const int32_t userId = c.userId > 0 ? c.userId : c.pendingId > 0 ? c.pendingId : c.claimedId;
-    cEncrypt header;
+    cMessage header;
     header.addShort(-992, status);
     header.addShort(-999, command);
     header.addInt(-993, ++c.sequence);

@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-class cEncrypt;
+class cMessage;
 class cKovalo;
 
 namespace srv {
@@ -131,7 +131,7 @@ private:
     struct Room;
     struct BattleBoard;
 
-    void handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header);
+    void handle(Conn& c, int16_t command, cMessage& body, cMessage& header);
     /// Runs `work` on the store's thread, then `then(conn, answer)` here once its writes are
     /// committed; the connection's later frames wait behind it, so its replies keep their order
     /// and its next command sees what this one wrote. Nothing runs here when the connection went
@@ -143,7 +143,7 @@ private:
     /// Handles `command` (15 or 16) now, or queues it when deferral is on.
     void deferOrRun(Conn& c, int16_t command);
     void runStart(Conn& c, int16_t command);
-    void login(Conn& c, cEncrypt& body, cEncrypt& header);
+    void login(Conn& c, cMessage& body, cMessage& header);
     /// The login of a device that is not a returning player: a new player, when the address may make one.
     void loginNewPlayer(Conn& c, int32_t device, int32_t claimed, std::string version);
     void loginReply(Conn& c, const UserRecord& user, bool returning, int32_t claimed, const std::string& version);
@@ -154,9 +154,9 @@ private:
     bool mayCreatePlayer(const std::string& address);
     /// Drops players that never confirmed a login, and forgets old per-address counts.
     void sweepNewPlayers();
-    void rename(Conn& c, cEncrypt& body);
-    void campaignResult(Conn& c, cEncrypt& body);
-    void campaignBoard(Conn& c, cEncrypt& body);
+    void rename(Conn& c, cMessage& body);
+    void campaignResult(Conn& c, cMessage& body);
+    void campaignBoard(Conn& c, cMessage& body);
     void battleBoard(Conn& c);
 
     // Battles (ServiceBattle.cpp).
@@ -165,17 +165,17 @@ private:
     void startBattle(Conn& c);
     void startBotBattle(Conn& c);
     void quitRoom(Conn& c, int16_t command);
-    void declineInvitation(Conn& c, cEncrypt& body);
+    void declineInvitation(Conn& c, cMessage& body);
     /// Pushes frame 30 to an idle player who accepts invitations, to play the waiting `inviter`
     /// (who waits on the instance `inviterHome`, empty for this one); the player invited, or 0.
     int32_t invite(int32_t inviter, const std::string& inviterHome = {});
     void disconnectNotice(Conn& c);
-    void battleTurn(Conn& c, cEncrypt& body);
-    void battleResult(Conn& c, cEncrypt& body);
+    void battleTurn(Conn& c, cMessage& body);
+    void battleResult(Conn& c, cMessage& body);
     /// Frame 24 with the reward points given.
     void resultReply(Conn& c, int points);
     /// What the reply to 2 carries for a player whose room is still known (resume).
-    void addResume(cEncrypt& body, int32_t userId);
+    void addResume(cMessage& body, int32_t userId);
     /// A connection of a confirmed user went away without leaving its room: a battle marks the
     /// player away and waits for a resume; matchmaking lets the player go.
     void dropped(int32_t userId);
@@ -195,15 +195,15 @@ private:
     cKovalo& engineWith(const BattleBoard& board);
     void sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard);
     Conn* online(int32_t userId);
-    void addRoomRecord(cEncrypt& body, const Room& r);
-    void addUserRecord(cEncrypt& body, int32_t key, int32_t userId, int32_t engaged);
+    void addRoomRecord(cMessage& body, const Room& r);
+    void addUserRecord(cMessage& body, int32_t key, int32_t userId, int32_t engaged);
     int64_t millis() const;
 
     /// Appends the header to `body`, compresses it and queues it on the connection.
-    void send(Conn& c, int16_t command, int16_t status, cEncrypt& body, const std::string* session = nullptr);
+    void send(Conn& c, int16_t command, int16_t status, cMessage& body, const std::string* session = nullptr);
     void sendEmpty(Conn& c, int16_t command, int16_t status);
-    void addOwnRecord(cEncrypt& body, const UserRecord& user, int32_t engaged);
-    void addBoard(cEncrypt& body, const BoardResult& board);
+    void addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged);
+    void addBoard(cMessage& body, const BoardResult& board);
     /// Marks the first bad frame of a connection in the log (later ones are only counted).
     void warnOnce(Conn& c, const char* what);
     int64_t now() const;
@@ -278,7 +278,7 @@ private:
     /// Forgets a stand-in; as a lost connection (the battle marks the player away) when `dropped`.
     void removeStandIn(Service::ConnId id, bool dropped);
     /// Frames for a player connected here, built elsewhere: sent with this connection's header.
-    void relayFrame(Conn& c, int16_t command, int16_t status, cEncrypt& body);
+    void relayFrame(Conn& c, int16_t command, int16_t status, cMessage& body);
     void sendBytes(Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length,
         const std::string* session = nullptr);
 

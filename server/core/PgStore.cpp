@@ -86,6 +86,7 @@ enum Stmt {
     BATTLE_OWN,
     BATTLE_AHEAD,
     DROP_UNCONFIRMED,
+    CONFIRM_LOGIN,
     STMT_COUNT
 };
 
@@ -132,6 +133,8 @@ const Statement STATEMENTS[STMT_COUNT] = {
     {"DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < $1 "
      "ORDER BY created LIMIT $2)",
         2, Retry::Safe},
+    // Sets a value: sent again, it sets the same.
+    {"UPDATE users SET session_hash = $1, last_login = $2 WHERE id = $3 RETURNING id, name", 3, Retry::Safe},
 };
 
 struct ConnDeleter {
@@ -203,6 +206,22 @@ public:
     {
         const auto r = run(SET_SESSION, {hash, std::to_string(wallSeconds), std::to_string(id)}, "store a session");
         return r && changed(r.get()) == 1;
+    }
+
+    Confirmation confirmLogin(int32_t id, const std::string& hash, int64_t wallSeconds) override
+    {
+        Confirmation c;
+        const auto r = run(CONFIRM_LOGIN, {hash, std::to_string(wallSeconds), std::to_string(id)}, "store a session");
+        if (!r) {
+            // Failed: whether the player is there is not known; a read tells it, as before.
+            c.user = findUser(id);
+            c.failed = true;
+            return c;
+        }
+        if (PQntuples(r.get()) == 1) {
+            c.user = UserRecord{int32_t(integer(r.get(), 0, 0)), PQgetvalue(r.get(), 0, 1), hash};
+        }
+        return c;
     }
 
     int dropUnconfirmedUsers(int64_t createdBefore, int limit) override

@@ -475,24 +475,17 @@ void Service::confirmLogin(Conn& c)
         sendEmpty(c, 2, STATUS_SERVER_ERROR);
         return;
     }
-    struct Confirmed {
-        std::optional<UserRecord> user;
-        bool stored = false;
-    };
     withStore(
         c,
-        [id = c.pendingId, hash = sessionHash(*session), at = now()](Store& store) {
-            Confirmed answer{store.findUser(id)};
-            answer.stored = answer.user && store.setSessionHash(id, hash, at);
-            return answer;
-        },
-        [this, session = *session](Conn& conn, Confirmed answer) {
+        [id = c.pendingId, hash = sessionHash(*session), at = now()](
+            Store& store) { return store.confirmLogin(id, hash, at); },
+        [this, session = *session](Conn& conn, Store::Confirmation answer) {
             if (!answer.user) {
                 // The row of a login left unconfirmed too long is gone: the device starts over with 1.
                 ++m_stats.refusals;
                 conn.pendingId = 0;
                 sendEmpty(conn, 2, STATUS_NOT_LOGGED_IN);
-            } else if (!answer.stored) {
+            } else if (answer.failed) {
                 eng::logError("login: cannot issue a session for user " + std::to_string(conn.pendingId));
                 sendEmpty(conn, 2, STATUS_SERVER_ERROR);
             } else {

@@ -50,6 +50,20 @@ public:
     virtual std::optional<UserRecord> findUser(int32_t id) = 0;
     /// Replaces the session hash of a confirmed login.
     virtual bool setSessionHash(int32_t id, const std::string& hash, int64_t wallSeconds) = 0;
+    struct Confirmation {
+        std::optional<UserRecord> user; ///< none: no such player (any more)
+        bool failed = false; ///< the player is there but the session could not be stored
+    };
+    /// A confirmed login: the session hash stored and the player's record, in one step where the
+    /// store can (one round trip to a database server instead of two).
+    virtual Confirmation confirmLogin(int32_t id, const std::string& hash, int64_t wallSeconds)
+    {
+        Confirmation c{findUser(id)};
+        c.failed = c.user && !setSessionHash(id, hash, wallSeconds);
+        if (c.user && !c.failed)
+            c.user->sessionHash = hash;
+        return c;
+    }
     /// Deletes up to `limit` players created before `createdBefore` whose login was never
     /// confirmed (no session hash); the number deleted, or -1 when the store cannot.
     virtual int dropUnconfirmedUsers(int64_t createdBefore, int limit)

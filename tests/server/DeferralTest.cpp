@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace tw {
@@ -259,8 +260,14 @@ TEST_F(StoreThread, ASlowStoreDelaysItsOwnCommandsOnlyAndTheirOrderIsKept)
     c.send(*service, 13, Msg().str(1, "Slow"));
     c.send(*service, 28, Msg().i32(1000, 900));
     c.send(*service, 0);
+    // The store's thread is inside c's first call (200 ms long) before the battle goes on.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (slow->inCall.load() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_EQ(slow->inCall.load(), 1) << "the store works on c's rename";
     // The battle between a and b goes on while the store works on c's commands: the turn is
-    // relayed and both replies are out before anything of c's is answered.
+    // relayed and both replies are out before anything of c's is answered (c's replies run on
+    // this thread only when the test takes them, so they cannot slip in between).
     a.send(*service, 25,
         Msg().bin(1003,
             {uint8_t(board.m_iHintRow1), uint8_t(board.m_iHintCol1), uint8_t(board.m_iHintRow2),
@@ -269,7 +276,6 @@ TEST_F(StoreThread, ASlowStoreDelaysItsOwnCommandsOnlyAndTheirOrderIsKept)
     b.send(*service, 0);
     EXPECT_EQ(a.link.commands(), (std::vector<int>{25}));
     EXPECT_EQ(b.link.commands(), (std::vector<int>{25, 25, 0})) << "a's pair, the refusal, the keep-alive";
-    EXPECT_EQ(slow->inCall.load(), 1) << "the store is still inside c's first call";
     EXPECT_TRUE(c.link.frames.empty());
 
     // c's replies come in the order it asked.

@@ -9,16 +9,12 @@
 #include "network/cCompress.h"
 #include "network/cMessage.h"
 
-#include <chrono>
-
 namespace srv {
 
 namespace {
 
 /// Frames a connection may send while its start waits; later ones are dropped.
 constexpr std::size_t MAX_HELD_FRAMES = 16;
-/// How long one run of deferred starts may hold the network thread.
-constexpr auto DEFERRED_SLICE = std::chrono::microseconds(1000);
 /// A player row whose login is not confirmed within this time is deleted.
 constexpr int64_t UNCONFIRMED_KEEP_SECONDS = 3600;
 /// How often the store is asked to delete them, and how many at most each time.
@@ -341,8 +337,10 @@ void Service::runStart(Conn& c, int16_t command)
 
 void Service::runDeferred()
 {
+    // One start a run: a run comes once per pass of the network loop, behind the frames that
+    // pass read, so however many boards end together, the turns between the starts wait for
+    // one deal at most. Starts wait for the turns, not the other way round.
     m_deferredScheduled = false;
-    const auto until = std::chrono::steady_clock::now() + DEFERRED_SLICE;
     while (!m_deferred.empty()) {
         const Deferred d = m_deferred.front();
         m_deferred.pop_front();
@@ -359,8 +357,7 @@ void Service::runDeferred()
             sendEmpty(c, d.command, STATUS_NOT_LOGGED_IN);
         }
         replayHeld(c);
-        if (std::chrono::steady_clock::now() >= until)
-            break;
+        break;
     }
     if (!m_deferred.empty() && !m_deferredScheduled) {
         m_deferredScheduled = true;

@@ -103,15 +103,15 @@ public:
     /// Takes back the buffer of a frame that has been written, for a later frame.
     void recycle(std::vector<uint8_t> buffer);
 
-    /// Battle starts (15, 16) deal a board, which costs far more than a turn; when many come at
-    /// once they are not handled inside the frames that asked for them but a few at a time,
-    /// between the other frames, so that a burst of starts never holds the turns up for more
-    /// than a millisecond or so. `schedule` must arrange one call of runDeferred soon, behind
-    /// the frames already waiting; without it (the default) starts are handled at once.
-    /// A connection's later frames wait behind its own deferred start, so its replies keep
-    /// their order.
+    /// Battle starts (15, 16; the first ones and every rematch) deal a board, which costs far
+    /// more than a turn; they are not handled inside the frames that asked for them but one at a
+    /// time, between the other frames, so that a burst of starts (boards that ended together)
+    /// never holds a turn up for more than one deal. `schedule` must arrange one call of
+    /// runDeferred soon, behind the frames already waiting (the network layer: once per pass of
+    /// its loop); without it (the default) starts are handled at once. A connection's later
+    /// frames wait behind its own deferred start, so its replies keep their order.
     void setDeferral(std::function<void()> schedule);
-    /// Handles deferred starts for about a millisecond; schedules itself again while some remain.
+    /// Handles one deferred start; schedules itself again while some remain.
     void runDeferred();
 
     /// Writes the store to disk (shutdown), after the commands queued for it.

@@ -102,7 +102,7 @@ protected:
     }
 
     /// Runs the deferred starts as the network thread would: again for as long as a run leaves
-    /// some for later (a run is bounded in time, so a slow build may need several).
+    /// some for later (a run handles one start).
     void drainDeferred()
     {
         for (int before = scheduled - 1; scheduled != before && before < 1000;) {
@@ -142,6 +142,12 @@ TEST_F(Deferral, StartsWaitForTheirTurnAndEachConnectionKeepsItsOrder)
     // The host c goes away before its start runs: its start is dropped with it, and its guest
     // is told of the room of one it now holds.
     service->closed(c.id);
+    // One start a run, whatever else waits: a's now (with the frames held behind it), e's at
+    // the next run.
+    service->runDeferred();
+    EXPECT_EQ(a.link.commands(), (std::vector<int>{20, 26, 0}));
+    EXPECT_TRUE(e.link.frames.empty());
+    EXPECT_EQ(scheduled, 2);
     drainDeferred();
     ASSERT_EQ(a.link.commands(), (std::vector<int>{20, 26, 0}));
     for (std::size_t i = 1; i < a.link.frames.size(); ++i)

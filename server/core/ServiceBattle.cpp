@@ -400,7 +400,9 @@ void Service::findOpponent(Conn& c)
         sendRoom(c.userId, 18, host, false);
         return;
     }
-    if (m_cluster && pairAcross(c, *mine))
+    // Nobody waits here. A battle between two instances costs both of them and the meeting
+    // point for every turn, so a partner on this instance is waited for a little first.
+    if (m_cluster && millis() - mine->createdMs >= m_config.acrossWaitMs && pairAcross(c, *mine))
         return;
     if (invite(c.userId) == 0 && m_cluster)
         inviteAcross(c.userId);

@@ -3,6 +3,9 @@
 
 #include "engine/core/Log.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace srv {
 
 namespace {
@@ -82,6 +85,14 @@ void StoreQueue::submitRaw(Job job)
 
 void StoreQueue::loop()
 {
+#ifdef SCHED_BATCH
+    // A batch thread: handing it a job does not make it preempt the network thread on their
+    // core. It runs when the network thread waits for the network (or at the scheduler's next
+    // tick), and takes every job queued by then together, instead of two context switches for
+    // every job as they come.
+    const sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+#endif
     std::vector<Job> jobs;
     for (;;) {
         Post post;

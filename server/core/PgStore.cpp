@@ -300,6 +300,7 @@ public:
 
     /// Every write is committed by the server before its reply: nothing is left to write out.
     bool flush() override { return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK; }
+    bool remote() const override { return true; }
 
     bool beginBatch() override
     {

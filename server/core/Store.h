@@ -86,6 +86,9 @@ public:
 
     /// Writes everything to the main database file (the store stays usable).
     virtual bool flush() = 0;
+    /// Whether the store's calls mostly wait for a database server over the network (and not
+    /// for this machine's CPU and disk).
+    virtual bool remote() const { return false; }
 
     /// How a batch ended.
     enum class BatchEnd {

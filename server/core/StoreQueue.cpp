@@ -86,12 +86,15 @@ void StoreQueue::submitRaw(Job job)
 void StoreQueue::loop()
 {
 #ifdef SCHED_BATCH
-    // A batch thread: handing it a job does not make it preempt the network thread on their
-    // core. It runs when the network thread waits for the network (or at the scheduler's next
-    // tick), and takes every job queued by then together, instead of two context switches for
-    // every job as they come.
+    // A local store runs as a batch thread: handing it a job does not make it preempt the
+    // network thread on their core. It runs when the network thread waits for the network (or
+    // at the scheduler's next tick), and takes every job queued by then together, instead of
+    // two context switches for every job as they come. A database server's answers are waited
+    // for one statement after the other: there the thread is woken at once, or every statement
+    // would wait for the network thread too.
     const sched_param normal{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+    if (!m_store.remote())
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
 #endif
     std::vector<Job> jobs;
     for (;;) {

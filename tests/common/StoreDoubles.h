@@ -68,6 +68,7 @@ public:
         before("battleBoard", self);
         return m_inner.battleBoard(self, limit);
     }
+    bool remote() const override { return m_inner.remote(); }
     bool flush() override { return m_inner.flush(); }
     bool beginBatch() override
     {

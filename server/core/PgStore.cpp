@@ -19,7 +19,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace srv {
 
@@ -87,6 +91,8 @@ enum Stmt {
     BATTLE_AHEAD,
     DROP_UNCONFIRMED,
     CONFIRM_LOGIN,
+    TAKE_IDS,
+    WRITE_NEW_USER,
     STMT_COUNT
 };
 
@@ -135,7 +141,20 @@ const Statement STATEMENTS[STMT_COUNT] = {
         2, Retry::Safe},
     // Sets a value: sent again, it sets the same.
     {"UPDATE users SET session_hash = $1, last_login = $2 WHERE id = $3 RETURNING id, name", 3, Retry::Safe},
+    // Ids taken and not used are skipped, never handed out again.
+    {"SELECT nextval(pg_get_serial_sequence('users', 'id')) FROM generate_series(1, $1)", 1, Retry::Safe},
+    // A reserved player's row, with its session when the login is confirmed; sent again, it
+    // writes the same.
+    {"INSERT INTO users (id, device, created, session_hash, last_login) VALUES ($1, $2, $3, $4, $5) "
+     "ON CONFLICT (id) DO UPDATE SET session_hash = excluded.session_hash, last_login = excluded.last_login "
+     "WHERE excluded.session_hash <> '' RETURNING id, name",
+        5, Retry::Safe},
 };
+
+/// New ids taken from the users table's sequence at a time.
+constexpr int ID_BLOCK = 64;
+/// Reservations of players whose login is never confirmed go after this long.
+constexpr int64_t RESERVATION_SECONDS = 3600;
 
 struct ConnDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -175,16 +194,35 @@ public:
         return upgradeSchema(error) && prepareAll(error);
     }
 
+    /// A new player is only reserved in memory (an id from the sequence, taken in blocks): its
+    /// row is written with the confirmed login, so a login costs one statement, and a login that
+    /// is never confirmed leaves nothing behind.
     std::optional<UserRecord> createUser(int32_t deviceId, int64_t wallSeconds) override
     {
-        const auto r = run(INSERT_USER, {std::to_string(deviceId), std::to_string(wallSeconds)}, "create a user");
-        if (!r || PQntuples(r.get()) != 1)
+        forgetOldReservations(wallSeconds);
+        // Without PostgreSQL no login gets through, not even its first step (a look at the
+        // connection, no round trip).
+        if (!reachable())
             return std::nullopt;
-        const int64_t id = integer(r.get(), 0, 0);
+        if (m_freeIds.empty()) {
+            const auto r = run(TAKE_IDS, {std::to_string(ID_BLOCK)}, "create a user");
+            if (!r)
+                return std::nullopt;
+            for (int i = 0; i < PQntuples(r.get()); ++i)
+                m_freeIds.push_back(integer(r.get(), i, 0));
+            if (m_freeIds.empty())
+                return std::nullopt;
+        }
+        const int64_t id = m_freeIds.front();
         if (id <= 0 || id > INT32_MAX) {
             eng::logError("store: user ids are exhausted");
             return std::nullopt;
         }
+        m_freeIds.pop_front();
+        m_reserved[int32_t(id)] = {deviceId, wallSeconds};
+        m_reservedOrder.emplace_back(int32_t(id), wallSeconds);
+        if (m_batch)
+            m_batchCreated.push_back(int32_t(id));
         UserRecord u;
         u.id = int32_t(id);
         return u;
@@ -192,6 +230,13 @@ public:
 
     std::optional<UserRecord> findUser(int32_t id) override
     {
+        if (m_reserved.count(id) > 0) {
+            if (!reachable())
+                return std::nullopt;
+            UserRecord u;
+            u.id = id;
+            return u;
+        }
         const auto r = run(FIND_USER, {std::to_string(id)}, "find a user");
         if (!r || PQntuples(r.get()) != 1)
             return std::nullopt;
@@ -204,6 +249,8 @@ public:
 
     bool setSessionHash(int32_t id, const std::string& hash, int64_t wallSeconds) override
     {
+        if (m_reserved.count(id) > 0)
+            return writeReserved(id, hash, wallSeconds).has_value();
         const auto r = run(SET_SESSION, {hash, std::to_string(wallSeconds), std::to_string(id)}, "store a session");
         return r && changed(r.get()) == 1;
     }
@@ -211,6 +258,15 @@ public:
     Confirmation confirmLogin(int32_t id, const std::string& hash, int64_t wallSeconds) override
     {
         Confirmation c;
+        if (m_reserved.count(id) > 0) {
+            c.user = writeReserved(id, hash, wallSeconds);
+            if (!c.user) {
+                // The player is reserved here, its row not written.
+                c.user = UserRecord{id, {}, {}};
+                c.failed = true;
+            }
+            return c;
+        }
         const auto r = run(CONFIRM_LOGIN, {hash, std::to_string(wallSeconds), std::to_string(id)}, "store a session");
         if (!r) {
             // Failed: whether the player is there is not known; a read tells it, as before.
@@ -226,19 +282,32 @@ public:
 
     int dropUnconfirmedUsers(int64_t createdBefore, int limit) override
     {
-        const auto r
-            = run(DROP_UNCONFIRMED, {std::to_string(createdBefore), std::to_string(limit)}, "drop unconfirmed players");
-        return r ? int(changed(r.get())) : -1;
+        // A reservation just goes; then rows of players that never confirmed, left by older
+        // versions of the server.
+        int reservations = 0;
+        while (reservations < limit && !m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
+            reservations += int(m_reserved.erase(m_reservedOrder.front().first));
+            m_reservedOrder.pop_front();
+        }
+        if (reservations >= limit)
+            return reservations;
+        const auto r = run(DROP_UNCONFIRMED, {std::to_string(createdBefore), std::to_string(limit - reservations)},
+            "drop unconfirmed players");
+        return r ? reservations + int(changed(r.get())) : -1;
     }
 
     bool setName(int32_t id, const std::string& name) override
     {
+        if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
+            return false;
         const auto r = run(SET_NAME, {name, std::to_string(id)}, "store a name");
         return r && changed(r.get()) == 1;
     }
 
     bool addCampaignScore(int32_t id, int32_t score, int64_t wallSeconds) override
     {
+        if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
+            return false;
         const auto r = run(ADD_SCORE,
             {std::to_string(id), std::to_string(score), std::to_string(wallSeconds),
                 std::to_string(periodStart(Period::Day, wallSeconds)),
@@ -273,6 +342,8 @@ public:
 
     bool addBattlePoints(int32_t id, int32_t points, int64_t wallSeconds) override
     {
+        if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
+            return false;
         return bool(run(ADD_POINTS, {std::to_string(id), std::to_string(points), std::to_string(wallSeconds)},
             "add reward points"));
     }
@@ -313,6 +384,8 @@ public:
         }
         m_batch = true;
         m_batchBroken = false;
+        m_batchCreated.clear();
+        m_batchWritten.clear();
         return true;
     }
 
@@ -321,6 +394,33 @@ public:
         if (!m_batch)
             return BatchEnd::Committed;
         m_batch = false;
+        const BatchEnd end = commitBatch();
+        if (end == BatchEnd::RolledBack) {
+            // As before the batch: its rows are not written, its new ids not handed out.
+            for (auto& [id, reservation] : m_batchWritten)
+                m_reserved[id] = reservation;
+            for (auto it = m_batchCreated.rbegin(); it != m_batchCreated.rend(); ++it) {
+                m_reserved.erase(*it);
+                m_freeIds.push_front(*it);
+            }
+        }
+        // Unknown: the rows may be written; the reservations that stay write them again alike.
+        if (end == BatchEnd::Unknown)
+            for (auto& [id, reservation] : m_batchWritten)
+                m_reserved[id] = reservation;
+        m_batchCreated.clear();
+        m_batchWritten.clear();
+        return end;
+    }
+
+private:
+    struct Reservation {
+        int32_t device = 0;
+        int64_t created = 0;
+    };
+
+    BatchEnd commitBatch()
+    {
         PGconn* conn = m_conn.get();
         if (m_batchBroken || !conn || PQstatus(conn) != CONNECTION_OK) {
             // Nothing of it was committed: a failed statement aborts the transaction.
@@ -341,7 +441,34 @@ public:
         return BatchEnd::Unknown;
     }
 
-private:
+    /// Writes the row of a reserved player (with `hash` as its session when not empty); its
+    /// record, or none when the write failed (the player stays reserved).
+    std::optional<UserRecord> writeReserved(int32_t id, const std::string& hash, int64_t wallSeconds)
+    {
+        const auto it = m_reserved.find(id);
+        if (it == m_reserved.end())
+            return std::nullopt;
+        const auto r = run(WRITE_NEW_USER,
+            {std::to_string(id), std::to_string(it->second.device), std::to_string(it->second.created), hash,
+                std::to_string(wallSeconds)},
+            "store a new player");
+        if (!r)
+            return std::nullopt;
+        UserRecord u{id, PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 1) : "", hash};
+        if (m_batch)
+            m_batchWritten.emplace_back(id, it->second);
+        m_reserved.erase(it);
+        return u;
+    }
+
+    void forgetOldReservations(int64_t wallSeconds)
+    {
+        while (!m_reservedOrder.empty() && m_reservedOrder.front().second < wallSeconds - RESERVATION_SECONDS) {
+            m_reserved.erase(m_reservedOrder.front().first);
+            m_reservedOrder.pop_front();
+        }
+    }
+
     bool connect(std::string& error)
     {
         // Defaults first: values in the address itself take precedence over them.
@@ -431,6 +558,8 @@ private:
     /// A connection that the server has closed (restart, crash, idle cut) shows itself as a
     /// readable socket, since nothing else arrives unasked on an idle connection of ours: take a
     /// new one before sending, while that is still harmless.
+    bool reachable() { return m_batch ? !m_batchBroken && m_conn : looksAlive() || reconnect(); }
+
     bool looksAlive()
     {
         if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK)
@@ -540,6 +669,14 @@ private:
     /// A batch is open on the connection (one transaction for several commands); a statement in it failed.
     bool m_batch = false;
     bool m_batchBroken = false;
+    /// Ids taken from the sequence and not handed out yet.
+    std::deque<int64_t> m_freeIds;
+    /// New players whose row is not written yet (until their login is confirmed).
+    std::unordered_map<int32_t, Reservation> m_reserved;
+    std::deque<std::pair<int32_t, int64_t>> m_reservedOrder;
+    /// Inside a batch: the ids it handed out and the reservations it wrote, undone when it rolls back.
+    std::vector<int32_t> m_batchCreated;
+    std::vector<std::pair<int32_t, Reservation>> m_batchWritten;
 };
 
 } // namespace

@@ -443,7 +443,13 @@ void ServerState::acceptWs()
             sessions.insert(session);
             session->start();
         }
-        acceptWs();
+        // The next connection in the next pass of the loop, behind the frames already read: a
+        // burst of new connections takes one accept per pass and never holds the turns up
+        // (accepted at once, the whole backlog would be taken in one pass).
+        net::post(ioc, [this] {
+            if (!stopping)
+                acceptWs();
+        });
     });
 }
 

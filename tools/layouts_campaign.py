@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the layouts of the main menu and the campaign screens into Resources/:
 
-    uiMainMenu.json, uiClassicMode.json, uiLevelComplete.json, uiSaveMe.json, uiInGameMenu.json
+    uiMainMenu.json, uiClassicMode.json, uiLevelComplete.json, uiSaveMe.json, uiInGameMenu.json,
+    uiDailyResult.json
 
 and the two flipbook animations made from the frame pictures that tools/make_ui.py draws:
 matching_effect/matching_effect.ExportJson (the burst on a removed tile) and
@@ -136,11 +137,24 @@ def main_menu():
             small_button("btnNewGame", "blue", "TXT_NEW_GAME", [295, 56]),
         ]),
     ])
+    # "New game" over a campaign under way asks again, naming what goes (the code fills in the
+    # level and the score).
+    new_game = panel("pnNewGame", [0, 0], [800, 480], visible=False, dim=True, children=[
+        image("imgNewGameDialog", "dialog_confirm.png", [400, 240], children=[
+            caption("TXT_NEW_GAME_QUESTION", BODY, [200, 150], [360, 100], color=BROWN),
+            small_button("btnNewGameNo", "green", "TXT_BACK", [105, 56]),
+            small_button("btnNewGameYes", "red", "TXT_NEW_GAME", [295, 56]),
+        ]),
+    ])
     return document([
         image("imgBackGround", "bg_menu.png", [400, 240]),
         image("imgTitle", "gfx/localize/imgTitle_en.png", [400, 374]),
         main_button("btnPlay", "green", "TXT_PLAY", [400, 228]),
-        main_button("btnBattle", "purple", "TXT_BATTLE", [400, 144]),
+        main_button("btnBattle", "purple", "TXT_BATTLE", [272, 146]),
+        # The daily board beside the battle, its streak (days in a row) at its right end.
+        main_button("btnDaily", "blue", "TXT_DAILY", [528, 146]),
+        image("imgStreak", "icon_star.png", [682, 146], size=[40, 38],
+              children=[label("bmlStreak", PONY, "0", [46, 19], scale=0.75, anchor=[0, 0.5])]),
         tile_button("btnOption", "icon_settings.png", [60, 48]),
         tile_button("btnFanpage", "icon_fanpage.png", [148, 48]),
         tile_button("bntExit", "icon_exit.png", [236, 48]),
@@ -149,6 +163,7 @@ def main_menu():
         tile_button("btnTheme", "icon_theme.png", [652, 48]),
         tile_button("btnHelp", "icon_help.png", [740, 48]),
         confirm,
+        new_game,
         update,
     ])
 
@@ -157,14 +172,21 @@ def hud_number(name, position, scale=0.75, anchor=None, color=None):
     return label(name, PONY, "0", position, scale=scale, anchor=anchor, color=color)
 
 
+def price_badge(name, picture, price, at=(60, 12)):
+    """A small coin or heart with the price on it, at the lower right corner of a 72-pixel button."""
+    return [image(name, picture, list(at), size=[30, 28] if "heart" in picture else [30, 30],
+                  children=[label("", PONY, price, [15, 14], scale=0.42)])]
+
+
 def classic_mode():
     # Every picture at its own size: the software renderer copies unscaled pictures much faster
-    # than scaled ones, and this scene is drawn every frame. The tiles (drawn by the scene at
-    # x 40..760, y 75..435) lie over the bottom edge of the top bar.
+    # than scaled ones, and this scene is drawn every frame. The bars and buttons are drawn over
+    # the board (x 40..760, y 75..435 on the design window): the top bar's band, pushed 13
+    # pixels past the top, ends where the tiles begin.
     hud_y = 457
     return document([
         image("imgBackground", "bg_play.png", [400, 240]),
-        image("imgTopBar", "top_bar.png", [400, 448]),
+        image("imgTopBar", "top_bar.png", [400, 461]),
         image("imgLevel", "icon_level.png", [28, hud_y],
               children=[hud_number("bmlLevel", [44, 20], anchor=[0, 0.5])]),
         image("imgProcessBar", "timer_frame.png", [322, hud_y], children=[
@@ -180,9 +202,10 @@ def classic_mode():
             image("", "icon_star.png", [32, 28]),
             hud_number("bmlScore", [118, 28], scale=0.8),
         ]),
-        button("btnHintItem", "btn_item_hint.png", [320, 37]),
-        button("btnTimeItem", "btn_item_time.png", [400, 37]),
-        button("btnSwapItem", "btn_item_swap.png", [480, 37]),
+        # Each item carries its price on a badge in its lower right corner.
+        button("btnHintItem", "btn_item_hint.png", [320, 37], children=price_badge("imgHintPrice", "icon_coin_small.png", "10")),
+        button("btnTimeItem", "btn_item_time.png", [400, 37], children=price_badge("imgTimePrice", "icon_coin_small.png", "20")),
+        button("btnSwapItem", "btn_item_swap.png", [480, 37], children=price_badge("imgSwapPrice", "icon_heart.png", "1")),
         button("btnPause", "btn_round_pause.png", [758, 38]),
     ])
 
@@ -228,6 +251,34 @@ def level_complete():
     return document([image("imgBackground", "bg_dialog.png", [400, 240])] + top_hud() + [board, rating_dialog("TXT_LATER")])
 
 
+def fitted(font, texts, box, most=1.0):
+    """The scale at which the longest of these runtime texts fits `box`."""
+    w = max(text_size(font, t)[0] for t in texts)
+    h = max(text_size(font, t)[1] for t in texts)
+    return round(min(most, box[0] / w, box[1] / h), 3)
+
+
+DAILY_ANSWERS = ("TXT_DAILY_KEPT", "TXT_DAILY_WAITING", "TXT_DAILY_REFUSED", "TXT_DAILY_WRONG_DAY",
+                 "TXT_DAILY_OFFLINE", "TXT_DAILY_FAILED", "TXT_DAILY_CLOSED")
+
+
+def daily_result():
+    answers = [t.replace("%d", "100") for i in DAILY_ANSWERS for t in TEXTS[i]]
+    streaks = [t.replace("%d", "1000") for t in TEXTS["TXT_DAILY_STREAK"]]
+    board = panel("pnBoard", [100, 14], [600, 390], children=[
+        image("", "frame_result.png", [300, 170], children=
+              result_row("TXT_SCORE", "bmlScoreValue", 226) + result_row("TXT_TIME", "bmlTimeValue", 180) + [
+                  label("bmlAnswer", BODY, "", [300, 128], scale=fitted(BODY, answers, (500, 34)), color=BROWN),
+                  label("bmlDailyStreak", BODY, "", [300, 90], scale=fitted(BODY, streaks, (500, 30)), color=BROWN),
+              ]),
+        caption("TXT_DAILY_TITLE", PONY, [300, 340], [440, 56]),
+        small_button("btnAgain", "green", "TXT_DAILY_AGAIN", [110, 26]),
+        small_button("btnBoard", "blue", "TXT_DAILY_RANKING", [300, 26]),
+        small_button("btnMenu", "red", "TXT_MAIN_MENU", [490, 26]),
+    ])
+    return document([image("imgBackground", "bg_dialog.png", [400, 240])] + top_hud() + [board])
+
+
 def save_me():
     offers = [
         panel("pnAddTime", [0, 0], [520, 340], visible=False, children=[
@@ -246,8 +297,12 @@ def save_me():
                               small_button("btnNo", "red", "TXT_GIVE_UP", [355, 56])], position=(400, 208)),
     ])
     ads = panel("pnAds", [0, 0], [800, 480], visible=False, dim=True, children=[
+        # One of the three bodies shows: the advertisement offer where the shell can show one,
+        # else the daily gift, or the word that today's gift is taken.
         dialog("TXT_NOT_ENOUGH_COINS", [image("", "icon_coin.png", [260, 226], size=[60, 60]),
-                                        body_text("TXT_ADS_OFFER", [260, 150], box=(440, 80))],
+                                        body_text("TXT_ADS_OFFER", [260, 150], box=(440, 80)),
+                                        body_text("TXT_GIFT_OFFER", [260, 150], box=(440, 80)) | {"visible": False},
+                                        body_text("TXT_GIFT_USED", [260, 150], box=(440, 80)) | {"visible": False}],
                [small_button("btnAdsYes", "green", "TXT_YES", [165, 56]),
                 small_button("btnAdsNo", "red", "TXT_NO", [355, 56])]),
     ])
@@ -258,12 +313,20 @@ def save_me():
 def in_game_menu():
     return document([
         image("imgBackground", "bg_dialog.png", [400, 240]),
-        image("", "panel.png", [400, 196], size=[360, 300]),
-        image("imgBanner", "gfx/localize/imgPause_en.png", [400, 398]),
-        main_button("btnResume", "green", "TXT_RESUME", [400, 276]),
-        main_button("btnMainMenu", "blue", "TXT_MAIN_MENU", [400, 188]),
-        button("btnMusic", "button_music.png", [352, 96], pressed=False),
-        button("btnSound", "button_sound.png", [448, 96], pressed=False),
+        image("", "panel.png", [400, 194], size=[360, 340]),
+        # The title on the ribbon every screen's title has, so that it does not look like a button.
+        image("imgBanner", "banner_ribbon.png", [400, 408],
+              children=[caption("TXT_PAUSE", PONY, [210, 47], [310, 40], most=0.95)]),
+        main_button("btnResume", "green", "TXT_RESUME", [400, 304]),
+        # A new deal of the level costs a life: the badge says so.
+        button("btnRestart", "btn_yellow.png", [400, 226],
+               children=[caption("TXT_RESTART_LEVEL", PONY, [104, 38], [168, 46])]
+               + price_badge("imgRestartPrice", "icon_heart.png", "1", at=(216, 37))),
+        main_button("btnMainMenu", "blue", "TXT_MAIN_MENU", [400, 148]),
+        button("btnMusic", "button_music.png", [320, 68], pressed=False),
+        button("btnSound", "button_sound.png", [400, 68], pressed=False),
+        # The level's slide: the scene draws its arrows over this frame.
+        image("imgSlide", "panel_small.png", [480, 68], size=[64, 64]),
     ])
 
 
@@ -273,6 +336,7 @@ LAYOUTS = {
     "uiLevelComplete.json": level_complete,
     "uiSaveMe.json": save_me,
     "uiInGameMenu.json": in_game_menu,
+    "uiDailyResult.json": daily_result,
 }
 
 

@@ -124,10 +124,10 @@ def logo():
 
 
 def leaderboard():
-    tab_scale = 0.68  # 180 x 56 tabs drawn 122 x 38
+    tab_scale = 0.6  # 180 x 56 tabs drawn 108 x 34: seven in a row
     tab_w, tab_h = 180, 56
 
-    tab_labels = ("bmlCampaign", "bmlBattle", "TXT_LEADERBOARD_DAILY", "TXT_LEADERBOARD_WEEKLY",
+    tab_labels = ("bmlCampaign", "bmlBattle", "bmlDailyBoard", "TXT_LEADERBOARD_DAILY", "TXT_LEADERBOARD_WEEKLY",
                   "TXT_LEADERBOARD_MONTHLY", "TXT_LEADERBOARD_ALL")
     # One size for every tab caption: the one at which the longest fits.
     label_scale = min(fit_scale(PONY, i, tab_w * 0.82, tab_h * 0.82) for i in tab_labels)
@@ -154,12 +154,17 @@ def leaderboard():
     board["children"][-1]["scale"] = min(1.0, error_scale)
 
     list_view = layout("pnBoard", [
-        tab("btnCampaign", "bmlCampaign", 72),
-        tab("btnBattle", "bmlBattle", 198),
-        tab("btnDaily", "TXT_LEADERBOARD_DAILY", 348),
-        tab("btnWeekly", "TXT_LEADERBOARD_WEEKLY", 474),
-        tab("btnMonthly", "TXT_LEADERBOARD_MONTHLY", 600),
-        tab("btnAllTime", "TXT_LEADERBOARD_ALL", 726),
+        tab("btnCampaign", "bmlCampaign", 58),
+        tab("btnBattle", "bmlBattle", 170),
+        tab("btnDailyBoard", "bmlDailyBoard", 282),
+        tab("btnDaily", "TXT_LEADERBOARD_DAILY", 410),
+        tab("btnWeekly", "TXT_LEADERBOARD_WEEKLY", 522),
+        tab("btnMonthly", "TXT_LEADERBOARD_MONTHLY", 634),
+        tab("btnAllTime", "TXT_LEADERBOARD_ALL", 746),
+        # The day board's day in place of the periods: the day before, the day, the day after.
+        round_button("btnDayBack", "left", (470, 400)) | {"scale": 0.6, "visible": False},
+        label("bmlDay", PONY, (578, 400), "2026-12-31", scale=0.6, visible=False),
+        round_button("btnDayNext", "right", (686, 400)) | {"scale": 0.6, "visible": False},
         board,
     ])
 
@@ -167,6 +172,9 @@ def leaderboard():
         caption("TXT_YOUR_NAME", (480, 50), pos=(260, 306), margin=0.9),
         # The name field is placed by code at (110, 175), 300 x 30.
         layout("pnNameField", [], size=(308, 38), position=[106, 171], backgroundColor=[90, 50, 20]),
+        # How many characters are left; the code writes it as the player types.
+        label("bmlNameLeft", BODY, (260, 230), TEXTS["TXT_NAME_LEFT"][0].replace("{n}", "9"), color=BROWN,
+              align="center", scale=fit_scale(BODY, "TXT_NAME_LEFT", 440, 30, largest=0.8)),
         label("bmlNameError", BODY, (260, 120), "", visible=False, color=[200, 40, 30], align="center",
               scale=min(1.0, max(fit_scale(BODY, i, 460, 64) for i in ("TXT_NAME_EMPTY", "TXT_NAME_REFUSED")))),
         small_button("btnDialogBack", "red", (150, 50), "TXT_CANCEL"),

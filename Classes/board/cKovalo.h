@@ -127,10 +127,16 @@ public:
 
     // --- Level setup ---------------------------------------------------------------------
 
+    /// Centres the board on the visible area as the host reports it now (a play scene calls it
+    /// when it opens, since the window may have changed shape since the deal).
+    void placeOnScreen();
     /// Deals a campaign board: the next level after a won one, else level 1 of a new campaign.
     void setNewGame();
     /// Always a new campaign from level 1.
     void resetGame();
+    /// A new deal of the current campaign level: its full time, the score, lives and coins as
+    /// they are (the caller takes the life a restart costs).
+    void restartLevel();
     /// Prepares a battle board from a 448-byte map, the rule number and the battle length.
     /// A map shorter than 448 bytes is refused: nothing changes and false is returned.
     bool setNewBattleGame(std::span<const uint8_t> map, int rule, int seconds);
@@ -207,7 +213,8 @@ public:
     /// A touch at (x, y) pixels from the board origin. False when beyond the last column or row.
     bool onTouchBegan(int x, int y, bool isOpponent);
     void setSelectCards(int col1, int row1, int col2, int row2);
-    /// The timer tick, once per frame.
+    /// The timer tick, once per frame: a second off the level's (or the battle's) time each
+    /// 1000 ms, the part of a frame beyond the second carried to the next.
     void update();
     /// Refills the level time to the full time of the level band.
     void useTimeItem();
@@ -221,7 +228,7 @@ public:
 
     // --- State, in the order the saved progress and the scenes know it -------------------
 
-    int m_iLastTick = 0; ///< ms of the last counted second
+    int m_iLastTick = 0; ///< ms at which the running second began
     int m_iGameState = 0; ///< campaign: 0 playing, 1 level won, 2 level lost
     int m_iBattleState = 0; ///< battle: 0 playing, 1 board cleared, 2 time up
     int m_iLevel = 1; ///< campaign level 1..40; on a battle board the rule number

@@ -36,6 +36,7 @@ public:
     static constexpr const char* KEY_USER_ID = "RMS_USER_ID";
     static constexpr const char* KEY_USER_NAME = "RMS_USER_NAME";
     static constexpr const char* KEY_THEME_ID = "RMS_THEME_ID";
+    static constexpr const char* KEY_GIFT_DAY = "RMS_GIFT_DAY";
 
     /// The store of the process over cProfiler, cKovalo and eng::SettingsStore singletons.
     static cRMSGame* getInstance();
@@ -48,6 +49,10 @@ public:
     void save();
     /// Reads the campaign numbers and, when a campaign is under way, the board.
     void load();
+    /// Saves the campaign when one of its levels is on screen (the play scene, not a battle)
+    /// and has been played on: what a pause does, and what going to the background and the end
+    /// of the process do, so that none of them loses the level. True when it saved.
+    bool saveLevelUnderWay();
     /// Writes the settings keys and flushes.
     void saveConfig();
     /// Reads the settings into the profile and applies the language.

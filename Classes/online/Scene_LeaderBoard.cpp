@@ -2,17 +2,19 @@
 #include "online/Scene_LeaderBoard.h"
 
 #include "app/cScreenNames.h"
+#include "board/cDaily.h"
 #include "campaign/cProfiler.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "network/cUser.h"
-#include "network/cWebSocket.h"
 #include "toolkit/cUtils.h"
 
+#include "engine/core/Clock.h"
 #include "engine/platform/PlatformShell.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiHelpers.h"
 
 namespace {
 
@@ -53,8 +55,7 @@ bool Scene_LeaderBoard::init()
     align("imgBoard", 5, 2);
     align("imgBoardInput", 5, 2);
     align("imgBanner", 5, 1);
-    align("btnBack", 6, 3);
-    align("btnDialogBack", 6, 3);
+    align("btnBack", 6, 1); // the top-right corner
 
     if (eng::Node* input = find("imgBoardInput")) {
         m_pNameBox = eng::TextField::create({300, 30}, cUtils::getText("TXT_INPUT_NAME"), NAME_LENGTH);
@@ -67,6 +68,9 @@ bool Scene_LeaderBoard::init()
         // Inside the frame of the dialog, over the field's border in the layout.
         m_pNameBox->setPosition(110, 175);
         m_pNameBox->setOnReturn([this](const std::string&) { confirmName(); });
+        m_pNameBox->setOnChanged([this](const std::string& text) {
+            eng::ui::setText(getRoot(), "bmlNameLeft", cUtils::charactersLeftText(text, NAME_LENGTH));
+        });
         m_pNameBox->setVisible(false);
         input->addChild(m_pNameBox, 99999);
     }
@@ -91,7 +95,7 @@ void Scene_LeaderBoard::onEnter()
 {
     cScreen::onEnter();
     cGameUser::getInstance()->m_pLeaderBoard = this;
-    m_bConnected = cWebSocket::getInstance()->m_bConnected;
+    m_bConnected = cGameUser::getInstance()->link().connected;
     // A player without a name is asked for one first.
     if (m_bConnected && cProfiler::getInstance()->m_strUserName.empty())
         showPanelInputName(true);
@@ -113,15 +117,21 @@ void Scene_LeaderBoard::setTab(const char* button, const char* label, bool selec
     kdx::kdxUtils::setTextureButton(getRoot(), button, selected ? "button_blue.png" : "button_yellow.png", "", "");
     if (eng::Node* l = find(label))
         l->setColor(selected ? WHITE : BROWN);
+    // The chosen tab stands out: blue, white text, a size larger; the others step back a little.
+    if (eng::Node* tab = find(button)) {
+        if (m_fTabScale < 0)
+            m_fTabScale = tab->getScaleX();
+        tab->setScale(selected ? m_fTabScale * SELECTED_TAB_GROWTH : m_fTabScale);
+        tab->setColor(selected ? WHITE : eng::Color3B{225, 225, 225});
+    }
 }
 
 void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
 {
-    m_iBoard = board == BOARD_CAMPAIGN ? BOARD_CAMPAIGN : BOARD_BATTLE;
-    if (eng::Node* l = find("bmlCampaign"))
-        l->setColor(board == BOARD_CAMPAIGN ? WHITE : BROWN);
-    if (eng::Node* l = find("bmlBattle"))
-        l->setColor(board == BOARD_BATTLE ? WHITE : BROWN);
+    m_iBoard = board == BOARD_CAMPAIGN || board == BOARD_DAILY ? board : BOARD_BATTLE;
+    setTab("btnCampaign", "bmlCampaign", m_iBoard == BOARD_CAMPAIGN);
+    setTab("btnBattle", "bmlBattle", m_iBoard == BOARD_BATTLE);
+    setTab("btnDailyBoard", "bmlDailyBoard", m_iBoard == BOARD_DAILY);
 
     const char* periodTabs[][2] = {{"btnDaily", "TXT_LEADERBOARD_DAILY"}, {"btnWeekly", "TXT_LEADERBOARD_WEEKLY"},
         {"btnMonthly", "TXT_LEADERBOARD_MONTHLY"}, {"btnAllTime", "TXT_LEADERBOARD_ALL"}};
@@ -132,15 +142,12 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
                 tab->setVisible(true);
             setTab(periodTabs[p][0], periodTabs[p][1], p == m_iPeriod);
         }
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_blue.png", "", "");
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnBattle", "button_yellow.png", "", "");
     } else {
         for (const auto& tab : periodTabs)
             if (eng::Node* t = find(tab[0]))
                 t->setVisible(false);
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_yellow.png", "", "");
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnBattle", "button_blue.png", "", "");
     }
+    showDay();
     if (m_pList)
         m_pList->jumpToTop();
 
@@ -152,10 +159,21 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
     showState();
 }
 
+void Scene_LeaderBoard::showDay()
+{
+    const bool daily = m_iBoard == BOARD_DAILY;
+    eng::ui::setVisible(getRoot(), "bmlDay", daily);
+    eng::ui::setVisible(getRoot(), "btnDayBack", daily && m_iDaysBack < DAILY_DAYS - 1);
+    eng::ui::setVisible(getRoot(), "btnDayNext", daily && m_iDaysBack > 0);
+    if (daily)
+        kdx::kdxUtils::setObjectBitmapText(
+            getRoot(), "bmlDay", daily::dayText(daily::dayOfSeconds(eng::clock().wallSeconds()) - m_iDaysBack));
+}
+
 void Scene_LeaderBoard::sendRequest()
 {
     cGameUser* session = cGameUser::getInstance();
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     // While the connection is being made (or made again) the request waits for the login: a
     // request before it would be refused by the server and never answered.
     if (connected && !session->m_bLoggedIn)
@@ -165,6 +183,8 @@ void Scene_LeaderBoard::sendRequest()
         return; // the socket client would drop it; the notice says why, and it is asked again on reconnecting
     if (m_iBoard == BOARD_CAMPAIGN)
         session->handleLeaderBoardCampaign(m_iPeriod);
+    else if (m_iBoard == BOARD_DAILY)
+        session->handleDailyBoard(int32_t(daily::dayOfSeconds(eng::clock().wallSeconds()) - m_iDaysBack));
     else
         session->handleLeaderBoardBattle();
     m_bAwaiting = true;
@@ -173,7 +193,7 @@ void Scene_LeaderBoard::sendRequest()
 
 void Scene_LeaderBoard::showState()
 {
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "TXT_LEADERBOARD_CONNECT_ERROR", !connected);
     if (eng::Node* rename = find("btnRename"))
         rename->setVisible(connected);
@@ -311,7 +331,7 @@ void Scene_LeaderBoard::confirmName()
     if (eng::Node* daily = find("btnDaily"); daily && daily->isVisible())
         activeLeaderBoard(BOARD_CAMPAIGN, m_iPeriod);
     else
-        activeLeaderBoard(BOARD_BATTLE, -1);
+        activeLeaderBoard(m_iBoard, -1);
 }
 
 void Scene_LeaderBoard::nameAnswered(bool accepted)
@@ -345,6 +365,16 @@ bool Scene_LeaderBoard::onButton(const std::string& name)
         activeLeaderBoard(BOARD_CAMPAIGN, m_iPeriod); // back to the period shown last
     else if (name == "btnBattle")
         activeLeaderBoard(BOARD_BATTLE, -1);
+    else if (name == "btnDailyBoard") {
+        m_iDaysBack = 0;
+        activeLeaderBoard(BOARD_DAILY, -1);
+    } else if (name == "btnDayBack" && m_iDaysBack < DAILY_DAYS - 1) {
+        ++m_iDaysBack;
+        activeLeaderBoard(BOARD_DAILY, -1);
+    } else if (name == "btnDayNext" && m_iDaysBack > 0) {
+        --m_iDaysBack;
+        activeLeaderBoard(BOARD_DAILY, -1);
+    }
     return true;
 }
 
@@ -359,7 +389,7 @@ void Scene_LeaderBoard::onBackKey()
 
 void Scene_LeaderBoard::onFrame(float)
 {
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     if (connected != m_bConnected) {
         m_bConnected = connected;
         if (!connected) {

@@ -6,6 +6,7 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cRMSGame.h"
+#include "daily/cDailyRun.h"
 #include "kdx/kdxUtils.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
@@ -15,6 +16,10 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiHelpers.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -58,8 +63,14 @@ bool Scene_MainMenu::init()
     align("imgTitle", 5, 1);
     fitPanel("pnContinue");
     align("imgConfirmDialog", 5, 2);
-    align("btnBattle", 6, 3);
-    align("btnCampaign", 6, 3);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
+    // The row of icon buttons keeps to the bottom corners; Play, Battle, Daily and the streak
+    // stay centred.
+    for (const char* name : {"btnOption", "btnFanpage", "bntExit"})
+        align(name, 4, 3);
+    for (const char* name : {"btnCampaign", "btnLeaderBoard", "btnTheme", "btnHelp"})
+        align(name, 6, 3);
+    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlStreak", cDailyRun::instance().streak());
     eng::ui::setPicture(getRoot(), "imgTitle",
         std::string("gfx/localize/imgTitle_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
     kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
@@ -120,6 +131,19 @@ void Scene_MainMenu::startCampaign()
     openScreen(screens::CLASSIC_MODE);
 }
 
+void Scene_MainMenu::askNewGame()
+{
+    const cKovalo* board = cKovalo::getInstance();
+    std::string text = cUtils::getText("TXT_NEW_GAME_QUESTION");
+    for (const auto& [mark, value] : {std::pair<std::string_view, int>{"{level}", board->m_iLevel},
+             std::pair<std::string_view, int>{"{score}", board->m_iScore}})
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), std::to_string(value));
+    eng::ui::setText(getRoot(), "TXT_NEW_GAME_QUESTION", text);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", true);
+}
+
 void Scene_MainMenu::playAndSave()
 {
     openScreen(screens::CLASSIC_MODE);
@@ -147,10 +171,19 @@ bool Scene_MainMenu::onButton(const std::string& name)
             cRMSGame::getInstance()->load();
         playAndSave();
     } else if (name == "btnNewGame") {
+        askNewGame();
+    } else if (name == "btnNewGameYes") {
         cKovalo::getInstance()->resetGame();
         playAndSave();
+    } else if (name == "btnNewGameNo") {
+        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
+        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", true);
     } else if (name == "btnBattle") {
         openScreen(screens::SEARCH);
+    } else if (name == "btnDaily") {
+        // A new try at today's board; a try left through the pause menu is dropped unsent.
+        cDailyRun::instance().start();
+        openScreen(screens::DAILY_MODE);
     } else if (name == "btnUpdate") {
         eng::platformShell().openMarketLink(profile->m_strUpdateLink);
         eng::Director::getInstance().end();
@@ -169,7 +202,11 @@ void Scene_MainMenu::onBackKey()
     eng::Node* root = getRoot();
     auto* confirm = find("pnContinue");
     auto* update = find("pnUpdate");
-    if (confirm && confirm->isVisible()) {
+    auto* newGame = find("pnNewGame");
+    if (newGame && newGame->isVisible()) {
+        newGame->setVisible(false);
+        kdx::kdxUtils::setObjectLayoutVisible(root, "pnContinue", true);
+    } else if (confirm && confirm->isVisible()) {
         confirm->setVisible(false);
     } else if (update && update->isVisible()) {
         if (!cProfiler::getInstance()->m_bUpdateForced)

@@ -1,6 +1,7 @@
 // The main menu: the hub every other screen returns to. It starts or continues the campaign,
-// leads to the battle search, options, leaderboard, help, themes and exit screens, and shows the
-// update notice the game server can announce after login.
+// starts the day's daily board (its streak beside it), leads to the battle search, options,
+// leaderboard, help, themes and exit screens, and shows the update notice the game server can
+// announce after login.
 #pragma once
 
 #include "app/cScreen.h"
@@ -16,6 +17,9 @@ public:
         {"btnPlay", cWidgetUse::Button},
         {"btnCampaign", cWidgetUse::Button},
         {"btnBattle", cWidgetUse::Button},
+        {"btnDaily", cWidgetUse::Button},
+        {"imgStreak", cWidgetUse::Image},
+        {"bmlStreak", cWidgetUse::BitmapLabel},
         {"btnOption", cWidgetUse::Button},
         {"btnLeaderBoard", cWidgetUse::Button},
         {"btnHelp", cWidgetUse::Button},
@@ -26,6 +30,10 @@ public:
         {"imgConfirmDialog", cWidgetUse::Image},
         {"btnContinue", cWidgetUse::Button},
         {"btnNewGame", cWidgetUse::Button},
+        {"pnNewGame", cWidgetUse::Panel},
+        {"btnNewGameYes", cWidgetUse::Button},
+        {"btnNewGameNo", cWidgetUse::Button},
+        {"TXT_NEW_GAME_QUESTION", cWidgetUse::BitmapLabel},
         {"pnUpdate", cWidgetUse::Panel},
         {"btnUpdate", cWidgetUse::Button},
         {"btnClose", cWidgetUse::Button},
@@ -45,5 +53,8 @@ private:
     void startCampaign();
     /// Opens the campaign play scene and saves the progress at once (the continue choices).
     void playAndSave();
+    /// "New game" over a campaign under way: the question again, with the level and score
+    /// that would be lost.
+    void askNewGame();
     void showUpdateNotice();
 };

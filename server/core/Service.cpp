@@ -208,26 +208,27 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     }
     // The body and its header must decode completely; anything less is not from a client of ours.
     cMessage body;
-    if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(-1000)
-        || body.getLength(-1000) <= 0 || !body.getBinary(-1000)) {
+    if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(key::HEADER)
+        || body.getLength(key::HEADER) <= 0 || !body.getBinary(key::HEADER)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame without a valid message and header");
         return;
     }
     cMessage header;
-    if (!header.decode(body.getBinary(-1000), body.getLength(-1000)) || !header.hasKey(-999)) {
+    if (!header.decode(body.getBinary(key::HEADER), body.getLength(key::HEADER)) || !header.hasKey(key::COMMAND)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame with a damaged header");
         return;
     }
     ++m_stats.framesIn;
-    c.claimedId = header.getInt(-998);
-    const int16_t command = int16_t(header.getShort(-999));
+    c.claimedId = header.getInt(key::USER_ID);
+    const int16_t command = int16_t(header.getShort(key::COMMAND));
     handle(c, command, body, header);
     // Matchmaking changed: the shared pool follows at once.
     if (m_cluster
-        && (command == 14 || command == 15 || command == 16 || command == 19 || command == 23 || command == 29
-            || command == 32))
+        && (command == cmd::BATTLE_JOIN || command == cmd::BATTLE_PLAY || command == cmd::BATTLE_PLAY_BOT
+            || command == cmd::ROOM_QUIT || command == cmd::BATTLE_QUIT || command == cmd::FIND_OPPONENT
+            || command == cmd::PLAYER_AWAY))
         syncPool();
     m_stats.rooms = m_rooms.size();
 }
@@ -236,13 +237,13 @@ void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
 {
     tick();
     switch (command) {
-    case 0:
-        sendEmpty(c, 0, STATUS_OK);
+    case cmd::KEEP_ALIVE:
+        sendEmpty(c, cmd::KEEP_ALIVE, status::OK);
         return;
-    case 1:
+    case cmd::LOGIN:
         login(c, body, header);
         return;
-    case 2:
+    case cmd::CONFIRM_LOGIN:
         confirmLogin(c);
         return;
     default:
@@ -253,57 +254,63 @@ void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
         if (eng::logShown(eng::LogLevel::Debug))
             eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command)
                 + " before a confirmed login");
-        sendEmpty(c, command, STATUS_NOT_LOGGED_IN);
+        sendEmpty(c, command, status::NOT_LOGGED_IN);
         return;
     }
     if (!c.home.empty() && forwardHome(c, command))
         return;
     switch (command) {
-    case 13:
+    case cmd::CHANGE_NAME:
         rename(c, body);
         return;
-    case 26:
+    case cmd::LEADERBOARD_BATTLE:
         battleBoard(c);
         return;
-    case 27:
+    case cmd::LEADERBOARD_CAMPAIGN:
         campaignBoard(c, body);
         return;
-    case 28:
+    case cmd::CAMPAIGN_RESULT:
         campaignResult(c, body);
         return;
-    case 14:
+    case cmd::DAILY_RESULT:
+        dailyResult(c, body);
+        return;
+    case cmd::DAILY_BOARD:
+        dailyBoard(c, body);
+        return;
+    case cmd::BATTLE_JOIN:
         joinPool(c);
         return;
-    case 15:
-    case 16:
+    case cmd::BATTLE_PLAY:
+    case cmd::BATTLE_PLAY_BOT:
         deferOrRun(c, command);
         return;
-    case 19:
-        quitRoom(c, 19);
+    case cmd::ROOM_QUIT:
+        quitRoom(c, cmd::ROOM_QUIT);
         return;
-    case 21:
-        sendEmpty(c, 21, STATUS_OK);
+    case cmd::BATTLE_READY:
+        sendEmpty(c, cmd::BATTLE_READY, status::OK);
         return;
-    case 23:
-        quitRoom(c, 23);
+    case cmd::BATTLE_QUIT:
+        quitRoom(c, cmd::BATTLE_QUIT);
         return;
-    case 24:
+    case cmd::BATTLE_RESULT:
         battleResult(c, body);
         return;
-    case 25:
+    case cmd::BATTLE_TURN:
         battleTurn(c, body);
         return;
-    case 29:
+    case cmd::FIND_OPPONENT:
         findOpponent(c);
         return;
-    case 31:
+    case cmd::DECLINE_INVITATION:
         declineInvitation(c, body);
         return;
-    case 32:
+    case cmd::PLAYER_AWAY:
         disconnectNotice(c);
         return;
     default:
-        sendEmpty(c, command, STATUS_UNKNOWN_COMMAND);
+        sendEmpty(c, command, status::UNKNOWN_COMMAND);
         return;
     }
 }
@@ -329,7 +336,7 @@ void Service::deferOrRun(Conn& c, int16_t command)
 
 void Service::runStart(Conn& c, int16_t command)
 {
-    if (command == 15)
+    if (command == cmd::BATTLE_PLAY)
         startBattle(c);
     else
         startBotBattle(c);
@@ -354,7 +361,7 @@ void Service::runDeferred()
         } else {
             // Logged out meanwhile (the player logged in elsewhere): as if it came now.
             ++m_stats.refusals;
-            sendEmpty(c, d.command, STATUS_NOT_LOGGED_IN);
+            sendEmpty(c, d.command, status::NOT_LOGGED_IN);
         }
         replayHeld(c);
         break;
@@ -389,11 +396,13 @@ void Service::login(Conn& c, cMessage& body, cMessage& header)
     }
     c.pendingId = 0;
 
-    const int32_t claimed = header.getInt(-998);
-    const int32_t device = header.getInt(-997);
-    const auto version = body.getStringView(2);
-    std::string clientVersion = version ? std::string(*version) : std::string();
-    const auto session = header.getStringView(-994);
+    const int32_t claimed = header.getInt(key::USER_ID);
+    const int32_t device = header.getInt(key::DEVICE_ID);
+    // A version holding a zero byte is no version, like one that is missing.
+    const auto version = body.getStringView(key::VERSION);
+    std::string clientVersion
+        = version && version->find('\0') == std::string_view::npos ? std::string(*version) : std::string();
+    const auto session = header.getStringView(key::SESSION);
     if (claimed <= 0 || !session || session->empty() || *session == "-1") {
         loginNewPlayer(c, device, claimed, std::move(clientVersion));
         return;
@@ -419,14 +428,14 @@ void Service::loginNewPlayer(Conn& c, int32_t device, int32_t claimed, std::stri
 {
     if (!mayCreatePlayer(c.link->peerAddress())) {
         ++m_stats.refusals;
-        sendEmpty(c, 1, STATUS_REFUSED);
+        sendEmpty(c, cmd::LOGIN, status::REFUSED);
         return;
     }
     withStore(
         c, [device = device > 0 ? device : 0, at = now()](Store& store) { return store.createUser(device, at); },
         [this, claimed, version = std::move(version)](Conn& conn, std::optional<UserRecord> user) {
             if (!user) {
-                sendEmpty(conn, 1, STATUS_SERVER_ERROR);
+                sendEmpty(conn, cmd::LOGIN, status::SERVER_ERROR);
                 return;
             }
             ++m_stats.newUsers;
@@ -447,15 +456,15 @@ void Service::loginReply(
     cMessage reply;
     addOwnRecord(reply, user, 0);
     for (const auto& sheet : m_sheets)
-        reply.addBinary(-31000 + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
+        reply.addBinary(key::SHEET_FIRST + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
     if (const std::string servers = announcedServers(); !servers.empty())
-        reply.addString(-987, servers);
+        reply.addString(key::SERVERS, servers);
     const bool older = compareVersions(clientVersion, m_config.latestVersion) < 0;
     if (older && !m_config.storeLink.empty())
-        reply.addString(4, m_config.storeLink);
-    send(c, 1, STATUS_OK, reply);
+        reply.addString(key::STORE_LINK, m_config.storeLink);
+    send(c, cmd::LOGIN, status::OK, reply);
     if (compareVersions(clientVersion, m_config.minVersion) < 0)
-        sendEmpty(c, 7, STATUS_OK);
+        sendEmpty(c, cmd::UPDATE_REQUIRED, status::OK);
 }
 
 void Service::confirmLogin(Conn& c)
@@ -463,13 +472,13 @@ void Service::confirmLogin(Conn& c)
     if (c.pendingId <= 0) {
         // Nothing to confirm: the status makes the device start over with 1.
         ++m_stats.refusals;
-        sendEmpty(c, 2, STATUS_NOT_LOGGED_IN);
+        sendEmpty(c, cmd::CONFIRM_LOGIN, status::NOT_LOGGED_IN);
         return;
     }
     const auto session = newSessionText();
     if (!session) {
         eng::logError("login: cannot issue a session for user " + std::to_string(c.pendingId));
-        sendEmpty(c, 2, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::CONFIRM_LOGIN, status::SERVER_ERROR);
         return;
     }
     withStore(
@@ -481,10 +490,10 @@ void Service::confirmLogin(Conn& c)
                 // The row of a login left unconfirmed too long is gone: the device starts over with 1.
                 ++m_stats.refusals;
                 conn.pendingId = 0;
-                sendEmpty(conn, 2, STATUS_NOT_LOGGED_IN);
+                sendEmpty(conn, cmd::CONFIRM_LOGIN, status::NOT_LOGGED_IN);
             } else if (answer.failed) {
                 eng::logError("login: cannot issue a session for user " + std::to_string(conn.pendingId));
-                sendEmpty(conn, 2, STATUS_SERVER_ERROR);
+                sendEmpty(conn, cmd::CONFIRM_LOGIN, status::SERVER_ERROR);
             } else {
                 confirmed(conn, *answer.user, session);
             }
@@ -515,7 +524,7 @@ void Service::confirmed(Conn& c, const UserRecord& user, const std::string& sess
     cMessage reply;
     addOwnRecord(reply, user, engagedOf(c.userId));
     addResume(reply, c.userId);
-    send(c, 2, STATUS_OK, reply, &session);
+    send(c, cmd::CONFIRM_LOGIN, status::OK, reply, &session);
 }
 
 bool Service::mayCreatePlayer(const std::string& address)
@@ -560,7 +569,7 @@ void Service::sweepNewPlayers()
 
 void Service::rename(Conn& c, cMessage& body)
 {
-    const auto raw = body.getStringView(1);
+    const auto raw = body.getStringView(key::NAME);
     const auto name = raw ? normalizeName(*raw) : std::nullopt;
     struct Renamed {
         std::optional<UserRecord> user;
@@ -579,7 +588,7 @@ void Service::rename(Conn& c, cMessage& body)
         },
         [this, accepted = name.has_value()](Conn& conn, Renamed answer) {
             if (!answer.user || (accepted && !answer.stored)) {
-                sendEmpty(conn, 13, STATUS_SERVER_ERROR);
+                sendEmpty(conn, cmd::CHANGE_NAME, status::SERVER_ERROR);
                 return;
             }
             if (!accepted) {
@@ -593,43 +602,43 @@ void Service::rename(Conn& c, cMessage& body)
             }
             cMessage reply;
             addOwnRecord(reply, *answer.user, 0);
-            reply.addBoolean(1, accepted);
-            send(conn, 13, STATUS_OK, reply);
+            reply.addBoolean(key::ACCEPTED, accepted);
+            send(conn, cmd::CHANGE_NAME, status::OK, reply);
         });
 }
 
 void Service::campaignResult(Conn& c, cMessage& body)
 {
-    const int32_t score = body.hasKey(1000) ? body.getInt(1000) : -1;
+    const int32_t score = body.hasKey(key::CAMPAIGN_SCORE) ? body.getInt(key::CAMPAIGN_SCORE) : -1;
     if (score <= 0 || score > m_config.scoreCeiling) {
         ++m_stats.refusals;
         if (eng::logShown(eng::LogLevel::Info))
             eng::logInfo(
                 "campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
         cMessage reply;
-        reply.addBoolean(1, false);
-        send(c, 28, STATUS_OK, reply);
+        reply.addBoolean(key::ACCEPTED, false);
+        send(c, cmd::CAMPAIGN_RESULT, status::OK, reply);
         return;
     }
     withStore(
         c, [id = c.userId, score, at = now()](Store& store) { return store.addCampaignScore(id, score, at); },
         [this](Conn& conn, bool stored) {
             if (!stored) {
-                sendEmpty(conn, 28, STATUS_SERVER_ERROR);
+                sendEmpty(conn, cmd::CAMPAIGN_RESULT, status::SERVER_ERROR);
                 return;
             }
             cMessage reply;
-            reply.addBoolean(1, true);
-            send(conn, 28, STATUS_OK, reply);
+            reply.addBoolean(key::ACCEPTED, true);
+            send(conn, cmd::CAMPAIGN_RESULT, status::OK, reply);
         });
 }
 
 void Service::campaignBoard(Conn& c, cMessage& body)
 {
-    const int32_t period = body.getByte(12);
+    const int32_t period = body.getByte(key::PERIOD);
     if (period < 0 || period > 3) {
         ++m_stats.refusals;
-        sendEmpty(c, 27, STATUS_REFUSED);
+        sendEmpty(c, cmd::LEADERBOARD_CAMPAIGN, status::REFUSED);
         return;
     }
     withStore(
@@ -638,13 +647,13 @@ void Service::campaignBoard(Conn& c, cMessage& body)
             Store& store) { return store.campaignBoard(Period(period), at, id, LEADERBOARD_SIZE); },
         [this, period](Conn& conn, std::optional<BoardResult> board) {
             if (!board) {
-                sendEmpty(conn, 27, STATUS_SERVER_ERROR);
+                sendEmpty(conn, cmd::LEADERBOARD_CAMPAIGN, status::SERVER_ERROR);
                 return;
             }
             cMessage reply;
             addBoard(reply, *board);
-            reply.addByte(12, period);
-            send(conn, 27, STATUS_OK, reply);
+            reply.addByte(key::PERIOD, period);
+            send(conn, cmd::LEADERBOARD_CAMPAIGN, status::OK, reply);
         });
 }
 
@@ -654,25 +663,25 @@ void Service::battleBoard(Conn& c)
         c, [id = c.userId](Store& store) { return store.battleBoard(id, LEADERBOARD_SIZE); },
         [this](Conn& conn, std::optional<BoardResult> board) {
             if (!board) {
-                sendEmpty(conn, 26, STATUS_SERVER_ERROR);
+                sendEmpty(conn, cmd::LEADERBOARD_BATTLE, status::SERVER_ERROR);
                 return;
             }
             cMessage reply;
             addBoard(reply, *board);
-            send(conn, 26, STATUS_OK, reply);
+            send(conn, cmd::LEADERBOARD_BATTLE, status::OK, reply);
         });
 }
 
 void Service::addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged)
 {
     cMessage record;
-    record.addInt(0, user.id);
-    record.addString(1, user.name);
-    record.addInt(2, engaged);
-    body.addBinary(-3000, record.data(), record.dataOutputLen());
+    record.addInt(wire::user::ID, user.id);
+    record.addString(wire::user::NAME, user.name);
+    record.addInt(wire::user::ENGAGED, engaged);
+    body.addBinary(key::OWN_RECORD, record.data(), record.dataOutputLen());
 }
 
-void Service::addBoard(cMessage& body, const BoardResult& board)
+void Service::addBoard(cMessage& body, const BoardResult& board, bool withTimes)
 {
     // Always 100 lines: the client reads a full list; lines past the last player stay empty.
     std::vector<std::string> names(LEADERBOARD_SIZE);
@@ -686,11 +695,18 @@ void Service::addBoard(cMessage& body, const BoardResult& board)
         scores[i] = line.score;
     }
     cMessage list;
-    list.addStringArray(1, names);
-    list.addArray(2, scores.data(), TYPE_INT, int32_t(scores.size()));
-    list.addInt(8, board.ownRank);
-    list.addInt(9, board.ownScore);
-    body.addBinary(-9000, list.data(), list.dataOutputLen());
+    list.addStringArray(wire::list::NAMES, names);
+    list.addArray(wire::list::SCORES, scores.data(), TYPE_INT, int32_t(scores.size()));
+    list.addInt(wire::list::OWN_RANK, board.ownRank);
+    list.addInt(wire::list::OWN_SCORE, board.ownScore);
+    if (withTimes) {
+        std::vector<int32_t> times(LEADERBOARD_SIZE, 0);
+        for (std::size_t i = 0; i < board.top.size() && i < times.size(); ++i)
+            times[i] = board.top[i].millis;
+        list.addArray(wire::list::TIMES, times.data(), TYPE_INT, int32_t(times.size()));
+        list.addInt(wire::list::OWN_MS, board.ownMillis);
+    }
+    body.addBinary(key::LEADERBOARD, list.data(), list.dataOutputLen());
 }
 
 void Service::sendEmpty(Conn& c, int16_t command, int16_t status)
@@ -709,13 +725,13 @@ void Service::send(Conn& c, int16_t command, int16_t status, cMessage& body, con
     }
     const int32_t userId = c.userId > 0 ? c.userId : c.pendingId > 0 ? c.pendingId : c.claimedId;
     cMessage header;
-    header.addShort(-992, status);
-    header.addShort(-999, command);
-    header.addInt(-993, ++c.sequence);
-    header.addInt(-998, userId);
+    header.addShort(key::STATUS, status);
+    header.addShort(key::COMMAND, command);
+    header.addInt(key::SEQUENCE, ++c.sequence);
+    header.addInt(key::USER_ID, userId);
     if (session)
-        header.addString(-994, *session);
-    body.addBinary(-1000, header.data(), header.dataOutputLen());
+        header.addString(key::SESSION, *session);
+    body.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     // A buffer that carried an earlier frame, so that a busy server does not allocate per frame.
     std::vector<uint8_t> payload;
     if (!m_spareBuffers.empty()) {

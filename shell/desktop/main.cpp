@@ -14,6 +14,8 @@
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
+#include "campaign/cRMSGame.h"
+#include "daily/cDailyRun.h"
 #include "network/cWebSocket.h"
 #include "online/cWebService.h"
 
@@ -167,13 +169,18 @@ void startLocalServer(
 }
 
 /// The script actions of the game (`<frame> action NAME`):
-///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show)
-///   state      logs the campaign's level, tiles removed, game state, lives, coins and score
+///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show), on
+///              the daily board while a daily game runs
+///   state      logs the campaign's level, tiles removed, game state, lives, coins, score and
+///              seconds left
+///   board      logs the board as the saved progress writes it
 ///   battle     logs whether a battle is on, its state and both scores
 std::vector<eng::Vec2> scriptAction(const std::string& name)
 {
     cKovalo* board = cKovalo::getInstance();
     if (name == "hint-pair") {
+        if (cDailyRun& daily = cDailyRun::instance(); daily.running())
+            board = &daily.game()->board();
         // The rules leave the hint fields current only where they run the dead-board test
         // themselves (the campaign, a battle against the computer): ask the board now.
         if (board->isEnd(board->m_arrMap) || board->m_iHintCol1 < 0 || board->m_iHintCol2 < 0) {
@@ -193,7 +200,11 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
         eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
             + std::to_string(board->m_iRemoved) + ", game state " + std::to_string(board->m_iGameState) + ", lives "
             + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
-            + std::to_string(board->m_iScore));
+            + std::to_string(board->m_iScore) + ", time " + std::to_string(board->m_iTime));
+        return {};
+    }
+    if (name == "board") {
+        eng::logInfo("script: board " + cRMSGame::buildMapText(board->m_arrMap));
         return {};
     }
     if (name == "battle") {

@@ -3,10 +3,15 @@
 // of a level.
 #include "CampaignFixture.h"
 
+#include "engine/core/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LoadingBar.h"
 
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -19,6 +24,12 @@ bool near(eng::Vec2 a, eng::Vec2 b)
 
 class PlaySceneTest : public CampaignTest {
 protected:
+    /// The short message over the items, "" when none is on show.
+    std::string notice()
+    {
+        auto* text = h().find<eng::ui::TextBMFont>("lblNotice");
+        return text && text->isVisible() ? text->getString() : std::string();
+    }
     /// Tile pictures of the default theme drawn in the last frame.
     int tilesDrawn()
     {
@@ -41,6 +52,17 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
         back();
     }
     ASSERT_EQ(layout(), "uiClassicMode.json");
+    // The level's card says that level 1 does not slide; the clock waits for it, and it goes
+    // by itself after a second and a half.
+    ASSERT_TRUE(levelCardShown());
+    EXPECT_EQ(label("lblCardLevel"), "Level 1");
+    EXPECT_EQ(label("lblCardSlide"), "The tiles stay where they are");
+    EXPECT_EQ(drawn("slide_stay.png").size(), 1u);
+    advance(1400);
+    EXPECT_TRUE(levelCardShown());
+    EXPECT_EQ(timeLeft(), 120);
+    advance(200);
+    EXPECT_FALSE(levelCardShown());
     EXPECT_EQ(label("bmlLevel"), "1");
     EXPECT_EQ(label("bmlScore"), "0");
     EXPECT_EQ(label("bmlLife"), "10");
@@ -69,6 +91,37 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
     restart();
     ASSERT_TRUE(tap("btnPlay"));
     EXPECT_TRUE(layout() == "uiClassicMode.json" || shown("pnContinue"));
+}
+
+TEST_F(PlaySceneTest, OnEveryWindowShapeTheBoardIsCentredAndTheBarsKeepToTheirEdges)
+{
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{700, 780}, Case{1100, 500}, Case{1920, 1080}, Case{800, 480}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        m_windowSize = std::pair{c.width, c.height};
+        restart();
+        play();
+        const eng::Size visible = eng::Director::getInstance().getVisibleSize();
+        const cKovalo& b = board();
+        // The 12 x 6 tiles (14 x 8 with the ring) in the middle, 15 up as on the design window.
+        EXPECT_NEAR(b.m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2.0, visible.width / 2, 1);
+        EXPECT_NEAR(b.m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2.0 - 15, visible.height / 2, 1);
+        // The top bar across the whole width at the top, the pause button in its corner.
+        const eng::Rect bar = h().find("imgTopBar")->getWorldBoundingBox();
+        EXPECT_NEAR(bar.minX(), 0, 1);
+        EXPECT_NEAR(bar.maxX(), visible.width, 1);
+        EXPECT_NEAR(bar.maxY(), visible.height + 13, 1) << "its band pushed a little past the top";
+        EXPECT_GE(bar.minY() + 7, b.m_iOriginY + cKovalo::CELL_SIZE * (cKovalo::ROWS - 1))
+            << "the bar, drawn over the board, covers no tile (its lowest 6 pixels are a soft shadow)";
+        const eng::Rect pause = h().find("btnPause")->getWorldBoundingBox();
+        EXPECT_NEAR(visible.width - pause.maxX(), 800 - 790, 2);
+        EXPECT_NEAR(pause.minY(), 38 - 32, 2);
+        // A tap on a tile's cell still selects it.
+        tapCell(1, 1);
+        EXPECT_TRUE(b.m_bSel1Shown);
+    }
 }
 
 TEST_F(PlaySceneTest, NoAutomaticHintAfterLevelOne)
@@ -205,7 +258,7 @@ TEST_F(PlaySceneTest, ADeadBoardIsReshuffledForALife)
     EXPECT_EQ(layout(), "uiLevelComplete.json");
 }
 
-TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndOnlyClicksWithoutLives)
+TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndIsRefusedWithoutLives)
 {
     Progress p;
     p.life = 1;
@@ -222,11 +275,15 @@ TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndOnlyClicksWithoutLives)
     step(2);
     EXPECT_EQ(layout(), "uiClassicMode.json") << "no lives left, but the level goes on";
 
+    // Without a life it looks disabled; a press is refused with a word and the refusal sound.
+    EXPECT_FALSE(h().find<eng::ui::Button>("btnSwapItem")->isBright());
     const int before = clicks();
     ASSERT_TRUE(tap("btnSwapItem"));
     EXPECT_EQ(label("bmlLife"), "0");
     EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
-    EXPECT_EQ(clicks(), before + 1);
+    EXPECT_EQ(countEffect(Scene_ClassicMode::REFUSAL_SOUND), 1);
+    EXPECT_EQ(clicks(), before);
+    EXPECT_EQ(notice(), "No lives left");
 }
 
 TEST_F(PlaySceneTest, TheTimerBarCountsDownAndWarnsInTheLastTenSeconds)
@@ -272,7 +329,7 @@ TEST_F(PlaySceneTest, PauseFromItsButtonTheBackKeyAndTheBackgroundStopsTheTimer)
         else
             back();
         ASSERT_EQ(layout(), "uiClassicMode.json");
-        EXPECT_GE(board().m_iTime, left - 1) << "a minute in the pause menu costs at most a second";
+        EXPECT_EQ(board().m_iTime, left) << "a minute in the pause menu costs nothing, the resume neither";
         EXPECT_TRUE(audio().isMusicPlaying());
         ASSERT_TRUE(tap("btnPause"));
         ASSERT_TRUE(tap("btnMainMenu"));
@@ -339,10 +396,120 @@ TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
     EXPECT_EQ(label("bmlScore"), std::to_string(score));
     EXPECT_EQ(label("bmlCoin"), std::to_string(coins));
     EXPECT_EQ(label("bmlLife"), std::to_string(lives));
-    EXPECT_GE(timeLeft(), time - 1);
-    EXPECT_LE(timeLeft(), time);
+    EXPECT_EQ(timeLeft(), time) << "continuing takes no second";
+    advance(1000);
+    EXPECT_EQ(timeLeft(), time - 1);
     EXPECT_EQ(playPairs(), 34);
     EXPECT_EQ(layout(), "uiLevelComplete.json");
+}
+
+TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
+{
+    // A saved level with five pairs left, 90 s, score 50, 7 lives.
+    Progress saved;
+    saved.time = 90;
+    saved.score = 50;
+    saved.life = 7;
+    saved.map = boardMap(
+        {{3, 3, 0}, {3, 4, 0}, {3, 5, 1}, {3, 6, 1}, {3, 7, 2}, {3, 8, 2}, {4, 3, 3}, {4, 4, 3}, {4, 5, 4}, {4, 6, 4}});
+    struct Way {
+        const char* name;
+        std::function<void()> open; ///< from the main menu to the level, played on from there
+    };
+    const Way ways[] = {
+        {"Continue of a saved level",
+            [&] {
+                relaunchWith(saved);
+                play();
+            }},
+        {"Next after a won level",
+            [&] {
+                play();
+                playPairs();
+                ASSERT_EQ(layout(), "uiLevelComplete.json");
+                ASSERT_TRUE(tap("btnYes"));
+            }},
+        {"the help pages of a first play",
+            [&] {
+                eng::SettingsStore::getInstance().remove(cRMSGame::KEY_FIRST_PLAY);
+                eng::SettingsStore::getInstance().flush();
+                m_bPlayedBefore = false;
+                restart();
+                m_bPlayedBefore = true;
+                ASSERT_TRUE(tap("btnPlay"));
+                ASSERT_EQ(layout(), "uiHelp.json");
+                back();
+            }},
+        {"New Game over a saved level",
+            [&] {
+                relaunchWith(saved);
+                ASSERT_TRUE(tap("btnPlay"));
+                ASSERT_TRUE(tap("btnNewGame"));
+                ASSERT_TRUE(tap("btnNewGameYes")); // it asks again
+            }},
+        {"Resume from the pause menu",
+            [&] {
+                relaunchWith(saved);
+                play();
+                ASSERT_TRUE(tap("btnPause")); // saves the level as it is now; play goes on after
+                ASSERT_TRUE(tap("btnResume"));
+            }},
+    };
+    for (const Way& way : ways)
+        for (const bool inBackground : {false, true}) {
+            SCOPED_TRACE(testing::Message() << way.name << (inBackground ? ", ended in the background" : ", closed"));
+            // Each from a fresh data folder's state: nothing saved, played before.
+            eng::SettingsStore::getInstance().clear();
+            eng::SettingsStore::getInstance().flush();
+            restart();
+            way.open();
+            ASSERT_EQ(layout(), "uiClassicMode.json");
+            ASSERT_EQ(playPairs(3), 3);
+            advance(3100);
+            const std::string map = cRMSGame::buildMapText(board().m_arrMap);
+            const int level = board().m_iLevel, score = board().m_iScore, lives = board().m_iLife;
+            const int coins = board().m_iCoin, time = board().m_iTime;
+            ASSERT_LT(time, cKovalo::levelSeconds(level)); // the clock ran
+
+            if (inBackground)
+                endedInTheBackgroundAndRestart();
+            else
+                closeAndRestart();
+            ASSERT_TRUE(tap("btnPlay"));
+            ASSERT_TRUE(shown("pnContinue"));
+            ASSERT_TRUE(tap("btnContinue"));
+            ASSERT_EQ(layout(), "uiClassicMode.json");
+            EXPECT_EQ(cRMSGame::buildMapText(board().m_arrMap), map);
+            EXPECT_EQ(label("bmlLevel"), std::to_string(level));
+            EXPECT_EQ(label("bmlScore"), std::to_string(score));
+            EXPECT_EQ(label("bmlLife"), std::to_string(lives));
+            EXPECT_EQ(label("bmlCoin"), std::to_string(coins));
+            EXPECT_EQ(timeLeft(), time);
+        }
+}
+
+TEST_F(PlaySceneTest, ClosingAwayFromALevelLeavesTheSaveAsItWas)
+{
+    // On the pause menu and on the main menu after it the pause has saved the level, and the
+    // clock stands still: closing writes nothing.
+    const auto settingsFile = [&] {
+        std::ifstream in(dataFolder() / AppDelegate::SETTINGS_FILE, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    play();
+    ASSERT_EQ(playPairs(2), 2);
+    ASSERT_TRUE(tap("btnPause"));
+    const std::string saved = settingsFile();
+    closeAndRestart();
+    EXPECT_EQ(settingsFile(), saved);
+
+    play();
+    ASSERT_EQ(playPairs(1), 1);
+    ASSERT_TRUE(tap("btnPause"));
+    ASSERT_TRUE(tap("btnMainMenu"));
+    const std::string atMenu = settingsFile();
+    closeAndRestart();
+    EXPECT_EQ(settingsFile(), atMenu);
 }
 
 } // namespace

@@ -161,9 +161,6 @@ private:
     // The daily board (ServiceDaily.cpp).
     void dailyResult(Conn& c, cMessage& body);
     void dailyBoard(Conn& c, cMessage& body);
-    /// The player's streak as of today, or -1 when the store cannot tell; `lastDay` is set to
-    /// the day it runs to (-1: none).
-    int32_t dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay);
 
     // Battles (ServiceBattle.cpp).
     void joinPool(Conn& c);

@@ -159,6 +159,9 @@ void startLocalServer(
         eng::logWarn("local server: " + error + "; playing without a server");
         return;
     }
+    // The port of the list was taken: the game opens the one the server took instead.
+    if (server.running() && server.port() != port)
+        cWebSocket::redirectLocalPort(port, server.port());
     // The country lookup goes to this server's web service when nothing else was named and the
     // kernel chose its port.
     if (server.running() && server.httpPort() > 0 && server.httpPort() != 50002 && options.webService.empty()

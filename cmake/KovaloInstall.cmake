@@ -17,11 +17,12 @@ endforeach()
 set(KOVALO_DIST "${PROJECT_SOURCE_DIR}/dist")
 set(KOVALO_APP_ID example.kovalo.Kovalo)
 
-foreach(program kovalo kovalo-server)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+if(TARGET kovalo)
+  install(TARGETS kovalo RUNTIME DESTINATION ${KOVALO_GAME_BINDIR})
+endif()
+if(TARGET kovalo-server)
+  install(TARGETS kovalo-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # The resources, without the generators' inputs (there are none under Resources/).
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/Resources/" DESTINATION "${CMAKE_INSTALL_DATADIR}/kovalo")

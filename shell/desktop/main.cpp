@@ -100,7 +100,7 @@ fs::path packagedFolder(const std::string& name, const std::string& marker)
 }
 
 /// kovalo-server beside this program (the build folder's bin/, an installed bin/), else the
-/// first one in PATH.
+/// first one in PATH, else where it was to be installed (a package puts the game into games/).
 fs::path serverProgram()
 {
     const fs::path beside = desktop::executablePath().parent_path() / "kovalo-server";
@@ -118,6 +118,10 @@ fs::path serverProgram()
             start = end + 1;
         }
     }
+#ifdef KOVALO_INSTALLED_SERVER
+    if (access(KOVALO_INSTALLED_SERVER, X_OK) == 0)
+        return KOVALO_INSTALLED_SERVER;
+#endif
     return beside;
 }
 

@@ -55,14 +55,30 @@ trap cleanup EXIT
 
 # ---------------------------------------------------------------------------------------------
 stage "The source tree, as committed plus what is not ignored, into $work/src"
-mkdir -p "$work/src"
-find "$work/src" -mindepth 1 -maxdepth 1 ! -name 'obj-*' -exec rm -rf {} +
+# Copied into a fresh folder, then only the files whose content differs go over into src (with
+# a new time), so that the package build there stays incremental (obj-*, its build folder, is
+# kept between runs).
+incoming=$work/incoming
+rm -rf "$incoming" && mkdir -p "$incoming" "$work/src"
 if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
   (cd "$src" && git ls-files -z --cached --others --exclude-standard |
-    tar --null --ignore-failed-read -T - -cf -) 2>/dev/null | tar -C "$work/src" -xf -
+    tar --null --ignore-failed-read -T - -cf -) 2>/dev/null | tar -C "$incoming" -xf -
 else
-  tar -C "$src" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/src" -xf -
+  tar -C "$src" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$incoming" -xf -
 fi
+(cd "$incoming" && find . -type f -o -type l) | sort >"$work/files-source"
+# What debhelper made last time goes (only its build folder stays), and so does what the
+# source no longer has.
+(cd "$work/src" && rm -rf debian/.debhelper debian/tmp debian/kovalo debian/kovalo-data debian/kovalo-server \
+  debian/files debian/*.substvars debian/*.debhelper.log debian/debhelper-build-stamp)
+(cd "$work/src" && find . -path './obj-*' -prune -o \( -type f -o -type l \) -print) | sort |
+  comm -13 "$work/files-source" - | (cd "$work/src" && xargs -r -d '\n' rm -f)
+while IFS= read -r f; do
+  if ! cmp -s "$incoming/$f" "$work/src/$f"; then
+    mkdir -p "$(dirname "$work/src/$f")" && rm -f "$work/src/$f" && cp -P "$incoming/$f" "$work/src/$f" && touch -h "$work/src/$f"
+  fi
+done <"$work/files-source"
+rm -rf "$incoming"
 [ -f "$work/src/debian/control" ] || fail "no debian/control in the copied tree"
 
 stage "dpkg-buildpackage -b (kovalo and kovalo-server only)"
@@ -148,7 +164,7 @@ fi
 printf '127.0.0.1 localhost\n::1 localhost\n' >"$root/etc/hosts"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d" && chmod +x "$root/usr/sbin/policy-rc.d"
 mount -t proc proc "$root/proc"
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
   HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
 apt_in_root() { in_root apt-get -q -y --no-install-recommends -o Dpkg::Options::=--force-confdef \
   -o Dpkg::Options::=--force-confold "$@" </dev/null; }

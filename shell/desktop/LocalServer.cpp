@@ -232,8 +232,9 @@ LocalServer::Outcome LocalServer::launch(const Options& o, std::string& error)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     stop();
-    error = o.program.string() + " did not answer on port " + std::to_string(o.port) + " within "
-        + std::to_string(o.startTimeoutMs) + " ms";
+    error = o.program.string()
+        + (o.port > 0 ? " did not answer on port " + std::to_string(o.port) : std::string(" reported no ports"))
+        + " within " + std::to_string(o.startTimeoutMs) + " ms";
     return Outcome::Failed;
 }
 

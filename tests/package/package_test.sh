@@ -171,7 +171,7 @@ apt_in_root() { in_root apt-get -q -y --no-install-recommends -o Dpkg::Options::
 apt_in_root update >"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; fail "apt-get update in the root failed"; }
 
 stage "The packages' dependencies from Debian, then a list of every file of the root"
-deps=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Depends Pre-Depends; done |
+deps=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Depends; dpkg-deb -f "$deb" Pre-Depends; done |
   tr ',' '\n' | sed -e 's/^ *//' -e 's/ *$//' | grep -v '^$' | grep -Ev "^(kovalo|kovalo-data|kovalo-server)( |$)" |
   sort -u | paste -sd, -)
 apt_in_root satisfy "$deps" >>"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; fail "the dependencies do not install: $deps"; }
@@ -196,7 +196,9 @@ stage "apt-get install of the previous packages ($prev_version)"
 mkdir -p "$root/tmp/debs/previous" "$root/tmp/debs/new"
 cp "$prev"/*.deb "$root/tmp/debs/previous/"
 cp "${debs[@]}" "$root/tmp/debs/new/"
-apt_in_root install /tmp/debs/previous/kovalo_*.deb /tmp/debs/previous/kovalo-data_*.deb /tmp/debs/previous/kovalo-server_*.deb \
+# The packages of a folder below /tmp/debs, as the root names them.
+debs_in_root() { (cd "$root" && for d in tmp/debs/"$1"/kovalo_*.deb tmp/debs/"$1"/kovalo-data_*.deb tmp/debs/"$1"/kovalo-server_*.deb; do echo "/$d"; done); }
+apt_in_root install $(debs_in_root previous) \
   >>"$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; fail "installing the previous packages failed"; }
 in_root getent passwd kovalo-server >/dev/null || fail "no system user kovalo-server"
 [ "$(stat -c %U "$root/var/lib/kovalo-server")" = kovalo-server ] || fail "/var/lib/kovalo-server is not the server's"
@@ -233,7 +235,7 @@ run_system_server
 db_before=$(sha256sum <"$root/var/lib/kovalo-server/kovalo.db")
 
 stage "apt-get install of this build's packages ($version) over them"
-apt_in_root install /tmp/debs/new/kovalo_*.deb /tmp/debs/new/kovalo-data_*.deb /tmp/debs/new/kovalo-server_*.deb \
+apt_in_root install $(debs_in_root new) \
   >>"$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; fail "the upgrade failed"; }
 for p in kovalo kovalo-data kovalo-server; do
   [ "$(in_root dpkg-query -W -f='${Version}' "$p")" = "$version" ] || fail "$p is not at $version after the upgrade"

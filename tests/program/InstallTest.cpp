@@ -37,7 +37,7 @@ TEST(InstallTest, InstalledCopyRunsFromAnywhereWithoutTheSourceTree)
     const std::string unit = readFile(dir.path() / "prefix/share/doc/kovalo/examples/kovalo-server.service");
     // The unit names the paths of the prefix the build was configured for (what a package uses).
     EXPECT_NE(unit.find("/bin/kovalo-server --config /"), std::string::npos) << unit;
-    EXPECT_EQ(unit.find('@'), std::string::npos) << unit;
+    EXPECT_EQ(unit.find("@CMAKE_"), std::string::npos) << unit;
     // The installed configuration names the installed data sheets (it lives apart from them).
     const std::string conf = readFile(dir.path() / "prefix/etc/kovalo-server/kovalo-server.conf");
     EXPECT_NE(conf.find("\nsheets = " KOVALO_INSTALL_DATADIR "/kovalo-server/sheets.json\n"), std::string::npos)

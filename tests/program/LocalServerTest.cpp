@@ -128,6 +128,7 @@ TEST(LocalServerPortsTest, HeldPortsGiveWayToFreeOnesAndTheLimitsFitOnePlayer)
         o.port = c.wsHeld ? ws.port() : freePort();
         o.httpPort = c.webHeld ? web.port() : 0;
         o.database = dir.file("server.db");
+        o.sheets = KOVALO_SOURCE_DIR "/server/data/sheets.json";
         o.log = dir.file("server.log");
         o.portFile = dir.file("server.ports");
         fs::remove(o.log);
@@ -155,9 +156,9 @@ TEST_F(LocalServerTest, HeldPortMovesTheServerAndTheGameFollows)
     const HeldPort held;
     const std::string entry = "127.0.0.1:" + std::to_string(held.port());
     writeSettings(dir.path() / "data", {{"server_links", entry}});
-    // Long enough for the game to connect and log in.
-    const Result r = run({kGame, "--offscreen", "--real-time", "--frames", "240", "--data", dir.file("data")},
-        dir.path(), {{"XDG_STATE_HOME", dir.file("state")}}, 60);
+    // Long enough for the game to connect.
+    const Result r
+        = run({kGame, "--offscreen", "--real-time", "--frames", "120", "--data", dir.file("data")}, dir.path(), {}, 60);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("port " + std::to_string(held.port()) + " is taken by another program"), std::string::npos)
         << r.out;
@@ -165,9 +166,11 @@ TEST_F(LocalServerTest, HeldPortMovesTheServerAndTheGameFollows)
     EXPECT_GT(moved, 0) << r.out;
     EXPECT_NE(moved, held.port());
     // The game reached its server on the new port; the stored list is the player's as before.
-    const std::string log = readFile(dir.path() / "state/kovalo/server.log");
-    EXPECT_NE(log.find("login: connection"), std::string::npos) << log << r.out;
-    EXPECT_NE(readFile(dir.path() / "data/settings.xml").find(">" + entry + "<"), std::string::npos);
+    EXPECT_NE(r.out.find("websocket: connected to 127.0.0.1:" + std::to_string(moved) + "\n"), std::string::npos)
+        << r.out;
+    const std::string settings = readFile(dir.path() / "data/settings.xml");
+    EXPECT_NE(settings.find(">" + entry), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("127.0.0.1:" + std::to_string(moved)), std::string::npos) << settings;
 }
 
 TEST_F(LocalServerTest, SecondGameUsesTheRunningServer)

@@ -23,7 +23,7 @@ public:
     /// A raw copy of `count` bytes: no prefix, no terminator.
     bool writeString(const void* bytes, int32_t count);
     /// Array elements of `type` (1 to 8) in their wire form, without the array's own tag, type
-    /// and count (see cEncrypt::addArray for the element sources).
+    /// and count (see cMessage::addArray for the element sources).
     bool write(const void* elements, uint8_t type, int32_t count, int32_t elementLength);
 
     /// Whether `count` more bytes fit under the limit.

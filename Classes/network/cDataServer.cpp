@@ -1,7 +1,7 @@
 // The data-sheet store.
 #include "network/cDataServer.h"
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include "engine/core/Log.h"
 
@@ -68,13 +68,13 @@ void cDataServer::dataMapping(const uint8_t* bytes, int32_t length)
     // A cell is read as 4 bytes whatever its column holds: a short text at the very end of
     // the frame read as an integer must not pass the copy, so zeros follow the frame.
     m_data.insert(m_data.end(), kCellWidth, 0);
-    cEncrypt frame(m_data.data(), int32_t(m_data.size()) - kCellWidth);
+    cMessage frame(m_data.data(), int32_t(m_data.size()) - kCellWidth);
 
     for (int32_t s = 0; s < SHEET_COUNT; ++s) {
         const int32_t key = SHEET_KEY_BASE + s;
         if (!frame.hasKey(key))
             continue;
-        cEncrypt sheet(frame.getBinary(key), frame.getLength(key));
+        cMessage sheet(frame.getBinary(key), frame.getLength(key));
         const int32_t rows = sheet.getShort(9000);
         const int32_t cols = sheet.getShort(9001);
         m_rows[std::size_t(s)] = rows;

@@ -26,9 +26,9 @@ std::unique_ptr<cGameUser>& instanceSlot()
     return instance;
 }
 
-std::unique_ptr<cEncrypt> message()
+std::unique_ptr<cMessage> message()
 {
-    return std::make_unique<cEncrypt>();
+    return std::make_unique<cMessage>();
 }
 
 /// Result code of one side: 1 when `mine` is above `theirs`, 2 when below, 0 when equal.
@@ -82,7 +82,7 @@ cGameUser::cGameUser()
     settings.flush();
 }
 
-void cGameUser::send(int command, std::unique_ptr<cEncrypt> msg)
+void cGameUser::send(int command, std::unique_ptr<cMessage> msg)
 {
     cWebSocket::getInstance()->addCommand(command, std::move(msg));
 }
@@ -231,8 +231,8 @@ void cGameUser::handlePlayerDisconnect()
 
 void cGameUser::onMessage(uint8_t* bytes, int32_t length)
 {
-    cEncrypt body(bytes, length);
-    cEncrypt header(body.getBinary(-1000), body.getLength(-1000));
+    cMessage body(bytes, length);
+    cMessage header(body.getBinary(-1000), body.getLength(-1000));
     m_iStatus = int16_t(header.getShort(-992));
     m_iCommand = int16_t(header.getShort(-999));
     m_iSequence = header.getInt(-993);
@@ -260,7 +260,7 @@ void cGameUser::onMessage(uint8_t* bytes, int32_t length)
     }
 }
 
-void cGameUser::handleBindData(cEncrypt& body)
+void cGameUser::handleBindData(cMessage& body)
 {
     cProfiler* profile = cProfiler::getInstance();
     if (auto link = body.getStringView(4)) {
@@ -293,7 +293,7 @@ void cGameUser::onLoginReply(uint8_t* bytes, int32_t length)
     handleConfirmLogIn();
 }
 
-void cGameUser::onLoginConfirmed(cEncrypt& header)
+void cGameUser::onLoginConfirmed(cMessage& header)
 {
     // A confirmation without a session text keeps the one we have.
     if (auto session = header.getStringView(-994))
@@ -304,7 +304,7 @@ void cGameUser::onLoginConfirmed(cEncrypt& header)
     m_bLoggedIn = true;
 }
 
-void cGameUser::resumeBattle(cEncrypt& body)
+void cGameUser::resumeBattle(cMessage& body)
 {
     cProfiler* profile = cProfiler::getInstance();
     cKovalo* board = cKovalo::getInstance();
@@ -334,7 +334,7 @@ void cGameUser::resumeBattle(cEncrypt& body)
     const uint8_t* scores = haveScores ? body.getIntArray(1007, scoreCount) : nullptr;
     if (scores && m_pRoom) {
         for (int32_t seat = 0; seat < scoreCount; ++seat) {
-            const int32_t score = cEncrypt::hostInt(scores, seat);
+            const int32_t score = cMessage::hostInt(scores, seat);
             if (m_pRoom->m_pSeats[std::size_t(seat)] == m_iUserId)
                 board->m_iBattleScore = score;
             else
@@ -344,7 +344,7 @@ void cGameUser::resumeBattle(cEncrypt& body)
     board->m_bHudDirty = true;
 }
 
-void cGameUser::messageReceive(cEncrypt& body)
+void cGameUser::messageReceive(cMessage& body)
 {
     cProfiler* profile = cProfiler::getInstance();
     cKovalo* board = cKovalo::getInstance();
@@ -406,7 +406,7 @@ void cGameUser::messageReceive(cEncrypt& body)
     }
 }
 
-void cGameUser::onBattleTurn(cEncrypt& body)
+void cGameUser::onBattleTurn(cMessage& body)
 {
     cWebSocket* socket = cWebSocket::getInstance();
     cProfiler* profile = cProfiler::getInstance();

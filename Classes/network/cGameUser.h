@@ -3,7 +3,7 @@
 // results, leaderboards, invitations). Main thread only.
 #pragma once
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "network/cSessionViews.h"
 #include "network/cUser.h"
 
@@ -87,9 +87,9 @@ public:
     /// One inflated frame from the socket client. The bytes are decoded in place.
     void onMessage(uint8_t* bytes, int32_t length);
     /// Records and notices carried by any frame with status 0.
-    void handleBindData(cEncrypt& body);
+    void handleBindData(cMessage& body);
     /// The handling by command id (frames other than 1 and 2).
-    void messageReceive(cEncrypt& body);
+    void messageReceive(cMessage& body);
 
     /// The player is in a room whose battle is against a person and is engaged in it (the
     /// background rule sends the disconnect notice then).
@@ -109,12 +109,12 @@ public:
     cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
 
 private:
-    void send(int command, std::unique_ptr<cEncrypt> message);
-    void send(int command) { send(command, std::make_unique<cEncrypt>()); }
+    void send(int command, std::unique_ptr<cMessage> message);
+    void send(int command) { send(command, std::make_unique<cMessage>()); }
     void onLoginReply(uint8_t* bytes, int32_t length);
-    void onLoginConfirmed(cEncrypt& header);
-    void resumeBattle(cEncrypt& body);
-    void onBattleTurn(cEncrypt& body);
+    void onLoginConfirmed(cMessage& header);
+    void resumeBattle(cMessage& body);
+    void onBattleTurn(cMessage& body);
 
     cSessionScreens* m_pScreens = nullptr;
 };

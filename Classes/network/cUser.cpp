@@ -1,7 +1,7 @@
 // Decoding of the user, room and leaderboard records.
 #include "network/cUser.h"
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ std::unique_ptr<cUser> cUser::create(const uint8_t* bytes, int32_t length)
 {
     auto user = std::make_unique<cUser>();
     user->m_pData = copyOf(bytes, length);
-    cEncrypt msg(user->m_pData.data(), int32_t(user->m_pData.size()));
+    cMessage msg(user->m_pData.data(), int32_t(user->m_pData.size()));
     user->m_iId = msg.getInt(0);
     if (auto name = msg.getStringView(1))
         user->m_strName = std::string(*name);
@@ -32,7 +32,7 @@ std::unique_ptr<cRoom> cRoom::create(const uint8_t* bytes, int32_t length)
 {
     auto room = std::make_unique<cRoom>();
     room->m_pData = copyOf(bytes, length);
-    cEncrypt msg(room->m_pData.data(), int32_t(room->m_pData.size()));
+    cMessage msg(room->m_pData.data(), int32_t(room->m_pData.size()));
     room->m_iId = msg.getShort(0);
     room->m_iHostId = msg.getInt(4);
     // A record with fewer seat ids than seats leaves the rest empty instead of reading past it.
@@ -41,7 +41,7 @@ std::unique_ptr<cRoom> cRoom::create(const uint8_t* bytes, int32_t length)
         const int32_t n = std::min(seats->length, m_iSeatCount);
         const uint8_t* pos = msg.getIntArray(6, n);
         for (int32_t i = 0; i < n; ++i)
-            room->m_pSeats[std::size_t(i)] = cEncrypt::hostInt(pos, i);
+            room->m_pSeats[std::size_t(i)] = cMessage::hostInt(pos, i);
     }
     room->m_bEnded = msg.getBoolean(10);
     return room;
@@ -61,7 +61,7 @@ std::unique_ptr<cUserList> cUserList::create(const uint8_t* bytes, int32_t lengt
 {
     auto list = std::make_unique<cUserList>();
     std::vector<uint8_t> copy = copyOf(bytes, length);
-    cEncrypt msg(copy.data(), int32_t(copy.size()));
+    cMessage msg(copy.data(), int32_t(copy.size()));
     for (std::string_view name : msg.getStringList(1))
         list->m_arrNames.emplace_back(name);
     const cHashMap::Entry* scores = msg.index().entry(2);
@@ -70,7 +70,7 @@ std::unique_ptr<cUserList> cUserList::create(const uint8_t* bytes, int32_t lengt
     const uint8_t* pos = msg.getValue(2);
     list->m_arrScores.resize(list->m_arrNames.size(), 0);
     for (std::size_t i = 0; i < list->m_arrScores.size() && int32_t(i) < scoreCount; ++i)
-        list->m_arrScores[i] = cEncrypt::getInt(pos + i * 4);
+        list->m_arrScores[i] = cMessage::getInt(pos + i * 4);
     list->m_iMyRank = msg.getInt(8);
     list->m_iMyScore = msg.getInt(9);
     return list;

@@ -177,7 +177,7 @@ void cWebSocket::resetconnect()
 // ---------------------------------------------------------------------------------------------
 // Sending
 
-void cWebSocket::addCommand(int command, std::unique_ptr<cEncrypt> message)
+void cWebSocket::addCommand(int command, std::unique_ptr<cMessage> message)
 {
     if (!message)
         return;
@@ -200,7 +200,7 @@ void cWebSocket::updateQueueCmd()
 pARR cWebSocket::addHeaderKey(int command) const
 {
     const cGameUser* session = cGameUser::getInstance();
-    cEncrypt header;
+    cMessage header;
     header.addShort(-999, int16_t(command));
     if (session->m_iUserId > 0)
         header.addInt(-998, session->m_iUserId);

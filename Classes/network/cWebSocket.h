@@ -4,7 +4,7 @@
 // tick run on the main thread.
 #pragma once
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "network/pARR.h"
 
 #include "engine/net/WebSocketClient.h"
@@ -34,7 +34,7 @@ public:
 
     /// One queued command: the message (owned until sent) and its id.
     struct CmdMessage {
-        std::unique_ptr<cEncrypt> message;
+        std::unique_ptr<cMessage> message;
         int16_t command = 0;
     };
 
@@ -68,7 +68,7 @@ public:
     void updateServerLinks(const std::string& extra);
 
     /// Queues a command (taking the message) and sends it when nothing is in flight.
-    void addCommand(int command, std::unique_ptr<cEncrypt> message);
+    void addCommand(int command, std::unique_ptr<cMessage> message);
     /// Sends the head of the queue unless a reply is awaited.
     void updateQueueCmd();
     /// The encoded header of an outgoing frame for `command`.

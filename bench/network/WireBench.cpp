@@ -3,7 +3,7 @@
 // and a battle turn. Allocations are counted with a replaced global operator new.
 #include "network/cCompress.h"
 #include "network/cDataServer.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ std::vector<std::vector<uint8_t>> makeSheets()
     for (int r = 0; r < 100; ++r)
         texts.push_back("item_" + std::to_string(r * 7));
     for (int s = 0; s < 5; ++s) {
-        cEncrypt sheet;
+        cMessage sheet;
         sheet.addShort(9000, 100);
         sheet.addShort(9001, 10);
         for (int c = 0; c < 10; ++c)
@@ -69,9 +69,9 @@ std::vector<std::vector<uint8_t>> makeSheets()
     return sheets;
 }
 
-void addHeader(cEncrypt& m, int command)
+void addHeader(cMessage& m, int command)
 {
-    cEncrypt header;
+    cMessage header;
     header.addShort(-992, 0);
     header.addShort(-999, command);
     header.addInt(-993, 12);
@@ -96,14 +96,14 @@ void BM_LoginReplyWithFiveSheets(benchmark::State& state)
     std::size_t wire = 0, size = 0;
     const long a0 = g_allocations, b0 = g_bytes;
     for (auto _ : state) {
-        cEncrypt reply;
+        cMessage reply;
         for (int s = 0; s < 5; ++s)
             reply.addBinary(-31000 + s, sheets[std::size_t(s)].data(), int32_t(sheets[std::size_t(s)].size()));
         addHeader(reply, 1);
         cCompress::gzip(reply.data(), std::size_t(reply.dataOutputLen()), gz);
         cCompress::inflate(gz.data(), gz.size(), plain);
-        cEncrypt body(plain.data(), int32_t(plain.size()));
-        cEncrypt header(body.getBinary(-1000), body.getLength(-1000));
+        cMessage body(plain.data(), int32_t(plain.size()));
+        cMessage header(body.getBinary(-1000), body.getLength(-1000));
         benchmark::DoNotOptimize(header.getShort(-999));
         store.clear();
         store.dataMapping(plain.data(), int32_t(plain.size()));
@@ -121,7 +121,7 @@ void BM_BattleTurn(benchmark::State& state)
     std::size_t wire = 0, size = 0;
     const long a0 = g_allocations, b0 = g_bytes;
     for (auto _ : state) {
-        cEncrypt turn;
+        cMessage turn;
         const uint8_t pair[] = {1, 2, 1, 5};
         const uint8_t path[] = {5, 1, 5, 0, 2, 0, 2, 1};
         turn.addBinary(1003, pair, 4);
@@ -131,8 +131,8 @@ void BM_BattleTurn(benchmark::State& state)
         addHeader(turn, 25);
         cCompress::gzip(turn.data(), std::size_t(turn.dataOutputLen()), gz);
         cCompress::inflate(gz.data(), gz.size(), plain);
-        cEncrypt body(plain.data(), int32_t(plain.size()));
-        cEncrypt header(body.getBinary(-1000), body.getLength(-1000));
+        cMessage body(plain.data(), int32_t(plain.size()));
+        cMessage header(body.getBinary(-1000), body.getLength(-1000));
         benchmark::DoNotOptimize(header.getShort(-999) + body.getShort(1005) + body.getBinary(1003)[0]);
         wire = gz.size();
         size = plain.size();

@@ -32,7 +32,7 @@
 
 #include "board/cKovalo.h"
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <utility> // before Asio: Boost 1.74 uses std::exchange without including it
 
@@ -115,18 +115,18 @@ public:
     int32_t userId = -1;
 
 private:
-    void send(int command, cEncrypt& body);
+    void send(int command, cMessage& body);
     void send(int command)
     {
-        cEncrypt body;
+        cMessage body;
         send(command, body);
     }
     void sendRaw(std::shared_ptr<std::vector<uint8_t>> frame);
     void pump();
     void read();
     void onFrame();
-    void onServerFrame(cEncrypt& body, cEncrypt& header);
-    void onRelayFrame(cEncrypt& body);
+    void onServerFrame(cMessage& body, cMessage& header);
+    void onRelayFrame(cMessage& body);
     void heard(const uint8_t* pair);
     void replied();
     void move();
@@ -373,14 +373,14 @@ void Player::start()
                 return;
             }
             self->m_stage = Stage::Login;
-            cEncrypt body;
+            cMessage body;
             body.addString(2, "0.0.0.1");
             self->send(1, body);
         });
     });
 }
 
-void Player::send(int command, cEncrypt& body)
+void Player::send(int command, cMessage& body)
 {
     sendRaw(load::deviceFrame(body, command, userId, m_sequence, m_session));
 }
@@ -427,10 +427,10 @@ void Player::onFrame()
     }
     if (!cCompress::inflate(static_cast<const uint8_t*>(data.data()), data.size(), m_inflated))
         return;
-    cEncrypt body(m_inflated.data(), int32_t(m_inflated.size()));
+    cMessage body(m_inflated.data(), int32_t(m_inflated.size()));
     if (m_run.relay)
         return onRelayFrame(body);
-    cEncrypt header(body.getBinary(-1000), body.getLength(-1000));
+    cMessage header(body.getBinary(-1000), body.getLength(-1000));
     userId = header.getInt(-998);
     m_sequence = header.getInt(-993);
     onServerFrame(body, header);
@@ -468,7 +468,7 @@ void Player::firstMove()
         move();
 }
 
-void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
+void Player::onServerFrame(cMessage& body, cMessage& header)
 {
     const int command = header.getShort(-999);
     switch (command) {
@@ -515,7 +515,7 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
         m_stage = Stage::Paired;
         if (m_run.across() && guest())
             m_run.guestPaired();
-        cEncrypt room(body.getBinary(-978), body.getLength(-978));
+        cMessage room(body.getBinary(-978), body.getLength(-978));
         m_host = room.getInt(4) == userId;
         if (!m_host)
             return;
@@ -530,9 +530,9 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
             return;
         m_board.loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))));
         m_rule = body.getInt(1001);
-        cEncrypt room(body.getBinary(-978), body.getLength(-978));
+        cMessage room(body.getBinary(-978), body.getLength(-978));
         const uint8_t* seats = room.getIntArray(6);
-        const int32_t a = cEncrypt::getInt(seats), b = cEncrypt::getInt(seats + 4);
+        const int32_t a = cMessage::getInt(seats), b = cMessage::getInt(seats + 4);
         m_opponent = m_run.find(a == userId ? b : a);
         m_stage = Stage::Playing;
         m_waiting = false;
@@ -575,7 +575,7 @@ void Player::onServerFrame(cEncrypt& body, cEncrypt& header)
     }
 }
 
-void Player::onRelayFrame(cEncrypt& body)
+void Player::onRelayFrame(cMessage& body)
 {
     const uint8_t* pair = body.getBinary(1003);
     if (!pair || body.getLength(1003) < 4)
@@ -682,7 +682,7 @@ void Player::move()
 {
     if (m_stage != Stage::Playing || m_waiting || m_run.stopped)
         return;
-    cEncrypt body;
+    cMessage body;
     if (m_run.relay) {
         ++m_counter;
         m_lastPair = {seat(), uint8_t(m_counter >> 16), uint8_t(m_counter >> 8), uint8_t(m_counter)};

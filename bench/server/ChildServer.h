@@ -4,7 +4,7 @@
 #pragma once
 
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <sched.h>
 #include <signal.h>
@@ -33,9 +33,9 @@ namespace load {
 /// A frame as the device builds it: `body`, then the header under -1000 (command, the user id
 /// once known, the sequence, the session text), gzip.
 inline std::shared_ptr<std::vector<uint8_t>> deviceFrame(
-    cEncrypt& body, int command, int32_t userId, int32_t sequence, const std::string& session)
+    cMessage& body, int command, int32_t userId, int32_t sequence, const std::string& session)
 {
-    cEncrypt header;
+    cMessage header;
     header.addShort(-999, command);
     if (userId > 0)
         header.addInt(-998, userId);

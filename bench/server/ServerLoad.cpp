@@ -10,7 +10,7 @@
 #include "ChildServer.h"
 
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <utility> // before Asio: Boost 1.74 uses std::exchange without including it
 
@@ -47,7 +47,7 @@ struct Options {
 /// A keep-alive or login frame as the device builds it.
 std::shared_ptr<std::vector<uint8_t>> frame(int command, int32_t userId, int32_t sequence, const std::string& session)
 {
-    cEncrypt body;
+    cMessage body;
     if (command == 1)
         body.addString(2, "0.0.0.1");
     return load::deviceFrame(body, command, userId, sequence, session);
@@ -162,8 +162,8 @@ void Device::onFrame()
     const auto data = m_buffer.cdata();
     if (!cCompress::inflate(static_cast<const uint8_t*>(data.data()), data.size(), m_inflated))
         return fail();
-    cEncrypt body(m_inflated.data(), int32_t(m_inflated.size()));
-    cEncrypt header(body.getBinary(-1000), body.getLength(-1000));
+    cMessage body(m_inflated.data(), int32_t(m_inflated.size()));
+    cMessage header(body.getBinary(-1000), body.getLength(-1000));
     m_userId = header.getInt(-998);
     m_sequence = header.getInt(-993);
     const int command = header.getShort(-999);

@@ -4,7 +4,7 @@
 // hand the frame buffers back, as the network layer does once a frame is written.
 #include "board/cKovalo.h"
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "server/core/Service.h"
 
 #include "engine/core/Log.h"
@@ -35,9 +35,9 @@ struct Link final : srv::Link {
     std::string peerAddress() const override { return "bench"; }
 };
 
-std::vector<uint8_t> frame(int command, int32_t userId, cEncrypt& body)
+std::vector<uint8_t> frame(int command, int32_t userId, cMessage& body)
 {
-    cEncrypt header;
+    cMessage header;
     header.addShort(-999, command);
     if (userId > 0)
         header.addInt(-998, userId);
@@ -50,7 +50,7 @@ std::vector<uint8_t> frame(int command, int32_t userId, cEncrypt& body)
 
 std::vector<uint8_t> frame(int command, int32_t userId)
 {
-    cEncrypt body;
+    cMessage body;
     return frame(command, userId, body);
 }
 
@@ -98,12 +98,12 @@ struct Bench {
         p.link.service = service.get();
         p.link.keep = true;
         p.id = service->opened(p.link);
-        cEncrypt body;
+        cMessage body;
         body.addString(2, "1.0.0");
         send(p, frame(1, -1, body));
         send(p, frame(2, -1));
-        cEncrypt reply(p.link.last.data(), int32_t(p.link.last.size()));
-        cEncrypt header(reply.getBinary(-1000), reply.getLength(-1000));
+        cMessage reply(p.link.last.data(), int32_t(p.link.last.size()));
+        cMessage header(reply.getBinary(-1000), reply.getLength(-1000));
         p.userId = header.getInt(-998);
     }
 
@@ -124,7 +124,7 @@ std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
     bench.start();
     cKovalo mirror{cRand48(0)};
     {
-        cEncrypt start(bench.a.link.last.data(), int32_t(bench.a.link.last.size()));
+        cMessage start(bench.a.link.last.data(), int32_t(bench.a.link.last.size()));
         mirror.loadArrayMap(std::span<const uint8_t>(start.getBinary(1000), std::size_t(start.getLength(1000))));
     }
     for (int turn = 0; turn < 200; ++turn) {
@@ -135,11 +135,11 @@ std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
             break;
         const uint8_t pair[4] = {uint8_t(mirror.m_iHintRow1), uint8_t(mirror.m_iHintCol1), uint8_t(mirror.m_iHintRow2),
             uint8_t(mirror.m_iHintCol2)};
-        cEncrypt body;
+        cMessage body;
         body.addBinary(1003, pair, 4);
         turns.emplace_back(byA, frame(25, mover.userId, body));
         bench.send(mover, turns.back().second);
-        cEncrypt relayed(other.link.last.data(), int32_t(other.link.last.size()));
+        cMessage relayed(other.link.last.data(), int32_t(other.link.last.size()));
         mirror.m_arrMap[pair[0]][pair[1]]->m_iState = 2;
         mirror.m_arrMap[pair[2]][pair[3]]->m_iState = 2;
         mirror.fixMatrix(mirror.m_arrMap, 10);
@@ -217,7 +217,7 @@ void BM_BattleStart(benchmark::State& state)
 void BM_Login(benchmark::State& state)
 {
     Bench bench;
-    cEncrypt body;
+    cMessage body;
     body.addString(2, "1.0.0");
     const auto one = frame(1, -1, body), two = frame(2, -1);
     for (auto _ : state) {

@@ -7,7 +7,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <chrono>
 
@@ -202,14 +202,14 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
         return;
     }
     // The body and its header must decode completely; anything less is not from a client of ours.
-    cEncrypt body;
+    cMessage body;
     if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(-1000)
         || body.getLength(-1000) <= 0 || !body.getBinary(-1000)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame without a valid message and header");
         return;
     }
-    cEncrypt header;
+    cMessage header;
     if (!header.decode(body.getBinary(-1000), body.getLength(-1000)) || !header.hasKey(-999)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame with a damaged header");
@@ -227,7 +227,7 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     m_stats.rooms = m_rooms.size();
 }
 
-void Service::handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header)
+void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
 {
     tick();
     switch (command) {
@@ -364,7 +364,7 @@ void Service::runDeferred()
     }
 }
 
-void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
+void Service::login(Conn& c, cMessage& body, cMessage& header)
 {
     // A new login on this connection starts over: until 2 confirms it, nobody is logged in here.
     if (c.userId > 0) {
@@ -409,7 +409,7 @@ void Service::login(Conn& c, cEncrypt& body, cEncrypt& header)
             + (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "")
             + ", version " + (clientVersion.empty() ? "?" : clientVersion));
 
-    cEncrypt reply;
+    cMessage reply;
     addOwnRecord(reply, *user, 0);
     for (const auto& sheet : m_sheets)
         reply.addBinary(-31000 + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
@@ -464,7 +464,7 @@ void Service::confirmLogin(Conn& c)
         eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
     if (m_cluster && clusterConfirm(c, *user, *session))
         return; // the reply waits for the instance that holds the player's room
-    cEncrypt reply;
+    cMessage reply;
     addOwnRecord(reply, *user, engagedOf(c.userId));
     addResume(reply, c.userId);
     send(c, 2, STATUS_OK, reply, &*session);
@@ -506,7 +506,7 @@ void Service::sweepNewPlayers()
         eng::logInfo("store: dropped " + std::to_string(dropped) + " players whose login was never confirmed");
 }
 
-void Service::rename(Conn& c, cEncrypt& body)
+void Service::rename(Conn& c, cMessage& body)
 {
     auto user = m_store.findUser(c.userId);
     if (!user) {
@@ -530,13 +530,13 @@ void Service::rename(Conn& c, cEncrypt& body)
         sendEmpty(c, 13, STATUS_SERVER_ERROR);
         return;
     }
-    cEncrypt reply;
+    cMessage reply;
     addOwnRecord(reply, *user, 0);
     reply.addBoolean(1, accepted);
     send(c, 13, STATUS_OK, reply);
 }
 
-void Service::campaignResult(Conn& c, cEncrypt& body)
+void Service::campaignResult(Conn& c, cMessage& body)
 {
     const int32_t score = body.hasKey(1000) ? body.getInt(1000) : -1;
     bool accepted = false;
@@ -551,12 +551,12 @@ void Service::campaignResult(Conn& c, cEncrypt& body)
         sendEmpty(c, 28, STATUS_SERVER_ERROR);
         return;
     }
-    cEncrypt reply;
+    cMessage reply;
     reply.addBoolean(1, accepted);
     send(c, 28, STATUS_OK, reply);
 }
 
-void Service::campaignBoard(Conn& c, cEncrypt& body)
+void Service::campaignBoard(Conn& c, cMessage& body)
 {
     const int32_t period = body.getByte(12);
     if (period < 0 || period > 3) {
@@ -569,7 +569,7 @@ void Service::campaignBoard(Conn& c, cEncrypt& body)
         sendEmpty(c, 27, STATUS_SERVER_ERROR);
         return;
     }
-    cEncrypt reply;
+    cMessage reply;
     addBoard(reply, *board);
     reply.addByte(12, period);
     send(c, 27, STATUS_OK, reply);
@@ -582,21 +582,21 @@ void Service::battleBoard(Conn& c)
         sendEmpty(c, 26, STATUS_SERVER_ERROR);
         return;
     }
-    cEncrypt reply;
+    cMessage reply;
     addBoard(reply, *board);
     send(c, 26, STATUS_OK, reply);
 }
 
-void Service::addOwnRecord(cEncrypt& body, const UserRecord& user, int32_t engaged)
+void Service::addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged)
 {
-    cEncrypt record;
+    cMessage record;
     record.addInt(0, user.id);
     record.addString(1, user.name);
     record.addInt(2, engaged);
     body.addBinary(-3000, record.data(), record.dataOutputLen());
 }
 
-void Service::addBoard(cEncrypt& body, const BoardResult& board)
+void Service::addBoard(cMessage& body, const BoardResult& board)
 {
     // Always 100 lines: the client reads a full list; lines past the last player stay empty.
     std::vector<std::string> names(LEADERBOARD_SIZE);
@@ -609,7 +609,7 @@ void Service::addBoard(cEncrypt& body, const BoardResult& board)
             names[i] = line.name;
         scores[i] = line.score;
     }
-    cEncrypt list;
+    cMessage list;
     list.addStringArray(1, names);
     list.addArray(2, scores.data(), TYPE_INT, int32_t(scores.size()));
     list.addInt(8, board.ownRank);
@@ -619,11 +619,11 @@ void Service::addBoard(cEncrypt& body, const BoardResult& board)
 
 void Service::sendEmpty(Conn& c, int16_t command, int16_t status)
 {
-    cEncrypt body;
+    cMessage body;
     send(c, command, status, body);
 }
 
-void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, const std::string* session)
+void Service::send(Conn& c, int16_t command, int16_t status, cMessage& body, const std::string* session)
 {
     // Until a login is confirmed the device hears its own claim back, or the id that the reply
     // to 1 gave it, so that no frame makes it forget who it is.
@@ -632,7 +632,7 @@ void Service::send(Conn& c, int16_t command, int16_t status, cEncrypt& body, con
         return;
     }
     const int32_t userId = c.userId > 0 ? c.userId : c.pendingId > 0 ? c.pendingId : c.claimedId;
-    cEncrypt header;
+    cMessage header;
     header.addShort(-992, status);
     header.addShort(-999, command);
     header.addInt(-993, ++c.sequence);

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-class cEncrypt;
+class cMessage;
 class cKovalo;
 
 namespace srv {
@@ -126,19 +126,19 @@ private:
     struct Room;
     struct BattleBoard;
 
-    void handle(Conn& c, int16_t command, cEncrypt& body, cEncrypt& header);
+    void handle(Conn& c, int16_t command, cMessage& body, cMessage& header);
     /// Handles `command` (15 or 16) now, or queues it when deferral is on.
     void deferOrRun(Conn& c, int16_t command);
     void runStart(Conn& c, int16_t command);
-    void login(Conn& c, cEncrypt& body, cEncrypt& header);
+    void login(Conn& c, cMessage& body, cMessage& header);
     void confirmLogin(Conn& c);
     /// Whether this address may create one more new player now (and counts it when so).
     bool mayCreatePlayer(const std::string& address);
     /// Drops players that never confirmed a login, and forgets old per-address counts.
     void sweepNewPlayers();
-    void rename(Conn& c, cEncrypt& body);
-    void campaignResult(Conn& c, cEncrypt& body);
-    void campaignBoard(Conn& c, cEncrypt& body);
+    void rename(Conn& c, cMessage& body);
+    void campaignResult(Conn& c, cMessage& body);
+    void campaignBoard(Conn& c, cMessage& body);
     void battleBoard(Conn& c);
 
     // Battles (ServiceBattle.cpp).
@@ -147,15 +147,15 @@ private:
     void startBattle(Conn& c);
     void startBotBattle(Conn& c);
     void quitRoom(Conn& c, int16_t command);
-    void declineInvitation(Conn& c, cEncrypt& body);
+    void declineInvitation(Conn& c, cMessage& body);
     /// Pushes frame 30 to an idle player who accepts invitations, to play the waiting `inviter`
     /// (who waits on the instance `inviterHome`, empty for this one); the player invited, or 0.
     int32_t invite(int32_t inviter, const std::string& inviterHome = {});
     void disconnectNotice(Conn& c);
-    void battleTurn(Conn& c, cEncrypt& body);
-    void battleResult(Conn& c, cEncrypt& body);
+    void battleTurn(Conn& c, cMessage& body);
+    void battleResult(Conn& c, cMessage& body);
     /// What the reply to 2 carries for a player whose room is still known (resume).
-    void addResume(cEncrypt& body, int32_t userId);
+    void addResume(cMessage& body, int32_t userId);
     /// A connection of a confirmed user went away without leaving its room: a battle marks the
     /// player away and waits for a resume; matchmaking lets the player go.
     void dropped(int32_t userId);
@@ -175,15 +175,15 @@ private:
     cKovalo& engineWith(const BattleBoard& board);
     void sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard);
     Conn* online(int32_t userId);
-    void addRoomRecord(cEncrypt& body, const Room& r);
-    void addUserRecord(cEncrypt& body, int32_t key, int32_t userId, int32_t engaged);
+    void addRoomRecord(cMessage& body, const Room& r);
+    void addUserRecord(cMessage& body, int32_t key, int32_t userId, int32_t engaged);
     int64_t millis() const;
 
     /// Appends the header to `body`, compresses it and queues it on the connection.
-    void send(Conn& c, int16_t command, int16_t status, cEncrypt& body, const std::string* session = nullptr);
+    void send(Conn& c, int16_t command, int16_t status, cMessage& body, const std::string* session = nullptr);
     void sendEmpty(Conn& c, int16_t command, int16_t status);
-    void addOwnRecord(cEncrypt& body, const UserRecord& user, int32_t engaged);
-    void addBoard(cEncrypt& body, const BoardResult& board);
+    void addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged);
+    void addBoard(cMessage& body, const BoardResult& board);
     /// Marks the first bad frame of a connection in the log (later ones are only counted).
     void warnOnce(Conn& c, const char* what);
     int64_t now() const;
@@ -257,7 +257,7 @@ private:
     /// Forgets a stand-in; as a lost connection (the battle marks the player away) when `dropped`.
     void removeStandIn(Service::ConnId id, bool dropped);
     /// Frames for a player connected here, built elsewhere: sent with this connection's header.
-    void relayFrame(Conn& c, int16_t command, int16_t status, cEncrypt& body);
+    void relayFrame(Conn& c, int16_t command, int16_t status, cMessage& body);
     void sendBytes(Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length,
         const std::string* session = nullptr);
 

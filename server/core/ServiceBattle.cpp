@@ -4,7 +4,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <sys/random.h>
 
@@ -46,7 +46,7 @@ void boardMap(const cKovalo& board, BoardBytes& map)
     }
 }
 
-void addBoardMap(cEncrypt& body, const BoardBytes& map)
+void addBoardMap(cMessage& body, const BoardBytes& map)
 {
     body.addBinary(1000, map.data(), int32_t(map.size()));
 }
@@ -152,9 +152,9 @@ Service::Room* Service::newRoom(int32_t host)
     return &r;
 }
 
-void Service::addRoomRecord(cEncrypt& body, const Room& r)
+void Service::addRoomRecord(cMessage& body, const Room& r)
 {
-    cEncrypt record;
+    cMessage record;
     record.addShort(0, r.id);
     record.addInt(4, r.seats[0]);
     record.addArray(6, r.seats.data(), TYPE_INT, 2);
@@ -162,7 +162,7 @@ void Service::addRoomRecord(cEncrypt& body, const Room& r)
     body.addBinary(-978, record.data(), record.dataOutputLen());
 }
 
-void Service::addUserRecord(cEncrypt& body, int32_t key, int32_t userId, int32_t engaged)
+void Service::addUserRecord(cMessage& body, int32_t key, int32_t userId, int32_t engaged)
 {
     // The name of a player connected here is known; only others are read from the store.
     std::string name;
@@ -170,7 +170,7 @@ void Service::addUserRecord(cEncrypt& body, int32_t key, int32_t userId, int32_t
         name = *c->name;
     else if (const auto user = m_store.findUser(userId))
         name = user->name;
-    cEncrypt record;
+    cMessage record;
     record.addInt(0, userId);
     record.addString(1, name);
     record.addInt(2, engaged);
@@ -185,7 +185,7 @@ void Service::sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard)
     if (!c)
         return;
     const int seat = r.seatOf(userId);
-    cEncrypt body;
+    cMessage body;
     const int32_t engaged = r.state == Room::State::Playing ? 1 : 0;
     addUserRecord(body, -3000, userId, engaged);
     if (seat >= 0 && r.other(seat) > 0)
@@ -305,7 +305,7 @@ void Service::dropped(int32_t userId)
     r->awaySince[r->seatOf(userId)] = std::max<int64_t>(millis(), 1);
 }
 
-void Service::addResume(cEncrypt& body, int32_t userId)
+void Service::addResume(cMessage& body, int32_t userId)
 {
     Room* r = roomOf(userId);
     if (!r || (r->state != Room::State::Playing && r->state != Room::State::Ended))
@@ -361,7 +361,7 @@ void Service::joinPool(Conn& c)
     m_pool.push_back(c.userId);
     if (m_cluster)
         syncPool(); // before the reply: the shared pool's order is the order of arrival
-    cEncrypt body;
+    cMessage body;
     addRoomRecord(body, *r);
     send(c, 14, STATUS_OK, body);
 }
@@ -404,7 +404,7 @@ void Service::findOpponent(Conn& c)
         return;
     if (invite(c.userId) == 0 && m_cluster)
         inviteAcross(c.userId);
-    cEncrypt body;
+    cMessage body;
     if (millis() - mine->createdMs >= m_config.botWaitMs)
         body.addByte(1001, 1); // nobody came: the device asks for the computer (16)
     send(c, 29, STATUS_OK, body);
@@ -435,7 +435,7 @@ int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
         m_invitations[userId] = {inviter, inviterHome, now};
         // Only the inviter's record: a device takes any room record (-978) as its own room, and
         // the invited player has no seat in the inviter's.
-        cEncrypt body;
+        cMessage body;
         addUserRecord(body, -2000, inviter, 0);
         send(*conn->second, 30, STATUS_OK, body);
         if (eng::logShown(eng::LogLevel::Info))
@@ -445,7 +445,7 @@ int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
     return 0;
 }
 
-void Service::declineInvitation(Conn& c, cEncrypt& body)
+void Service::declineInvitation(Conn& c, cMessage& body)
 {
     m_invitations.erase(c.userId);
     if (body.hasKey(1002) && !body.getBoolean(1002))
@@ -487,7 +487,7 @@ void Service::startBotBattle(Conn& c)
 void Service::quitRoom(Conn& c, int16_t command)
 {
     leaveRoom(c.userId);
-    cEncrypt body;
+    cMessage body;
     addUserRecord(body, -3000, c.userId, 0);
     send(c, command, STATUS_OK, body);
 }
@@ -502,7 +502,7 @@ void Service::disconnectNotice(Conn& c)
     sendEmpty(c, 32, STATUS_OK);
 }
 
-void Service::battleTurn(Conn& c, cEncrypt& body)
+void Service::battleTurn(Conn& c, cMessage& body)
 {
     Room* r = roomOf(c.userId);
     if (!r || r->state != Room::State::Playing || r->bot || !r->board) {
@@ -538,7 +538,7 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
     if (timeUp)
         endRoom(*r, "time up");
 
-    cEncrypt mine;
+    cMessage mine;
     if (!valid) {
         // Refused (taken already, not joinable, or too late): the device gets the true board.
         mine.addShort(1005, r->scores[seat]);
@@ -583,7 +583,7 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
         mine.addByte(1004, 1);
 
     if (Conn* oc = other > 0 ? online(other) : nullptr) {
-        cEncrypt theirs;
+        cMessage theirs;
         const uint8_t pairBytes[4] = {uint8_t(row1), uint8_t(col1), uint8_t(row2), uint8_t(col2)};
         theirs.addBinary(1003, pairBytes, 4);
         uint8_t pathBytes[8] = {};
@@ -605,7 +605,7 @@ void Service::battleTurn(Conn& c, cEncrypt& body)
         endRoom(*r, "board cleared");
 }
 
-void Service::battleResult(Conn& c, cEncrypt& body)
+void Service::battleResult(Conn& c, cMessage& body)
 {
     Room* r = roomOf(c.userId);
     const int64_t now = millis();
@@ -648,7 +648,7 @@ void Service::battleResult(Conn& c, cEncrypt& body)
             return;
         }
     }
-    cEncrypt reply;
+    cMessage reply;
     addUserRecord(reply, -3000, c.userId, 0);
     reply.addByte(2, points);
     send(c, 24, STATUS_OK, reply);

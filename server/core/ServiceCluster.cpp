@@ -12,7 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -161,14 +161,14 @@ std::string Service::announcedServers()
 void Service::sendBytes(
     Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length, const std::string* session)
 {
-    cEncrypt header;
+    cMessage header;
     header.addShort(-992, status);
     header.addShort(-999, command);
     header.addInt(-993, ++c.sequence);
     header.addInt(-998, c.userId);
     if (session)
         header.addString(-994, *session);
-    cEncrypt tail;
+    cMessage tail;
     tail.addBinary(-1000, header.data(), header.dataOutputLen());
     std::vector<uint8_t> message(body, body + length);
     message.insert(message.end(), tail.data(), tail.data() + tail.dataOutputLen());
@@ -181,7 +181,7 @@ void Service::sendBytes(
     c.link->sendFrame(std::move(payload));
 }
 
-void Service::relayFrame(Conn& c, int16_t command, int16_t status, cEncrypt& body)
+void Service::relayFrame(Conn& c, int16_t command, int16_t status, cMessage& body)
 {
     if (c.userId > 0)
         tell(c.gateway, FRAME, c.userId, command, status, 0, body.data(), std::size_t(body.dataOutputLen()));
@@ -410,10 +410,10 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         tick(); // now, so that the tick inside handle() leaves the new stand-in alone
         Conn& s = standIn(m.user, m.from);
         std::vector<uint8_t> copy(m.body, m.body + m.bodyLength);
-        cEncrypt body;
+        cMessage body;
         if (copy.empty() || !body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(-1000))
             return;
-        cEncrypt header;
+        cMessage header;
         if (!header.decode(body.getBinary(-1000), body.getLength(-1000)))
             return;
         const ConnId id = s.id;
@@ -456,7 +456,7 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
             return;
         }
         standIn(m.user, m.from);
-        cEncrypt resume;
+        cMessage resume;
         addResume(resume, m.user);
         tell(m.from, RESUME, m.user, 0, 0, engagedOf(m.user), resume.data(), std::size_t(resume.dataOutputLen()));
         return;
@@ -471,7 +471,7 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
             return;
         if (m.extra < 0)
             local->home.clear();
-        cEncrypt own;
+        cMessage own;
         addOwnRecord(own, confirm.user, std::max(m.extra, 0));
         std::vector<uint8_t> body(own.data(), own.data() + own.dataOutputLen());
         if (m.extra >= 0)
@@ -486,10 +486,10 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         if (m.command == 0 || m.bodyLength == 0)
             return;
         std::vector<uint8_t> copy(m.body, m.body + m.bodyLength);
-        cEncrypt body;
+        cMessage body;
         if (!body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(-1000))
             return;
-        cEncrypt header;
+        cMessage header;
         if (!header.decode(body.getBinary(-1000), body.getLength(-1000)))
             return;
         // Commands relayed on from here read the message again.
@@ -567,7 +567,7 @@ void Service::clusterTick()
         if (conn != m_conns.end() && conn->second->userId == it->first) {
             Conn& c = *conn->second;
             c.home.clear();
-            cEncrypt reply;
+            cMessage reply;
             addOwnRecord(reply, it->second.user, 0);
             send(c, 2, STATUS_OK, reply, &it->second.session);
         }

@@ -2,7 +2,7 @@
 // 9000 rows (short), 9001 columns (short), 10000 + c the column type (byte), c the cells (array).
 #include "server/core/Sheets.h"
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -64,7 +64,7 @@ bool encodeSheet(const rapidjson::Value& sheet, EncodedSheet& out, std::string& 
             return false;
         }
     }
-    cEncrypt m;
+    cMessage m;
     bool ok = m.addShort(9000, R) && m.addShort(9001, K);
     for (int c = 0; c < K && ok; ++c) {
         ok = m.addByte(10000 + c, types[c]);

@@ -224,10 +224,9 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
         return a;
     }
 
-    // Parameters: board, period and lang; others are ignored.
-    Board board;
-    bool periodGiven = false;
-    std::string lang;
+    // Parameters: board, period and lang; others are ignored. A parameter given more than once
+    // counts with its last value, as if the earlier ones were not there.
+    std::optional<std::string> boardValue, periodValue, langValue;
     std::string_view query
         = question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
     while (!query.empty()) {
@@ -236,27 +235,32 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         const auto eq = pair.find('=');
         const std::string key = decode(pair.substr(0, eq));
-        const std::string value = eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1));
-        if (key == "board") {
-            if (value == "battle")
-                board.battle = true;
-            else if (value != "campaign")
-                return plain(400, "bad board '" + shown(value) + "': campaign or battle");
-        } else if (key == "period") {
-            bool known = false;
-            for (std::size_t i = 0; i < PERIOD_NAMES.size(); ++i)
-                if (value == PERIOD_NAMES[i]) {
-                    board.period = static_cast<Period>(i);
-                    known = true;
-                }
-            if (!known)
-                return plain(400, "bad period '" + shown(value) + "': day, week, month or all");
-            periodGiven = true;
-        } else if (key == "lang") {
-            if (value != "en" && value != "vi")
-                return plain(400, "bad lang '" + shown(value) + "': en or vi");
-            lang = value;
-        }
+        std::string value = eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1));
+        if (key == "board")
+            boardValue = std::move(value);
+        else if (key == "period")
+            periodValue = std::move(value);
+        else if (key == "lang")
+            langValue = std::move(value);
+    }
+    Board board;
+    if (boardValue) {
+        if (*boardValue != "battle" && *boardValue != "campaign")
+            return plain(400, "bad board '" + shown(*boardValue) + "': campaign or battle");
+        board.battle = *boardValue == "battle";
+    }
+    const bool periodGiven = periodValue.has_value();
+    if (periodValue) {
+        const auto known = std::find(PERIOD_NAMES.begin(), PERIOD_NAMES.end(), *periodValue);
+        if (known == PERIOD_NAMES.end())
+            return plain(400, "bad period '" + shown(*periodValue) + "': day, week, month or all");
+        board.period = static_cast<Period>(known - PERIOD_NAMES.begin());
+    }
+    std::string lang;
+    if (langValue) {
+        if (*langValue != "en" && *langValue != "vi")
+            return plain(400, "bad lang '" + shown(*langValue) + "': en or vi");
+        lang = *langValue;
     }
     if (board.battle && periodGiven)
         return plain(400, "the battle board has no period");

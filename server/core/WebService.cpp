@@ -88,13 +88,15 @@ HttpAnswer answerWebRequest(std::string_view method, std::string_view target, co
     const std::string_view path = target.substr(0, question);
     if (path != "/cloud/player/" || question == std::string_view::npos)
         return answer;
-    // The query must name the method; other parameters are allowed and ignored.
+    // The query must name the method; other parameters are allowed and ignored. A method given
+    // more than once counts with its last value, as every repeated parameter does.
     std::string_view query = target.substr(question + 1);
     bool asked = false;
     while (!query.empty()) {
         const auto amp = query.find('&');
-        if (query.substr(0, amp) == "method=get-country")
-            asked = true;
+        const std::string_view pair = query.substr(0, amp);
+        if (pair.substr(0, pair.find('=')) == "method")
+            asked = pair == "method=get-country";
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     }
     if (!asked)

@@ -29,7 +29,7 @@ public:
     {
         if (!net.connect(port) || !net.login())
             return false;
-        net.send(13, [&](cEncrypt& m) { m.addString(1, name); });
+        net.send(13, [&](cMessage& m) { m.addString(1, name); });
         if (!net.await(13))
             return false;
         net.send(14);
@@ -57,7 +57,7 @@ public:
 
     void sendPair(const std::array<int, 4>& p)
     {
-        net.send(25, [&](cEncrypt& m) {
+        net.send(25, [&](cMessage& m) {
             const uint8_t bytes[4] = {uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), uint8_t(p[3])};
             m.addBinary(1003, bytes, 4);
         });
@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    void takeRelayed(cEncrypt& body)
+    void takeRelayed(cMessage& body)
     {
         if (body.getLength(1003) == 4) {
             const uint8_t* p = body.getBinary(1003);
@@ -121,12 +121,12 @@ private:
         takeCounts(body);
     }
 
-    static std::span<const uint8_t> load(cEncrypt& body, int key)
+    static std::span<const uint8_t> load(cMessage& body, int key)
     {
         return std::span<const uint8_t>(body.getBinary(key), std::size_t(std::max(body.getLength(key), 0)));
     }
 
-    void takeCounts(cEncrypt& body)
+    void takeCounts(cMessage& body)
     {
         score = body.getShort(1005);
         rival = body.getShort(1006);

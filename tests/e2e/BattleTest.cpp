@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(rename("Minh"));
         ASSERT_TRUE(peer.connect(server->wsPort()));
         ASSERT_TRUE(peer.login());
-        peer.send(13, [](cEncrypt& m) { m.addString(1, "Lan"); });
+        peer.send(13, [](cMessage& m) { m.addString(1, "Lan"); });
         ASSERT_TRUE(peer.await(13));
 
         ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
@@ -139,7 +139,7 @@ protected:
     {
         ASSERT_TRUE(peer.connect(server->wsPort()));
         ASSERT_TRUE(peer.login());
-        peer.send(13, [](cEncrypt& m) { m.addString(1, "Lan"); });
+        peer.send(13, [](cMessage& m) { m.addString(1, "Lan"); });
         ASSERT_TRUE(peer.await(13));
         peer.send(14);
         ASSERT_TRUE(peer.await(14));
@@ -155,7 +155,7 @@ protected:
         const std::array<int, 8> path = wirePath(peerBoard, *pair);
         const std::size_t before = view.points.size();
         const int rivalBefore = cKovalo::getInstance()->m_iRivalScore;
-        peer.send(25, [&](cEncrypt& m) {
+        peer.send(25, [&](cMessage& m) {
             const uint8_t bytes[4]
                 = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
             m.addBinary(1003, bytes, 4);
@@ -248,7 +248,7 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     socket()->m_pSocket->close();
     ASSERT_TRUE(pump([] { return !cWebSocket::getInstance()->m_bConnected; }));
     ASSERT_TRUE(pump([this] { return server->stats().open.load() == 1; })) << "the server did not see the drop";
-    peer.send(25, [&](cEncrypt& m) {
+    peer.send(25, [&](cMessage& m) {
         const uint8_t bytes[4]
             = {uint8_t((*unseen)[0]), uint8_t((*unseen)[1]), uint8_t((*unseen)[2]), uint8_t((*unseen)[3])};
         m.addBinary(1003, bytes, 4);
@@ -295,7 +295,7 @@ TEST_P(BattleRules, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardE
         ASSERT_TRUE(pair) << "the server left the peer a dead board";
         const std::size_t seen = view.points.size();
         const int paints = view.paints;
-        peer.send(25, [&](cEncrypt& m) {
+        peer.send(25, [&](cMessage& m) {
             const uint8_t bytes[4]
                 = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
             m.addBinary(1003, bytes, 4);
@@ -355,7 +355,7 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
     const auto pair = joinablePair(peerBoard);
     ASSERT_TRUE(pair);
     const auto send = [&](Peer& p) {
-        p.send(25, [&](cEncrypt& m) {
+        p.send(25, [&](cMessage& m) {
             const uint8_t bytes[4]
                 = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
             m.addBinary(1003, bytes, 4);
@@ -544,7 +544,7 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
     ASSERT_TRUE(back.login());
     const auto pair = joinablePair(peerBoard);
     ASSERT_TRUE(pair);
-    back.send(25, [&](cEncrypt& m) {
+    back.send(25, [&](cMessage& m) {
         const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
         m.addBinary(1003, bytes, 4);
     });

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "network/cDataServer.h"
-#include "network/cEncrypt.h"
 #include "network/cGameUser.h"
+#include "network/cMessage.h"
 #include "network/cSessionViews.h"
 #include "network/cUser.h"
 #include "network/cWebSocket.h"

@@ -22,10 +22,10 @@ public:
         int command = -1;
         std::vector<uint8_t> bytes;
         /// A fresh decode of the frame (the bytes are copied, so getters may convert in place).
-        std::unique_ptr<cEncrypt> body()
+        std::unique_ptr<cMessage> body()
         {
             m_copy = bytes;
-            return std::make_unique<cEncrypt>(m_copy.data(), int32_t(m_copy.size()));
+            return std::make_unique<cMessage>(m_copy.data(), int32_t(m_copy.size()));
         }
 
     private:
@@ -39,12 +39,12 @@ public:
     }
 
     /// Sends one command with the header a device writes.
-    void send(int command, const std::function<void(cEncrypt&)>& fill = {})
+    void send(int command, const std::function<void(cMessage&)>& fill = {})
     {
-        cEncrypt body;
+        cMessage body;
         if (fill)
             fill(body);
-        cEncrypt header;
+        cMessage header;
         header.addShort(-999, int16_t(command));
         if (userId > 0)
             header.addInt(-998, userId);
@@ -86,7 +86,7 @@ public:
     /// were set before.
     bool login()
     {
-        send(1, [](cEncrypt& m) { m.addString(2, "0.0.0.1"); });
+        send(1, [](cMessage& m) { m.addString(2, "0.0.0.1"); });
         if (!await(1))
             return false;
         send(2);
@@ -106,10 +106,10 @@ public:
         Frame f;
         if (!cCompress::inflate(data.data(), data.size(), f.bytes))
             return;
-        cEncrypt body(f.bytes.data(), int32_t(f.bytes.size()));
+        cMessage body(f.bytes.data(), int32_t(f.bytes.size()));
         std::vector<uint8_t> headerBytes(
             body.getBinary(-1000), body.getBinary(-1000) + std::max(body.getLength(-1000), 0));
-        cEncrypt header(headerBytes.data(), int32_t(headerBytes.size()));
+        cMessage header(headerBytes.data(), int32_t(headerBytes.size()));
         f.status = header.getShort(-992);
         f.command = header.getShort(-999);
         m_sequence = header.getInt(-993);

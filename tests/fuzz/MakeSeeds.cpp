@@ -6,7 +6,7 @@
 #include "board/cKovalo.h"
 #include "campaign/cRMSGame.h"
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "server/core/Sheets.h"
 
 #include "engine/storage/SettingsStore.h"
@@ -42,7 +42,7 @@ Bytes readFile(const fs::path& path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Bytes bytesOf(const cEncrypt& m)
+Bytes bytesOf(const cMessage& m)
 {
     return Bytes(m.data(), m.data() + m.dataOutputLen());
 }
@@ -66,7 +66,7 @@ void appendI32(Bytes& to, int32_t v)
 std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::EncodedSheet>& sheets)
 {
     std::vector<std::pair<std::string, Bytes>> out;
-    cEncrypt header;
+    cMessage header;
     header.addShort(-992, 0);
     header.addShort(-999, 1);
     header.addInt(-993, 7);
@@ -74,11 +74,11 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
     header.addString(-994, "0123456789abcdef0123456789abcdef01234567");
     out.emplace_back("header", bytesOf(header));
 
-    cEncrypt own;
+    cMessage own;
     own.addInt(0, 42);
     own.addString(1, "Minh");
     own.addInt(2, 0);
-    cEncrypt login;
+    cMessage login;
     login.addBinary(-3000, own.data(), own.dataOutputLen());
     for (const auto& s : sheets)
         login.addBinary(-31000 + s.number, s.bytes.data(), int32_t(s.bytes.size()));
@@ -87,7 +87,7 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
     out.emplace_back("login_reply", bytesOf(login));
 
     const int32_t seats[] = {42, 43};
-    cEncrypt room;
+    cMessage room;
     room.addShort(0, 17);
     room.addInt(4, 42);
     room.addArray(6, seats, TYPE_INT, 2);
@@ -96,7 +96,7 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
 
     std::vector<std::string> names = {"Minh", "#43", "Lan", ""};
     const int32_t scores[] = {900, 850, 10, 0};
-    cEncrypt list;
+    cMessage list;
     list.addStringArray(1, names);
     list.addArray(2, scores, TYPE_INT, 4);
     list.addInt(8, 2);
@@ -108,7 +108,7 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
     const double doubles[] = {2.5};
     const uint8_t blobs[] = {1, 2, 3, 4, 5, 6};
     const char* texts[] = {"a", "bc"};
-    cEncrypt all;
+    cMessage all;
     all.addByte(1, 200);
     all.addShort(2, -5);
     all.addInt(3, 123456);
@@ -127,7 +127,7 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
     out.emplace_back("every_kind", bytesOf(all));
 
     // The shape of the fault once found: an int, then an empty string.
-    cEncrypt intThenText;
+    cMessage intThenText;
     intThenText.addInt(1, 5);
     intThenText.addString(2, "");
     out.emplace_back("int_then_text", bytesOf(intThenText));
@@ -292,7 +292,7 @@ int main(int argc, char** argv)
     write("savedboard", "won_level", savedBoard(1, 9, 5000, 300, 3, 40, true));
     write("savedboard", "numbers_at_the_limits", savedBoard(1, INT_MAX, INT_MAX, INT_MAX, INT_MIN, INT_MAX, true));
 
-    cEncrypt name, period, score, outcome, pair;
+    cMessage name, period, score, outcome, pair;
     name.addString(1, "Minh");
     period.addByte(12, 3);
     score.addInt(1000, 4321);

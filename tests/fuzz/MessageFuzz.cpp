@@ -3,7 +3,7 @@
 // array they were asked for.
 #include "FuzzSupport.h"
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "network/cWire.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ bool inside(const void* p, std::size_t n)
     return b >= g_begin && b <= g_end && std::size_t(g_end - b) >= n;
 }
 
-void readAll(cEncrypt& m, int32_t key, int32_t count)
+void readAll(cMessage& m, int32_t key, int32_t count)
 {
     if (const char* s = m.getString(key)) {
         const auto view = m.getStringView(key);
@@ -66,7 +66,7 @@ void readAll(cEncrypt& m, int32_t key, int32_t count)
         const int32_t n = count < e->length ? (count > 0 ? count : 0) : e->length;
         FUZZ_CHECK(inside(ints, std::size_t(n) * 4));
         for (int32_t i = 0; i < n; ++i)
-            fuzz::keep(cEncrypt::hostInt(ints, i));
+            fuzz::keep(cMessage::hostInt(ints, i));
         FUZZ_CHECK(onlyChanged(ints, std::size_t(n) * 4));
         m.getIntArray(key, count);
     }
@@ -76,7 +76,7 @@ void readAll(cEncrypt& m, int32_t key, int32_t count)
         const int32_t n = count < e->length ? (count > 0 ? count : 0) : e->length;
         FUZZ_CHECK(inside(shorts, std::size_t(n) * 2));
         for (int32_t i = 0; i < n; ++i)
-            fuzz::keep(cEncrypt::hostShort(shorts, i));
+            fuzz::keep(cMessage::hostShort(shorts, i));
         FUZZ_CHECK(onlyChanged(shorts, std::size_t(n) * 2));
         m.getShortArray(key, count);
     }
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     uint8_t* buffer = bytes.data();
     g_begin = buffer;
     g_end = buffer + size;
-    cEncrypt m(buffer, int32_t(size));
+    cMessage m(buffer, int32_t(size));
     // Every key that may stand in the input, and the keys the protocol uses.
     const int32_t count = size >= 2 ? int32_t(data[size - 1]) * 3 : 7;
     for (std::size_t i = 0; i + 4 <= size && i < 256; ++i)

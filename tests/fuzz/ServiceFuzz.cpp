@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "network/cCompress.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "server/core/Service.h"
 #include "server/core/Store.h"
 
@@ -34,10 +34,10 @@ public:
     {
         std::vector<uint8_t> plain;
         FUZZ_CHECK(cCompress::inflate(payload.data(), payload.size(), plain));
-        cEncrypt body;
+        cMessage body;
         FUZZ_CHECK(!plain.empty() && body.decode(plain.data(), int32_t(plain.size())));
         FUZZ_CHECK(body.getBinary(-1000) != nullptr);
-        cEncrypt header;
+        cMessage header;
         FUZZ_CHECK(header.decode(body.getBinary(-1000), body.getLength(-1000)));
         FUZZ_CHECK(header.hasKey(-999) && header.hasKey(-992) && header.hasKey(-993));
         userId = header.getInt(-998);
@@ -61,7 +61,7 @@ private:
 /// A frame as a device builds it: the body's entries, then the header under -1000, gzip.
 std::vector<uint8_t> frameOf(Device& d, int16_t command, std::string_view bodyBytes, bool withSession)
 {
-    cEncrypt header;
+    cMessage header;
     header.addShort(-999, command);
     header.addInt(-998, d.userId);
     header.addInt(-993, ++d.sequence);
@@ -69,7 +69,7 @@ std::vector<uint8_t> frameOf(Device& d, int16_t command, std::string_view bodyBy
     if (withSession)
         header.addString(-994, d.session);
     std::vector<uint8_t> plain(bodyBytes.begin(), bodyBytes.end());
-    cEncrypt tail;
+    cMessage tail;
     tail.addBinary(-1000, header.data(), header.dataOutputLen());
     plain.insert(plain.end(), tail.data(), tail.data() + tail.dataOutputLen());
     std::vector<uint8_t> out;

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "network/cDataServer.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "server/core/Sheets.h"
 
 #include <string>
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::string error;
     if (!srv::parseSheets(std::string(rest.begin(), rest.end()), sheets, error))
         return 0;
-    cEncrypt reply;
+    cMessage reply;
     for (const auto& sheet : sheets)
         FUZZ_CHECK(reply.addBinary(
             cDataServer::SHEET_KEY_BASE + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size())));

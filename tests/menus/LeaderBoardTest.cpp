@@ -43,11 +43,11 @@ protected:
         e2e::Peer p;
         ASSERT_TRUE(p.connect(server.wsPort()));
         ASSERT_TRUE(p.login());
-        p.send(cGameUser::CMD_CHANGE_NAME, [&](cEncrypt& m) { m.addString(1, name); });
+        p.send(cGameUser::CMD_CHANGE_NAME, [&](cMessage& m) { m.addString(1, name); });
         ASSERT_TRUE(p.await(cGameUser::CMD_CHANGE_NAME));
         if (campaignScore > 0) {
             h().clock().setWallSeconds(NOW - ago);
-            p.send(cGameUser::CMD_CAMPAIGN_WIN, [&](cEncrypt& m) { m.addInt(1000, campaignScore); });
+            p.send(cGameUser::CMD_CAMPAIGN_WIN, [&](cMessage& m) { m.addInt(1000, campaignScore); });
             ASSERT_TRUE(p.await(cGameUser::CMD_CAMPAIGN_WIN));
             h().clock().setWallSeconds(NOW);
         }
@@ -56,7 +56,7 @@ protected:
             ASSERT_TRUE(p.await(cGameUser::CMD_BATTLE_JOIN));
             p.send(cGameUser::CMD_BATTLE_PLAY_BOT);
             ASSERT_TRUE(p.await(cGameUser::CMD_BATTLE_START));
-            p.send(cGameUser::CMD_BATTLE_WIN, [](cEncrypt& m) { m.addByte(11, 1); });
+            p.send(cGameUser::CMD_BATTLE_WIN, [](cMessage& m) { m.addByte(11, 1); });
             ASSERT_TRUE(p.await(cGameUser::CMD_BATTLE_WIN));
             p.send(cGameUser::CMD_BATTLE_QUIT);
             ASSERT_TRUE(p.await(cGameUser::CMD_BATTLE_QUIT));

@@ -1,7 +1,7 @@
 // Records decoded from messages (user, room, leaderboard list) and the data-sheet store.
 #include "WireHelpers.h"
 #include "network/cDataServer.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 #include "network/cUser.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ using wiretest::hex;
 
 TEST(Records, UserCopiesItsBytes)
 {
-    cEncrypt m;
+    cMessage m;
     m.addInt(0, 77);
     m.addString(1, "Lan");
     m.addInt(2, 1);
@@ -38,7 +38,7 @@ TEST(Records, RoomSeats)
     const Case cases[]
         = {{{5, 9}, true}, {{5, 0}, false}, {{5, -1}, false}, {{5}, false}, {{5, 9, 11}, true}, {{}, false}};
     for (const Case& c : cases) {
-        cEncrypt m;
+        cMessage m;
         m.addShort(0, 12);
         m.addInt(4, 5);
         if (!c.seats.empty())
@@ -60,7 +60,7 @@ TEST(Records, LeaderboardList)
 {
     const char* names[] = {"An", "Binh", "Chi"};
     const int32_t scores[] = {900, 800}; // one short: the last name scores 0
-    cEncrypt m;
+    cMessage m;
     m.addArray(1, names, TYPE_STRING, 3);
     m.addArray(2, scores, TYPE_INT, 2);
     m.addInt(8, 4);
@@ -76,9 +76,9 @@ TEST(Records, LeaderboardList)
 namespace {
 
 /// A login reply carrying `sheet` under key -31000 + number.
-std::vector<uint8_t> replyWithSheet(int number, const cEncrypt& sheet)
+std::vector<uint8_t> replyWithSheet(int number, const cMessage& sheet)
 {
-    cEncrypt reply;
+    cMessage reply;
     reply.addInt(7, 1);
     reply.addBinary(cDataServer::SHEET_KEY_BASE + number, sheet.data(), sheet.dataOutputLen());
     return bytesOf(reply);
@@ -90,7 +90,7 @@ TEST(DataSheets, IntegerAndTextColumns)
 {
     const int32_t ints[] = {300, -5, 0};
     const char* texts[] = {"one", "", "three"};
-    cEncrypt sheet;
+    cMessage sheet;
     sheet.addShort(9000, 3);
     sheet.addShort(9001, 2);
     sheet.addByte(10000, 1);
@@ -130,7 +130,7 @@ TEST(DataSheets, ColumnTypesAndMismatchedColumns)
     const float floats[] = {2.5f, -1.25f};
     const int32_t ints[] = {1, 2};
     const char* texts[] = {"a", "b"};
-    cEncrypt sheet;
+    cMessage sheet;
     sheet.addShort(9000, 4); // announces more rows than the columns hold
     sheet.addShort(9001, 5);
     sheet.addByte(10000, 2);
@@ -161,7 +161,7 @@ TEST(DataSheets, RawCellBytesAndRefill)
     // An integer cell holding 00 00 01 2C reads 300.
     std::vector<uint8_t> sheetBytes
         = hex("00002328 03 0001  00002329 03 0001  00002710 02 01  00000000 09 04 0001 0000012C");
-    cEncrypt reply;
+    cMessage reply;
     reply.addBinary(-31000, sheetBytes.data(), int32_t(sheetBytes.size()));
     std::vector<uint8_t> bytes = bytesOf(reply);
     cDataServer store;
@@ -171,12 +171,12 @@ TEST(DataSheets, RawCellBytesAndRefill)
     // A second reply mapped without a clear replaces the first: no cell keeps pointing into
     // the released copy (the larger reply moves the copy elsewhere).
     const int32_t seven[] = {7, 8};
-    cEncrypt sheet2;
+    cMessage sheet2;
     sheet2.addShort(9000, 2);
     sheet2.addShort(9001, 1);
     sheet2.addByte(10000, 1);
     sheet2.addArray(0, seven, TYPE_INT, 2);
-    cEncrypt reply2;
+    cMessage reply2;
     reply2.addString(1, std::string(4000, 'p'));
     reply2.addBinary(-31000, sheet2.data(), sheet2.dataOutputLen());
     std::vector<uint8_t> bytes2 = bytesOf(reply2);
@@ -187,7 +187,7 @@ TEST(DataSheets, RawCellBytesAndRefill)
     EXPECT_EQ(store.size(), 4);
 
     // A reply without sheets, after the clear, leaves the store empty.
-    cEncrypt bare;
+    cMessage bare;
     bare.addInt(1, 1);
     std::vector<uint8_t> bareBytes = bytesOf(bare);
     store.clear();
@@ -197,7 +197,7 @@ TEST(DataSheets, RawCellBytesAndRefill)
 
     // A text cell at the very end of the frame read as a number stays inside the store's copy.
     const char* lastTexts[] = {"x", ""};
-    cEncrypt textSheet;
+    cMessage textSheet;
     textSheet.addShort(9000, 2);
     textSheet.addShort(9001, 1);
     textSheet.addByte(10000, 0);
@@ -212,7 +212,7 @@ TEST(DataSheets, RawCellBytesAndRefill)
     // A number cell read as a text takes the two bytes before it as a length (here 65,535):
     // the text ends with the copy.
     const int32_t lastInts[] = {0xFFFF, 1};
-    cEncrypt intSheet;
+    cMessage intSheet;
     intSheet.addShort(9000, 2);
     intSheet.addShort(9001, 1);
     intSheet.addByte(10000, 1);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "network/cDataServer.h"
-#include "network/cEncrypt.h"
 #include "network/cGameUser.h"
+#include "network/cMessage.h"
 #include "network/cSessionViews.h"
 #include "network/cUser.h"
 #include "network/cWebSocket.h"
@@ -104,9 +104,9 @@ struct Header {
 };
 
 /// An uncompressed server frame: the body built by `body`, then the header under -1000.
-inline std::vector<uint8_t> serverFrame(const Header& h, const std::function<void(cEncrypt&)>& body = {})
+inline std::vector<uint8_t> serverFrame(const Header& h, const std::function<void(cMessage&)>& body = {})
 {
-    cEncrypt header;
+    cMessage header;
     header.addShort(-992, h.status);
     header.addShort(-999, h.command);
     header.addInt(-993, h.sequence);
@@ -114,7 +114,7 @@ inline std::vector<uint8_t> serverFrame(const Header& h, const std::function<voi
         header.addInt(-998, *h.userId);
     if (h.session)
         header.addString(-994, *h.session);
-    cEncrypt m;
+    cMessage m;
     if (body)
         body(m);
     m.addBinary(-1000, header.data(), header.dataOutputLen());
@@ -122,16 +122,16 @@ inline std::vector<uint8_t> serverFrame(const Header& h, const std::function<voi
 }
 
 /// A nested record message as bytes.
-inline std::vector<uint8_t> record(const std::function<void(cEncrypt&)>& fill)
+inline std::vector<uint8_t> record(const std::function<void(cMessage&)>& fill)
 {
-    cEncrypt m;
+    cMessage m;
     fill(m);
     return std::vector<uint8_t>(m.data(), m.data() + m.dataOutputLen());
 }
 
 inline std::vector<uint8_t> userRecord(int id, const std::string& name, int engaged)
 {
-    return record([&](cEncrypt& m) {
+    return record([&](cMessage& m) {
         m.addInt(0, id);
         m.addString(1, name);
         m.addInt(2, engaged);
@@ -140,7 +140,7 @@ inline std::vector<uint8_t> userRecord(int id, const std::string& name, int enga
 
 inline std::vector<uint8_t> roomRecord(int id, int host, std::vector<int32_t> seats, bool ended = false)
 {
-    return record([&](cEncrypt& m) {
+    return record([&](cMessage& m) {
         m.addShort(0, id);
         m.addInt(4, host);
         m.addArray(6, seats.data(), TYPE_INT, int32_t(seats.size()));
@@ -232,7 +232,7 @@ protected:
     /// The body of queued request `i`, decoded.
     static std::vector<uint8_t> queuedBody(std::size_t i)
     {
-        const cEncrypt& m = *socket()->m_queue.at(i).message;
+        const cMessage& m = *socket()->m_queue.at(i).message;
         return std::vector<uint8_t>(m.data(), m.data() + m.dataOutputLen());
     }
 

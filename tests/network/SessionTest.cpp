@@ -87,7 +87,7 @@ TEST_F(NetSession, LoginSequence)
 {
     holdRequests();
     // Reply 1 with the player's id and own record: stored, named, confirmed.
-    deliver(serverFrame(Header().withCommand(1).withSequence(3).withUser(1234), [](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(1).withSequence(3).withUser(1234), [](cMessage& m) {
         const auto me = userRecord(1234, "Lan", 0);
         m.addBinary(-3000, me.data(), int32_t(me.size()));
     }));
@@ -135,7 +135,7 @@ TEST_F(NetSession, LoginReplyWithoutIdStoresNothingButConfirms)
 TEST_F(NetSession, LoginReplyRefillsTheDataSheets)
 {
     const int32_t cells[] = {5, 6};
-    const auto sheet = record([&](cEncrypt& m) {
+    const auto sheet = record([&](cMessage& m) {
         m.addShort(9000, 2);
         m.addShort(9001, 1);
         m.addByte(10000, 1);
@@ -143,7 +143,7 @@ TEST_F(NetSession, LoginReplyRefillsTheDataSheets)
     });
     holdRequests();
     deliver(serverFrame(Header().withCommand(1).withUser(9),
-        [&](cEncrypt& m) { m.addBinary(-30998, sheet.data(), int32_t(sheet.size())); }));
+        [&](cMessage& m) { m.addBinary(-30998, sheet.data(), int32_t(sheet.size())); }));
     EXPECT_EQ(cDataServer::getInstance()->getInt(2, 1, 0), 6);
     EXPECT_EQ(cDataServer::getInstance()->getSheetRow(2), 2);
     // The next login reply without sheets empties the store.
@@ -155,7 +155,7 @@ TEST_F(NetSession, StatusElevenAsksForLoginOnly)
 {
     holdRequests();
     const auto room = roomRecord(5, 1234, {1234, 99});
-    deliver(serverFrame(Header().withStatus(11).withCommand(29).withUser(1234), [&](cEncrypt& m) {
+    deliver(serverFrame(Header().withStatus(11).withCommand(29).withUser(1234), [&](cMessage& m) {
         m.addInt(1001, 1); // would ask for a bot
         m.addBinary(-978, room.data(), int32_t(room.size())); // would become the room
     }));
@@ -168,7 +168,7 @@ TEST_F(NetSession, FramesWithOtherStatusOrNoHeaderChangeOnlyTheHeaderFields)
     holdRequests();
     session()->m_iUserId = 1234;
     const auto other = userRecord(5, "Mai", 1);
-    auto body = [&](cEncrypt& m) {
+    auto body = [&](cMessage& m) {
         m.addString(4, "store://new");
         m.addBinary(-2000, other.data(), int32_t(other.size()));
     };
@@ -176,7 +176,7 @@ TEST_F(NetSession, FramesWithOtherStatusOrNoHeaderChangeOnlyTheHeaderFields)
     EXPECT_EQ(session()->m_iStatus, 3);
     EXPECT_EQ(session()->m_iSequence, 8);
 
-    cEncrypt noHeader;
+    cMessage noHeader;
     body(noHeader);
     deliver(std::vector<uint8_t>(noHeader.data(), noHeader.data() + noHeader.dataOutputLen()));
     EXPECT_EQ(session()->m_iStatus, -1);
@@ -195,7 +195,7 @@ TEST_F(NetSession, BodyStageTakesRecordsAndNotices)
     const auto me = userRecord(1234, "Lan", 1);
     const auto other = userRecord(99, "Mai", 1);
     const auto room = roomRecord(7, 99, {99, 1234});
-    deliver(serverFrame(Header().withCommand(40).withUser(1234), [&](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(40).withUser(1234), [&](cMessage& m) {
         m.addString(4, "store://new");
         m.addBinary(-3000, me.data(), int32_t(me.size()));
         m.addBinary(-2000, other.data(), int32_t(other.size()));
@@ -214,7 +214,7 @@ TEST_F(NetSession, BodyStageTakesRecordsAndNotices)
     // A new room replaces the old one; the login request then names it.
     const auto room2 = roomRecord(8, 99, {99, 0});
     deliver(serverFrame(Header().withCommand(40).withUser(1234),
-        [&](cEncrypt& m) { m.addBinary(-978, room2.data(), int32_t(room2.size())); }));
+        [&](cMessage& m) { m.addBinary(-978, room2.data(), int32_t(room2.size())); }));
     EXPECT_EQ(session()->m_pRoom->m_iId, 8);
     EXPECT_FALSE(session()->isInHumanBattle());
     holdRequests();
@@ -236,7 +236,7 @@ TEST_F(NetSession, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
         holdRequests();
         const auto room = roomRecord(3, c.host, c.seats);
         deliver(serverFrame(Header().withCommand(18).withUser(1234),
-            [&](cEncrypt& m) { m.addBinary(-978, room.data(), int32_t(room.size())); }));
+            [&](cMessage& m) { m.addBinary(-978, room.data(), int32_t(room.size())); }));
         EXPECT_EQ(queuedCommands(), c.starts ? std::vector<int>{15} : std::vector<int>{});
     }
 }
@@ -244,7 +244,7 @@ TEST_F(NetSession, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
 TEST_F(NetSession, BattleStart)
 {
     const auto map = battleMap();
-    deliver(serverFrame(Header().withCommand(20).withUser(1234), [&](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(20).withUser(1234), [&](cMessage& m) {
         m.addBinary(1000, map.data(), int32_t(map.size()));
         m.addInt(1001, 3);
         m.addInt(1002, 120);
@@ -282,7 +282,7 @@ TEST_F(NetSession, OpponentLeft)
         board()->m_iBattleState = c.state;
         const auto rec = userRecord(1234, "Lan", c.engaged);
         deliver(serverFrame(Header().withCommand(23).withUser(1234),
-            [&](cEncrypt& m) { m.addBinary(-3000, rec.data(), int32_t(rec.size())); }));
+            [&](cMessage& m) { m.addBinary(-3000, rec.data(), int32_t(rec.size())); }));
         EXPECT_EQ(view.friendLeft, c.calls) << c.battle << c.state << c.engaged;
     }
 }
@@ -313,7 +313,7 @@ TEST_F(NetSession, BattleTurnFrames)
         board()->m_iBattleState = c.state;
         board()->m_iBattleScore = board()->m_iRivalScore = 0;
         board()->m_bHudDirty = false;
-        deliver(serverFrame(Header().withCommand(25).withUser(1234), [&](cEncrypt& m) {
+        deliver(serverFrame(Header().withCommand(25).withUser(1234), [&](cMessage& m) {
             m.addShort(1005, 12);
             m.addShort(1006, 10);
             if (c.withPair) {
@@ -350,7 +350,7 @@ TEST_F(NetSession, BattleTurnIgnoresOverlongPathsAndOffBoardPairs)
     session()->m_pBattleScene = &view;
     board()->m_bBattle = true;
     eng::LogCapture log;
-    deliver(serverFrame(Header().withCommand(25), [](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(25), [](cMessage& m) {
         const uint8_t pair[] = {1, 2, 1, 3};
         const uint8_t path[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         m.addBinary(1003, pair, 4);
@@ -358,11 +358,11 @@ TEST_F(NetSession, BattleTurnIgnoresOverlongPathsAndOffBoardPairs)
     }));
     ASSERT_EQ(view.points.size(), 1u);
     EXPECT_EQ(view.points[0].path, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
-    deliver(serverFrame(Header().withCommand(25), [](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(25), [](cMessage& m) {
         const uint8_t offBoard[] = {1, 2, 200, 3};
         m.addBinary(1003, offBoard, 4);
     }));
-    deliver(serverFrame(Header().withCommand(25), [](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(25), [](cMessage& m) {
         const uint8_t shortPair[] = {1, 2};
         m.addBinary(1003, shortPair, 2);
     }));
@@ -427,7 +427,7 @@ TEST_F(NetSession, ResumeAfterReconnect)
         board()->m_iDealTime = int(m_clock.nowMillis()) - 37'500;
         session()->m_pRoom.reset();
         const auto room = roomRecord(4, 99, {99, 1234}, c.ended);
-        deliver(serverFrame(Header().withCommand(2).withUser(1234).withSession("s"), [&](cEncrypt& m) {
+        deliver(serverFrame(Header().withCommand(2).withUser(1234).withSession("s"), [&](cMessage& m) {
             if (c.room)
                 m.addBinary(-978, room.data(), int32_t(room.size()));
             if (c.withMap)
@@ -450,7 +450,7 @@ TEST_F(NetSession, ResumeAfterReconnect)
     // Scores that are not an int array are not read.
     board()->m_iBattleScore = board()->m_iRivalScore = 3;
     const auto room = roomRecord(4, 99, {99, 1234});
-    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cMessage& m) {
         m.addBinary(-978, room.data(), int32_t(room.size()));
         m.addBinary(1000, map.data(), int32_t(map.size()));
         m.addBinary(1007, "\x00\x00\x00\x07\x01", 5);
@@ -463,7 +463,7 @@ TEST_F(NetSession, ResumeAfterReconnect)
     board()->m_iBattleTimeMax = 120;
     board()->m_iDealTime = cKovalo::nowMillis();
     m_clock.advanceMillis(37'500);
-    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cMessage& m) {
         m.addBinary(-978, room.data(), int32_t(room.size()));
         m.addBinary(1000, map.data(), int32_t(map.size()));
     }));
@@ -471,7 +471,7 @@ TEST_F(NetSession, ResumeAfterReconnect)
 
     // A battle length at the bottom of the int range (a hostile battle start) does not overflow.
     board()->m_iBattleTimeMax = INT32_MIN;
-    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cEncrypt& m) {
+    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cMessage& m) {
         m.addBinary(-978, room.data(), int32_t(room.size()));
         m.addBinary(1000, map.data(), int32_t(map.size()));
     }));
@@ -574,13 +574,13 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
 {
     FakeLeaderBoard boardView;
     const char* names[] = {"An", "Binh"};
-    const auto list = record([&](cEncrypt& m) {
+    const auto list = record([&](cMessage& m) {
         m.addArray(1, names, TYPE_STRING, 2);
         m.addInt(8, 2);
     });
     auto listFrame = [&](int command) {
         return serverFrame(
-            Header().withCommand(command), [&](cEncrypt& m) { m.addBinary(-9000, list.data(), int32_t(list.size())); });
+            Header().withCommand(command), [&](cMessage& m) { m.addBinary(-9000, list.data(), int32_t(list.size())); });
     };
     deliver(listFrame(26)); // no screen registered: skipped
     session()->m_pLeaderBoard = &boardView;
@@ -593,7 +593,7 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
     holdRequests();
     deliver(serverFrame(Header().withCommand(29)));
     EXPECT_TRUE(queuedCommands().empty());
-    deliver(serverFrame(Header().withCommand(29), [](cEncrypt& m) { m.addInt(1001, 0); }));
+    deliver(serverFrame(Header().withCommand(29), [](cMessage& m) { m.addInt(1001, 0); }));
     EXPECT_EQ(queuedCommands(), std::vector<int>{16});
 
     deliver(serverFrame(Header().withCommand(7)));
@@ -604,7 +604,7 @@ TEST_F(NetSession, InvitationIsShownOnceByTheTick)
 {
     const auto inviter = userRecord(31, "Mai", 0);
     deliver(serverFrame(
-        Header().withCommand(30), [&](cEncrypt& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
+        Header().withCommand(30), [&](cMessage& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
     EXPECT_TRUE(profile()->m_bInvitePending);
     EXPECT_EQ(session()->m_pOtherUser->m_strName, "Mai");
 
@@ -618,7 +618,7 @@ TEST_F(NetSession, InvitationIsShownOnceByTheTick)
     // While a dialog is open a second invitation only clears the flag.
     profile()->m_bInviteShown = true;
     deliver(serverFrame(
-        Header().withCommand(30), [&](cEncrypt& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
+        Header().withCommand(30), [&](cMessage& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
     socket()->onUpdate(layer.get());
     EXPECT_FALSE(profile()->m_bInvitePending);
     EXPECT_EQ(screens.invitations.size(), 1u);
@@ -642,7 +642,7 @@ TEST_F(NetSession, HostileFramesChangeNothing)
     std::vector<std::vector<uint8_t>> payloads;
     payloads.push_back({'h', 'e', 'l', 'l', 'o'}); // not compressed at all
     std::vector<uint8_t> good
-        = gzipped(serverFrame(Header().withCommand(25), [](cEncrypt& m) { m.addShort(1005, 50); }));
+        = gzipped(serverFrame(Header().withCommand(25), [](cMessage& m) { m.addShort(1005, 50); }));
     payloads.push_back(std::vector<uint8_t>(good.begin(), good.end() - 9)); // truncated gzip
     payloads.push_back(gzipped(std::vector<uint8_t>(2'000'000, 0))); // inflates past the bound
     // Inflate fine but decode badly: unknown tag, huge lengths, a truncated header.
@@ -678,7 +678,7 @@ TEST_F(NetSession, UndecodableFramesAreDroppedBeforeTheSession)
     eng::LogCapture log;
     const std::vector<uint8_t> junk = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3, 1, 2, 3};
     s->receiveFrame(junk);
-    s->receiveFrame(gzipped(std::vector<uint8_t>(cEncrypt::MAX_LENGTH + 1, 0)));
+    s->receiveFrame(gzipped(std::vector<uint8_t>(cMessage::MAX_LENGTH + 1, 0)));
     EXPECT_TRUE(s->m_bWaitingReply);
     EXPECT_EQ(session()->m_iUserId, 1234);
     EXPECT_EQ(log.count("did not inflate"), 1); // logged once, not per frame

@@ -120,7 +120,7 @@ TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
     m_server.push({0x1F, 0x8B, 8, 0, 1, 2, 3}); // broken gzip
     m_server.push(gzipped(std::vector<uint8_t>(3'000'000, 0))); // a bomb
     m_server.push(gzipped(serverFrame(
-        Header().withCommand(25).withUser(1234), [](cEncrypt& m) { m.addShort(1005, 9); }))); // a real frame last
+        Header().withCommand(25).withUser(1234), [](cMessage& m) { m.addShort(1005, 9); }))); // a real frame last
     ASSERT_TRUE(pump([] { return cKovalo::getInstance()->m_iBattleScore == 9; }));
     EXPECT_TRUE(socket()->m_bConnected);
     // Still talking: a request goes out and is seen.

@@ -1,7 +1,7 @@
 // Small helpers shared by the wire-format tests: hex texts and message bytes.
 #pragma once
 
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ inline std::vector<uint8_t> hex(const std::string& text)
     return out;
 }
 
-inline std::vector<uint8_t> bytesOf(const cEncrypt& m)
+inline std::vector<uint8_t> bytesOf(const cMessage& m)
 {
     return std::vector<uint8_t>(m.data(), m.data() + m.dataOutputLen());
 }

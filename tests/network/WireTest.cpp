@@ -1,7 +1,7 @@
 // The typed message byte for byte: encoding of every kind, decoding, absent values, limits and
 // hostile input.
 #include "WireHelpers.h"
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include "engine/core/Log.h"
 
@@ -16,25 +16,25 @@ using wiretest::hex;
 
 TEST(Wire, WorkedExamples)
 {
-    cEncrypt m;
+    cMessage m;
     m.addString(1, "abc", 3);
     EXPECT_EQ(bytesOf(m), hex("00 00 00 01  01  00 03  61 62 63  00"));
 
-    cEncrypt s;
+    cMessage s;
     s.addShort(-999, 25);
     EXPECT_EQ(bytesOf(s), hex("FF FF FC 19  03  00 19"));
 }
 
 TEST(Wire, KeepAliveFrameIs51Bytes)
 {
-    cEncrypt header;
+    cMessage header;
     header.addShort(-999, 0);
     header.addInt(-998, 1234);
     header.addInt(-997, 42);
     header.addInt(-993, 7);
     header.addString(-994, "-1");
     pARR h = header.toByteArray();
-    cEncrypt frame;
+    cMessage frame;
     frame.addBinary(-1000, h.data.get(), h.length);
     pARR out = frame.toByteArray();
     ASSERT_EQ(out.length, 51);
@@ -44,9 +44,9 @@ TEST(Wire, KeepAliveFrameIs51Bytes)
             "FF FF FC 1F 04 00 00 00 07  FF FF FC 1E 01 00 02 2D 31 00"));
 
     // And it reads back through the nested header.
-    cEncrypt in(out.data.get(), out.length);
+    cMessage in(out.data.get(), out.length);
     ASSERT_TRUE(in.decodedOk());
-    cEncrypt inHeader(in.getBinary(-1000), in.getLength(-1000));
+    cMessage inHeader(in.getBinary(-1000), in.getLength(-1000));
     EXPECT_EQ(inHeader.getShort(-999), 0);
     EXPECT_EQ(inHeader.getInt(-998), 1234);
     EXPECT_EQ(inHeader.getInt(-997), 42);
@@ -59,40 +59,40 @@ TEST(Wire, ScalarKindsEncodeAndDecode)
 {
     struct Case {
         const char* name;
-        std::function<void(cEncrypt&)> add;
+        std::function<void(cMessage&)> add;
         const char* bytes;
-        std::function<void(cEncrypt&)> check;
+        std::function<void(cMessage&)> check;
     };
     const Case cases[] = {
-        {"byte", [](cEncrypt& m) { m.addByte(2, 0x1FE); }, "00 00 00 02 02 FE",
-            [](cEncrypt& m) { EXPECT_EQ(m.getByte(2), 254); }},
-        {"boolean", [](cEncrypt& m) { m.addBoolean(2, true); }, "00 00 00 02 02 01",
-            [](cEncrypt& m) { EXPECT_TRUE(m.getBoolean(2)); }},
-        {"short", [](cEncrypt& m) { m.addShort(3, -2); }, "00 00 00 03 03 FF FE",
-            [](cEncrypt& m) { EXPECT_EQ(m.getShort(3), -2); }},
-        {"short keeps low 16 bits", [](cEncrypt& m) { m.addShort(3, 0x12345); }, "00 00 00 03 03 23 45",
-            [](cEncrypt& m) { EXPECT_EQ(m.getShort(3), 0x2345); }},
-        {"int", [](cEncrypt& m) { m.addInt(-4, -123456789); }, "FF FF FF FC 04 F8 A4 32 EB",
-            [](cEncrypt& m) { EXPECT_EQ(m.getInt(-4), -123456789); }},
-        {"long", [](cEncrypt& m) { m.addLong(5, 0x0000000100000002LL); }, "00 00 00 05 05 00 00 00 01 00 00 00 02",
-            [](cEncrypt& m) {
+        {"byte", [](cMessage& m) { m.addByte(2, 0x1FE); }, "00 00 00 02 02 FE",
+            [](cMessage& m) { EXPECT_EQ(m.getByte(2), 254); }},
+        {"boolean", [](cMessage& m) { m.addBoolean(2, true); }, "00 00 00 02 02 01",
+            [](cMessage& m) { EXPECT_TRUE(m.getBoolean(2)); }},
+        {"short", [](cMessage& m) { m.addShort(3, -2); }, "00 00 00 03 03 FF FE",
+            [](cMessage& m) { EXPECT_EQ(m.getShort(3), -2); }},
+        {"short keeps low 16 bits", [](cMessage& m) { m.addShort(3, 0x12345); }, "00 00 00 03 03 23 45",
+            [](cMessage& m) { EXPECT_EQ(m.getShort(3), 0x2345); }},
+        {"int", [](cMessage& m) { m.addInt(-4, -123456789); }, "FF FF FF FC 04 F8 A4 32 EB",
+            [](cMessage& m) { EXPECT_EQ(m.getInt(-4), -123456789); }},
+        {"long", [](cMessage& m) { m.addLong(5, 0x0000000100000002LL); }, "00 00 00 05 05 00 00 00 01 00 00 00 02",
+            [](cMessage& m) {
                 EXPECT_EQ(m.getLong(5), 2); // the low-order 32 bits
                 EXPECT_EQ(m.getLong64(5), 0x0000000100000002LL);
             }},
-        {"float", [](cEncrypt& m) { m.addFloat(6, 1.5f); }, "00 00 00 06 06 3F C0 00 00",
-            [](cEncrypt& m) { EXPECT_EQ(m.getFloat(6), 1.5f); }},
-        {"double", [](cEncrypt& m) { m.addDouble(7, -2.0); }, "00 00 00 07 07 C0 00 00 00 00 00 00 00",
-            [](cEncrypt& m) { EXPECT_EQ(m.getDouble(7), -2.0); }},
-        {"empty string", [](cEncrypt& m) { m.addString(1, "", 0); }, "00 00 00 01 01 00 00 00",
-            [](cEncrypt& m) { EXPECT_STREQ(m.getString(1), ""); }},
-        {"binary", [](cEncrypt& m) { m.addBinary(8, "\x01\x02\x03", 3); }, "00 00 00 08 08 00 03 01 02 03",
-            [](cEncrypt& m) {
+        {"float", [](cMessage& m) { m.addFloat(6, 1.5f); }, "00 00 00 06 06 3F C0 00 00",
+            [](cMessage& m) { EXPECT_EQ(m.getFloat(6), 1.5f); }},
+        {"double", [](cMessage& m) { m.addDouble(7, -2.0); }, "00 00 00 07 07 C0 00 00 00 00 00 00 00",
+            [](cMessage& m) { EXPECT_EQ(m.getDouble(7), -2.0); }},
+        {"empty string", [](cMessage& m) { m.addString(1, "", 0); }, "00 00 00 01 01 00 00 00",
+            [](cMessage& m) { EXPECT_STREQ(m.getString(1), ""); }},
+        {"binary", [](cMessage& m) { m.addBinary(8, "\x01\x02\x03", 3); }, "00 00 00 08 08 00 03 01 02 03",
+            [](cMessage& m) {
                 ASSERT_NE(m.getBinary(8), nullptr);
                 EXPECT_EQ(m.getLength(8), 3);
                 EXPECT_EQ(m.getBinary(8)[2], 3);
             }},
-        {"empty binary", [](cEncrypt& m) { m.addBinary(8, nullptr, 5); }, "00 00 00 08 08 00 00",
-            [](cEncrypt& m) {
+        {"empty binary", [](cMessage& m) { m.addBinary(8, nullptr, 5); }, "00 00 00 08 08 00 00",
+            [](cMessage& m) {
                 EXPECT_TRUE(m.hasKey(8));
                 EXPECT_EQ(m.getBinary(8), nullptr);
                 EXPECT_EQ(m.getLength(8), 0);
@@ -100,12 +100,12 @@ TEST(Wire, ScalarKindsEncodeAndDecode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cEncrypt out;
+        cMessage out;
         c.add(out);
         std::vector<uint8_t> bytes = bytesOf(out);
         EXPECT_EQ(bytes, hex(c.bytes));
         EXPECT_FALSE(out.hasKey(2)); // a message built for sending has no index
-        cEncrypt in(bytes.data(), int32_t(bytes.size()));
+        cMessage in(bytes.data(), int32_t(bytes.size()));
         EXPECT_TRUE(in.decodedOk());
         c.check(in);
     }
@@ -122,7 +122,7 @@ TEST(Wire, ArrayKindsEncodeAndDecode)
     const double doubles[] = {-2.0};
     const uint8_t blobs[] = {1, 2, 3, 4};
 
-    cEncrypt out;
+    cMessage out;
     out.addArray(1, texts, TYPE_STRING, 3);
     out.addArray(2, raw, TYPE_BYTE, 3);
     out.addArray(3, shorts, TYPE_SHORT, 2);
@@ -142,7 +142,7 @@ TEST(Wire, ArrayKindsEncodeAndDecode)
             "00000007 09 07 0001 C000000000000000"
             "00000008 09 08 0002 0002 0102 0002 0304"));
 
-    cEncrypt in(bytes.data(), int32_t(bytes.size()));
+    cMessage in(bytes.data(), int32_t(bytes.size()));
     ASSERT_TRUE(in.decodedOk());
     // String array: position of the first length prefix, length = elements + 2 per element.
     EXPECT_EQ(in.getStringArray(1), bytes.data() + 8);
@@ -151,12 +151,12 @@ TEST(Wire, ArrayKindsEncodeAndDecode)
     // Fixed-width arrays: first element, element count.
     EXPECT_EQ(in.getLength(2), 3);
     EXPECT_EQ(in.getByteArray(2)[1], 8);
-    EXPECT_EQ(cEncrypt::getShort(in.getShortArray(3) + 2), -1);
-    EXPECT_EQ(cEncrypt::getInt(in.getIntArray(4)), 300);
-    EXPECT_EQ(cEncrypt::getLong(in.getLongArray(5)), -1);
-    EXPECT_EQ(cEncrypt::getLong(in.getLongArray(5) + 8), 5);
-    EXPECT_EQ(cEncrypt::getFloat(in.getFloatArray(6)), 1.5f);
-    EXPECT_EQ(cEncrypt::getDouble(in.getDoubleArray(7)), -2.0);
+    EXPECT_EQ(cMessage::getShort(in.getShortArray(3) + 2), -1);
+    EXPECT_EQ(cMessage::getInt(in.getIntArray(4)), 300);
+    EXPECT_EQ(cMessage::getLong(in.getLongArray(5)), -1);
+    EXPECT_EQ(cMessage::getLong(in.getLongArray(5) + 8), 5);
+    EXPECT_EQ(cMessage::getFloat(in.getFloatArray(6)), 1.5f);
+    EXPECT_EQ(cMessage::getDouble(in.getDoubleArray(7)), -2.0);
     // Binary array: a table of data positions.
     uint8_t* const* table = in.getBinaryArray(8);
     ASSERT_NE(table, nullptr);
@@ -169,7 +169,7 @@ TEST(Wire, ArrayKindsEncodeAndDecode)
 TEST(Wire, AbsentKeysReadAsAbsentValues)
 {
     uint8_t none = 0;
-    cEncrypt in(&none, 0);
+    cMessage in(&none, 0);
     EXPECT_TRUE(in.decodedOk()); // an empty buffer is a message with no keys
     EXPECT_TRUE(in.index().isEmpty());
     EXPECT_EQ(in.getInt(1), -1);
@@ -183,14 +183,14 @@ TEST(Wire, AbsentKeysReadAsAbsentValues)
     EXPECT_EQ(in.getString(1), nullptr);
     EXPECT_EQ(in.getLength(1), 0);
     EXPECT_EQ(in.getIntArray(1, 4), nullptr);
-    EXPECT_EQ(cEncrypt::getInt(nullptr), -1);
-    EXPECT_EQ(cEncrypt::getByte(nullptr), 255);
+    EXPECT_EQ(cMessage::getInt(nullptr), -1);
+    EXPECT_EQ(cMessage::getByte(nullptr), 255);
 }
 
 TEST(Wire, FirstOccurrenceWins)
 {
     const uint8_t blob[] = {7};
-    cEncrypt out;
+    cMessage out;
     out.addInt(1, 10);
     out.addInt(1, 20);
     out.addArray(2, blob, TYPE_BINARY, 1, 1);
@@ -199,7 +199,7 @@ TEST(Wire, FirstOccurrenceWins)
     out.addArray(3, blob, TYPE_BINARY, 1, 1);
     out.addInt(4, 40);
     std::vector<uint8_t> bytes = bytesOf(out);
-    cEncrypt in(bytes.data(), int32_t(bytes.size()));
+    cMessage in(bytes.data(), int32_t(bytes.size()));
     ASSERT_TRUE(in.decodedOk());
     EXPECT_EQ(in.getInt(1), 10);
     EXPECT_NE(in.getBinaryArray(2), nullptr);
@@ -212,29 +212,29 @@ TEST(Wire, IntArrayConvertsInPlaceAndBackAgain)
 {
     const int32_t ints[] = {1, -300, 7};
     const int16_t shorts[] = {258, -2};
-    cEncrypt out;
+    cMessage out;
     out.addArray(1, ints, TYPE_INT, 3);
     out.addArray(2, shorts, TYPE_SHORT, 2);
     std::vector<uint8_t> bytes = bytesOf(out);
     const std::vector<uint8_t> wireOrder = bytes;
-    cEncrypt in(bytes.data(), int32_t(bytes.size()));
+    cMessage in(bytes.data(), int32_t(bytes.size()));
 
     uint8_t* p = in.getIntArray(1, 2);
-    EXPECT_EQ(cEncrypt::hostInt(p, 0), 1);
-    EXPECT_EQ(cEncrypt::hostInt(p, 1), -300);
-    EXPECT_EQ(cEncrypt::getInt(p + 8), 7); // beyond the count: untouched
+    EXPECT_EQ(cMessage::hostInt(p, 0), 1);
+    EXPECT_EQ(cMessage::hostInt(p, 1), -300);
+    EXPECT_EQ(cMessage::getInt(p + 8), 7); // beyond the count: untouched
     in.getIntArray(1, 2);
     EXPECT_EQ(bytes, wireOrder);
 
     uint8_t* s = in.getShortArray(2, 2);
-    EXPECT_EQ(cEncrypt::hostShort(s, 0), 258);
-    EXPECT_EQ(cEncrypt::hostShort(s, 1), -2);
+    EXPECT_EQ(cMessage::hostShort(s, 0), 258);
+    EXPECT_EQ(cMessage::hostShort(s, 1), -2);
     in.getShortArray(2, 2);
     EXPECT_EQ(bytes, wireOrder);
 
     // A count above the array's own stops at the array: the short array after it is untouched.
     in.getIntArray(1, 1000);
-    EXPECT_EQ(cEncrypt::hostInt(in.getValue(1), 2), 7);
+    EXPECT_EQ(cMessage::hostInt(in.getValue(1), 2), 7);
     EXPECT_TRUE(std::equal(bytes.begin() + 5 + 3 + 12, bytes.end(), wireOrder.begin() + 5 + 3 + 12));
 }
 
@@ -262,7 +262,7 @@ TEST(Wire, DecodingStopsAtTheFirstBadEntry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bytes = hex(c.bytes);
-        cEncrypt in(bytes.data(), int32_t(bytes.size()));
+        cMessage in(bytes.data(), int32_t(bytes.size()));
         EXPECT_FALSE(in.decodedOk());
         EXPECT_EQ(in.getInt(1), 5);
         EXPECT_FALSE(in.hasKey(3));
@@ -273,7 +273,7 @@ TEST(Wire, NegativeLengthsRecordNullAndSkipNothing)
 {
     // A string of length -1 records no text; the bytes after its length are the next entry.
     std::vector<uint8_t> bytes = hex("00000001 01 FFFF  00000002 04 00000009  00000003 08 8000  00000004 02 05");
-    cEncrypt in(bytes.data(), int32_t(bytes.size()));
+    cMessage in(bytes.data(), int32_t(bytes.size()));
     EXPECT_TRUE(in.decodedOk());
     EXPECT_TRUE(in.hasKey(1));
     EXPECT_EQ(in.getString(1), nullptr);
@@ -290,7 +290,7 @@ TEST(Wire, EveryTruncationIsSafe)
     const char* texts[] = {"ab", "cd"};
     const uint8_t blobs[] = {1, 2, 3, 4};
     const int32_t ints[] = {1, 2};
-    cEncrypt out;
+    cMessage out;
     std::vector<std::size_t> boundaries{0};
     auto mark = [&] { boundaries.push_back(std::size_t(out.dataOutputLen())); };
     out.addInt(1, 5), mark();
@@ -305,7 +305,7 @@ TEST(Wire, EveryTruncationIsSafe)
         // A heap block of exactly n bytes, so any overread is caught.
         auto part = std::make_unique<uint8_t[]>(n ? n : 1);
         std::copy(full.begin(), full.begin() + long(n), part.get());
-        cEncrypt in(part.get(), int32_t(n));
+        cMessage in(part.get(), int32_t(n));
         const bool atBoundary = std::find(boundaries.begin(), boundaries.end(), n) != boundaries.end();
         EXPECT_EQ(in.decodedOk(), atBoundary) << n;
         for (int key = 1; key <= 7; ++key) {
@@ -326,7 +326,7 @@ TEST(Wire, GettersNeverReadPastTheBuffer)
     auto bytes = std::make_unique<uint8_t[]>(6);
     const std::vector<uint8_t> src = hex("00000001 02 07");
     std::copy(src.begin(), src.end(), bytes.get());
-    cEncrypt in(bytes.get(), 6);
+    cMessage in(bytes.get(), 6);
     EXPECT_EQ(in.getByte(1), 7);
     EXPECT_EQ(in.getInt(1), -1);
     EXPECT_EQ(in.getDouble(1), -1.0);
@@ -344,7 +344,7 @@ TEST(Wire, ArrayConversionsTouchOnlyArraysOfTheirOwnType)
         ASSERT_EQ(src.size(), 17u);
         auto bytes = std::make_unique<uint8_t[]>(src.size());
         std::copy(src.begin(), src.end(), bytes.get());
-        cEncrypt in(bytes.get(), int32_t(src.size()));
+        cMessage in(bytes.get(), int32_t(src.size()));
         ASSERT_TRUE(in.decodedOk());
         EXPECT_EQ(in.getIntArray(1, 100), nullptr);
         EXPECT_EQ(in.getShortArray(2, 100), nullptr);
@@ -356,34 +356,34 @@ TEST(Wire, ArrayConversionsTouchOnlyArraysOfTheirOwnType)
     // Arrays of the other element type are left alone too; the matching one converts.
     const int32_t ints[] = {5, 6};
     const int16_t shorts[] = {7, 8};
-    cEncrypt out;
+    cMessage out;
     out.addArray(1, ints, TYPE_INT, 2);
     out.addArray(2, shorts, TYPE_SHORT, 2);
     out.addString(3, "ab");
     std::vector<uint8_t> bytes = bytesOf(out);
     const std::vector<uint8_t> wireOrder = bytes;
-    cEncrypt in(bytes.data(), int32_t(bytes.size()));
+    cMessage in(bytes.data(), int32_t(bytes.size()));
     EXPECT_EQ(in.getShortArray(1, 100), nullptr);
     EXPECT_EQ(in.getIntArray(2, 100), nullptr);
     EXPECT_EQ(in.getIntArray(3, 100), nullptr);
     EXPECT_EQ(bytes, wireOrder);
-    EXPECT_EQ(cEncrypt::hostShort(in.getShortArray(2, 100), 1), 8);
-    EXPECT_EQ(cEncrypt::hostInt(in.getIntArray(1, 100), 1), 6);
+    EXPECT_EQ(cMessage::hostShort(in.getShortArray(2, 100), 1), 8);
+    EXPECT_EQ(cMessage::hostInt(in.getIntArray(1, 100), 1), 6);
     EXPECT_STREQ(in.getString(3), "ab");
 }
 
 TEST(Wire, DecodeRefusesNullAndOverlongInput)
 {
-    cEncrypt m;
+    cMessage m;
     EXPECT_FALSE(m.decode(nullptr, 0));
-    std::vector<uint8_t> big(cEncrypt::MAX_LENGTH + 1, 0);
+    std::vector<uint8_t> big(cMessage::MAX_LENGTH + 1, 0);
     EXPECT_FALSE(m.decode(big.data(), int32_t(big.size())));
 }
 
 TEST(Wire, WriterDropsEntriesItCannotCarry)
 {
     eng::LogCapture log;
-    cEncrypt m;
+    cMessage m;
     m.addInt(1, 5);
     const std::string longText(32768, 'a');
     EXPECT_FALSE(m.addString(2, longText));
@@ -395,7 +395,7 @@ TEST(Wire, WriterDropsEntriesItCannotCarry)
     EXPECT_EQ(log.count("dropped"), 5);
 
     std::vector<uint8_t> bytes = bytesOf(m);
-    cEncrypt in(bytes.data(), int32_t(bytes.size()));
+    cMessage in(bytes.data(), int32_t(bytes.size()));
     EXPECT_TRUE(in.decodedOk());
     EXPECT_EQ(in.getInt(1), 5);
     EXPECT_EQ(in.index().size(), 2);
@@ -405,22 +405,22 @@ TEST(Wire, WriterDropsEntriesItCannotCarry)
 TEST(Wire, WriterStopsAtItsLimit)
 {
     eng::LogCapture log;
-    cEncrypt m;
+    cMessage m;
     const std::string chunk(32767, 'c');
     // Each entry takes 5 + 2 + 32767 bytes; fill until one no longer fits.
     int written = 0;
     while (m.addBinary(written, chunk.data(), int32_t(chunk.size())))
         ++written;
-    EXPECT_EQ(written, cEncrypt::MAX_LENGTH / (5 + 2 + 32767));
-    EXPECT_LE(m.dataOutputLen(), cEncrypt::MAX_LENGTH);
+    EXPECT_EQ(written, cMessage::MAX_LENGTH / (5 + 2 + 32767));
+    EXPECT_LE(m.dataOutputLen(), cMessage::MAX_LENGTH);
     // Small entries still fit until the very last byte.
     while (m.addByte(-1, 1)) { }
-    EXPECT_GT(m.dataOutputLen(), cEncrypt::MAX_LENGTH - 6);
-    EXPECT_LE(m.dataOutputLen(), cEncrypt::MAX_LENGTH);
+    EXPECT_GT(m.dataOutputLen(), cMessage::MAX_LENGTH - 6);
+    EXPECT_LE(m.dataOutputLen(), cMessage::MAX_LENGTH);
     EXPECT_GE(log.count("1,024,000"), 2);
 
     pARR bytes = m.toByteArray();
-    cEncrypt in(bytes.data.get(), bytes.length);
+    cMessage in(bytes.data.get(), bytes.length);
     EXPECT_TRUE(in.decodedOk());
     EXPECT_EQ(in.getLength(written - 1), 32767);
 }

@@ -88,29 +88,43 @@ TEST(Database, DamagedPagesRefuseTheStartWithAClearMessage)
     }
 }
 
-TEST(Database, AFileTheServerCannotWriteRefusesTheStart)
+TEST(Database, AFileOrFolderTheServerCannotWriteRefusesTheStartAsUnwritableNotDamaged)
 {
-    TempDir dir;
-    const std::string path = dir.file("kovalo.db");
-    makeDatabase(path, 3);
-    // Only the file is read-only; its folder stays open to anyone (the journal files go there).
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    // The superuser writes any file: the check then runs as an unprivileged user.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        std::string error;
-        const auto store = srv::openSqliteStore(path, error);
-        _exit(store ? 1 : error.find("cannot be written") != std::string::npos ? 0 : 2);
+    // A folder the server cannot write holds a sound WAL database it cannot even read: that is
+    // no damage, and the advice to restore it from a backup would replace a sound file.
+    struct Case {
+        const char* what;
+        mode_t file;
+        mode_t folder;
+    };
+    for (const Case& k : {Case{"read-only file", 0444, 0777}, Case{"read-only folder", 0666, 0555}}) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const std::string path = dir.file("kovalo.db");
+        makeDatabase(path, 3);
+        ASSERT_EQ(chmod(path.c_str(), k.file), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), k.folder), 0);
+        // The superuser writes any file: the check then runs as an unprivileged user.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(3);
+            std::string error;
+            const auto store = srv::openSqliteStore(path, error);
+            if (store)
+                _exit(1);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            _exit(error.find("cannot be written") != std::string::npos && error.find("damaged") == std::string::npos
+                    ? 0
+                    : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        chmod(dir.path().c_str(), 0755);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened anyway, 2: another message, 3: no unprivileged user";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    chmod(dir.path().c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened anyway, 2: another message, 3: no unprivileged user";
 }
 
 /// A users table that lost its last row to damage, and a sequence set back by it: the next new

@@ -110,6 +110,43 @@ TEST_F(WebLeaderboardTest, BattleBoardAndEmptyBoards)
     EXPECT_EQ(page.body.find("<table>"), std::string::npos);
 }
 
+TEST_F(WebLeaderboardTest, ARepeatedParameterCountsWithItsLastValue)
+{
+    const int32_t a = player("Ana");
+    store().addBattlePoints(a, 30, WEDNESDAY_NOON - 10);
+    store().addCampaignScore(a, 500, WEDNESDAY_NOON - 10);
+    startServer();
+    struct Case {
+        const char* target;
+        int status;
+        const char* board; ///< in the JSON, for 200
+        const char* period; ///< in the JSON, for a campaign board
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/api/leaderboard?board=battle&board=campaign", 200, "campaign", "day"},
+             {"/api/leaderboard?board=campaign&board=battle", 200, "battle", nullptr},
+             {"/api/leaderboard?period=week&period=all", 200, "campaign", "all"},
+             {"/api/leaderboard?period=year&period=month", 200, "campaign", "month"},
+             {"/api/leaderboard?period=month&period=year", 400, nullptr, nullptr},
+             {"/api/leaderboard?board=battle&period=day&board=campaign", 200, "campaign", "day"},
+         }) {
+        SCOPED_TRACE(c.target);
+        const Reply r = get(c.target);
+        ASSERT_EQ(r.status, c.status) << r.body;
+        if (!c.board)
+            continue;
+        const rapidjson::Document doc = parse(r);
+        EXPECT_STREQ(doc["board"].GetString(), c.board);
+        if (c.period)
+            EXPECT_STREQ(doc["period"].GetString(), c.period);
+        else
+            EXPECT_FALSE(doc.HasMember("period"));
+    }
+    // The page follows the same rule for its language.
+    EXPECT_NE(get("/leaderboard?lang=vi&lang=en").body.find("<html lang=\"en\""), std::string::npos);
+    EXPECT_NE(get("/leaderboard?lang=en&lang=vi").body.find("<html lang=\"vi\""), std::string::npos);
+}
+
 TEST_F(WebLeaderboardTest, PageEscapesNamesAndSpeaksBothLanguages)
 {
     seedCampaign();

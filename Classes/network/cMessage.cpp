@@ -1,5 +1,5 @@
 // The typed message: append-only encoder and bounded, zero-copy decoder.
-#include "network/cEncrypt.h"
+#include "network/cMessage.h"
 
 #include "engine/core/Log.h"
 
@@ -31,22 +31,22 @@ bool hostIsLittleEndian()
 
 } // namespace
 
-cEncrypt::cEncrypt()
+cMessage::cMessage()
     : m_pWriter(std::make_unique<cDataOutputStream>())
 {
 }
 
-cEncrypt::cEncrypt(uint8_t* bytes, int32_t length)
+cMessage::cMessage(uint8_t* bytes, int32_t length)
 {
     decode(bytes, length);
 }
 
-cEncrypt::~cEncrypt() = default;
+cMessage::~cMessage() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Building
 
-bool cEncrypt::beginEntry(int32_t key, uint8_t tag, int64_t valueBytes, const char* what)
+bool cMessage::beginEntry(int32_t key, uint8_t tag, int64_t valueBytes, const char* what)
 {
     if (!m_pWriter) {
         logDropped(key, what, "a decoded message cannot be added to");
@@ -61,37 +61,37 @@ bool cEncrypt::beginEntry(int32_t key, uint8_t tag, int64_t valueBytes, const ch
     return true;
 }
 
-bool cEncrypt::addByte(int32_t key, int32_t value)
+bool cMessage::addByte(int32_t key, int32_t value)
 {
     return beginEntry(key, TYPE_BYTE, 1, "byte") && m_pWriter->writeByte(value);
 }
 
-bool cEncrypt::addShort(int32_t key, int32_t value)
+bool cMessage::addShort(int32_t key, int32_t value)
 {
     return beginEntry(key, TYPE_SHORT, 2, "short") && m_pWriter->writeShort(value);
 }
 
-bool cEncrypt::addInt(int32_t key, int32_t value)
+bool cMessage::addInt(int32_t key, int32_t value)
 {
     return beginEntry(key, TYPE_INT, 4, "int") && m_pWriter->writeInt(value);
 }
 
-bool cEncrypt::addLong(int32_t key, int64_t value)
+bool cMessage::addLong(int32_t key, int64_t value)
 {
     return beginEntry(key, TYPE_LONG, 8, "long") && m_pWriter->writeLong(value);
 }
 
-bool cEncrypt::addFloat(int32_t key, float value)
+bool cMessage::addFloat(int32_t key, float value)
 {
     return beginEntry(key, TYPE_FLOAT, 4, "float") && m_pWriter->writeFloat(value);
 }
 
-bool cEncrypt::addDouble(int32_t key, double value)
+bool cMessage::addDouble(int32_t key, double value)
 {
     return beginEntry(key, TYPE_DOUBLE, 8, "double") && m_pWriter->writeDouble(value);
 }
 
-bool cEncrypt::addString(int32_t key, const char* text, int32_t length)
+bool cMessage::addString(int32_t key, const char* text, int32_t length)
 {
     if (length < 0 || length > wire::MAX_VALUE_LENGTH || (!text && length > 0)) {
         logDropped(key, "string", "its length cannot be carried");
@@ -105,7 +105,7 @@ bool cEncrypt::addString(int32_t key, const char* text, int32_t length)
     return true;
 }
 
-bool cEncrypt::addBinary(int32_t key, const void* bytes, int32_t length)
+bool cMessage::addBinary(int32_t key, const void* bytes, int32_t length)
 {
     if (!bytes)
         length = 0;
@@ -120,7 +120,7 @@ bool cEncrypt::addBinary(int32_t key, const void* bytes, int32_t length)
     return true;
 }
 
-bool cEncrypt::addArray(int32_t key, const void* elements, uint8_t type, int32_t count, int32_t elementLength)
+bool cMessage::addArray(int32_t key, const void* elements, uint8_t type, int32_t count, int32_t elementLength)
 {
     // A reader refuses what follows an invalid array, so such an array is never written.
     if (type < TYPE_STRING || type > TYPE_BINARY || count < 1 || count > wire::MAX_ARRAY_COUNT || !elements
@@ -141,7 +141,7 @@ bool cEncrypt::addArray(int32_t key, const void* elements, uint8_t type, int32_t
     return true;
 }
 
-bool cEncrypt::addStringArray(int32_t key, const std::vector<std::string>& texts)
+bool cMessage::addStringArray(int32_t key, const std::vector<std::string>& texts)
 {
     std::vector<const char*> pointers;
     pointers.reserve(texts.size());
@@ -155,17 +155,17 @@ bool cEncrypt::addStringArray(int32_t key, const std::vector<std::string>& texts
     return addArray(key, pointers.data(), TYPE_STRING, int32_t(pointers.size()));
 }
 
-pARR cEncrypt::toByteArray() const
+pARR cMessage::toByteArray() const
 {
     return m_pWriter ? m_pWriter->toByteArray() : pARR{};
 }
 
-int32_t cEncrypt::dataOutputLen() const
+int32_t cMessage::dataOutputLen() const
 {
     return m_pWriter ? m_pWriter->dataOutputLen() : 0;
 }
 
-const uint8_t* cEncrypt::data() const
+const uint8_t* cMessage::data() const
 {
     return m_pWriter ? m_pWriter->data() : nullptr;
 }
@@ -173,7 +173,7 @@ const uint8_t* cEncrypt::data() const
 // ---------------------------------------------------------------------------------------------
 // Decoding
 
-bool cEncrypt::decode(uint8_t* bytes, int32_t length)
+bool cMessage::decode(uint8_t* bytes, int32_t length)
 {
     m_bDecoded = false;
     if (!bytes || length < 0 || length > MAX_LENGTH)
@@ -248,7 +248,7 @@ bool cEncrypt::decode(uint8_t* bytes, int32_t length)
     return true;
 }
 
-bool cEncrypt::decodeArray(int32_t key)
+bool cMessage::decodeArray(int32_t key)
 {
     cDataInputStream& in = *m_pReader;
     if (!in.canRead(3))
@@ -310,13 +310,13 @@ bool cEncrypt::decodeArray(int32_t key)
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-uint8_t* cEncrypt::getValue(int32_t key) const
+uint8_t* cMessage::getValue(int32_t key) const
 {
     const cHashMap::Entry* e = m_index.entry(key);
     return e ? static_cast<uint8_t*>(e->value) : nullptr;
 }
 
-uint8_t* cEncrypt::valueFor(int32_t key, int32_t width) const
+uint8_t* cMessage::valueFor(int32_t key, int32_t width) const
 {
     const cHashMap::Entry* e = m_index.entry(key);
     if (!e || !e->value)
@@ -329,7 +329,7 @@ uint8_t* cEncrypt::valueFor(int32_t key, int32_t width) const
     return m_pEnd - pos >= width ? pos : nullptr;
 }
 
-const char* cEncrypt::getString(int32_t key) const
+const char* cMessage::getString(int32_t key) const
 {
     const cHashMap::Entry* e = m_index.entry(key);
     if (!e || e->tag != TYPE_STRING || !e->value)
@@ -337,7 +337,7 @@ const char* cEncrypt::getString(int32_t key) const
     return static_cast<const char*>(e->value);
 }
 
-std::optional<std::string_view> cEncrypt::getStringView(int32_t key) const
+std::optional<std::string_view> cMessage::getStringView(int32_t key) const
 {
     const char* s = getString(key);
     if (!s)
@@ -345,7 +345,7 @@ std::optional<std::string_view> cEncrypt::getStringView(int32_t key) const
     return std::string_view(s);
 }
 
-uint8_t* const* cEncrypt::getBinaryArray(int32_t key) const
+uint8_t* const* cMessage::getBinaryArray(int32_t key) const
 {
     const cHashMap::Entry* e = m_index.entry(key);
     if (!e || e->tag != TYPE_ARRAY || e->elementType != TYPE_BINARY)
@@ -353,7 +353,7 @@ uint8_t* const* cEncrypt::getBinaryArray(int32_t key) const
     return static_cast<uint8_t* const*>(e->value);
 }
 
-std::vector<std::string_view> cEncrypt::getStringList(int32_t key) const
+std::vector<std::string_view> cMessage::getStringList(int32_t key) const
 {
     std::vector<std::string_view> out;
     const cHashMap::Entry* e = m_index.entry(key);
@@ -372,43 +372,43 @@ std::vector<std::string_view> cEncrypt::getStringList(int32_t key) const
     return out;
 }
 
-int32_t cEncrypt::getLength(int32_t key) const
+int32_t cMessage::getLength(int32_t key) const
 {
     return m_index.getLength(key);
 }
 
-int32_t cEncrypt::getByte(int32_t key) const
+int32_t cMessage::getByte(int32_t key) const
 {
     return getByte(valueFor(key, 1));
 }
-int32_t cEncrypt::getShort(int32_t key) const
+int32_t cMessage::getShort(int32_t key) const
 {
     return getShort(valueFor(key, 2));
 }
-int32_t cEncrypt::getInt(int32_t key) const
+int32_t cMessage::getInt(int32_t key) const
 {
     return getInt(valueFor(key, 4));
 }
-int32_t cEncrypt::getLong(int32_t key) const
+int32_t cMessage::getLong(int32_t key) const
 {
     return getLong(valueFor(key, 8));
 }
-float cEncrypt::getFloat(int32_t key) const
+float cMessage::getFloat(int32_t key) const
 {
     return getFloat(valueFor(key, 4));
 }
-double cEncrypt::getDouble(int32_t key) const
+double cMessage::getDouble(int32_t key) const
 {
     return getDouble(valueFor(key, 8));
 }
 
-int64_t cEncrypt::getLong64(int32_t key) const
+int64_t cMessage::getLong64(int32_t key) const
 {
     const uint8_t* p = valueFor(key, 8);
     return p ? int64_t(wire::readU64(p)) : -1;
 }
 
-uint8_t* cEncrypt::convertArray(int32_t key, int32_t count, uint8_t elementType)
+uint8_t* cMessage::convertArray(int32_t key, int32_t count, uint8_t elementType)
 {
     // Only an array of the asked element type is converted, and never beyond its own elements:
     // converting another kind of entry would rewrite the entries behind it (a string's
@@ -428,24 +428,24 @@ uint8_t* cEncrypt::convertArray(int32_t key, int32_t count, uint8_t elementType)
     return pos;
 }
 
-uint8_t* cEncrypt::getIntArray(int32_t key, int32_t count)
+uint8_t* cMessage::getIntArray(int32_t key, int32_t count)
 {
     return convertArray(key, count, TYPE_INT);
 }
 
-uint8_t* cEncrypt::getShortArray(int32_t key, int32_t count)
+uint8_t* cMessage::getShortArray(int32_t key, int32_t count)
 {
     return convertArray(key, count, TYPE_SHORT);
 }
 
-int32_t cEncrypt::hostInt(const uint8_t* pos, int32_t i)
+int32_t cMessage::hostInt(const uint8_t* pos, int32_t i)
 {
     int32_t v;
     std::memcpy(&v, pos + std::size_t(i) * 4, 4);
     return v;
 }
 
-int16_t cEncrypt::hostShort(const uint8_t* pos, int32_t i)
+int16_t cMessage::hostShort(const uint8_t* pos, int32_t i)
 {
     int16_t v;
     std::memcpy(&v, pos + std::size_t(i) * 2, 2);

@@ -2,7 +2,6 @@
 // Built empty it is an append-only encoder; built over received bytes it decodes them into an
 // index of key -> position without copying any value (the bytes must outlive the message and
 // stay unchanged, except for the in-place conversions of getIntArray/getShortArray).
-// No cipher is involved, whatever the name says.
 #pragma once
 
 #include "network/cDataInputStream.h"
@@ -18,18 +17,18 @@
 #include <string_view>
 #include <vector>
 
-class cEncrypt {
+class cMessage {
 public:
     static constexpr int32_t MAX_LENGTH = wire::MAX_LENGTH;
 
     /// An empty message for sending.
-    cEncrypt();
+    cMessage();
     /// A message decoded at once from `bytes` (not owned); the result of decode is ignored
     /// here, call decode again or look at decodedOk() when it matters.
-    cEncrypt(uint8_t* bytes, int32_t length);
-    ~cEncrypt();
-    cEncrypt(const cEncrypt&) = delete;
-    cEncrypt& operator=(const cEncrypt&) = delete;
+    cMessage(uint8_t* bytes, int32_t length);
+    ~cMessage();
+    cMessage(const cMessage&) = delete;
+    cMessage& operator=(const cMessage&) = delete;
 
     // ---- Building. Each add appends one entry; an entry that cannot be carried (the message
     // would pass MAX_LENGTH, a string or binary above 32,767 bytes, an array of 0 or more than

@@ -44,7 +44,11 @@ for tool in dpkg-buildpackage:dpkg-dev dh:debhelper debootstrap:debootstrap lint
 done
 
 root=$work/root
+server_pid=
 cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill -KILL "$server_pid"
+  fi
   # Nothing of the host may stay mounted in the root (it is deleted on the next run).
   for m in "$root/proc" "$root/dev/pts"; do
     mountpoint -q "$m" 2>/dev/null && umount -l "$m"
@@ -164,6 +168,7 @@ fi
 printf '127.0.0.1 localhost\n::1 localhost\n' >"$root/etc/hosts"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d" && chmod +x "$root/usr/sbin/policy-rc.d"
 mount -t proc proc "$root/proc"
+mkdir -p "$root/dev/pts" && mount -t devpts devpts "$root/dev/pts" # apt's terminal log
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
   HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
 apt_in_root() { in_root apt-get -q -y --no-install-recommends -o Dpkg::Options::=--force-confdef \
@@ -201,7 +206,7 @@ debs_in_root() { (cd "$root" && for d in tmp/debs/"$1"/kovalo_*.deb tmp/debs/"$1
 apt_in_root install $(debs_in_root previous) \
   >>"$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; fail "installing the previous packages failed"; }
 in_root getent passwd kovalo-server >/dev/null || fail "no system user kovalo-server"
-[ "$(stat -c %U "$root/var/lib/kovalo-server")" = kovalo-server ] || fail "/var/lib/kovalo-server is not the server's"
+[ "$(in_root stat -c %U /var/lib/kovalo-server)" = kovalo-server ] || fail "/var/lib/kovalo-server is not the server's"
 [ -f "$root/etc/kovalo-server/kovalo-server.conf" ] || fail "no /etc/kovalo-server/kovalo-server.conf"
 check_no_enabled_service
 echo "# a local change the upgrade must keep" >>"$root/etc/kovalo-server/kovalo-server.conf"
@@ -210,10 +215,13 @@ echo "# a local change the upgrade must keep" >>"$root/etc/kovalo-server/kovalo-
 # ones may be taken on this machine); it answers on its web service and ends cleanly.
 run_system_server() {
   rm -f "$root/tmp/server.ports"
-  in_root chroot --userspec=kovalo-server:kovalo-server / /usr/bin/kovalo-server --config /etc/kovalo-server/kovalo-server.conf \
+  # chroot, env and chroot again exec one another: the pid is the server's.
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    chroot --userspec=kovalo-server:kovalo-server / /usr/bin/kovalo-server --config /etc/kovalo-server/kovalo-server.conf \
     --database /var/lib/kovalo-server/kovalo.db --port 0 --http-port 0 --port-file /tmp/server.ports \
     >"$work/server.log" 2>&1 &
   local pid=$! i http
+  server_pid=$pid
   for i in $(seq 100); do
     [ -s "$root/tmp/server.ports" ] && break
     kill -0 $pid 2>/dev/null || { cat "$work/server.log"; fail "the installed server ended at once"; }
@@ -229,6 +237,7 @@ run_system_server() {
   [[ "$answer" == "HTTP/1."?" 200"* ]] || { echo "$answer" | head -n 5; fail "the installed server's web service did not answer 200"; }
   kill -TERM $pid
   wait $pid || { cat "$work/server.log"; fail "the installed server did not end cleanly"; }
+  server_pid=
 }
 run_system_server
 [ -f "$root/var/lib/kovalo-server/kovalo.db" ] || fail "the server made no database in /var/lib/kovalo-server"

@@ -77,11 +77,18 @@ trap cleanup EXIT
   fail "installing the packages failed; the messages of apt-get above say why"
 
 for s in "${services[@]}"; do
-  # deb-systemd-helper removes the boot links whether or not systemd runs (a chroot, a
-  # container); a running systemd also forgets them.
-  "${as_root[@]}" deb-systemd-helper disable "$s" >/dev/null 2>&1 || true
-  if [ -d /run/systemd/system ]; then
-    "${as_root[@]}" systemctl disable --now "$s" >/dev/null 2>&1 || true
+  # systemctl removes the boot links whether or not systemd runs (a chroot, a container);
+  # deb-systemd-helper, which made them, only works from a maintainer script.
+  if command -v systemctl >/dev/null 2>&1; then
+    "${as_root[@]}" systemctl disable "$s" >/dev/null 2>&1 || true
+    [ -d /run/systemd/system ] && "${as_root[@]}" systemctl stop "$s" >/dev/null 2>&1
+    state=$(systemctl is-enabled "$s" 2>/dev/null)
+  else
+    "${as_root[@]}" env DPKG_MAINTSCRIPT_PACKAGE=kovalo-setup deb-systemd-helper disable "$s" >/dev/null 2>&1 || true
+    state=disabled
+  fi
+  if [ "$state" = enabled ]; then
+    fail "$s is still enabled (systemctl disable $s turns it off)"
   fi
   say "$s: not enabled (the tests start their own servers)"
 done

@@ -301,6 +301,8 @@ echo "Exec=$exec_line on PATH, Icon=$icon in 8 sizes, AppStream metadata and man
 
 # ---------------------------------------------------------------------------------------------
 stage "apt-get remove: only conffiles (and the server's state until purge) stay"
+# Besides the conffiles, the server's state and systemd's record of the unit's enable state
+# (debhelper keeps the administrator's choice until purge) stay.
 apt_in_root remove kovalo kovalo-data kovalo-server >>"$work/apt.log" 2>&1 || fail "apt-get remove failed"
 snapshot >"$work/files-removed"
 left=$(comm -13 "$work/files-before" "$work/files-removed")
@@ -308,14 +310,19 @@ echo "left after remove:"
 echo "$left"
 conffiles=$(in_root dpkg-query -W -f='${Conffiles}\n' kovalo-server | awk 'NF {print "." $1}')
 unexpected=$(echo "$left" | grep -v '^$' | grep -Fxv -e ./etc/kovalo-server $(printf -- '-e %s ' $conffiles) |
-  grep -Ev '^\./var/lib/kovalo-server(/|$)' || true)
+  grep -Ev '^\./var/lib/kovalo-server(/|$)' |
+  grep -Fxv ./var/lib/systemd/deb-systemd-helper-enabled/kovalo-server.service.dsh-also || true)
 [ -z "$unexpected" ] || fail "apt-get remove left more than conffiles and the server's state: $unexpected"
 [ -f "$root/var/lib/kovalo-server/kovalo.db" ] || fail "apt-get remove deleted the server's database"
 gone=$(comm -23 "$work/files-before" "$work/files-removed")
 [ -z "$gone" ] || fail "removing the packages took files that were there before them: $gone"
 
 stage "apt-get purge: nothing stays"
-apt_in_root purge kovalo kovalo-data kovalo-server >>"$work/apt.log" 2>&1 || fail "apt-get purge failed"
+# Only kovalo-server has conffiles, so only it is still known after the removal.
+kept=$(in_root dpkg-query -W -f='${Package} ${db:Status-Status}\n' kovalo kovalo-data kovalo-server 2>/dev/null |
+  awk '$2 == "config-files" {print $1}' | paste -sd' ')
+[ "$kept" = kovalo-server ] || fail "after the removal dpkg keeps the configuration of '$kept', not of kovalo-server alone"
+apt_in_root purge kovalo-server >>"$work/apt.log" 2>&1 || fail "apt-get purge failed"
 snapshot >"$work/files-purged"
 if ! diff "$work/files-before" "$work/files-purged"; then
   fail "the root after purging differs from the root before the packages (above)"

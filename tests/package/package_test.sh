@@ -56,6 +56,7 @@ cleanup() {
   return 0
 }
 trap cleanup EXIT
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND (exit status $?)" >&2' ERR
 
 # ---------------------------------------------------------------------------------------------
 stage "The source tree, as committed plus what is not ignored, into $work/src"
@@ -136,7 +137,7 @@ else
   for deb in "${debs[@]}"; do
     rm -rf "$prev/x" && dpkg-deb -R "$deb" "$prev/x"
     sed -i -e "s/^Version: .*/Version: $prev_version/" -e "s/(= $version)/(= $prev_version)/g" "$prev/x/DEBIAN/control"
-    dpkg-deb --root-owner-group -Zxz -b "$prev/x" "$prev/" >/dev/null
+    dpkg-deb --root-owner-group -Zgzip -b "$prev/x" "$prev/" >/dev/null
   done
   rm -rf "$prev/x"
 fi
@@ -319,7 +320,8 @@ gone=$(comm -23 "$work/files-before" "$work/files-removed")
 
 stage "apt-get purge: nothing stays"
 # Only kovalo-server has conffiles, so only it is still known after the removal.
-kept=$(in_root dpkg-query -W -f='${Package} ${db:Status-Status}\n' kovalo kovalo-data kovalo-server 2>/dev/null |
+# (dpkg-query fails on the names it no longer knows.)
+kept=$( (in_root dpkg-query -W -f='${Package} ${db:Status-Status}\n' kovalo kovalo-data kovalo-server 2>/dev/null || true) |
   awk '$2 == "config-files" {print $1}' | paste -sd' ')
 [ "$kept" = kovalo-server ] || fail "after the removal dpkg keeps the configuration of '$kept', not of kovalo-server alone"
 apt_in_root purge kovalo-server >>"$work/apt.log" 2>&1 || fail "apt-get purge failed"
@@ -327,7 +329,7 @@ snapshot >"$work/files-purged"
 if ! diff "$work/files-before" "$work/files-purged"; then
   fail "the root after purging differs from the root before the packages (above)"
 fi
-if in_root dpkg-query -W -f='${Package} ${db:Status-Status}\n' kovalo kovalo-data kovalo-server 2>/dev/null |
+if (in_root dpkg-query -W -f='${Package} ${db:Status-Status}\n' kovalo kovalo-data kovalo-server 2>/dev/null || true) |
   grep -Ev ' not-installed$' | grep -q .; then
   fail "dpkg still holds the packages after the purge"
 fi

@@ -11,9 +11,10 @@
 #
 # WORK_DIR keeps the package build (an incremental build on the next run), the fresh root as a
 # tar file (debootstrap runs once) and the packages of the last run. Needs root, the network and
-# KOVALO_PACKAGE_TEST=1 (it takes minutes; CI sets it). KOVALO_PREVIOUS_DEBS=DIR names the
-# packages of an earlier build to upgrade from; without it this build's packages, given a lower
-# version, stand in for them. Exit status 77: skipped, with the reason.
+# KOVALO_PACKAGE_TEST=1 (it takes minutes; CI sets it to "required", where a skip fails).
+# KOVALO_PREVIOUS_DEBS=DIR names the packages of an earlier build to upgrade from; without it
+# this build's packages, given a lower version, stand in for them. Exit status 77: skipped, with
+# the reason.
 set -euo pipefail
 
 src=$(cd "${1:?source folder}" && pwd)
@@ -21,7 +22,12 @@ work=${2:?work folder}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
+# KOVALO_PACKAGE_TEST=required (CI) turns a reason to skip into a failure.
 skip() {
+  if [ "${KOVALO_PACKAGE_TEST:-0}" = required ]; then
+    echo "FAILED: the package test cannot run: $*" >&2
+    exit 1
+  fi
   echo "SKIPPED: $*"
   exit 77
 }
@@ -35,7 +41,7 @@ stage() {
   echo "==> [$((SECONDS - stage_start)) s] $*"
 }
 
-[ "${KOVALO_PACKAGE_TEST:-0}" = 1 ] ||
+[ "${KOVALO_PACKAGE_TEST:-0}" = 1 ] || [ "${KOVALO_PACKAGE_TEST:-0}" = required ] ||
   skip "KOVALO_PACKAGE_TEST=1 runs this test (it builds the Debian packages and tries them in a fresh Debian root: minutes, root and the network)"
 [ "$(id -u)" = 0 ] || skip "debootstrap, chroot and apt in the root need root; this runs as $(id -un)"
 for tool in dpkg-buildpackage:dpkg-dev dh:debhelper debootstrap:debootstrap lintian:lintian \

@@ -70,8 +70,16 @@ void AppDelegate::applicationDidEnterBackground()
     if (kdx::kdxUtils::bInGamePlay)
         kdx::kdxUtils::m_bShowIGM = true; // the level comes back paused
     cAppSession::current().enteredBackground();
-    // Nothing is saved here: the campaign saves at its own moments.
+    // A system may end an app in the background without a word: the level is kept now.
+    cRMSGame::getInstance()->saveLevelUnderWay();
     cProfiler::getInstance()->m_iBackgroundTime = kdx::System::currentTimeMillis();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    // The window closed, a signal, the session's end: the level is kept as on going to the
+    // background, so the next start continues it.
+    cRMSGame::getInstance()->saveLevelUnderWay();
 }
 
 void AppDelegate::applicationWillEnterForeground()

@@ -23,11 +23,13 @@ public:
     /// Design resolution 800 x 480 stretched to fill, 60 frames a second, the board engine's
     /// host, the settings store opened in the data folder, the first screen, then initApp.
     bool applicationDidFinishLaunching() override;
-    /// Stops the frame loop; a level under way comes back paused; a battle against a person is
-    /// left; the moment is kept in the profile.
+    /// Stops the frame loop; a level under way is saved and comes back paused; a battle against
+    /// a person is left; the moment is kept in the profile.
     void applicationDidEnterBackground() override;
     /// Restarts the frame loop and the connection (or the login).
     void applicationWillEnterForeground() override;
+    /// The process ends: a level under way is saved as on going to the background.
+    void applicationWillTerminate() override;
 
     /// Registers the analytics and advertising services and deinitApp as the teardown.
     void initApp();

@@ -963,7 +963,8 @@ bool cKovalo::onTouchBegan(int x, int y, bool isOpponent)
 
 void cKovalo::update()
 {
-    if (millisSince(m_iLastTick) > 1000) {
+    const int elapsed = millisSince(m_iLastTick);
+    if (elapsed >= 1000) {
         // The time left comes from the settings or from the server; a damaged value at the
         // bottom of the int range stays there instead of overflowing (the level is lost anyway).
         const auto countDown = [](int& seconds) {
@@ -983,7 +984,10 @@ void cKovalo::update()
             if (m_iBattleTime <= 0)
                 m_iBattleState = 2;
         }
-        m_iLastTick = nowMillis();
+        // The rest of the frame counts toward the next second, so that the seconds are as long
+        // as the server's. A frame two seconds late (the loop stood still) counts one second and
+        // the next starts afresh.
+        m_iLastTick = elapsed < 2000 ? static_cast<int>(static_cast<uint32_t>(m_iLastTick) + 1000u) : nowMillis();
     }
     if (!m_bBattle && m_iLife < 0)
         m_iGameState = 2;

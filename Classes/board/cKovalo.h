@@ -207,7 +207,8 @@ public:
     /// A touch at (x, y) pixels from the board origin. False when beyond the last column or row.
     bool onTouchBegan(int x, int y, bool isOpponent);
     void setSelectCards(int col1, int row1, int col2, int row2);
-    /// The timer tick, once per frame.
+    /// The timer tick, once per frame: a second off the level's (or the battle's) time each
+    /// 1000 ms, the part of a frame beyond the second carried to the next.
     void update();
     /// Refills the level time to the full time of the level band.
     void useTimeItem();
@@ -221,7 +222,7 @@ public:
 
     // --- State, in the order the saved progress and the scenes know it -------------------
 
-    int m_iLastTick = 0; ///< ms of the last counted second
+    int m_iLastTick = 0; ///< ms at which the running second began
     int m_iGameState = 0; ///< campaign: 0 playing, 1 level won, 2 level lost
     int m_iBattleState = 0; ///< battle: 0 playing, 1 board cleared, 2 time up
     int m_iLevel = 1; ///< campaign level 1..40; on a battle board the rule number

@@ -77,7 +77,9 @@ bool Scene_ClassicMode::init()
         kdx::kdxUtils::setTextureButton(coin, "icon_coin.png", "", "");
         coin->setEnabled(false);
     }
-    m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+    // The clock stood still while the level was off screen (a pause, a restart, the screens
+    // between a deal and here): it starts a fresh second now.
+    m_pBoard->m_iLastMatchTime = m_pBoard->m_iLastTick = cKovalo::nowMillis();
     updateTimer();
     eng::platformShell().showBanner();
     return true;
@@ -325,8 +327,7 @@ bool Scene_ClassicMode::useSwap()
 
 void Scene_ClassicMode::pause()
 {
-    if (m_pBoard->m_bContinue)
-        cRMSGame::getInstance()->save();
+    cRMSGame::getInstance()->saveLevelUnderWay();
     openScreen(screens::IN_GAME_MENU);
 }
 

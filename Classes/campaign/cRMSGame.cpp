@@ -129,6 +129,16 @@ void cRMSGame::save()
     m_profile.m_iBestScore = cKovalo::addSaturated(m_board.m_iScore, m_board.m_iTime);
 }
 
+bool cRMSGame::saveLevelUnderWay()
+{
+    // Elsewhere the campaign was saved when its level was left (pause, level complete, the
+    // continue screen), and a battle's board must never overwrite it.
+    if (!kdx::kdxUtils::bInGamePlay || m_board.m_bBattle || !m_board.m_bContinue)
+        return false;
+    save();
+    return true;
+}
+
 void cRMSGame::load()
 {
     m_board.m_bBattle = false;

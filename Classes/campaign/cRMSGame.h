@@ -48,6 +48,10 @@ public:
     void save();
     /// Reads the campaign numbers and, when a campaign is under way, the board.
     void load();
+    /// Saves the campaign when one of its levels is on screen (the play scene, not a battle)
+    /// and has been played on: what a pause does, and what going to the background and the end
+    /// of the process do, so that none of them loses the level. True when it saved.
+    bool saveLevelUnderWay();
     /// Writes the settings keys and flushes.
     void saveConfig();
     /// Reads the settings into the profile and applies the language.

@@ -17,6 +17,9 @@ public:
     virtual void applicationDidEnterBackground() { }
     /// The app came back (restart the frame loop here).
     virtual void applicationWillEnterForeground() { }
+    /// The process is asked to end (the window closed, a signal, the session's end) and the
+    /// frame loop stops after this frame: the last moment to keep what must survive a restart.
+    virtual void applicationWillTerminate() { }
 
     /// The one application object of the process (the most recently constructed), or nullptr.
     static Application* getInstance();

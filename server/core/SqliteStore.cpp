@@ -487,8 +487,8 @@ private:
         if (rc != SQLITE_DONE && (rc & 0xff) == SQLITE_READONLY) {
             // A sound file in a folder the server cannot write: a WAL database cannot even be
             // read there, since its shared-memory file cannot be made. Not damage.
-            error = "the database " + path + " cannot be written (a read-only file, folder or file system): "
-                + sqlite3_errmsg(m_db.get());
+            error = "the database " + path
+                + " cannot be written (a read-only file, folder or file system): " + sqlite3_errmsg(m_db.get());
             return false;
         }
         if (rc != SQLITE_DONE)

@@ -14,6 +14,7 @@
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
+#include "campaign/cRMSGame.h"
 #include "network/cWebSocket.h"
 #include "online/cWebService.h"
 
@@ -175,7 +176,9 @@ void startLocalServer(
 
 /// The script actions of the game (`<frame> action NAME`):
 ///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show)
-///   state      logs the campaign's level, tiles removed, game state, lives, coins and score
+///   state      logs the campaign's level, tiles removed, game state, lives, coins, score and
+///              seconds left
+///   board      logs the board as the saved progress writes it
 ///   battle     logs whether a battle is on, its state and both scores
 std::vector<eng::Vec2> scriptAction(const std::string& name)
 {
@@ -200,7 +203,11 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
         eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
             + std::to_string(board->m_iRemoved) + ", game state " + std::to_string(board->m_iGameState) + ", lives "
             + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
-            + std::to_string(board->m_iScore));
+            + std::to_string(board->m_iScore) + ", time " + std::to_string(board->m_iTime));
+        return {};
+    }
+    if (name == "board") {
+        eng::logInfo("script: board " + cRMSGame::buildMapText(board->m_arrMap));
         return {};
     }
     if (name == "battle") {

@@ -212,7 +212,7 @@ TEST_F(HumanBattle, ADroppedLinkComesBackIntoTheBattleWithTheServersBoardAndScor
     gameMoves();
     advance(10'000);
     const std::string clock = label("bmlTimer");
-    EXPECT_EQ(clock, "51/60"); // a second is counted on the first frame past it
+    EXPECT_EQ(clock, "50/60"); // ten seconds and the moves' frames: the time since the deal, as the server counts
 
     dropLink();
     if (HasFatalFailure())

@@ -156,7 +156,7 @@ TEST_F(BoardTest, DealsStampTheClock)
         EXPECT_EQ(b.m_iLastMatchTime, now);
         const int& timer = b.m_bBattle ? b.m_iBattleTime : b.m_iTime;
         const int full = timer;
-        manualClock.advanceMillis(1000);
+        manualClock.advanceMillis(999);
         b.update();
         EXPECT_EQ(timer, full);
         manualClock.advanceMillis(1);

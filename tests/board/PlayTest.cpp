@@ -264,7 +264,7 @@ TEST_F(BoardTest, StaleSelectionsNeverStickATile)
     EXPECT_EQ(b.m_iSel1Col, 3);
 }
 
-TEST_F(BoardTest, TimerCountsWholeSecondsOnly)
+TEST_F(BoardTest, TimerCountsASecondEach1000Ms)
 {
     eng::ManualClock clock;
     eng::ScopedClock scoped(clock);
@@ -281,11 +281,13 @@ TEST_F(BoardTest, TimerCountsWholeSecondsOnly)
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"a second needs more than 1000 ms", 50, {{1000, 50, false, 0}, {1, 49, false, 0}}},
-        {"the warning starts at 10", 11, {{1001, 10, true, 0}, {1001, 9, true, 0}}},
+        {"a second is 1000 ms", 50, {{999, 50, false, 0}, {1, 49, false, 0}, {1000, 48, false, 0}}},
+        {"the warning starts at 10", 11, {{1000, 10, true, 0}, {1000, 9, true, 0}}},
         {"the last second loses the level", 1, {{1500, 0, false, 2}}},
-        {"no carry-over of a frame's surplus", 30, {{1900, 29, false, 0}, {900, 29, false, 0}, {101, 28, false, 0}}},
-        {"a long pause costs one second", 30, {{60000, 29, false, 0}, {500, 29, false, 0}}},
+        {"a frame's surplus counts toward the next second", 30,
+            {{1900, 29, false, 0}, {99, 29, false, 0}, {1, 28, false, 0}}},
+        {"a stall of two seconds or more counts one and starts afresh", 30,
+            {{60000, 29, false, 0}, {999, 29, false, 0}, {1, 28, false, 0}}},
         {"a damaged time at the bottom of the range stays there", std::numeric_limits<int>::min(),
             {{1001, std::numeric_limits<int>::min(), false, 2}}},
     };
@@ -316,6 +318,33 @@ TEST_F(BoardTest, TimerCountsWholeSecondsOnly)
                 EXPECT_EQ(otherState, 0);
             }
         }
+}
+
+TEST_F(BoardTest, TwoMinutesOfFramesAreTwoMinutesOfTimer)
+{
+    // The desktop loop's fixed step at 60 Hz: 16,667 us a frame, so that a frame's surplus over
+    // the second (16 or 17 ms) matters every second. The battle's clock must keep the server's
+    // seconds as the level's does.
+    for (const bool battle : {false, true}) {
+        SCOPED_TRACE(battle ? "battle" : "campaign");
+        eng::ManualClock clock;
+        eng::ScopedClock scoped(clock);
+        cKovalo& b = k();
+        b.m_bBattle = battle;
+        b.m_iGameState = b.m_iBattleState = 0;
+        b.m_iLife = 3;
+        int& timer = battle ? b.m_iBattleTime : b.m_iTime;
+        timer = 120;
+        b.m_iLastTick = cKovalo::nowMillis();
+        int frames = 0;
+        while (timer > 0 && frames < 10'000) {
+            clock.advanceMicros(16'667);
+            ++frames;
+            b.update();
+        }
+        EXPECT_EQ(timer, 0);
+        EXPECT_EQ(frames, 7200); // 120.002 s; counted each 61 frames it would take 122 s
+    }
 }
 
 TEST_F(BoardTest, BattleTimerAndLivesBelowZero)
@@ -360,7 +389,7 @@ TEST_F(BoardTest, TimerRunsOnAcrossTheWrapOfTheMillisecondField)
     clock.advanceMillis(600);
     b.update();
     EXPECT_EQ(b.m_iTime, 19);
-    EXPECT_EQ(cKovalo::millisSince(b.m_iLastTick), 0);
+    EXPECT_EQ(cKovalo::millisSince(b.m_iLastTick), 200); // the surplus, across the wrap too
 }
 
 TEST_F(BoardTest, TimeItemRefillsToTheBand)

@@ -133,8 +133,7 @@ protected:
         continueCampaign();
         ASSERT_EQ(layout(), "uiClassicMode.json");
     }
-    /// The seconds the timer label shows. The level's first frame may count a second at once:
-    /// the clock of a board runs from its deal, and the start-up screen takes a while.
+    /// The seconds the timer label shows.
     int timeLeft() { return std::atoi(label("bmlTimer").c_str()); }
 
     /// Plays hint pairs until the level screen is left (won, or lost on the way); at most

@@ -7,6 +7,9 @@
 #include "engine/ui/LoadingBar.h"
 
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -272,7 +275,7 @@ TEST_F(PlaySceneTest, PauseFromItsButtonTheBackKeyAndTheBackgroundStopsTheTimer)
         else
             back();
         ASSERT_EQ(layout(), "uiClassicMode.json");
-        EXPECT_GE(board().m_iTime, left - 1) << "a minute in the pause menu costs at most a second";
+        EXPECT_EQ(board().m_iTime, left) << "a minute in the pause menu costs nothing, the resume neither";
         EXPECT_TRUE(audio().isMusicPlaying());
         ASSERT_TRUE(tap("btnPause"));
         ASSERT_TRUE(tap("btnMainMenu"));
@@ -339,10 +342,119 @@ TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
     EXPECT_EQ(label("bmlScore"), std::to_string(score));
     EXPECT_EQ(label("bmlCoin"), std::to_string(coins));
     EXPECT_EQ(label("bmlLife"), std::to_string(lives));
-    EXPECT_GE(timeLeft(), time - 1);
-    EXPECT_LE(timeLeft(), time);
+    EXPECT_EQ(timeLeft(), time) << "continuing takes no second";
+    advance(1000);
+    EXPECT_EQ(timeLeft(), time - 1);
     EXPECT_EQ(playPairs(), 34);
     EXPECT_EQ(layout(), "uiLevelComplete.json");
+}
+
+TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
+{
+    // A saved level with five pairs left, 90 s, score 50, 7 lives.
+    Progress saved;
+    saved.time = 90;
+    saved.score = 50;
+    saved.life = 7;
+    saved.map = boardMap(
+        {{3, 3, 0}, {3, 4, 0}, {3, 5, 1}, {3, 6, 1}, {3, 7, 2}, {3, 8, 2}, {4, 3, 3}, {4, 4, 3}, {4, 5, 4}, {4, 6, 4}});
+    struct Way {
+        const char* name;
+        std::function<void()> open; ///< from the main menu to the level, played on from there
+    };
+    const Way ways[] = {
+        {"Continue of a saved level",
+            [&] {
+                relaunchWith(saved);
+                play();
+            }},
+        {"Next after a won level",
+            [&] {
+                play();
+                playPairs();
+                ASSERT_EQ(layout(), "uiLevelComplete.json");
+                ASSERT_TRUE(tap("btnYes"));
+            }},
+        {"the help pages of a first play",
+            [&] {
+                eng::SettingsStore::getInstance().remove(cRMSGame::KEY_FIRST_PLAY);
+                eng::SettingsStore::getInstance().flush();
+                m_bPlayedBefore = false;
+                restart();
+                m_bPlayedBefore = true;
+                ASSERT_TRUE(tap("btnPlay"));
+                ASSERT_EQ(layout(), "uiHelp.json");
+                back();
+            }},
+        {"New Game over a saved level",
+            [&] {
+                relaunchWith(saved);
+                ASSERT_TRUE(tap("btnPlay"));
+                ASSERT_TRUE(tap("btnNewGame"));
+            }},
+        {"Resume from the pause menu",
+            [&] {
+                relaunchWith(saved);
+                play();
+                ASSERT_TRUE(tap("btnPause")); // saves the level as it is now; play goes on after
+                ASSERT_TRUE(tap("btnResume"));
+            }},
+    };
+    for (const Way& way : ways)
+        for (const bool inBackground : {false, true}) {
+            SCOPED_TRACE(testing::Message() << way.name << (inBackground ? ", ended in the background" : ", closed"));
+            // Each from a fresh data folder's state: nothing saved, played before.
+            eng::SettingsStore::getInstance().clear();
+            eng::SettingsStore::getInstance().flush();
+            restart();
+            way.open();
+            ASSERT_EQ(layout(), "uiClassicMode.json");
+            ASSERT_EQ(playPairs(3), 3);
+            advance(3100);
+            const std::string map = cRMSGame::buildMapText(board().m_arrMap);
+            const int level = board().m_iLevel, score = board().m_iScore, lives = board().m_iLife;
+            const int coins = board().m_iCoin, time = board().m_iTime;
+            ASSERT_LT(time, cKovalo::levelSeconds(level)); // the clock ran
+
+            if (inBackground)
+                endedInTheBackgroundAndRestart();
+            else
+                closeAndRestart();
+            ASSERT_TRUE(tap("btnPlay"));
+            ASSERT_TRUE(shown("pnContinue"));
+            ASSERT_TRUE(tap("btnContinue"));
+            ASSERT_EQ(layout(), "uiClassicMode.json");
+            EXPECT_EQ(cRMSGame::buildMapText(board().m_arrMap), map);
+            EXPECT_EQ(label("bmlLevel"), std::to_string(level));
+            EXPECT_EQ(label("bmlScore"), std::to_string(score));
+            EXPECT_EQ(label("bmlLife"), std::to_string(lives));
+            EXPECT_EQ(label("bmlCoin"), std::to_string(coins));
+            EXPECT_EQ(timeLeft(), time);
+        }
+}
+
+TEST_F(PlaySceneTest, ClosingAwayFromALevelLeavesTheSaveAsItWas)
+{
+    // On the pause menu and on the main menu after it the pause has saved the level, and the
+    // clock stands still: closing writes nothing.
+    const auto settingsFile = [&] {
+        std::ifstream in(dataFolder() / AppDelegate::SETTINGS_FILE, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    play();
+    ASSERT_EQ(playPairs(2), 2);
+    ASSERT_TRUE(tap("btnPause"));
+    const std::string saved = settingsFile();
+    closeAndRestart();
+    EXPECT_EQ(settingsFile(), saved);
+
+    play();
+    ASSERT_EQ(playPairs(1), 1);
+    ASSERT_TRUE(tap("btnPause"));
+    ASSERT_TRUE(tap("btnMainMenu"));
+    const std::string atMenu = settingsFile();
+    closeAndRestart();
+    EXPECT_EQ(settingsFile(), atMenu);
 }
 
 } // namespace

@@ -175,6 +175,22 @@ protected:
         m_harness->step(1);
     }
     void advance(int64_t ms) { m_harness->advance(ms); }
+    /// The window is closed (or the process told to end), as the desktop loop reports it to the
+    /// application frame; then a new launch over the same data folder.
+    void closeAndRestart()
+    {
+        AppDelegate app;
+        app.applicationWillTerminate();
+        restart();
+    }
+    /// The app goes to the background and the system ends it there without a word; then a new
+    /// launch over the same data folder.
+    void endedInTheBackgroundAndRestart()
+    {
+        AppDelegate app;
+        app.applicationDidEnterBackground();
+        restart();
+    }
 
     // --- Keys and gamepad (what they press goes through the key focus as a tap) ---------------
 

@@ -5,12 +5,15 @@
 // The game talks to the local server it starts itself, on a port the kernel chose.
 #include "ProgramFixture.h"
 
+#include "engine/storage/SettingsStore.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 
@@ -38,9 +41,9 @@ int playLevel(std::ostringstream& script, int frame, int pairs, int spacing)
     return frame;
 }
 
-/// The last "script: level L, removed R, game state S, ..., score N" line.
+/// The "script: level L, removed R, game state S, lives V, coins C, score N, time T" lines.
 struct State {
-    int level = -1, removed = -1, gameState = -1, score = -1;
+    int level = -1, removed = -1, gameState = -1, lives = -1, coins = -1, score = -1, time = -1;
 };
 std::vector<State> states(const std::string& out)
 {
@@ -49,10 +52,23 @@ std::vector<State> states(const std::string& out)
     for (std::size_t at = out.find("script: level "); at != std::string::npos;
          at = out.find("script: level ", at + 1)) {
         State st;
-        if (std::sscanf(out.c_str() + at, "script: level %d, removed %d, game state %d, lives %*d, coins %*d, score %d",
-                &st.level, &st.removed, &st.gameState, &st.score)
-            == 4)
+        if (std::sscanf(out.c_str() + at,
+                "script: level %d, removed %d, game state %d, lives %d, coins %d, score %d, time %d", &st.level,
+                &st.removed, &st.gameState, &st.lives, &st.coins, &st.score, &st.time)
+            == 7)
             all.push_back(st);
+    }
+    return all;
+}
+
+/// The boards of the "script: board MAP" lines, as the saved progress writes them.
+std::vector<std::string> boards(const std::string& out)
+{
+    static const std::string prefix = "script: board ";
+    std::vector<std::string> all;
+    for (std::size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1)) {
+        const std::size_t from = at + prefix.size();
+        all.push_back(out.substr(from, out.find('\n', from) - from));
     }
     return all;
 }
@@ -268,6 +284,89 @@ TEST_F(PlayTest, TenLevelsInARowOffscreen)
         EXPECT_EQ(s[level - 1].removed, 72);
     }
     EXPECT_EQ(s[10].level, 11);
+}
+
+/// The campaign as settings.xml holds it.
+struct Saved {
+    int level, lives, score, time;
+    bool underWay;
+    std::string board;
+};
+Saved savedIn(const fs::path& dataDir)
+{
+    eng::SettingsStore store(dataDir / "settings.xml");
+    return {store.getInt("RMS_LEVEL", -1), store.getInt("RMS_LIFE", -1), store.getInt("RMS_SCORE", -1),
+        store.getInt("RMS_TIME", -1), store.getBool("RMS_CONTINUE", false), store.getString("RMS_LEVEL_MAP")};
+}
+
+TEST_F(PlayTest, ALevelLeftByClosingTheWindowSigtermOrSighupIsContinuedAfterRestart)
+{
+    if (!haveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed: no virtual display";
+    writeSettings(dir.path() / "data", {{"server_links", ""}}); // no server: nothing else to wait for
+    // A first play: the help pages, level 1, three pairs, two seconds, then the window closed
+    // (the close reaches the game as SDL's quit event, which the script's quit sends).
+    std::ostringstream first;
+    first << kMenuFrame + 5 << " tap " << kPlay << "\n" << kMenuFrame + 45 << " key back\n";
+    int f = playLevel(first, kMenuFrame + 110, 3, 6) + 120;
+    first << f << " action state\n" << f << " action board\n" << f << " quit\n";
+    const Result closed = game(first.str(), true);
+    ASSERT_EQ(closed.exitCode, 0) << closed.out;
+    auto s = states(closed.out);
+    auto b = boards(closed.out);
+    ASSERT_EQ(s.size(), 1u) << closed.out;
+    ASSERT_EQ(b.size(), 1u) << closed.out;
+    EXPECT_EQ(s[0].removed, 6);
+    EXPECT_EQ(s[0].score, 30);
+    EXPECT_LT(s[0].time, 120);
+    State last = s[0];
+    std::string lastBoard = b[0];
+
+    // Then twice: Continue shows that level as it was left; two more pairs; the game is told to
+    // end by a signal while it runs on the real clock.
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+        const Saved saved = savedIn(dir.path() / "data");
+        EXPECT_TRUE(saved.underWay);
+        EXPECT_EQ(saved.board, lastBoard);
+        EXPECT_EQ(saved.score, last.score);
+        EXPECT_EQ(saved.lives, last.lives);
+        EXPECT_LE(saved.time, last.time);
+        EXPECT_GE(saved.time, last.time - 3); // the moments between the line and the signal
+
+        std::ostringstream script;
+        script << kMenuFrame + 5 << " tap " << kPlay << "\n"
+               << kMenuFrame + 45 << " tap " << kContinue << "\n"
+               << kMenuFrame + 55 << " action state\n"
+               << kMenuFrame + 55 << " action board\n";
+        f = playLevel(script, kMenuFrame + 60, 2, 6) + 30;
+        script << f << " action state\n" << f << " action board\n" << f + 100'000 << " action state\n";
+        dir.write("script.txt", script.str());
+        const fs::path output = dir.path() / "signalled.txt";
+        Process p({kGame, "--data", dir.file("data"), "--script", dir.file("script.txt"), "--offscreen", "--real-time"},
+            dir.path(), {}, output);
+        ASSERT_TRUE(waitFor(60, [&] { return boards(readFile(output)).size() >= 2; })) << readFile(output);
+        p.kill(signal);
+        ASSERT_EQ(p.wait(30), 0) << readFile(output);
+        const std::string out = readFile(output);
+        s = states(out);
+        b = boards(out);
+        ASSERT_EQ(s.size(), 2u) << out;
+        ASSERT_EQ(b.size(), 2u) << out;
+        EXPECT_EQ(b[0], saved.board);
+        EXPECT_EQ(s[0].level, saved.level);
+        EXPECT_EQ(s[0].score, saved.score);
+        EXPECT_EQ(s[0].lives, saved.lives);
+        EXPECT_EQ(s[0].time, saved.time) << "a continue takes no second";
+        EXPECT_EQ(s[1].removed, s[0].removed + 4);
+        EXPECT_EQ(s[1].score, s[0].score + 20);
+        last = s[1];
+        lastBoard = b[1];
+    }
+    const Saved end = savedIn(dir.path() / "data");
+    EXPECT_TRUE(end.underWay);
+    EXPECT_EQ(end.board, lastBoard);
+    EXPECT_EQ(end.score, 30 + 20 + 20);
 }
 
 } // namespace

@@ -240,11 +240,11 @@ TEST_F(CountryDatabase, GivesThePeersCountryAndTheDefaultForOthers)
     const auto answer = srv::answerWebRequest("GET", "/cloud/player/?method=get-country", "10.0.0.1", lookup, "DE");
     EXPECT_EQ(answer.body, R"({"data":{"country":{"iso_code":"DE"}}})");
     // A repeated method counts with its last value, as every repeated parameter does.
-    EXPECT_EQ(srv::answerWebRequest("GET", "/cloud/player/?method=other&method=get-country", "10.0.0.1", lookup, "DE")
-                  .status,
+    EXPECT_EQ(
+        srv::answerWebRequest("GET", "/cloud/player/?method=other&method=get-country", "10.0.0.1", lookup, "DE").status,
         200);
-    EXPECT_EQ(srv::answerWebRequest("GET", "/cloud/player/?method=get-country&method=other", "10.0.0.1", lookup, "DE")
-                  .status,
+    EXPECT_EQ(
+        srv::answerWebRequest("GET", "/cloud/player/?method=get-country&method=other", "10.0.0.1", lookup, "DE").status,
         404);
 }
 

@@ -2,6 +2,7 @@
 // the best score, damaged board texts, the settings round trip and the device id.
 #include "campaign/cProfiler.h"
 #include "campaign/cRMSGame.h"
+#include "kdx/kdxUtils.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/core/Clock.h"
@@ -169,6 +170,36 @@ TEST_F(SavedProgress, SaveSetsTheBestScoreToScorePlusTimeLeft)
     m_rms.save();
     EXPECT_EQ(m_profile.m_iBestScore, 777);
     EXPECT_TRUE(std::filesystem::exists(settingsFile())); // flushed
+}
+
+TEST_F(SavedProgress, ALevelIsSavedOnLeavingOnlyWhenOneIsOnScreenAndPlayedOn)
+{
+    // The save of going to the background and of the process's end: a battle's board (the
+    // battle scene is not the play scene, but its board is the same object) and a level not
+    // played on since its deal never overwrite the last save.
+    struct Case {
+        bool onScreen, battle, playedOn, saved;
+    };
+    const Case cases[] = {
+        {true, false, true, true},
+        {false, false, true, false},
+        {true, true, true, false},
+        {true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on screen " << c.onScreen << ", battle " << c.battle << ", played on "
+                                        << c.playedOn);
+        m_store.clear();
+        m_store.setInt(cRMSGame::KEY_SCORE, 7);
+        kdx::kdxUtils::bInGamePlay = c.onScreen;
+        m_board.m_bBattle = c.battle;
+        m_board.m_bContinue = c.playedOn;
+        m_board.m_iScore = 420;
+        EXPECT_EQ(m_rms.saveLevelUnderWay(), c.saved);
+        EXPECT_EQ(m_store.getInt(cRMSGame::KEY_SCORE), c.saved ? 420 : 7);
+        EXPECT_EQ(m_store.getString(cRMSGame::KEY_LEVEL_MAP) == cRMSGame::buildMapText(m_board.m_arrMap), c.saved);
+    }
+    kdx::kdxUtils::bInGamePlay = false;
 }
 
 TEST_F(SavedProgress, WithoutAContinuableCampaignTheBoardInMemoryStays)

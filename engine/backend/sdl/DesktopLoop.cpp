@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,39 @@
 namespace eng {
 
 namespace {
+
+/// Set by SIGHUP: the terminal or the desktop session that started the program has gone. SDL
+/// turns SIGINT and SIGTERM into a quit event itself, but not this one.
+volatile sig_atomic_t g_hangUp = 0;
+
+void onHangUp(int)
+{
+    g_hangUp = 1;
+}
+
+/// SIGHUP handled as a quit request while the loop runs; the handler before it comes back after.
+class HangUpAsQuit {
+public:
+    HangUpAsQuit()
+    {
+        g_hangUp = 0;
+        struct sigaction action { };
+        action.sa_handler = &onHangUp;
+        sigemptyset(&action.sa_mask);
+        m_installed = sigaction(SIGHUP, &action, &m_previous) == 0;
+    }
+    ~HangUpAsQuit()
+    {
+        if (m_installed)
+            sigaction(SIGHUP, &m_previous, nullptr);
+    }
+    HangUpAsQuit(const HangUpAsQuit&) = delete;
+    HangUpAsQuit& operator=(const HangUpAsQuit&) = delete;
+
+private:
+    struct sigaction m_previous { };
+    bool m_installed = false;
+};
 
 struct SdlSession {
     bool ok = false;
@@ -278,6 +312,7 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
     mainQueue().bindToCurrentThread();
 
     SdlEvents events(&app);
+    const HangUpAsQuit hangUp;
     const Uint32 windowId = window ? windowIdOf(window->sdlWindow()) : 0;
     int exitCode = 0;
     auto screenshot = [&](const std::filesystem::path& path) {
@@ -323,8 +358,10 @@ int runDesktopLoop(Application& app, const DesktopOptions& options, DesktopWindo
             }
             if (window)
                 window->trackWindowedSize();
-            if (events.quitRequested() && !quitting) {
+            if ((events.quitRequested() || g_hangUp) && !quitting) {
                 quitting = true;
+                // Before the end: the screens are still there to save what is under way.
+                app.applicationWillTerminate();
                 director.startAnimation(); // a loop stopped in the background must still end
                 director.end();
             }

@@ -58,6 +58,8 @@ struct DesktopWindowState {
 };
 
 /// Runs `app` until the window is closed, the Director ends or the frame count is reached.
+/// A request to quit (the window closed, SIGINT, SIGTERM, SIGHUP, the system ending the app, a
+/// script's quit) calls the application's applicationWillTerminate before the Director ends.
 /// Returns the process exit code: 0 after a normal end, 1 when SDL, the window or the
 /// application's launch failed, 2 when a screenshot could not be written.
 /// `finalState`, when given, receives the window's size and mode at the end.

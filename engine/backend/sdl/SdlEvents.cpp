@@ -192,6 +192,7 @@ void SdlEvents::handle(const SDL_Event& e)
     Director& director = Director::getInstance();
     switch (e.type) {
     case SDL_QUIT:
+    case SDL_APP_TERMINATING:
         m_quit = true;
         break;
 

@@ -42,6 +42,12 @@ if [ "$(id -u)" != 0 ]; then
   as_root=(sudo)
 fi
 say "Installing ${#missing[@]} Debian packages: ${missing[*]}"
+# sudo asks for the password once, here, and a refusal is named as such (not as the first
+# step that would have failed).
+if [ ${#as_root[@]} -gt 0 ]; then
+  sudo -v || fail "sudo gave no root rights (a wrong password, no terminal to ask on, or $(id -un) may not use sudo); as root, run:" \
+    "  apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+fi
 
 # The servers among them, which the tests start themselves.
 services=()

@@ -13,8 +13,9 @@
 # tar file (debootstrap runs once) and the packages of the last run. Needs root, the network and
 # KOVALO_PACKAGE_TEST=1 (it takes minutes; CI sets it to "required", where a skip fails).
 # KOVALO_PREVIOUS_DEBS=DIR names the packages of an earlier build to upgrade from; without it
-# this build's packages, given a lower version, stand in for them. Exit status 77: skipped, with
-# the reason.
+# this build's packages, given a lower version, stand in for them. KOVALO_PROGRAMS_FROM=DIR (CI)
+# packages the two programs of a build made already (DIR/bin) instead of compiling them again.
+# Exit status 77: skipped, with the reason.
 set -euo pipefail
 
 src=$(cd "${1:?source folder}" && pwd)
@@ -92,14 +93,23 @@ done <"$work/files-source"
 rm -rf "$incoming"
 [ -f "$work/src/debian/control" ] || fail "no debian/control in the copied tree"
 
-stage "dpkg-buildpackage -b (kovalo and kovalo-server only)"
+programs_from=
+if [ -n "${KOVALO_PROGRAMS_FROM:-}" ]; then
+  programs_from=$(cd "$KOVALO_PROGRAMS_FROM" && pwd) || fail "KOVALO_PROGRAMS_FROM=$KOVALO_PROGRAMS_FROM is no folder"
+  for p in kovalo kovalo-server; do
+    [ -x "$programs_from/bin/$p" ] || fail "KOVALO_PROGRAMS_FROM: no program $programs_from/bin/$p (build it first)"
+  done
+  stage "dpkg-buildpackage -b with the programs of $programs_from/bin (nothing compiled)"
+else
+  stage "dpkg-buildpackage -b (kovalo and kovalo-server only)"
+fi
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 launcher=
 command -v ccache >/dev/null 2>&1 && launcher=ccache
 rm -f "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes
 (cd "$work/src" &&
-  DEB_BUILD_OPTIONS="parallel=$jobs nocheck noddebs" KOVALO_COMPILER_LAUNCHER=$launcher \
+  DEB_BUILD_OPTIONS="parallel=$jobs nocheck noddebs" KOVALO_COMPILER_LAUNCHER=$launcher KOVALO_PROGRAMS_FROM=$programs_from \
     dpkg-buildpackage -b -us -uc -nc >"$work/build.log" 2>&1) ||
   { tail -n 80 "$work/build.log"; fail "dpkg-buildpackage failed (all of it in $work/build.log)"; }
 grep -E '^\[[0-9]+/[0-9]+\]' "$work/build.log" | tail -n 1 || true
@@ -112,6 +122,9 @@ debs=("$work/kovalo_${version}_"*.deb "$work/kovalo-data_${version}_all.deb" "$w
 # Tests and benchmarks stay out of the package build.
 if grep -qE 'Linking CXX executable bin/(test_|bench_)' "$work/build.log"; then
   fail "the package build built tests or benchmarks"
+fi
+if [ -n "$programs_from" ] && grep -qE 'Building CXX object' "$work/build.log"; then
+  fail "the package build compiled although KOVALO_PROGRAMS_FROM gave it the programs"
 fi
 
 stage "lintian (no error, no warning)"

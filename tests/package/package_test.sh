@@ -112,7 +112,9 @@ rm -f "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes
   DEB_BUILD_OPTIONS="parallel=$jobs nocheck noddebs" KOVALO_COMPILER_LAUNCHER=$launcher KOVALO_PROGRAMS_FROM=$programs_from \
     dpkg-buildpackage -b -us -uc -nc >"$work/build.log" 2>&1) ||
   { tail -n 80 "$work/build.log"; fail "dpkg-buildpackage failed (all of it in $work/build.log)"; }
-grep -E '^\[[0-9]+/[0-9]+\]' "$work/build.log" | tail -n 1 || true
+# debhelper runs ninja with -v: every step is its command line.
+compiled=$(grep -cE -- ' -c [^ ]+\.(c|cc|cpp)$' "$work/build.log" || true)
+echo "$compiled files compiled"
 version=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Version)
 for p in kovalo kovalo-server; do
   [ -f "$work/${p}_${version}_$(dpkg --print-architecture).deb" ] || fail "no package $p $version"
@@ -120,10 +122,10 @@ done
 [ -f "$work/kovalo-data_${version}_all.deb" ] || fail "no package kovalo-data $version"
 debs=("$work/kovalo_${version}_"*.deb "$work/kovalo-data_${version}_all.deb" "$work/kovalo-server_${version}_"*.deb)
 # Tests and benchmarks stay out of the package build.
-if grep -qE 'Linking CXX executable bin/(test_|bench_)' "$work/build.log"; then
+if grep -qE -- ' -o bin/(test_|bench_)' "$work/build.log"; then
   fail "the package build built tests or benchmarks"
 fi
-if [ -n "$programs_from" ] && grep -qE 'Building CXX object' "$work/build.log"; then
+if [ -n "$programs_from" ] && [ "$compiled" != 0 ]; then
   fail "the package build compiled although KOVALO_PROGRAMS_FROM gave it the programs"
 fi
 

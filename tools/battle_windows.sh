@@ -54,7 +54,7 @@ EOF
     local o=$4 shots="$out/two_windows_$(echo "$1" | tr 'A-Z' 'a-z')"
     {
         echo "# $1: the logo, then Battle on the main menu"
-        echo "$((420 + o)) tap 400 144"
+        echo "$((420 + o)) tap 272 146"
         echo "# the name field, the name, OK"
         echo "$((450 + o)) tap 400 200"
         echo "$((460 + o)) text $1"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the layouts of the main menu and the campaign screens into Resources/:
 
-    uiMainMenu.json, uiClassicMode.json, uiLevelComplete.json, uiSaveMe.json, uiInGameMenu.json
+    uiMainMenu.json, uiClassicMode.json, uiLevelComplete.json, uiSaveMe.json, uiInGameMenu.json,
+    uiDailyResult.json
 
 and the two flipbook animations made from the frame pictures that tools/make_ui.py draws:
 matching_effect/matching_effect.ExportJson (the burst on a removed tile) and
@@ -140,7 +141,11 @@ def main_menu():
         image("imgBackGround", "bg_menu.png", [400, 240]),
         image("imgTitle", "gfx/localize/imgTitle_en.png", [400, 374]),
         main_button("btnPlay", "green", "TXT_PLAY", [400, 228]),
-        main_button("btnBattle", "purple", "TXT_BATTLE", [400, 144]),
+        main_button("btnBattle", "purple", "TXT_BATTLE", [272, 146]),
+        # The daily board beside the battle, its streak (days in a row) at its right end.
+        main_button("btnDaily", "blue", "TXT_DAILY", [528, 146]),
+        image("imgStreak", "icon_star.png", [682, 146], size=[40, 38],
+              children=[label("bmlStreak", PONY, "0", [46, 19], scale=0.75, anchor=[0, 0.5])]),
         tile_button("btnOption", "icon_settings.png", [60, 48]),
         tile_button("btnFanpage", "icon_fanpage.png", [148, 48]),
         tile_button("bntExit", "icon_exit.png", [236, 48]),
@@ -228,6 +233,34 @@ def level_complete():
     return document([image("imgBackground", "bg_dialog.png", [400, 240])] + top_hud() + [board, rating_dialog("TXT_LATER")])
 
 
+def fitted(font, texts, box, most=1.0):
+    """The scale at which the longest of these runtime texts fits `box`."""
+    w = max(text_size(font, t)[0] for t in texts)
+    h = max(text_size(font, t)[1] for t in texts)
+    return round(min(most, box[0] / w, box[1] / h), 3)
+
+
+DAILY_ANSWERS = ("TXT_DAILY_KEPT", "TXT_DAILY_WAITING", "TXT_DAILY_REFUSED", "TXT_DAILY_WRONG_DAY",
+                 "TXT_DAILY_OFFLINE", "TXT_DAILY_FAILED", "TXT_DAILY_CLOSED")
+
+
+def daily_result():
+    answers = [t.replace("%d", "100") for i in DAILY_ANSWERS for t in TEXTS[i]]
+    streaks = [t.replace("%d", "1000") for t in TEXTS["TXT_DAILY_STREAK"]]
+    board = panel("pnBoard", [100, 14], [600, 390], children=[
+        image("", "frame_result.png", [300, 170], children=
+              result_row("TXT_SCORE", "bmlScoreValue", 226) + result_row("TXT_TIME", "bmlTimeValue", 180) + [
+                  label("bmlAnswer", BODY, "", [300, 128], scale=fitted(BODY, answers, (500, 34)), color=BROWN),
+                  label("bmlDailyStreak", BODY, "", [300, 90], scale=fitted(BODY, streaks, (500, 30)), color=BROWN),
+              ]),
+        caption("TXT_DAILY_TITLE", PONY, [300, 340], [440, 56]),
+        small_button("btnAgain", "green", "TXT_DAILY_AGAIN", [110, 26]),
+        small_button("btnBoard", "blue", "TXT_DAILY_RANKING", [300, 26]),
+        small_button("btnMenu", "red", "TXT_MAIN_MENU", [490, 26]),
+    ])
+    return document([image("imgBackground", "bg_dialog.png", [400, 240])] + top_hud() + [board])
+
+
 def save_me():
     offers = [
         panel("pnAddTime", [0, 0], [520, 340], visible=False, children=[
@@ -273,6 +306,7 @@ LAYOUTS = {
     "uiLevelComplete.json": level_complete,
     "uiSaveMe.json": save_me,
     "uiInGameMenu.json": in_game_menu,
+    "uiDailyResult.json": daily_result,
 }
 
 

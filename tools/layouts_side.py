@@ -124,10 +124,10 @@ def logo():
 
 
 def leaderboard():
-    tab_scale = 0.68  # 180 x 56 tabs drawn 122 x 38
+    tab_scale = 0.6  # 180 x 56 tabs drawn 108 x 34: seven in a row
     tab_w, tab_h = 180, 56
 
-    tab_labels = ("bmlCampaign", "bmlBattle", "TXT_LEADERBOARD_DAILY", "TXT_LEADERBOARD_WEEKLY",
+    tab_labels = ("bmlCampaign", "bmlBattle", "bmlDailyBoard", "TXT_LEADERBOARD_DAILY", "TXT_LEADERBOARD_WEEKLY",
                   "TXT_LEADERBOARD_MONTHLY", "TXT_LEADERBOARD_ALL")
     # One size for every tab caption: the one at which the longest fits.
     label_scale = min(fit_scale(PONY, i, tab_w * 0.82, tab_h * 0.82) for i in tab_labels)
@@ -154,12 +154,17 @@ def leaderboard():
     board["children"][-1]["scale"] = min(1.0, error_scale)
 
     list_view = layout("pnBoard", [
-        tab("btnCampaign", "bmlCampaign", 72),
-        tab("btnBattle", "bmlBattle", 198),
-        tab("btnDaily", "TXT_LEADERBOARD_DAILY", 348),
-        tab("btnWeekly", "TXT_LEADERBOARD_WEEKLY", 474),
-        tab("btnMonthly", "TXT_LEADERBOARD_MONTHLY", 600),
-        tab("btnAllTime", "TXT_LEADERBOARD_ALL", 726),
+        tab("btnCampaign", "bmlCampaign", 58),
+        tab("btnBattle", "bmlBattle", 170),
+        tab("btnDailyBoard", "bmlDailyBoard", 282),
+        tab("btnDaily", "TXT_LEADERBOARD_DAILY", 410),
+        tab("btnWeekly", "TXT_LEADERBOARD_WEEKLY", 522),
+        tab("btnMonthly", "TXT_LEADERBOARD_MONTHLY", 634),
+        tab("btnAllTime", "TXT_LEADERBOARD_ALL", 746),
+        # The day board's day in place of the periods: the day before, the day, the day after.
+        round_button("btnDayBack", "left", (470, 400)) | {"scale": 0.6, "visible": False},
+        label("bmlDay", PONY, (578, 400), "2026-12-31", scale=0.6, visible=False),
+        round_button("btnDayNext", "right", (686, 400)) | {"scale": 0.6, "visible": False},
         board,
     ])
 

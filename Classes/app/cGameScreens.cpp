@@ -8,6 +8,8 @@
 #include "campaign/Scene_InGameMenu.h"
 #include "campaign/Scene_LevelComplete.h"
 #include "campaign/Scene_SaveMe.h"
+#include "daily/Scene_DailyMode.h"
+#include "daily/Scene_DailyResult.h"
 #include "network/cGameUser.h"
 #include "online/Scene_LeaderBoard.h"
 #include "online/Scene_Logo.h"
@@ -47,6 +49,8 @@ void registerGameScreens()
     registerScreen<Scene_LevelComplete>(screens::LEVEL_COMPLETE);
     registerScreen<Scene_SaveMe>(screens::SAVE_ME);
     registerScreen<Scene_InGameMenu>(screens::IN_GAME_MENU);
+    registerScreen<Scene_DailyMode>(screens::DAILY_MODE);
+    registerScreen<Scene_DailyResult>(screens::DAILY_RESULT);
 
     // The start-up screen and the side screens.
     registerScreen<Scene_Logo>(screens::LOGO);

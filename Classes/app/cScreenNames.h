@@ -18,5 +18,7 @@ inline constexpr const char* LEADER_BOARD = "LeaderBoard";
 inline constexpr const char* SEARCH = "Search";
 inline constexpr const char* BATTLE_MODE = "BattleMode";
 inline constexpr const char* BATTLE_RESULT = "BattleResult";
+inline constexpr const char* DAILY_MODE = "DailyMode";
+inline constexpr const char* DAILY_RESULT = "DailyResult";
 
 } // namespace screens

@@ -42,7 +42,7 @@ bool Scene_ClassicMode::init()
     align("btnCoin", 6, 1);
     align("imgProcessBar", 5, 1);
 
-    m_pBoard = cKovalo::getInstance();
+    m_pBoard = playBoard();
     paintCard();
     updateText();
 
@@ -83,6 +83,21 @@ bool Scene_ClassicMode::init()
     updateTimer();
     eng::platformShell().showBanner();
     return true;
+}
+
+cKovalo* Scene_ClassicMode::playBoard()
+{
+    return cKovalo::getInstance();
+}
+
+void Scene_ClassicMode::tickBoard()
+{
+    m_pBoard->update();
+}
+
+int Scene_ClassicMode::fullSeconds() const
+{
+    return fullTime(m_pBoard->m_iLevel);
 }
 
 void Scene_ClassicMode::onEnter()
@@ -219,7 +234,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
 
 void Scene_ClassicMode::updateTimer()
 {
-    const int full = fullTime(m_pBoard->m_iLevel);
+    const int full = fullSeconds();
     kdx::kdxUtils::setObjectBitmapText(
         getRoot(), "bmlTimer", std::to_string(m_pBoard->m_iTime) + "/" + std::to_string(full));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar"))
@@ -253,7 +268,7 @@ void Scene_ClassicMode::onFrame(float)
         openScreen(screens::IN_GAME_MENU);
         return;
     }
-    m_pBoard->update();
+    tickBoard();
     updateTimer();
     if (leaveWhenOver())
         return;

@@ -67,22 +67,31 @@ protected:
     void onBackKey() override;
     void onFrame(float dt) override;
 
-private:
-    bool useHint();
-    bool useTime();
-    bool useSwap();
-    void pause();
+    // What a game played like a campaign level (the daily board) does in its own way.
+
+    /// The board the scene plays: the campaign's board engine.
+    virtual cKovalo* playBoard();
+    /// The board's clock, once a frame: the level timer.
+    virtual void tickBoard();
+    /// The full time of the timer bar.
+    virtual int fullSeconds() const;
+    virtual bool useHint();
+    virtual bool useTime();
+    virtual bool useSwap();
+    virtual void pause();
     /// The level screen is over: the continue screen after a loss, level complete after a win.
-    bool leaveWhenOver();
-    void drawPath();
-    void showEffect(int index, int x, int y);
+    virtual bool leaveWhenOver();
     void placeSelectionMarkers();
     void updateHint();
     void updateTimer();
-    /// Tile picture of a kind in the current theme ("11/a5.png" for kind 4 of theme 11).
-    static std::string tilePicture(int kind);
 
     cKovalo* m_pBoard = nullptr;
+
+private:
+    void drawPath();
+    void showEffect(int index, int x, int y);
+    /// Tile picture of a kind in the current theme ("11/a5.png" for kind 4 of theme 11).
+    static std::string tilePicture(int kind);
     std::array<eng::RefPtr<eng::anim::Armature>, 2> m_pEffects;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pSelection;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pHint;

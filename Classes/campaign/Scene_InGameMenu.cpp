@@ -9,6 +9,24 @@
 
 #include "engine/ui/UiHelpers.h"
 
+namespace {
+
+const char* g_resumeScreen = screens::CLASSIC_MODE;
+
+} // namespace
+
+void Scene_InGameMenu::resumeWith(const char* screen)
+{
+    g_resumeScreen = screen;
+}
+
+void Scene_InGameMenu::resume()
+{
+    const char* screen = g_resumeScreen;
+    g_resumeScreen = screens::CLASSIC_MODE;
+    openScreen(screen); // the level goes on where it was
+}
+
 bool Scene_InGameMenu::init()
 {
     if (!initScreen(LAYOUT))
@@ -33,8 +51,9 @@ void Scene_InGameMenu::updateSoundButtonState()
 bool Scene_InGameMenu::onButton(const std::string& name)
 {
     if (name == "btnResume") {
-        openScreen(screens::CLASSIC_MODE); // the level goes on where it was
+        resume();
     } else if (name == "btnMainMenu") {
+        g_resumeScreen = screens::CLASSIC_MODE;
         openScreen(screens::MAIN_MENU); // the level stays in memory
     } else if (name == "btnMusic") {
         kdx::kdxUtils::toggleMusic();
@@ -48,6 +67,6 @@ bool Scene_InGameMenu::onButton(const std::string& name)
 
 void Scene_InGameMenu::onBackKey()
 {
-    openScreen(screens::CLASSIC_MODE);
+    resume();
     kdx::kdxUtils::playSoundFeedback();
 }

@@ -21,8 +21,14 @@ public:
     bool init() override;
     /// The switches' pictures from the profile.
     void updateSoundButtonState();
+    /// The screen "Resume" goes back to, once: the next pause goes back to the campaign
+    /// level again unless its screen says otherwise (the daily game's does).
+    static void resumeWith(const char* screen);
 
 protected:
     bool onButton(const std::string& name) override;
     void onBackKey() override;
+
+private:
+    void resume();
 };

@@ -205,6 +205,25 @@ void cGameUser::handleCampaignWin(int score)
     send(CMD_CAMPAIGN_WIN, std::move(m));
 }
 
+void cGameUser::handleDailyResult(
+    int32_t day, int32_t score, int32_t ms, int32_t coins, const std::vector<uint8_t>& moves)
+{
+    auto m = message();
+    m->addInt(1, day);
+    m->addInt(2, score);
+    m->addInt(3, ms);
+    m->addInt(4, coins);
+    m->addBinary(5, moves.data(), int32_t(moves.size()));
+    send(CMD_DAILY_RESULT, std::move(m));
+}
+
+void cGameUser::handleDailyBoard(int32_t day)
+{
+    auto m = message();
+    m->addInt(1, day);
+    send(CMD_DAILY_BOARD, std::move(m));
+}
+
 void cGameUser::handleInviteRandomPlayer()
 {
     send(CMD_INVITE_RANDOM);
@@ -242,6 +261,8 @@ void cGameUser::onMessage(uint8_t* bytes, int32_t length)
         handleLogIn();
         return;
     }
+    if ((m_iCommand == CMD_DAILY_RESULT || m_iCommand == CMD_DAILY_BOARD) && m_onDaily)
+        m_onDaily(m_iCommand, m_iStatus, body); // refusals too: the player hears why
     if (m_iStatus != STATUS_OK)
         return;
     handleBindData(body);
@@ -387,6 +408,7 @@ void cGameUser::messageReceive(cMessage& body)
         break;
     case CMD_LEADERBOARD_BATTLE:
     case CMD_LEADERBOARD_CAMPAIGN:
+    case CMD_DAILY_BOARD:
         if (m_pLeaderBoard && body.hasKey(-9000)) {
             auto list = cUserList::create(body.getBinary(-9000), body.getLength(-9000));
             m_pLeaderBoard->loadUserList(*list);

@@ -8,6 +8,7 @@
 #include "network/cUser.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
         CMD_INVITATION = 30,
         CMD_CANCEL_INVITATION = 31,
         CMD_PLAYER_DISCONNECT = 32,
+        CMD_DAILY_RESULT = 40,
+        CMD_DAILY_BOARD = 41,
     };
     /// Header status values.
     static constexpr int STATUS_OK = 0;
@@ -82,6 +85,11 @@ public:
     /// Declines the invitation; `keepReceiving` false also asks for no more invitations.
     void handleCancelInvitation(bool keepReceiving);
     void handlePlayerDisconnect();
+    /// A finished daily game: its day, score, ms of play, the coins at its start and its moves
+    /// (the bytes daily::encodeMoves writes).
+    void handleDailyResult(int32_t day, int32_t score, int32_t ms, int32_t coins, const std::vector<uint8_t>& moves);
+    /// The day board of `day` (days since 1970-01-01).
+    void handleDailyBoard(int32_t day);
 
     // ---- Received frames.
     /// One inflated frame from the socket client. The bytes are decoded in place.
@@ -107,6 +115,9 @@ public:
     std::unique_ptr<cRoom> m_pRoom;
     cBattleView* m_pBattleScene = nullptr; ///< registered by the battle scene while shown
     cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
+    /// Told every answer to a daily result (40) and to a day board (41), whatever its status:
+    /// the daily game says whether its result counted, and keeps the streak.
+    std::function<void(int command, int status, cMessage& body)> m_onDaily;
 
 private:
     void send(int command, std::unique_ptr<cMessage> message);

@@ -2,6 +2,7 @@
 #include "online/Scene_LeaderBoard.h"
 
 #include "app/cScreenNames.h"
+#include "board/cDaily.h"
 #include "campaign/cProfiler.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
@@ -10,9 +11,11 @@
 #include "network/cWebSocket.h"
 #include "toolkit/cUtils.h"
 
+#include "engine/core/Clock.h"
 #include "engine/platform/PlatformShell.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiHelpers.h"
 
 namespace {
 
@@ -117,11 +120,15 @@ void Scene_LeaderBoard::setTab(const char* button, const char* label, bool selec
 
 void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
 {
-    m_iBoard = board == BOARD_CAMPAIGN ? BOARD_CAMPAIGN : BOARD_BATTLE;
+    m_iBoard = board == BOARD_CAMPAIGN || board == BOARD_DAILY ? board : BOARD_BATTLE;
     if (eng::Node* l = find("bmlCampaign"))
-        l->setColor(board == BOARD_CAMPAIGN ? WHITE : BROWN);
+        l->setColor(m_iBoard == BOARD_CAMPAIGN ? WHITE : BROWN);
     if (eng::Node* l = find("bmlBattle"))
-        l->setColor(board == BOARD_BATTLE ? WHITE : BROWN);
+        l->setColor(m_iBoard == BOARD_BATTLE ? WHITE : BROWN);
+    if (eng::Node* l = find("bmlDailyBoard"))
+        l->setColor(m_iBoard == BOARD_DAILY ? WHITE : BROWN);
+    kdx::kdxUtils::setTextureButton(
+        getRoot(), "btnDailyBoard", m_iBoard == BOARD_DAILY ? "button_blue.png" : "button_yellow.png", "", "");
 
     const char* periodTabs[][2] = {{"btnDaily", "TXT_LEADERBOARD_DAILY"}, {"btnWeekly", "TXT_LEADERBOARD_WEEKLY"},
         {"btnMonthly", "TXT_LEADERBOARD_MONTHLY"}, {"btnAllTime", "TXT_LEADERBOARD_ALL"}};
@@ -139,8 +146,10 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
             if (eng::Node* t = find(tab[0]))
                 t->setVisible(false);
         kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_yellow.png", "", "");
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnBattle", "button_blue.png", "", "");
+        kdx::kdxUtils::setTextureButton(
+            getRoot(), "btnBattle", m_iBoard == BOARD_BATTLE ? "button_blue.png" : "button_yellow.png", "", "");
     }
+    showDay();
     if (m_pList)
         m_pList->jumpToTop();
 
@@ -150,6 +159,17 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
     m_iAskedAt = kdx::System::currentTimeMillis();
     sendRequest();
     showState();
+}
+
+void Scene_LeaderBoard::showDay()
+{
+    const bool daily = m_iBoard == BOARD_DAILY;
+    eng::ui::setVisible(getRoot(), "bmlDay", daily);
+    eng::ui::setVisible(getRoot(), "btnDayBack", daily && m_iDaysBack < DAILY_DAYS - 1);
+    eng::ui::setVisible(getRoot(), "btnDayNext", daily && m_iDaysBack > 0);
+    if (daily)
+        kdx::kdxUtils::setObjectBitmapText(
+            getRoot(), "bmlDay", daily::dayText(daily::dayOfSeconds(eng::clock().wallSeconds()) - m_iDaysBack));
 }
 
 void Scene_LeaderBoard::sendRequest()
@@ -165,6 +185,8 @@ void Scene_LeaderBoard::sendRequest()
         return; // the socket client would drop it; the notice says why, and it is asked again on reconnecting
     if (m_iBoard == BOARD_CAMPAIGN)
         session->handleLeaderBoardCampaign(m_iPeriod);
+    else if (m_iBoard == BOARD_DAILY)
+        session->handleDailyBoard(int32_t(daily::dayOfSeconds(eng::clock().wallSeconds()) - m_iDaysBack));
     else
         session->handleLeaderBoardBattle();
     m_bAwaiting = true;
@@ -311,7 +333,7 @@ void Scene_LeaderBoard::confirmName()
     if (eng::Node* daily = find("btnDaily"); daily && daily->isVisible())
         activeLeaderBoard(BOARD_CAMPAIGN, m_iPeriod);
     else
-        activeLeaderBoard(BOARD_BATTLE, -1);
+        activeLeaderBoard(m_iBoard, -1);
 }
 
 void Scene_LeaderBoard::nameAnswered(bool accepted)
@@ -345,6 +367,16 @@ bool Scene_LeaderBoard::onButton(const std::string& name)
         activeLeaderBoard(BOARD_CAMPAIGN, m_iPeriod); // back to the period shown last
     else if (name == "btnBattle")
         activeLeaderBoard(BOARD_BATTLE, -1);
+    else if (name == "btnDailyBoard") {
+        m_iDaysBack = 0;
+        activeLeaderBoard(BOARD_DAILY, -1);
+    } else if (name == "btnDayBack" && m_iDaysBack < DAILY_DAYS - 1) {
+        ++m_iDaysBack;
+        activeLeaderBoard(BOARD_DAILY, -1);
+    } else if (name == "btnDayNext" && m_iDaysBack > 0) {
+        --m_iDaysBack;
+        activeLeaderBoard(BOARD_DAILY, -1);
+    }
     return true;
 }
 

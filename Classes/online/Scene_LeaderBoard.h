@@ -1,8 +1,8 @@
-// The leaderboard: the top 100 of the campaign board (by day, week, month and all time) and of
-// the battle board, as the game server sends them, with the player's own line highlighted, the
-// own place and score below the list, and the name the player is listed under. Everything comes
-// over the game server connection; a missing connection or an answer that does not come is
-// said on the screen, which stays usable.
+// The leaderboard: the top 100 of the campaign board (by day, week, month and all time), of
+// the battle board and of today's daily board, as the game server sends them, with the
+// player's own line highlighted, the own place and score below the list, and the name the
+// player is listed under. Everything comes over the game server connection; a missing
+// connection or an answer that does not come is said on the screen, which stays usable.
 #pragma once
 
 #include "app/cScreen.h"
@@ -31,6 +31,11 @@ public:
         {"btnBattle", cWidgetUse::Button},
         {"bmlCampaign", cWidgetUse::BitmapLabel},
         {"bmlBattle", cWidgetUse::BitmapLabel},
+        {"btnDailyBoard", cWidgetUse::Button},
+        {"bmlDailyBoard", cWidgetUse::BitmapLabel},
+        {"btnDayBack", cWidgetUse::Button},
+        {"btnDayNext", cWidgetUse::Button},
+        {"bmlDay", cWidgetUse::BitmapLabel},
         {"btnDaily", cWidgetUse::Button},
         {"btnWeekly", cWidgetUse::Button},
         {"btnMonthly", cWidgetUse::Button},
@@ -53,12 +58,15 @@ public:
     /// Boards.
     static constexpr int BOARD_CAMPAIGN = 1;
     static constexpr int BOARD_BATTLE = 2;
+    static constexpr int BOARD_DAILY = 3; ///< today's daily board
     /// Lines of a list, and the list's geometry inside "imgBoard".
     static constexpr int LINES = 100;
     static constexpr float LIST_INNER_HEIGHT = 3800;
     static constexpr float LINE_PITCH = 38;
     /// How long a list may take before the screen says that the server did not answer.
     static constexpr int64_t ANSWER_WAIT_MS = 10'000;
+    /// Day boards a player can page back to: today and the six days before.
+    static constexpr int DAILY_DAYS = 7;
     /// Longest name the box takes, in characters.
     static constexpr int NAME_LENGTH = 9;
 
@@ -99,11 +107,14 @@ private:
     /// Confirms the name in the box.
     void confirmName();
     void setTab(const char* button, const char* label, bool selected);
+    /// The day of the day board on show, and its arrows (none beyond today or the sixth day back).
+    void showDay();
 
     eng::RefPtr<eng::anim::Armature> m_pWaitAnim; ///< shown while a list is awaited
     eng::RefPtr<eng::ui::ScrollView> m_pList; ///< the 100 lines
     eng::RefPtr<eng::TextField> m_pNameBox; ///< the name entry
     int m_iPeriod = 0; ///< campaign period last asked for
+    int m_iDaysBack = 0; ///< the day board on show: 0 today, 1 yesterday, ... 6
     int m_iBoard = BOARD_CAMPAIGN; ///< the board on show
 
     bool m_bRequestPending = false; ///< the board's list still has to be asked for

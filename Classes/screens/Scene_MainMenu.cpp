@@ -6,6 +6,7 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cRMSGame.h"
+#include "daily/cDailyRun.h"
 #include "kdx/kdxUtils.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
@@ -60,6 +61,9 @@ bool Scene_MainMenu::init()
     align("imgConfirmDialog", 5, 2);
     align("btnBattle", 6, 3);
     align("btnCampaign", 6, 3);
+    align("btnDaily", 6, 3);
+    align("imgStreak", 6, 3);
+    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlStreak", cDailyRun::instance().streak());
     eng::ui::setPicture(getRoot(), "imgTitle",
         std::string("gfx/localize/imgTitle_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
     kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
@@ -151,6 +155,10 @@ bool Scene_MainMenu::onButton(const std::string& name)
         playAndSave();
     } else if (name == "btnBattle") {
         openScreen(screens::SEARCH);
+    } else if (name == "btnDaily") {
+        // A new try at today's board; a try left through the pause menu is dropped unsent.
+        cDailyRun::instance().start();
+        openScreen(screens::DAILY_MODE);
     } else if (name == "btnUpdate") {
         eng::platformShell().openMarketLink(profile->m_strUpdateLink);
         eng::Director::getInstance().end();

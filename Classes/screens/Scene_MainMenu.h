@@ -1,6 +1,7 @@
 // The main menu: the hub every other screen returns to. It starts or continues the campaign,
-// leads to the battle search, options, leaderboard, help, themes and exit screens, and shows the
-// update notice the game server can announce after login.
+// starts the day's daily board (its streak beside it), leads to the battle search, options,
+// leaderboard, help, themes and exit screens, and shows the update notice the game server can
+// announce after login.
 #pragma once
 
 #include "app/cScreen.h"
@@ -16,6 +17,9 @@ public:
         {"btnPlay", cWidgetUse::Button},
         {"btnCampaign", cWidgetUse::Button},
         {"btnBattle", cWidgetUse::Button},
+        {"btnDaily", cWidgetUse::Button},
+        {"imgStreak", cWidgetUse::Image},
+        {"bmlStreak", cWidgetUse::BitmapLabel},
         {"btnOption", cWidgetUse::Button},
         {"btnLeaderBoard", cWidgetUse::Button},
         {"btnHelp", cWidgetUse::Button},

@@ -1,5 +1,6 @@
 // Timings of the board searches that run inside a frame: the path test, the dead-board test,
 // a whole removing touch and the reshuffle. Boards come from fixed seeds, so runs compare.
+#include "board/cDaily.h"
 #include "board/cKovalo.h"
 
 #include <benchmark/benchmark.h>
@@ -319,6 +320,40 @@ void BM_DealOwnGenerator(benchmark::State& state)
     }
 }
 
+/// The server's proof of a daily result: the day's deal and a whole game of 36 pairs (and a
+/// hint and a reshuffle) replayed, as a result frame asks for it. The CPU time is the figure.
+void BM_DailyReplay(benchmark::State& state)
+{
+    const int64_t day = *daily::parseDay("2026-12-31");
+    daily::cDailyGame game(day, 100);
+    uint32_t ms = 500;
+    for (int turn = 0; !game.over() && turn < 100; ++turn, ms += 1500) {
+        if (turn == 3)
+            game.useItem(ms, daily::Move::Hint);
+        if (turn == 20)
+            game.useItem(ms, daily::Move::Swap);
+        cKovalo& b = game.board();
+        if (b.isEnd(b.m_arrMap))
+            break;
+        game.takePair(ms, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
+    }
+    const std::vector<daily::Move> moves = game.moves();
+    const daily::Result claim = game.result();
+    if (!claim.cleared || moves.size() != 38) {
+        state.SkipWithError("the game did not clear the board in 36 pairs");
+        return;
+    }
+    for (auto _ : state) {
+        const daily::Verdict v = daily::replay(day, 100, moves, claim);
+        if (v.refusal != daily::Refusal::None) {
+            state.SkipWithError("the replay refused the game");
+            return;
+        }
+        benchmark::DoNotOptimize(v.replayed.score);
+    }
+}
+
+BENCHMARK(BM_DailyReplay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DealLrand48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DealOwnGenerator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckPathFullBoardRing) REPEATED->Unit(benchmark::kNanosecond);

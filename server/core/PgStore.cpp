@@ -69,6 +69,19 @@ CREATE INDEX battle_points_rank ON battle_points (points DESC, at, user_id);
     R"(
 CREATE INDEX users_unconfirmed ON users (created) WHERE session_hash = '';
 )",
+    // The daily board: each player's best of each day.
+    R"(
+CREATE TABLE daily_best (
+    day BIGINT NOT NULL,
+    user_id INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    millis INTEGER NOT NULL,
+    at BIGINT NOT NULL,
+    PRIMARY KEY (day, user_id)
+);
+CREATE INDEX daily_best_rank ON daily_best (day, score DESC, millis, at, user_id);
+CREATE INDEX daily_best_user ON daily_best (user_id, day);
+)",
 };
 
 enum Stmt {
@@ -85,6 +98,11 @@ enum Stmt {
     BATTLE_OWN,
     BATTLE_AHEAD,
     DROP_UNCONFIRMED,
+    DAILY_ADD,
+    DAILY_TOP,
+    DAILY_OWN,
+    DAILY_AHEAD,
+    DAILY_DAYS,
     STMT_COUNT
 };
 
@@ -131,6 +149,20 @@ const Statement STATEMENTS[STMT_COUNT] = {
     {"DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < $1 "
      "ORDER BY created LIMIT $2)",
         2, Retry::Safe},
+    // Keeps the better of two: sent again, it changes nothing more.
+    {"INSERT INTO daily_best (day, user_id, score, millis, at) VALUES ($1, $2, $3, $4, $5) "
+     "ON CONFLICT (day, user_id) DO UPDATE SET score = excluded.score, millis = excluded.millis, at = excluded.at "
+     "WHERE excluded.score > daily_best.score "
+     "OR (excluded.score = daily_best.score AND excluded.millis < daily_best.millis)",
+        5, Retry::Safe},
+    {"SELECT d.user_id, u.name, d.score, d.millis FROM daily_best d JOIN users u ON u.id = d.user_id "
+     "WHERE d.day = $1 ORDER BY d.score DESC, d.millis, d.at, d.user_id LIMIT $2",
+        2, Retry::Safe},
+    {"SELECT score, millis, at FROM daily_best WHERE day = $1 AND user_id = $2", 2, Retry::Safe},
+    {"SELECT COUNT(*) FROM daily_best WHERE day = $1 AND (score > $2 OR (score = $2 AND (millis < $3 "
+     "OR (millis = $3 AND (at < $4 OR (at = $4 AND user_id < $5))))))",
+        5, Retry::Safe},
+    {"SELECT day FROM daily_best WHERE user_id = $1 AND day <= $2 ORDER BY day DESC LIMIT $3", 3, Retry::Safe},
 };
 
 struct ConnDeleter {
@@ -276,6 +308,51 @@ public:
         result.ownRank = int32_t(integer(ahead.get(), 0, 0) + 1);
         result.ownScore = int32_t(integer(own.get(), 0, 0));
         return result;
+    }
+
+    bool addDailyResult(int32_t id, int64_t day, int32_t score, int32_t millis, int64_t wallSeconds) override
+    {
+        return bool(run(DAILY_ADD,
+            {std::to_string(day), std::to_string(id), std::to_string(score), std::to_string(millis),
+                std::to_string(wallSeconds)},
+            "record a daily result"));
+    }
+
+    std::optional<BoardResult> dailyBoard(int64_t day, int32_t self, int limit) override
+    {
+        const std::string d = std::to_string(day);
+        BoardResult result;
+        const auto top = run(DAILY_TOP, {d, std::to_string(limit)}, "read a daily board");
+        if (!top)
+            return std::nullopt;
+        readLines(top.get(), result.top);
+        const auto own = run(DAILY_OWN, {d, std::to_string(self)}, "read an own daily result");
+        if (!own)
+            return std::nullopt;
+        if (PQntuples(own.get()) == 0)
+            return result;
+        const auto ahead = run(DAILY_AHEAD,
+            {d, PQgetvalue(own.get(), 0, 0), PQgetvalue(own.get(), 0, 1), PQgetvalue(own.get(), 0, 2),
+                std::to_string(self)},
+            "rank a daily result");
+        if (!ahead || PQntuples(ahead.get()) != 1)
+            return std::nullopt;
+        result.ownRank = int32_t(integer(ahead.get(), 0, 0) + 1);
+        result.ownScore = int32_t(integer(own.get(), 0, 0));
+        result.ownMillis = int32_t(integer(own.get(), 0, 1));
+        return result;
+    }
+
+    std::optional<std::vector<int64_t>> dailyDays(int32_t id, int64_t today, int limit) override
+    {
+        const auto r = run(DAILY_DAYS, {std::to_string(id), std::to_string(today), std::to_string(limit)},
+            "read the days of a streak");
+        if (!r)
+            return std::nullopt;
+        std::vector<int64_t> days;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            days.push_back(integer(r.get(), i, 0));
+        return days;
     }
 
     /// Every write is committed by the server before its reply: nothing is left to write out.
@@ -457,7 +534,8 @@ private:
     static void readLines(const PGresult* r, std::vector<BoardLine>& out)
     {
         for (int i = 0; i < PQntuples(r); ++i)
-            out.push_back({int32_t(integer(r, i, 0)), PQgetvalue(r, i, 1), int32_t(integer(r, i, 2))});
+            out.push_back({int32_t(integer(r, i, 0)), PQgetvalue(r, i, 1), int32_t(integer(r, i, 2)),
+                PQnfields(r) > 3 ? int32_t(integer(r, i, 3)) : 0});
     }
 
     std::string m_url;

@@ -266,6 +266,12 @@ void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
     case 28:
         campaignResult(c, body);
         return;
+    case COMMAND_DAILY_RESULT:
+        dailyResult(c, body);
+        return;
+    case COMMAND_DAILY_BOARD:
+        dailyBoard(c, body);
+        return;
     case 14:
         joinPool(c);
         return;
@@ -596,7 +602,7 @@ void Service::addOwnRecord(cMessage& body, const UserRecord& user, int32_t engag
     body.addBinary(-3000, record.data(), record.dataOutputLen());
 }
 
-void Service::addBoard(cMessage& body, const BoardResult& board)
+void Service::addBoard(cMessage& body, const BoardResult& board, bool withTimes)
 {
     // Always 100 lines: the client reads a full list; lines past the last player stay empty.
     std::vector<std::string> names(LEADERBOARD_SIZE);
@@ -614,6 +620,13 @@ void Service::addBoard(cMessage& body, const BoardResult& board)
     list.addArray(2, scores.data(), TYPE_INT, int32_t(scores.size()));
     list.addInt(8, board.ownRank);
     list.addInt(9, board.ownScore);
+    if (withTimes) {
+        std::vector<int32_t> times(LEADERBOARD_SIZE, 0);
+        for (std::size_t i = 0; i < board.top.size() && i < times.size(); ++i)
+            times[i] = board.top[i].millis;
+        list.addArray(3, times.data(), TYPE_INT, int32_t(times.size()));
+        list.addInt(10, board.ownMillis);
+    }
     body.addBinary(-9000, list.data(), list.dataOutputLen());
 }
 

@@ -31,6 +31,14 @@ enum Status : int16_t {
     STATUS_NOT_LOGGED_IN = 11,
     STATUS_REFUSED = 12,
     STATUS_SERVER_ERROR = 13,
+    STATUS_REPLAY_REFUSED = 14, ///< a daily result whose moves do not replay to it
+    STATUS_WRONG_DAY = 15, ///< a daily result for another day than the server's
+};
+
+/// Commands of the daily board (older devices never send them).
+enum DailyCommand : int16_t {
+    COMMAND_DAILY_RESULT = 40,
+    COMMAND_DAILY_BOARD = 41,
 };
 
 /// One connection as the service sees it; the network layer implements it.
@@ -141,6 +149,13 @@ private:
     void campaignBoard(Conn& c, cMessage& body);
     void battleBoard(Conn& c);
 
+    // The daily board (ServiceDaily.cpp).
+    void dailyResult(Conn& c, cMessage& body);
+    void dailyBoard(Conn& c, cMessage& body);
+    /// The player's streak as of today, or -1 when the store cannot tell; `lastDay` is set to
+    /// the day it runs to (-1: none).
+    int32_t dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay);
+
     // Battles (ServiceBattle.cpp).
     void joinPool(Conn& c);
     void findOpponent(Conn& c);
@@ -183,7 +198,8 @@ private:
     void send(Conn& c, int16_t command, int16_t status, cMessage& body, const std::string* session = nullptr);
     void sendEmpty(Conn& c, int16_t command, int16_t status);
     void addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged);
-    void addBoard(cMessage& body, const BoardResult& board);
+    /// The board as list -9000; `withTimes` adds each line's time (3) and the own time (10).
+    void addBoard(cMessage& body, const BoardResult& board, bool withTimes = false);
     /// Marks the first bad frame of a connection in the log (later ones are only counted).
     void warnOnce(Conn& c, const char* what);
     int64_t now() const;

@@ -81,6 +81,7 @@ public:
     /// SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return sqlite3_step(m_s); }
     int64_t integer(int col) const { return sqlite3_column_int64(m_s, col); }
+    int columns() const { return sqlite3_column_count(m_s); }
     std::string text(int col) const
     {
         const auto* p = sqlite3_column_text(m_s, col);
@@ -124,6 +125,16 @@ CREATE TABLE IF NOT EXISTS battle_points (
 );
 CREATE INDEX IF NOT EXISTS battle_points_rank ON battle_points (points DESC, at, user_id);
 CREATE INDEX IF NOT EXISTS users_unconfirmed ON users (created) WHERE session_hash = '';
+CREATE TABLE IF NOT EXISTS daily_best (
+    day INTEGER NOT NULL,
+    user_id INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    millis INTEGER NOT NULL,
+    at INTEGER NOT NULL,
+    PRIMARY KEY (day, user_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS daily_best_rank ON daily_best (day, score DESC, millis, at, user_id);
+CREATE INDEX IF NOT EXISTS daily_best_user ON daily_best (user_id, day);
 CREATE TABLE IF NOT EXISTS server_start (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     at INTEGER NOT NULL
@@ -216,7 +227,29 @@ public:
             && prepare(m_battleAhead,
                 "SELECT COUNT(*) FROM battle_points WHERE points > 0 AND "
                 "(points > ?1 OR (points = ?1 AND (at < ?2 OR (at = ?2 AND user_id < ?3))))",
-                error);
+                error)
+            && prepareDaily(error);
+    }
+
+    bool prepareDaily(std::string& error)
+    {
+        return prepare(m_dailyUpsert,
+                   "INSERT INTO daily_best (day, user_id, score, millis, at) VALUES (?, ?, ?, ?, ?) "
+                   "ON CONFLICT (day, user_id) DO UPDATE SET score = excluded.score, millis = excluded.millis, "
+                   "at = excluded.at WHERE excluded.score > daily_best.score "
+                   "OR (excluded.score = daily_best.score AND excluded.millis < daily_best.millis)",
+                   error)
+            && prepare(m_dailyTop,
+                "SELECT d.user_id, u.name, d.score, d.millis FROM daily_best d JOIN users u ON u.id = d.user_id "
+                "WHERE d.day = ? ORDER BY d.score DESC, d.millis, d.at, d.user_id LIMIT ?",
+                error)
+            && prepare(m_dailyOwn, "SELECT score, millis, at FROM daily_best WHERE day = ? AND user_id = ?", error)
+            && prepare(m_dailyAhead,
+                "SELECT COUNT(*) FROM daily_best WHERE day = ?1 AND (score > ?2 OR (score = ?2 AND (millis < ?3 "
+                "OR (millis = ?3 AND (at < ?4 OR (at = ?4 AND user_id < ?5))))))",
+                error)
+            && prepare(m_dailyDays,
+                "SELECT day FROM daily_best WHERE user_id = ? AND day <= ? ORDER BY day DESC LIMIT ?", error);
     }
 
     ~SqliteStore() override
@@ -226,7 +259,7 @@ public:
         for (auto* s : {&m_insertUser, &m_idIsFree, &m_readSequence, &m_setSequence, &m_addSequence, &m_findUser,
                  &m_dropUnconfirmed, &m_setSession, &m_setName, &m_begin, &m_commit, &m_rollback, &m_logResult,
                  &m_upsertBest, &m_campaignTop, &m_campaignOwn, &m_campaignAhead, &m_addPoints, &m_battleTop,
-                 &m_battleOwn, &m_battleAhead})
+                 &m_battleOwn, &m_battleAhead, &m_dailyUpsert, &m_dailyTop, &m_dailyOwn, &m_dailyAhead, &m_dailyDays})
             s->reset();
     }
 
@@ -438,6 +471,74 @@ public:
         return result;
     }
 
+    bool addDailyResult(int32_t id, int64_t day, int32_t score, int32_t millis, int64_t wallSeconds) override
+    {
+        if (m_damaged)
+            return false;
+        return withUser(id, [&] {
+            Use u(m_dailyUpsert.get());
+            u.bind(day).bind(id).bind(score).bind(millis).bind(wallSeconds);
+            return done(u.step(), "record a daily result");
+        });
+    }
+
+    std::optional<BoardResult> dailyBoard(int64_t day, int32_t self, int limit) override
+    {
+        if (m_damaged)
+            return std::nullopt;
+        BoardResult result;
+        {
+            Use u(m_dailyTop.get());
+            u.bind(day).bind(limit);
+            if (!readLines(u, result.top))
+                return std::nullopt;
+        }
+        int64_t ownScore = 0, ownMillis = 0, ownAt = 0;
+        {
+            Use u(m_dailyOwn.get());
+            u.bind(day).bind(self);
+            const int rc = u.step();
+            if (rc == SQLITE_DONE)
+                return result;
+            if (rc != SQLITE_ROW) {
+                report(rc, "read an own daily result");
+                return std::nullopt;
+            }
+            ownScore = u.integer(0);
+            ownMillis = u.integer(1);
+            ownAt = u.integer(2);
+        }
+        Use u(m_dailyAhead.get());
+        u.bind(day).bind(ownScore).bind(ownMillis).bind(ownAt).bind(self);
+        if (const int rc = u.step(); rc != SQLITE_ROW) {
+            report(rc, "rank a daily result");
+            return std::nullopt;
+        }
+        result.ownRank = int32_t(u.integer(0) + 1);
+        result.ownScore = int32_t(ownScore);
+        result.ownMillis = int32_t(ownMillis);
+        return result;
+    }
+
+    std::optional<std::vector<int64_t>> dailyDays(int32_t id, int64_t today, int limit) override
+    {
+        if (m_damaged)
+            return std::nullopt;
+        std::vector<int64_t> days;
+        Use u(m_dailyDays.get());
+        u.bind(id).bind(today).bind(limit);
+        for (;;) {
+            const int rc = u.step();
+            if (rc == SQLITE_DONE)
+                return days;
+            if (rc != SQLITE_ROW) {
+                report(rc, "read the days of a streak");
+                return std::nullopt;
+            }
+            days.push_back(u.integer(0));
+        }
+    }
+
     bool flush() override
     {
         if (!m_db)
@@ -536,7 +637,9 @@ private:
                 report(rc, "read a board");
                 return false;
             }
-            out.push_back({int32_t(u.integer(0)), u.text(1), int32_t(u.integer(2))});
+            // The daily board's fourth column is the time of the result.
+            out.push_back(
+                {int32_t(u.integer(0)), u.text(1), int32_t(u.integer(2)), u.columns() > 3 ? int32_t(u.integer(3)) : 0});
         }
     }
 
@@ -662,6 +765,7 @@ private:
         m_setSession, m_setName, m_begin, m_commit, m_rollback;
     StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;
     StmtPtr m_addPoints, m_battleTop, m_battleOwn, m_battleAhead;
+    StmtPtr m_dailyUpsert, m_dailyTop, m_dailyOwn, m_dailyAhead, m_dailyDays;
 };
 
 } // namespace

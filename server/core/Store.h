@@ -22,12 +22,14 @@ struct BoardLine {
     int32_t userId = 0;
     std::string name;
     int32_t score = 0;
+    int32_t millis = 0; ///< the daily board: ms of play the result took (ties go to the faster)
 };
 
 struct BoardResult {
     std::vector<BoardLine> top; ///< best first, at most the limit asked for
     int32_t ownRank = 0; ///< 1-based rank of the asking player; 0 when not ranked
     int32_t ownScore = 0; ///< the asking player's score; 0 when not ranked
+    int32_t ownMillis = 0; ///< the daily board: the asking player's time; 0 when not ranked
 };
 
 /// Campaign board periods, numbered as the client's key 12.
@@ -36,6 +38,10 @@ enum class Period : int { Day = 0, Week = 1, Month = 2, All = 3 };
 /// First second (UTC, Unix time) of the period that holds `wallSeconds`: the day from 00:00,
 /// the week from Monday 00:00, the month from its first day 00:00; 0 for all time.
 int64_t periodStart(Period period, int64_t wallSeconds);
+
+/// Days in a row with a result up to `today`, from the latest first (`days` as dailyDays gives
+/// them): a run that ended yesterday still counts, since today may still come.
+int32_t dailyStreak(const std::vector<int64_t>& days, int64_t today);
 
 class Store {
 public:
@@ -68,6 +74,28 @@ public:
     /// Adds reward points to the battle board.
     virtual bool addBattlePoints(int32_t id, int32_t points, int64_t wallSeconds) = 0;
     virtual std::optional<BoardResult> battleBoard(int32_t self, int limit) = 0;
+
+    // The daily board (days numbered from 1970-01-01 UTC). A store without it fails them.
+
+    /// Records a daily result that the server replayed; the player's best of the day rises to
+    /// it when it is higher, or as high and faster. True when stored (a lesser result is no fault).
+    virtual bool addDailyResult(int32_t id, int64_t day, int32_t score, int32_t millis, int64_t wallSeconds)
+    {
+        (void)id, (void)day, (void)score, (void)millis, (void)wallSeconds;
+        return false;
+    }
+    /// The day's board: each player's best, higher scores first, then faster, then earlier.
+    virtual std::optional<BoardResult> dailyBoard(int64_t day, int32_t self, int limit)
+    {
+        (void)day, (void)self, (void)limit;
+        return std::nullopt;
+    }
+    /// The days with a result before `today` included, the latest first, at most `limit`.
+    virtual std::optional<std::vector<int64_t>> dailyDays(int32_t id, int64_t today, int limit)
+    {
+        (void)id, (void)today, (void)limit;
+        return std::nullopt;
+    }
 
     /// Writes everything to the main database file (the store stays usable).
     virtual bool flush() = 0;

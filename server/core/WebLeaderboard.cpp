@@ -1,6 +1,8 @@
 // The leaderboard page and its JSON.
 #include "server/core/WebLeaderboard.h"
 
+#include "board/cDaily.h"
+
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 
@@ -19,7 +21,7 @@ namespace {
 struct Words {
     const char* lang;
     const char* title;
-    const char* tabs[5]; ///< day, week, month, all time, battle
+    const char* tabs[6]; ///< day, week, month, all time, battle, daily
     const char* rank;
     const char* name;
     const char* score;
@@ -30,14 +32,29 @@ struct Words {
     const char* allTime;
     const char* updated;
     const char* otherLanguage; ///< the link to the other language
+    const char* time; ///< the daily board's column of times
+    const char* dailyOf; ///< before the daily board's date
+    const char* dailyNote; ///< the daily board's footer
 };
 
-constexpr Words ENGLISH{"en", "Leaderboard", {"Today", "This week", "This month", "All time", "Battle"}, "#", "Name",
-    "Score", "Points", "No results yet.", "(no name)", "Since", "All results",
-    "Updated every second. Equal scores rank by who reached them first.", "Tiếng Việt"};
-constexpr Words VIETNAMESE{"vi", "Bảng xếp hạng", {"Hôm nay", "Tuần này", "Tháng này", "Mọi lúc", "Đối kháng"}, "#",
-    "Tên", "Điểm", "Điểm thưởng", "Chưa có kết quả nào.", "(chưa đặt tên)", "Từ", "Mọi kết quả",
-    "Cập nhật mỗi giây. Bằng điểm thì ai đạt trước xếp trên.", "English"};
+constexpr Words ENGLISH{"en", "Leaderboard", {"Today", "This week", "This month", "All time", "Battle", "Daily"}, "#",
+    "Name", "Score", "Points", "No results yet.", "(no name)", "Since", "All results",
+    "Updated every second. Equal scores rank by who reached them first.", "Tiếng Việt", "Time", "Daily board of",
+    "Every result was replayed by the server. Equal scores rank by the faster game."};
+constexpr Words VIETNAMESE{"vi", "Bảng xếp hạng",
+    {"Hôm nay", "Tuần này", "Tháng này", "Mọi lúc", "Đối kháng", "Hằng ngày"}, "#", "Tên", "Điểm", "Điểm thưởng",
+    "Chưa có kết quả nào.", "(chưa đặt tên)", "Từ", "Mọi kết quả",
+    "Cập nhật mỗi giây. Bằng điểm thì ai đạt trước xếp trên.", "English", "Thời gian", "Bảng hằng ngày",
+    "Máy chủ đã chơi lại mọi kết quả. Bằng điểm thì ván nhanh hơn xếp trên."};
+
+/// Days shown as links on the daily board's page: that day and the six before.
+constexpr int DAILY_DAYS_SHOWN = 7;
+
+/// Seconds with one decimal, as a time of play reads ("83.4").
+std::string secondsText(int32_t millis)
+{
+    return std::to_string(millis / 1000) + "." + std::to_string(millis % 1000 / 100);
+}
 
 constexpr std::array<const char*, 4> PERIOD_NAMES{"day", "week", "month", "all"};
 
@@ -224,9 +241,9 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
         return a;
     }
 
-    // Parameters: board, period and lang; others are ignored. A parameter given more than once
-    // counts with its last value, as if the earlier ones were not there.
-    std::optional<std::string> boardValue, periodValue, langValue;
+    // Parameters: board, period, day and lang; others are ignored. A parameter given more than
+    // once counts with its last value, as if the earlier ones were not there.
+    std::optional<std::string> boardValue, periodValue, dayValue, langValue;
     std::string_view query
         = question == std::string_view::npos ? std::string_view() : request.target.substr(question + 1);
     while (!query.empty()) {
@@ -240,14 +257,19 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
             boardValue = std::move(value);
         else if (key == "period")
             periodValue = std::move(value);
+        else if (key == "day")
+            dayValue = std::move(value);
         else if (key == "lang")
             langValue = std::move(value);
     }
     Board board;
+    const int64_t today = daily::dayOfSeconds(eng::clock().wallSeconds());
+    board.day = today;
     if (boardValue) {
-        if (*boardValue != "battle" && *boardValue != "campaign")
-            return plain(400, "bad board '" + shown(*boardValue) + "': campaign or battle");
+        if (*boardValue != "battle" && *boardValue != "campaign" && *boardValue != "daily")
+            return plain(400, "bad board '" + shown(*boardValue) + "': campaign, battle or daily");
         board.battle = *boardValue == "battle";
+        board.daily = *boardValue == "daily";
     }
     const bool periodGiven = periodValue.has_value();
     if (periodValue) {
@@ -255,6 +277,13 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
         if (known == PERIOD_NAMES.end())
             return plain(400, "bad period '" + shown(*periodValue) + "': day, week, month or all");
         board.period = static_cast<Period>(known - PERIOD_NAMES.begin());
+    }
+    const bool dayGiven = dayValue.has_value();
+    if (dayValue) {
+        const auto day = daily::parseDay(*dayValue);
+        if (!day || *day > today)
+            return plain(400, "bad day '" + shown(*dayValue) + "': YYYY-MM-DD, today or before");
+        board.day = *day;
     }
     std::string lang;
     if (langValue) {
@@ -264,11 +293,18 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
     }
     if (board.battle && periodGiven)
         return plain(400, "the battle board has no period");
+    if (board.daily && periodGiven)
+        return plain(400, "the daily board has no period: give its day");
+    if (!board.daily && dayGiven)
+        return plain(400, "only the daily board has a day");
     const std::string language(api ? std::string_view("en") : pickLanguage(lang, request.acceptLanguage));
 
     const int64_t nowMs = eng::clock().nowMillis();
-    const std::string key = std::string(api ? "json/" : "html/") + (board.battle ? "battle/" : "campaign/")
-        + PERIOD_NAMES[std::size_t(board.period)] + "/" + language;
+    const std::string key = std::string(api ? "json/" : "html/")
+        + (board.daily
+                ? "daily/" + std::to_string(board.day)
+                : (board.battle ? "battle/" : "campaign/") + std::string(PERIOD_NAMES[std::size_t(board.period)]))
+        + "/" + language;
     auto it = m_cache.find(key);
     if (it == m_cache.end() || m_iCacheMs == 0 || nowMs - it->second.madeAtMs >= m_iCacheMs
         || nowMs < it->second.madeAtMs) {
@@ -304,8 +340,9 @@ std::optional<BoardResult> WebLeaderboard::read(const Board& board, int64_t wall
 {
     ++m_storeReads;
     // No player asks: 0 is never a player id.
-    std::optional<BoardResult> r
-        = board.battle ? m_store.battleBoard(0, TOP) : m_store.campaignBoard(board.period, wallSeconds, 0, TOP);
+    std::optional<BoardResult> r = board.daily ? m_store.dailyBoard(board.day, 0, TOP)
+        : board.battle                         ? m_store.battleBoard(0, TOP)
+                                               : m_store.campaignBoard(board.period, wallSeconds, 0, TOP);
     if (!r)
         eng::logWarn("web: the leaderboard could not be read from the store");
     return r;
@@ -317,8 +354,13 @@ std::string WebLeaderboard::renderJson(const Board& board, const BoardResult& re
     rapidjson::Writer<rapidjson::StringBuffer> w(out);
     w.StartObject();
     w.Key("board");
-    w.String(board.battle ? "battle" : "campaign");
-    if (!board.battle) {
+    w.String(board.daily ? "daily" : board.battle ? "battle" : "campaign");
+    if (board.daily) {
+        w.Key("day");
+        w.String(daily::dayText(board.day).c_str());
+        w.Key("rule");
+        w.Int(daily::dayBoard(board.day).rule);
+    } else if (!board.battle) {
         w.Key("period");
         w.String(PERIOD_NAMES[std::size_t(board.period)]);
         w.Key("periodStart");
@@ -340,6 +382,10 @@ std::string WebLeaderboard::renderJson(const Board& board, const BoardResult& re
         w.String(line.name.c_str(), rapidjson::SizeType(line.name.size()));
         w.Key("score");
         w.Int(line.score);
+        if (board.daily) {
+            w.Key("ms");
+            w.Int(line.millis);
+        }
         w.EndObject();
     }
     w.EndArray();
@@ -350,11 +396,16 @@ std::string WebLeaderboard::renderJson(const Board& board, const BoardResult& re
 std::string WebLeaderboard::renderHtml(const Board& board, const BoardResult& result, std::string_view language) const
 {
     const Words& t = language == "vi" ? VIETNAMESE : ENGLISH;
-    const int current = board.battle ? 4 : int(board.period);
-    auto link = [&](int tab, std::string_view lang) {
-        std::string q
-            = tab == 4 ? "?board=battle" : std::string("?board=campaign&amp;period=") + PERIOD_NAMES[std::size_t(tab)];
-        return "/leaderboard" + q + "&amp;lang=" + std::string(lang);
+    const int current = board.daily ? 5 : board.battle ? 4 : int(board.period);
+    const int64_t today = daily::dayOfSeconds(eng::clock().wallSeconds());
+    auto query = [&](int tab, int64_t day) {
+        if (tab == 5)
+            return "?board=daily&amp;day=" + daily::dayText(day);
+        return tab == 4 ? std::string("?board=battle")
+                        : std::string("?board=campaign&amp;period=") + PERIOD_NAMES[std::size_t(tab)];
+    };
+    auto link = [&](int tab, std::string_view lang, int64_t day) {
+        return "/leaderboard" + query(tab, day) + "&amp;lang=" + std::string(lang);
     };
 
     std::string h;
@@ -372,6 +423,7 @@ std::string WebLeaderboard::renderHtml(const Board& board, const BoardResult& re
          "nav a{padding:6px "
          "12px;border-radius:16px;background:#2f6fa6;color:#fff;text-decoration:none;font-weight:bold}\n"
          "nav a.on{background:#ffd35c;color:#5a3200}\n"
+         "nav.days a{padding:4px 9px;font-size:.85em;background:#28608f}\n"
          ".lang{float:right;color:#cfe6ff;font-size:.9em;margin-top:14px}\n"
          "p.since{margin:4px 0 10px;color:#cfe6ff;font-size:.9em}\n"
          "table{width:100%;border-collapse:collapse;background:#fdf6e3;color:#5a3214;border-radius:8px;overflow:hidden}"
@@ -384,22 +436,36 @@ std::string WebLeaderboard::renderHtml(const Board& board, const BoardResult& re
          "p.empty{background:#fdf6e3;color:#5a3214;padding:16px;border-radius:8px}\n"
          "footer{margin-top:12px;color:#cfe6ff;font-size:.8em}\n"
          "</style>\n</head>\n<body>\n<main>\n<a class=\"lang\" href=\"";
-    h += link(current, language == "vi" ? "en" : "vi");
+    h += link(current, language == "vi" ? "en" : "vi", board.day);
     h += "\">";
     h += t.otherLanguage;
     h += "</a>\n<h1>";
     h += t.title;
     h += "</h1>\n<nav>\n";
-    for (int tab = 0; tab < 5; ++tab) {
-        h += "<a href=\"" + link(tab, language) + "\"";
+    for (int tab = 0; tab < 6; ++tab) {
+        h += "<a href=\"" + link(tab, language, today) + "\"";
         if (tab == current)
             h += " class=\"on\"";
         h += ">";
         h += t.tabs[tab];
         h += "</a>\n";
     }
-    h += "</nav>\n<p class=\"since\">";
-    if (board.battle || board.period == Period::All)
+    h += "</nav>\n";
+    if (board.daily) {
+        // The days before: the same board of each of them.
+        h += "<nav class=\"days\">\n";
+        for (int64_t d = today; d > today - DAILY_DAYS_SHOWN; --d) {
+            h += "<a href=\"" + link(5, language, d) + "\"";
+            if (d == board.day)
+                h += " class=\"on\"";
+            h += ">" + daily::dayText(d).substr(5) + "</a>\n";
+        }
+        h += "</nav>\n";
+    }
+    h += "<p class=\"since\">";
+    if (board.daily)
+        h += std::string(t.dailyOf) + " " + daily::dayText(board.day);
+    else if (board.battle || board.period == Period::All)
         h += t.allTime;
     else
         h += std::string(t.since) + " " + humanUtc(periodStart(board.period, eng::clock().wallSeconds()));
@@ -415,20 +481,26 @@ std::string WebLeaderboard::renderHtml(const Board& board, const BoardResult& re
         h += t.name;
         h += "</th><th class=\"r\">";
         h += board.battle ? t.points : t.score;
+        if (board.daily) {
+            h += "</th><th class=\"r\">";
+            h += t.time;
+        }
         h += "</th></tr></thead>\n<tbody>\n";
         int rank = 0;
         for (const BoardLine& line : result.top) {
             h += "<tr><td class=\"r\">" + std::to_string(++rank) + "</td><td class=\"n\">";
             h += line.name.empty() ? std::string(t.noName) : escapeHtml(line.name);
-            h += "</td><td class=\"r\">" + std::to_string(line.score) + "</td></tr>\n";
+            h += "</td><td class=\"r\">" + std::to_string(line.score);
+            if (board.daily)
+                h += "</td><td class=\"r\">" + secondsText(line.millis);
+            h += "</td></tr>\n";
         }
         h += "</tbody>\n</table>\n";
     }
     h += "<footer>";
-    h += t.updated;
+    h += board.daily ? t.dailyNote : t.updated;
     h += " · <a style=\"color:#cfe6ff\" href=\"/api/leaderboard";
-    h += board.battle ? std::string("?board=battle")
-                      : std::string("?board=campaign&amp;period=") + PERIOD_NAMES[std::size_t(board.period)];
+    h += query(current, board.day);
     h += "\">JSON</a></footer>\n</main>\n</body>\n</html>\n";
     return h;
 }

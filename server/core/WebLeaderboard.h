@@ -54,7 +54,9 @@ public:
 private:
     struct Board {
         bool battle = false;
+        bool daily = false;
         Period period = Period::Day;
+        int64_t day = 0; ///< the daily board's day (days since 1970-01-01)
     };
     struct Cached {
         int64_t madeAtMs = 0;

@@ -15,6 +15,7 @@
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
 #include "campaign/cRMSGame.h"
+#include "daily/cDailyRun.h"
 #include "network/cWebSocket.h"
 #include "online/cWebService.h"
 
@@ -175,7 +176,8 @@ void startLocalServer(
 }
 
 /// The script actions of the game (`<frame> action NAME`):
-///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show)
+///   hint-pair  taps the two tiles of the board's hint pair (what the hint item would show), on
+///              the daily board while a daily game runs
 ///   state      logs the campaign's level, tiles removed, game state, lives, coins, score and
 ///              seconds left
 ///   board      logs the board as the saved progress writes it
@@ -184,6 +186,8 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
 {
     cKovalo* board = cKovalo::getInstance();
     if (name == "hint-pair") {
+        if (cDailyRun& daily = cDailyRun::instance(); daily.running())
+            board = &daily.game()->board();
         // The rules leave the hint fields current only where they run the dead-board test
         // themselves (the campaign, a battle against the computer): ask the board now.
         if (board->isEnd(board->m_arrMap) || board->m_iHintCol1 < 0 || board->m_iHintCol2 < 0) {

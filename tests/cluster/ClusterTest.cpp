@@ -1,9 +1,14 @@
 // Several instances: one player on any of them, shared names and boards, the server list from
 // the registry, matchmaking, invitations and a whole battle across two instances, an instance
-// killed under a battle, and Redis stopped and started again.
+// killed under a battle, Redis stopped and started again, and daily results from both
+// instances on one day board.
 #include "ClusterFixture.h"
 
+#include "board/cDaily.h"
 #include "board/cKovalo.h"
+#include "common/DailyPlay.h"
+
+#include <ctime>
 
 namespace tw {
 namespace {
@@ -168,6 +173,46 @@ TEST_F(Cluster, OnePlayerOnAnyInstanceWithSharedNamesBoardsAndServerList)
     ASSERT_TRUE(old->login("1.0.0"));
     EXPECT_EQ(old->userId, id);
     EXPECT_TRUE(p->waitClosed(5000)) << "one connection per player across instances";
+}
+
+TEST_F(Cluster, DailyResultsFromBothInstancesLandOnOneDayBoardAndBothDealTheSameBoard)
+{
+    // The instances run on the real clock: today's board.
+    const int64_t day = daily::dayOfSeconds(std::time(nullptr));
+    const dailytest::Played fast = dailytest::playByHints(day, 0, 1500);
+    const dailytest::Played slow = dailytest::playByHints(day, 0, 6000);
+    auto a = loggedIn(0);
+    auto b = loggedIn(1);
+    const auto post = [&](TestClient& c, const dailytest::Played& p) {
+        c.send(40,
+            Msg()
+                .i32(1, int32_t(day))
+                .i32(2, p.result.score)
+                .i32(3, int32_t(p.result.ms))
+                .i32(4, 0)
+                .bin(5, daily::encodeMoves(p.moves)));
+        const auto r = c.receiveCommand(40);
+        return r ? r->status() : -1;
+    };
+    ASSERT_EQ(post(*a, slow), 0);
+    ASSERT_EQ(post(*b, fast), 0);
+
+    std::vector<uint8_t> maps[2];
+    for (int i = 0; i < 2; ++i) {
+        TestClient& c = i == 0 ? *a : *b;
+        c.send(41);
+        const auto board = c.receiveCommand(41);
+        ASSERT_TRUE(board);
+        ASSERT_EQ(board->status(), 0);
+        const View list(board->body.bin(-9000));
+        EXPECT_EQ(list.ints(2)[0], fast.result.score) << "instance " << i;
+        EXPECT_EQ(list.ints(2)[1], slow.result.score) << "instance " << i;
+        EXPECT_EQ(list.num(8), i == 0 ? 2 : 1) << "instance " << i;
+        maps[i] = board->body.bin(1000);
+    }
+    EXPECT_EQ(maps[0], maps[1]) << "one deal for the day on every instance";
+    const auto device = daily::boardBytes(daily::cDailyGame(day, 0).board());
+    EXPECT_EQ(maps[0], std::vector<uint8_t>(device.begin(), device.end()));
 }
 
 TEST_F(Cluster, AWholeBattleBetweenTwoInstancesStaysInStep)

@@ -27,7 +27,9 @@ constexpr const char* kPlay = "400 228"; // main menu: Play
 constexpr const char* kContinue = "305 179"; // main menu's question: Continue
 constexpr const char* kNext = "400 43"; // level complete: Next
 constexpr const char* kLater = "495 129"; // the rating request: Later
-constexpr const char* kBattle = "400 147"; // main menu: Battle
+constexpr const char* kBattle = "272 146"; // main menu: Battle
+constexpr const char* kDaily = "528 146"; // main menu: Daily
+constexpr const char* kDailyAgain = "210 40"; // daily result: Play again
 constexpr const char* kNameField = "400 200"; // battle search: the name field
 constexpr const char* kNameOk = "285 131"; // battle search: OK
 constexpr int kMenuFrame = 200; // the start-up logo has led to the main menu
@@ -211,6 +213,44 @@ TEST_F(PlayTest, WindowPlaysLevelOneByMouseQuitsAndContinuesAfterRestart)
     EXPECT_EQ(s2[0].score, s1[2].score);
     // Its own server ended with each run.
     EXPECT_FALSE(answers(port));
+}
+
+TEST_F(PlayTest, WindowPlaysTheDailyBoardByMouseToAResultTheServerReplaysAndRanks)
+{
+    if (!haveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed: no virtual display";
+    // In real time: the server takes results of its own day only, by its own clock.
+    std::ostringstream script;
+    script << kMenuFrame << " action state\n" << kMenuFrame + 5 << " tap " << kDaily << "\n";
+    int f = playLevel(script, kMenuFrame + 60, 36, 8) + 120;
+    script << f << " tap " << kDailyAgain << "   # a second try, cut short through the pause menu\n";
+    f = playLevel(script, f + 60, 3, 8);
+    script << f + 10 << " key back\n"
+           << f + 40 << " tap 400 188   # the pause menu: Main menu\n"
+           << f + 80 << " action state\n"
+           << f + 85 << " quit\n";
+    dir.write("script.txt", script.str());
+    std::vector<std::string> argv = xvfbCommand();
+    argv.insert(argv.end(), {kGame, "--data", dir.file("data"), "--script", dir.file("script.txt"), "--real-time"});
+    const Result r = run(argv, dir.path(), xvfbEnvironment(), 120);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
+    // The device sent the whole game; the server replayed it to the same result and ranked it.
+    EXPECT_NE(r.out.find("after 36 moves; sent"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("daily: the server answered status 0, place 1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("daily result refused"), std::string::npos) << r.out;
+    // The campaign is as it was: level 1, nothing removed, no score.
+    const auto s = states(r.out);
+    ASSERT_EQ(s.size(), 2u) << r.out;
+    for (const State& st : s) {
+        EXPECT_EQ(st.level, 1);
+        EXPECT_EQ(st.removed, 0);
+        EXPECT_EQ(st.score, 0);
+    }
+    std::size_t sent = 0;
+    for (std::size_t at = r.out.find("; sent"); at != std::string::npos; at = r.out.find("; sent", at + 1))
+        ++sent;
+    EXPECT_EQ(sent, 1u) << "the try cut short is not sent\n" << r.out;
 }
 
 TEST_F(PlayTest, WindowBattleAgainstTheComputerThroughTheLocalServer)

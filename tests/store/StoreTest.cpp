@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -195,6 +196,51 @@ TEST_P(StoreTest, BattlePointsAddUpAndRankByWhoReachedThemFirst)
     EXPECT_EQ(unranked->ownRank, 0);
 }
 
+TEST_P(StoreTest, DailyBestRisesRanksByScoreThenTimeAndGivesTheDaysOfAStreak)
+{
+    const int64_t day = WEDNESDAY_NOON / 86400;
+    const int32_t a = newUser("a"), b = newUser("b"), c = newUser("c"), d = newUser();
+    ASSERT_TRUE(store->addDailyResult(a, day, 300, 90'000, WEDNESDAY_NOON));
+    ASSERT_TRUE(store->addDailyResult(a, day, 250, 40'000, WEDNESDAY_NOON + 1)) << "a lesser try is no fault";
+    ASSERT_TRUE(store->addDailyResult(b, day, 300, 80'000, WEDNESDAY_NOON + 2)) << "as high and faster";
+    ASSERT_TRUE(store->addDailyResult(c, day, 300, 80'000, WEDNESDAY_NOON + 3));
+    ASSERT_TRUE(store->addDailyResult(c, day, 300, 85'000, WEDNESDAY_NOON + 4)) << "as high and slower changes nothing";
+    ASSERT_TRUE(store->addDailyResult(a, day, 380, 100'000, WEDNESDAY_NOON + 5));
+    ASSERT_TRUE(store->addDailyResult(d, day - 1, 500, 1'000, WEDNESDAY_NOON - 86400));
+
+    const auto board = store->dailyBoard(day, c, 100);
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->top.size(), 3u) << "yesterday's result is on yesterday's board only";
+    EXPECT_EQ(board->top[0].userId, a);
+    EXPECT_EQ(board->top[0].score, 380);
+    EXPECT_EQ(board->top[0].millis, 100'000);
+    EXPECT_EQ(board->top[1].userId, b) << "the same score, reached first";
+    EXPECT_EQ(board->top[2].userId, c);
+    EXPECT_EQ(board->top[2].millis, 80'000);
+    EXPECT_EQ(board->ownRank, 3);
+    EXPECT_EQ(board->ownScore, 300);
+    EXPECT_EQ(board->ownMillis, 80'000);
+    EXPECT_EQ(store->dailyBoard(day, d, 100)->ownRank, 0);
+    EXPECT_EQ(store->dailyBoard(day - 1, d, 100)->ownRank, 1);
+
+    for (int64_t back : {1, 2, 4})
+        ASSERT_TRUE(store->addDailyResult(a, day - back, 10, 1'000, WEDNESDAY_NOON));
+    const auto days = store->dailyDays(a, day, 10);
+    ASSERT_TRUE(days);
+    EXPECT_EQ(*days, (std::vector<int64_t>{day, day - 1, day - 2, day - 4}));
+    EXPECT_EQ(srv::dailyStreak(*days, day), 3);
+    EXPECT_EQ(srv::dailyStreak(*days, day + 1), 3) << "today may still come";
+    EXPECT_EQ(srv::dailyStreak(*days, day + 2), 0);
+    EXPECT_EQ(srv::dailyStreak({}, day), 0);
+    EXPECT_EQ(*store->dailyDays(a, day - 1, 1), (std::vector<int64_t>{day - 1})) << "none after today";
+
+    // Reopened, everything is there.
+    store.reset();
+    store = open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->dailyBoard(day, a, 100)->ownScore, 380);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stores, StoreTest, ::testing::Values("sqlite", "postgresql"), [](const auto& info) { return info.param; });
 
@@ -235,6 +281,12 @@ TEST_F(PostgresStore, InstancesShareOneSchemaAndSeeEachOthersWrites)
     ASSERT_TRUE(a->addCampaignScore(user->id, 77, WEDNESDAY_NOON));
     ASSERT_TRUE(b->findUser(user->id));
     EXPECT_EQ(b->findUser(user->id)->name, "shared");
+    // A daily result through one instance is on the other's day board.
+    ASSERT_TRUE(a->addDailyResult(user->id, WEDNESDAY_NOON / 86400, 310, 70'000, WEDNESDAY_NOON));
+    const auto day = b->dailyBoard(WEDNESDAY_NOON / 86400, user->id, 10);
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->ownRank, 1);
+    EXPECT_EQ(day->ownMillis, 70'000);
     const auto board = b->campaignBoard(srv::Period::All, WEDNESDAY_NOON, user->id, 10);
     ASSERT_TRUE(board);
     EXPECT_EQ(board->ownRank, 1);
@@ -243,7 +295,7 @@ TEST_F(PostgresStore, InstancesShareOneSchemaAndSeeEachOthersWrites)
     EXPECT_NE(other->id, user->id) << "one sequence of ids for all instances";
 
     // The schema version is recorded; a database from a newer server is refused, not damaged.
-    EXPECT_EQ(psql("DO $$ BEGIN IF (SELECT version FROM kovalo_schema) <> 2 THEN RAISE 'version'; END IF; END $$"), 0);
+    EXPECT_EQ(psql("DO $$ BEGIN IF (SELECT version FROM kovalo_schema) <> 3 THEN RAISE 'version'; END IF; END $$"), 0);
     ASSERT_EQ(psql("UPDATE kovalo_schema SET version = 99"), 0);
     std::string error;
     EXPECT_FALSE(open(&error));

@@ -187,5 +187,48 @@ TEST_F(Browser, RendersTheRowsAndShowsMarkupAsText)
     }
 }
 
+TEST_F(Browser, TheDailyBoardOfADayWithItsTimesInBothLanguages)
+{
+    const std::string browser = findChromium();
+    if (browser.empty())
+        GTEST_SKIP() << "no Chromium on PATH (Debian's chromium package) and no KOVALO_CHROMIUM";
+
+    const int64_t day = WEDNESDAY_NOON / 86400;
+    struct Line {
+        const char* name;
+        int32_t score;
+        int32_t ms;
+    };
+    for (const Line& l : {Line{"Minh", 474, 6'319}, Line{"Ánh Dương", 474, 9'870}, Line{"Bob", 390, 120'000}})
+        ASSERT_TRUE(store().addDailyResult(player(l.name), day, l.score, l.ms, WEDNESDAY_NOON));
+    startServer();
+    const std::string page
+        = "http://127.0.0.1:" + std::to_string(server->httpPort()) + "/leaderboard?board=daily&day=2026-01-07&lang=";
+
+    const std::string dom = dir.file("dom.html");
+    const BrowserRun load = runBrowser(browser, {"--dump-dom", page + "en"}, dom, dir.path() / "home");
+    ASSERT_EQ(load.status, 0) << load;
+    const std::string rendered = slurp(dom);
+    const auto minh = rendered.find("Minh"), anh = rendered.find("Ánh Dương"), bob = rendered.find("Bob");
+    ASSERT_NE(bob, std::string::npos) << rendered;
+    EXPECT_LT(minh, anh) << "as high a score, faster";
+    EXPECT_LT(anh, bob);
+    EXPECT_NE(rendered.find("6.3"), std::string::npos) << "the time in seconds";
+
+    fs::path shots = fs::path(KOVALO_BINARY_DIR) / "screenshots";
+    if (const char* d = std::getenv("KOVALO_SCREENSHOT_DIR"); d && *d)
+        shots = d;
+    fs::create_directories(shots);
+    for (const char* lang : {"en", "vi"}) {
+        const fs::path png = shots / (std::string("web_leaderboard_daily_") + lang + ".png");
+        fs::remove(png);
+        const BrowserRun shoot = runBrowser(browser,
+            {"--window-size=800,600", "--hide-scrollbars", "--screenshot=" + png.string(), page + lang},
+            dir.file("shot.txt"), dir.path() / "home");
+        EXPECT_EQ(shoot.status, 0) << shoot;
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u) << png;
+    }
+}
+
 } // namespace
 } // namespace webtest

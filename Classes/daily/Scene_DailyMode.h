@@ -1,0 +1,25 @@
+// The daily game's play scene: the campaign's play scene on the day's board, with its clock of
+// play, its items paid through the daily rules and its result screen instead of the
+// campaign's. It never touches the campaign's board or its saved progress, only its coins.
+#pragma once
+
+#include "campaign/Scene_ClassicMode.h"
+
+class Scene_DailyMode : public Scene_ClassicMode {
+public:
+    static eng::RefPtr<Scene_DailyMode> create();
+    static eng::RefPtr<eng::Scene> createScene();
+
+    bool init() override;
+    bool onTouchBegan(const eng::Touch& touch) override;
+
+protected:
+    cKovalo* playBoard() override;
+    void tickBoard() override;
+    int fullSeconds() const override;
+    bool useHint() override;
+    bool useTime() override;
+    bool useSwap() override;
+    void pause() override;
+    bool leaveWhenOver() override;
+};

@@ -1,0 +1,190 @@
+// The daily game on the device.
+#include "daily/cDailyRun.h"
+
+#include "network/cGameUser.h"
+#include "network/cMessage.h"
+#include "network/cWebSocket.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/storage/SettingsStore.h"
+
+namespace {
+
+std::unique_ptr<cDailyRun> g_instance;
+
+int64_t today()
+{
+    return daily::dayOfSeconds(eng::clock().wallSeconds());
+}
+
+} // namespace
+
+cDailyRun& cDailyRun::instance()
+{
+    if (!g_instance)
+        g_instance = std::make_unique<cDailyRun>();
+    // Answers come on the game's thread, whichever screen is on show (and a new session, as
+    // tests make one, hears them too).
+    if (cGameUser* session = cGameUser::getInstance(); !session->m_onDaily)
+        session->m_onDaily
+            = [](int command, int status, cMessage& body) { cDailyRun::instance().answered(command, status, body); };
+    return *g_instance;
+}
+
+void cDailyRun::reset()
+{
+    g_instance.reset();
+}
+
+void cDailyRun::start()
+{
+    m_game = std::make_unique<daily::cDailyGame>(today(), cKovalo::getInstance()->m_iCoin);
+    // The game's sounds, and the board where the campaign's is drawn on this screen.
+    const cKovalo& campaign = *cKovalo::getInstance();
+    m_game->board().setHost(&campaign.host());
+    m_game->board().m_iOriginX = campaign.m_iOriginX;
+    m_game->board().m_iOriginY = campaign.m_iOriginY;
+    m_playedMs = 0;
+    m_stretchStart = eng::clock().nowMillis();
+    m_sent = false;
+    m_closed = false;
+    m_answer = Answer::None;
+    m_rank = 0;
+}
+
+uint32_t cDailyRun::playMs() const
+{
+    const int64_t stretch = m_stretchStart >= 0 ? eng::clock().nowMillis() - m_stretchStart : 0;
+    return m_playedMs + uint32_t(stretch > 0 ? stretch : 0);
+}
+
+void cDailyRun::pauseClock()
+{
+    m_playedMs = playMs();
+    m_stretchStart = -1;
+}
+
+void cDailyRun::resumeClock()
+{
+    if (m_stretchStart < 0)
+        m_stretchStart = eng::clock().nowMillis();
+}
+
+bool cDailyRun::tick()
+{
+    if (!m_game)
+        return false;
+    if (m_game->over())
+        return true;
+    if (today() != m_game->day()) {
+        // The day's board is closed with the day: its result would count for no day.
+        m_game->stop(playMs());
+        m_closed = true;
+        finish();
+        return true;
+    }
+    if (m_game->tick(playMs()))
+        finish();
+    return m_game->over();
+}
+
+daily::Refusal cDailyRun::useItem(daily::Move::Kind kind)
+{
+    if (!m_game || tick())
+        return daily::Refusal::AfterEnd;
+    const int32_t before = m_game->coins();
+    const daily::Refusal r = m_game->useItem(playMs(), kind);
+    if (r == daily::Refusal::None && m_game->coins() < before)
+        cKovalo::getInstance()->decreaseCoin(before - m_game->coins()); // spent is spent, and saved
+    return r;
+}
+
+void cDailyRun::notePair()
+{
+    if (!m_game)
+        return;
+    m_game->notePair(playMs());
+    if (m_game->over())
+        finish();
+}
+
+void cDailyRun::finish()
+{
+    if (!m_game || m_sent)
+        return;
+    m_sent = true;
+    pauseClock();
+    m_last = m_game->result();
+    m_lastDay = m_game->day();
+    if (m_closed) {
+        m_answer = Answer::None;
+        return;
+    }
+    cGameUser* session = cGameUser::getInstance();
+    if (!cWebSocket::getInstance()->m_bConnected || !session->m_bLoggedIn) {
+        // Counted here until a server says otherwise; a game the server hears of counts by its word.
+        countFinished(m_lastDay);
+        m_answer = Answer::Offline;
+        return;
+    }
+    m_answer = Answer::Waiting;
+    eng::logInfo("daily: " + daily::dayText(m_lastDay) + " ended with " + std::to_string(m_last.score) + " in "
+        + std::to_string(m_last.ms) + " ms after " + std::to_string(m_game->moves().size()) + " moves; sent");
+    session->handleDailyResult(int32_t(m_lastDay), m_last.score, int32_t(m_last.ms), m_game->startCoins(),
+        daily::encodeMoves(m_game->moves()));
+}
+
+int32_t cDailyRun::streak() const
+{
+    const eng::SettingsStore& store = eng::SettingsStore::getInstance();
+    const int64_t day = store.getInt64(KEY_STREAK_DAY, -10);
+    return day >= today() - 1 ? store.getInt(KEY_STREAK, 0) : 0;
+}
+
+void cDailyRun::countFinished(int64_t day)
+{
+    const eng::SettingsStore& store = eng::SettingsStore::getInstance();
+    const int64_t last = store.getInt64(KEY_STREAK_DAY, -10);
+    if (last == day)
+        return;
+    storeStreak(last == day - 1 ? streak() + 1 : 1, day);
+}
+
+void cDailyRun::storeStreak(int32_t streak, int64_t day)
+{
+    eng::SettingsStore& store = eng::SettingsStore::getInstance();
+    store.setInt(KEY_STREAK, streak);
+    store.setInt64(KEY_STREAK_DAY, day);
+    if (!store.flush())
+        eng::logOnce("daily.streak-save", eng::LogLevel::Warn, "the daily streak could not be saved");
+}
+
+void cDailyRun::answered(int command, int status, cMessage& body)
+{
+    if (command == cGameUser::CMD_DAILY_BOARD) {
+        if (status == cGameUser::STATUS_OK && body.hasKey(2))
+            storeStreak(body.getInt(2), body.getInt(3));
+        return;
+    }
+    if (m_answer != Answer::Waiting)
+        return;
+    eng::logInfo("daily: the server answered status " + std::to_string(status)
+        + (status == cGameUser::STATUS_OK ? ", place " + std::to_string(body.getInt(4)) : std::string()));
+    switch (status) {
+    case cGameUser::STATUS_OK:
+        m_answer = Answer::Kept;
+        m_rank = body.getInt(4);
+        storeStreak(body.getInt(5), body.getInt(7));
+        break;
+    case 14:
+        m_answer = Answer::Refused;
+        break;
+    case 15:
+        m_answer = Answer::WrongDay;
+        break;
+    default:
+        m_answer = Answer::Failed;
+        break;
+    }
+}

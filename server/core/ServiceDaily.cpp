@@ -1,0 +1,154 @@
+// The daily board: results proven by replaying their moves on the day's deal, the day boards
+// of today and the six days before, and the streak of days in a row.
+#include "server/core/Room.h"
+
+#include "board/cDaily.h"
+#include "engine/core/Log.h"
+#include "network/cMessage.h"
+
+namespace srv {
+
+namespace {
+
+/// A result for yesterday is still taken this long after midnight, and one for tomorrow this
+/// long before it: a device's clock may be a little off, and a game may end just after 00:00.
+constexpr int64_t MIDNIGHT_GRACE_SECONDS = 5 * 60;
+/// Day boards a device may ask for: today and the days before it.
+constexpr int64_t DAILY_BOARD_DAYS = 7;
+/// Days of a streak looked at, at most (a longer streak shows as this).
+constexpr int STREAK_LIMIT = 3660;
+
+/// Whether a result for `day` may count at the server's time `nowSeconds`.
+bool dayIsOpen(int64_t day, int64_t nowSeconds)
+{
+    const int64_t today = daily::dayOfSeconds(nowSeconds);
+    if (day == today)
+        return true;
+    const int64_t intoToday = nowSeconds - today * 86400;
+    if (day == today - 1)
+        return intoToday < MIDNIGHT_GRACE_SECONDS;
+    if (day == today + 1)
+        return intoToday >= 86400 - MIDNIGHT_GRACE_SECONDS;
+    return false;
+}
+
+} // namespace
+
+int32_t dailyStreak(const std::vector<int64_t>& days, int64_t today)
+{
+    if (days.empty() || days.front() < today - 1)
+        return 0;
+    int32_t streak = 1;
+    for (std::size_t i = 1; i < days.size() && days[i] == days[i - 1] - 1; ++i)
+        ++streak;
+    return streak;
+}
+
+int32_t Service::dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay)
+{
+    const auto days = m_store.dailyDays(userId, today, STREAK_LIMIT);
+    if (!days)
+        return -1;
+    const int32_t streak = dailyStreak(*days, today);
+    lastDay = streak > 0 ? days->front() : -1;
+    return streak;
+}
+
+void Service::dailyResult(Conn& c, cMessage& body)
+{
+    const int64_t nowSeconds = now();
+    const int64_t day = body.getInt(1);
+    const daily::Result claimed{body.getInt(2), uint32_t(body.getInt(3)), false};
+    const int32_t coins = body.getInt(4);
+    const auto who = [&] { return "user " + std::to_string(c.userId) + " day " + daily::dayText(day); };
+
+    if (!body.hasKey(1) || !body.hasKey(2) || !body.hasKey(3) || claimed.score < 0
+        || claimed.score > m_config.scoreCeiling || coins < 0) {
+        ++m_stats.refusals;
+        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_REFUSED);
+        return;
+    }
+    if (!dayIsOpen(day, nowSeconds)) {
+        ++m_stats.refusals;
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("daily result refused: " + who() + " is not today ("
+                + daily::dayText(daily::dayOfSeconds(nowSeconds)) + ")");
+        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_WRONG_DAY);
+        return;
+    }
+    const uint8_t* bytes = body.hasKey(5) ? body.getBinary(5) : nullptr;
+    const int32_t length = bytes ? body.getLength(5) : 0;
+    const auto moves = daily::decodeMoves({bytes, std::size_t(length > 0 ? length : 0)});
+    if (!moves) {
+        ++m_stats.refusals;
+        if (eng::logShown(eng::LogLevel::Info))
+            eng::logInfo("daily result refused: " + who() + ": the moves do not decode");
+        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_REPLAY_REFUSED);
+        return;
+    }
+    const daily::Verdict verdict = daily::replay(day, coins, *moves, claimed);
+    if (verdict.refusal != daily::Refusal::None) {
+        ++m_stats.refusals;
+        eng::logInfo("daily result refused: " + who() + ": " + daily::refusalText(verdict.refusal) + " (move "
+            + std::to_string(verdict.moveIndex + 1) + " of " + std::to_string(moves->size()) + "; claimed "
+            + std::to_string(claimed.score) + " in " + std::to_string(claimed.ms) + " ms, replayed "
+            + std::to_string(verdict.replayed.score) + " in " + std::to_string(verdict.replayed.ms) + " ms)");
+        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_REPLAY_REFUSED);
+        return;
+    }
+    if (!m_store.addDailyResult(c.userId, day, claimed.score, int32_t(claimed.ms), nowSeconds)) {
+        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_SERVER_ERROR);
+        return;
+    }
+    const auto board = m_store.dailyBoard(day, c.userId, 1);
+    int64_t lastDay = -1;
+    const int32_t streak = dailyStreakOf(c.userId, daily::dayOfSeconds(nowSeconds), lastDay);
+    if (!board || streak < 0) {
+        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_SERVER_ERROR);
+        return;
+    }
+    if (eng::logShown(eng::LogLevel::Info))
+        eng::logInfo("daily result: " + who() + " score " + std::to_string(claimed.score) + " in "
+            + std::to_string(claimed.ms) + " ms, rank " + std::to_string(board->ownRank));
+    cMessage reply;
+    reply.addBoolean(1, true);
+    reply.addInt(2, board->ownScore);
+    reply.addInt(3, board->ownMillis);
+    reply.addInt(4, board->ownRank);
+    reply.addInt(5, streak);
+    reply.addInt(6, int32_t(day));
+    reply.addInt(7, int32_t(lastDay));
+    send(c, COMMAND_DAILY_RESULT, STATUS_OK, reply);
+}
+
+void Service::dailyBoard(Conn& c, cMessage& body)
+{
+    const int64_t today = daily::dayOfSeconds(now());
+    const int64_t day = body.hasKey(1) ? body.getInt(1) : today;
+    if (day > today || day <= today - DAILY_BOARD_DAYS) {
+        ++m_stats.refusals;
+        sendEmpty(c, COMMAND_DAILY_BOARD, STATUS_REFUSED);
+        return;
+    }
+    const auto board = m_store.dailyBoard(day, c.userId, LEADERBOARD_SIZE);
+    int64_t lastDay = -1;
+    const int32_t streak = dailyStreakOf(c.userId, today, lastDay);
+    if (!board || streak < 0) {
+        sendEmpty(c, COMMAND_DAILY_BOARD, STATUS_SERVER_ERROR);
+        return;
+    }
+    cMessage reply;
+    addBoard(reply, *board, true);
+    reply.addInt(1, int32_t(day));
+    reply.addInt(2, streak);
+    reply.addInt(3, int32_t(lastDay));
+    reply.addInt(4, int32_t(today));
+    // The day's deal, so that a device can see it has the same board.
+    const daily::cDailyGame game(day, 0);
+    const auto map = daily::boardBytes(game.board());
+    reply.addBinary(1000, map.data(), int32_t(map.size()));
+    reply.addShort(1001, int16_t(game.rule()));
+    send(c, COMMAND_DAILY_BOARD, STATUS_OK, reply);
+}
+
+} // namespace srv

@@ -174,7 +174,11 @@ def search():
         # The waiting animation turns at the centre (the code places it); the text below it.
         label("bmlSearching", TEXTS["bmlSearching"][0], BODY, (400, 150),
               fit(BODY, ["bmlSearching", "TXT_LEADERBOARD_CONNECT_ERROR"], 700, 1.0)),
-        button("btnStart", "btn_purple.png", (400, 58), "TXT_START"),
+        # How long until the computer steps in; the code writes the seconds.
+        label("bmlBotCountdown", TEXTS["TXT_BOT_COUNTDOWN"][0].replace("{s}", "15"), BODY, (400, 104),
+              fit(BODY, ["TXT_BOT_COUNTDOWN"], 700, 0.8), visible=False),
+        # Shown only while pressing it starts the battle (the code decides).
+        button("btnStart", "btn_purple.png", (400, 50), "TXT_START", visible=False),
         dim_panel("pnInput", [board]),
     ]))
 
@@ -205,11 +209,14 @@ def dialog_invite():
 def battle_mode():
     score_scale = 0.55
     pause_frame = image("imgIGMFrame", "dialog_frame.png", (400, 240), children=[
-        frame_title("TXT_BATTLE_PAUSED"),
-        button("btnBack", "btn_green.png", (260, 222), "TXT_RESUME"),
-        button("btnMenu", "btn_red.png", (260, 140), "TXT_GIVE_UP"),
-        button("btnMusic", "button_music.png", (200, 56)),
-        button("btnSound", "button_sound.png", (320, 56)),
+        # A menu, not a pause: the clock and the opponent go on behind it, and it says so.
+        frame_title("TXT_BATTLE_MENU"),
+        label("TXT_BATTLE_GOES_ON", TEXTS["TXT_BATTLE_GOES_ON"][0], BODY, (260, 262),
+              fit(BODY, ["TXT_BATTLE_GOES_ON"], 440, 0.8, 46, 2), BROWN),
+        button("btnBack", "btn_green.png", (260, 204), "TXT_RESUME"),
+        button("btnMenu", "btn_red.png", (260, 124), "TXT_GIVE_UP"),
+        button("btnMusic", "button_music.png", (200, 48)),
+        button("btnSound", "button_sound.png", (320, 48)),
     ])
     error_frame = image("imgConnectionFrame", "dialog_frame.png", (400, 240), children=[
         frame_title("TXT_CONNECTION_ERROR"),
@@ -223,6 +230,9 @@ def battle_mode():
     error_frame["children"][2]["children"][0]["scale"] = fit(PONY, ["TXT_RETRY", "TXT_SEE_RESULT"], 160 - 44, 0.9)
     return document(layout("root", (800, 480), children=[
         image("imgBackground", "bg_battle.png", (400, 240)),
+        # The board: tiles, path lines, selection markers and removal effects, added by the code;
+        # under the strips and buttons, so that a path through the ring never crosses them.
+        layout("pnTransparent", (800, 480)),
         # The top strip above the board (rows 1..6 end at y 435).
         image("imgScoreLeft", "score_panel_left.png", (112, 457), size=(214, 42), children=[
             label("bmlScoreLeft", "", PONY, (107, 22), score_scale),
@@ -239,8 +249,6 @@ def battle_mode():
         image("imgSignal", "icon_slow_link.png", (96, 30), size=(36, 36), visible=False),
         button("btnCheatHint", "btn_item_hint.png", (36, 34), size=(54, 54), visible=False),
         button("btnPause", "btn_round_pause.png", (766, 34), size=(54, 54)),
-        # The board: tiles, path lines, selection markers and removal effects, added by the code.
-        layout("pnTransparent", (800, 480)),
         dim_panel("pnIGM", [pause_frame]),
         dim_panel("pnConnectionError", [error_frame]),
     ]))

@@ -137,6 +137,15 @@ def main_menu():
             small_button("btnNewGame", "blue", "TXT_NEW_GAME", [295, 56]),
         ]),
     ])
+    # "New game" over a campaign under way asks again, naming what goes (the code fills in the
+    # level and the score).
+    new_game = panel("pnNewGame", [0, 0], [800, 480], visible=False, dim=True, children=[
+        image("imgNewGameDialog", "dialog_confirm.png", [400, 240], children=[
+            caption("TXT_NEW_GAME_QUESTION", BODY, [200, 150], [360, 100], color=BROWN),
+            small_button("btnNewGameNo", "green", "TXT_BACK", [105, 56]),
+            small_button("btnNewGameYes", "red", "TXT_NEW_GAME", [295, 56]),
+        ]),
+    ])
     return document([
         image("imgBackGround", "bg_menu.png", [400, 240]),
         image("imgTitle", "gfx/localize/imgTitle_en.png", [400, 374]),
@@ -154,6 +163,7 @@ def main_menu():
         tile_button("btnTheme", "icon_theme.png", [652, 48]),
         tile_button("btnHelp", "icon_help.png", [740, 48]),
         confirm,
+        new_game,
         update,
     ])
 
@@ -162,14 +172,21 @@ def hud_number(name, position, scale=0.75, anchor=None, color=None):
     return label(name, PONY, "0", position, scale=scale, anchor=anchor, color=color)
 
 
+def price_badge(name, picture, price, at=(60, 12)):
+    """A small coin or heart with the price on it, at the lower right corner of a 72-pixel button."""
+    return [image(name, picture, list(at), size=[30, 28] if "heart" in picture else [30, 30],
+                  children=[label("", PONY, price, [15, 14], scale=0.42)])]
+
+
 def classic_mode():
     # Every picture at its own size: the software renderer copies unscaled pictures much faster
-    # than scaled ones, and this scene is drawn every frame. The tiles (drawn by the scene at
-    # x 40..760, y 75..435) lie over the bottom edge of the top bar.
+    # than scaled ones, and this scene is drawn every frame. The bars and buttons are drawn over
+    # the board (x 40..760, y 75..435 on the design window): the top bar's band, pushed 13
+    # pixels past the top, ends where the tiles begin.
     hud_y = 457
     return document([
         image("imgBackground", "bg_play.png", [400, 240]),
-        image("imgTopBar", "top_bar.png", [400, 448]),
+        image("imgTopBar", "top_bar.png", [400, 461]),
         image("imgLevel", "icon_level.png", [28, hud_y],
               children=[hud_number("bmlLevel", [44, 20], anchor=[0, 0.5])]),
         image("imgProcessBar", "timer_frame.png", [322, hud_y], children=[
@@ -185,9 +202,10 @@ def classic_mode():
             image("", "icon_star.png", [32, 28]),
             hud_number("bmlScore", [118, 28], scale=0.8),
         ]),
-        button("btnHintItem", "btn_item_hint.png", [320, 37]),
-        button("btnTimeItem", "btn_item_time.png", [400, 37]),
-        button("btnSwapItem", "btn_item_swap.png", [480, 37]),
+        # Each item carries its price on a badge in its lower right corner.
+        button("btnHintItem", "btn_item_hint.png", [320, 37], children=price_badge("imgHintPrice", "icon_coin_small.png", "10")),
+        button("btnTimeItem", "btn_item_time.png", [400, 37], children=price_badge("imgTimePrice", "icon_coin_small.png", "20")),
+        button("btnSwapItem", "btn_item_swap.png", [480, 37], children=price_badge("imgSwapPrice", "icon_heart.png", "1")),
         button("btnPause", "btn_round_pause.png", [758, 38]),
     ])
 
@@ -279,8 +297,12 @@ def save_me():
                               small_button("btnNo", "red", "TXT_GIVE_UP", [355, 56])], position=(400, 208)),
     ])
     ads = panel("pnAds", [0, 0], [800, 480], visible=False, dim=True, children=[
+        # One of the three bodies shows: the advertisement offer where the shell can show one,
+        # else the daily gift, or the word that today's gift is taken.
         dialog("TXT_NOT_ENOUGH_COINS", [image("", "icon_coin.png", [260, 226], size=[60, 60]),
-                                        body_text("TXT_ADS_OFFER", [260, 150], box=(440, 80))],
+                                        body_text("TXT_ADS_OFFER", [260, 150], box=(440, 80)),
+                                        body_text("TXT_GIFT_OFFER", [260, 150], box=(440, 80)) | {"visible": False},
+                                        body_text("TXT_GIFT_USED", [260, 150], box=(440, 80)) | {"visible": False}],
                [small_button("btnAdsYes", "green", "TXT_YES", [165, 56]),
                 small_button("btnAdsNo", "red", "TXT_NO", [355, 56])]),
     ])
@@ -291,12 +313,20 @@ def save_me():
 def in_game_menu():
     return document([
         image("imgBackground", "bg_dialog.png", [400, 240]),
-        image("", "panel.png", [400, 196], size=[360, 300]),
-        image("imgBanner", "gfx/localize/imgPause_en.png", [400, 398]),
-        main_button("btnResume", "green", "TXT_RESUME", [400, 276]),
-        main_button("btnMainMenu", "blue", "TXT_MAIN_MENU", [400, 188]),
-        button("btnMusic", "button_music.png", [352, 96], pressed=False),
-        button("btnSound", "button_sound.png", [448, 96], pressed=False),
+        image("", "panel.png", [400, 194], size=[360, 340]),
+        # The title on the ribbon every screen's title has, so that it does not look like a button.
+        image("imgBanner", "banner_ribbon.png", [400, 408],
+              children=[caption("TXT_PAUSE", PONY, [210, 47], [310, 40], most=0.95)]),
+        main_button("btnResume", "green", "TXT_RESUME", [400, 304]),
+        # A new deal of the level costs a life: the badge says so.
+        button("btnRestart", "btn_yellow.png", [400, 226],
+               children=[caption("TXT_RESTART_LEVEL", PONY, [104, 38], [168, 46])]
+               + price_badge("imgRestartPrice", "icon_heart.png", "1", at=(216, 37))),
+        main_button("btnMainMenu", "blue", "TXT_MAIN_MENU", [400, 148]),
+        button("btnMusic", "button_music.png", [320, 68], pressed=False),
+        button("btnSound", "button_sound.png", [400, 68], pressed=False),
+        # The level's slide: the scene draws its arrows over this frame.
+        image("imgSlide", "panel_small.png", [480, 68], size=[64, 64]),
     ])
 
 

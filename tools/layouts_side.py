@@ -172,6 +172,9 @@ def leaderboard():
         caption("TXT_YOUR_NAME", (480, 50), pos=(260, 306), margin=0.9),
         # The name field is placed by code at (110, 175), 300 x 30.
         layout("pnNameField", [], size=(308, 38), position=[106, 171], backgroundColor=[90, 50, 20]),
+        # How many characters are left; the code writes it as the player types.
+        label("bmlNameLeft", BODY, (260, 230), TEXTS["TXT_NAME_LEFT"][0].replace("{n}", "9"), color=BROWN,
+              align="center", scale=fit_scale(BODY, "TXT_NAME_LEFT", 440, 30, largest=0.8)),
         label("bmlNameError", BODY, (260, 120), "", visible=False, color=[200, 40, 30], align="center",
               scale=min(1.0, max(fit_scale(BODY, i, 460, 64) for i in ("TXT_NAME_EMPTY", "TXT_NAME_REFUSED")))),
         small_button("btnDialogBack", "red", (150, 50), "TXT_CANCEL"),

@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")"
 PY=/usr/bin/python3            # Debian's interpreter, the one that has Pillow
 export PYTHONDONTWRITEBYTECODE=1
-for script in make_tiles.py make_fonts.py make_ui.py make_sounds.py make_previews.py; do
+for script in make_tiles.py make_fonts.py make_ui.py make_arrows.py make_sounds.py make_previews.py; do
   echo "== $script"
   "$PY" "$script"
 done

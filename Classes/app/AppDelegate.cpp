@@ -19,7 +19,7 @@
 bool AppDelegate::applicationDidFinishLaunching()
 {
     eng::Director& director = eng::Director::getInstance();
-    director.setDesignResolution(DESIGN_WIDTH, DESIGN_HEIGHT, eng::ResolutionPolicy::StretchToFill);
+    director.setDesignResolution(DESIGN_WIDTH, DESIGN_HEIGHT, eng::ResolutionPolicy::KeepProportions);
     director.setAnimationInterval(1.0 / 60);
 
     // The host program may have opened the settings already (tests, tools); otherwise they

@@ -20,8 +20,8 @@ public:
     AppDelegate() = default;
     ~AppDelegate() override = default;
 
-    /// Design resolution 800 x 480 stretched to fill, 60 frames a second, the board engine's
-    /// host, the settings store opened in the data folder, the first screen, then initApp.
+    /// Design resolution 800 x 480 at one scale, the visible size growing on the longer axis, 60 frames a second, the
+    /// board engine's host, the settings store opened in the data folder, the first screen, then initApp.
     bool applicationDidFinishLaunching() override;
     /// Stops the frame loop; a level under way is saved and comes back paused; a battle against
     /// a person is left; the moment is kept in the profile.

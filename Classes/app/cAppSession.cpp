@@ -2,17 +2,19 @@
 // session.
 #include "app/cAppSession.h"
 
+#include "network/cGameUser.h"
 #include "network/cWebSocket.h"
 
 namespace {
 
 /// The socket client carries the rules: the disconnect notice of a battle against a person on
-/// going to the background, and reconnecting or logging in again on coming back.
+/// going to the background, and reconnecting or logging in again on coming back. The session's
+/// frame step shows invitations and runs the socket client's tick.
 class GameSession final : public cAppSession {
 public:
     void enteredBackground() override { cWebSocket::getInstance()->enterBackground(); }
     void willEnterForeground() override { cWebSocket::getInstance()->enterForeground(); }
-    void frame(eng::Node* layer) override { cWebSocket::getInstance()->onUpdate(layer); }
+    void frame(eng::Node* layer) override { cGameUser::getInstance()->frame(layer); }
     void teardown() override { cWebSocket::destroyInstance(); }
 };
 

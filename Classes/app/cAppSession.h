@@ -1,5 +1,5 @@
 // What the application frame and the screens ask of the server connection: the moves on going
-// to the background and coming back, the per-frame step every screen gives the socket client,
+// to the background and coming back, the per-frame step every screen gives the session,
 // and the teardown. The game's own implementation talks to cWebSocket and cGameUser; tests
 // install a recording one.
 #pragma once
@@ -18,8 +18,8 @@ public:
     /// Coming back: reconnect from the first server when the socket is down, else log in
     /// again when the session is not logged in.
     virtual void willEnterForeground() = 0;
-    /// The socket client's per-frame step (keep-alive, retry, invitation dialog), given the
-    /// layer of the screen on show.
+    /// The session's per-frame step (invitation dialog, then the socket client's keep-alive
+    /// and retry), given the layer of the screen on show.
     virtual void frame(eng::Node* layer) = 0;
     /// The game is destroyed: destroy the socket client, which closes the connection.
     virtual void teardown() = 0;

@@ -34,6 +34,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 class cScreen : public eng::Layer {
 public:
@@ -43,6 +46,14 @@ public:
     static constexpr float DESIGN_HEIGHT = 480;
     /// z of the key focus on the screen layer: above the layout and any dialog added to it.
     static constexpr int KEY_FOCUS_Z = 100000;
+    /// z of the hover caption: above everything.
+    static constexpr int TOOLTIP_Z = KEY_FOCUS_Z + 1;
+    /// A button named "btnX" on the screen of "uiMainMenu.json" shows the text
+    /// "TIP_MainMenu_btnX" of the text table as its hover caption, else "TIP_btnX", when the
+    /// table has one.
+    static constexpr const char* TOOLTIP_PREFIX = "TIP_";
+    static constexpr const char* TOOLTIP_FONT = "fonts/body.fnt";
+    static constexpr float TOOLTIP_SCALE = 0.75f;
 
     /// Builds the screen; false when it cannot be shown.
     virtual bool init() = 0;
@@ -54,6 +65,12 @@ public:
     /// Works the screen's buttons with the arrow keys, Tab, Enter and Space (nullptr before
     /// initScreen). A play scene hands the arrows to its board cursor with setArea.
     eng::ui::KeyFocus* keyFocus() const { return m_pKeyFocus.get(); }
+    /// The buttons the first Enter presses, first choice first (the first one reachable: a
+    /// dialog on show hides the buttons behind it): Play, Continue, Yes / Next / OK.
+    virtual std::vector<std::string> defaultButtons() const
+    {
+        return {"btnContinue", "btnPlay", "btnYes", "btnDialogOK", "btnResume"};
+    }
     /// The widgets the screen's code finds by name (its WIDGETS table).
     virtual std::span<const cWidgetUse> widgetUses() const { return {}; }
     /// The first widget of that name in the layout, depth first.
@@ -84,11 +101,25 @@ protected:
     /// enables key events and schedules the per-frame update. False when the layout cannot be
     /// loaded. It also puts the key focus on top of the screen.
     bool initScreen(std::string_view layoutFile, Localize localize = Localize::Light);
+    /// Gives every button under `root` its hover caption from the text table (initScreen does
+    /// it for the layout; a dialog loaded from its own layout file calls it for that).
+    static void giveTooltips(eng::Node* root, std::string_view layoutFile);
+    /// "MainMenu" for "uiMainMenu.json": the middle part of the caption ids.
+    static std::string tooltipScope(std::string_view layoutFile);
 
-    /// Fitting of one widget by name, for a screen's init; a missing name does nothing.
+    /// Fitting of one widget by name, for a screen's init; a missing name does nothing. On a
+    /// window of other proportions than the design's, initScreen has already centred the
+    /// layout in the visible area (full-screen panels grown to it, what they hold centred);
+    /// align places a widget from its layout position against an edge or the centre instead
+    /// (a code other than 4-6 or 1-3 keeps that axis centred).
     void fitBackground(std::string_view name = "imgBackground");
     void align(std::string_view name, int horizontal, int vertical);
     void fitPanel(std::string_view name);
+    /// A flat band across the screen (a top bar): against the top (1) or bottom (3) edge and
+    /// its picture widened to the visible width (what it holds keeps to its left end).
+    void fitBar(std::string_view name, int vertical);
+    /// A panel at (0, 0) of the design size: it stays covering the whole window.
+    static bool isFullScreenPanel(const eng::Node* node);
 
     /// A button was pressed and released inside. Return false to skip the click sound.
     virtual bool onButton(const std::string& name)
@@ -109,7 +140,13 @@ public:
     static bool openScreen(std::string_view name);
 
 private:
+    void centreLayout();
+    void centreChildren(eng::Node* parent, eng::Vec2 offset);
+
     eng::RefPtr<eng::ui::Widget> m_pRoot;
+    /// Where initScreen's centring found each widget (the layout's own position).
+    std::unordered_map<const eng::Node*, eng::Vec2> m_designPositions;
+    std::unordered_set<const eng::Node*> m_fullScreenPanels;
     eng::RefPtr<eng::ui::KeyFocus> m_pKeyFocus;
     std::string m_strLayoutFile;
 };

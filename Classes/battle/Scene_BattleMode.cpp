@@ -9,7 +9,6 @@
 #include "campaign/cRMSGame.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
-#include "network/cWebSocket.h"
 #include "toolkit/cBoardCursor.h"
 #include "toolkit/cUtils.h"
 
@@ -65,6 +64,8 @@ bool Scene_BattleMode::init()
     align("imgScoreLeft", 4, 1);
     align("imgScoreRight", 6, 1);
     align("imgProcessBar", 5, 1);
+    align("btnCheatHint", 4, 3);
+    align("imgSignal", 4, 3);
     m_pTransparent = find("pnTransparent");
     if (!m_pTransparent)
         m_pTransparent = m_pLayout; // a layout without the board layer still shows the board
@@ -100,13 +101,13 @@ bool Scene_BattleMode::init()
 
     m_iSentCol1 = m_iSentRow1 = m_iSentCol2 = m_iSentRow2 = -1;
     m_pBoard = cKovalo::getInstance();
+    m_pBoard->placeOnScreen();
     paintCard();
     updateScore();
 
-    profile->m_bConnectionLost = false;
+    cGameUser::getInstance()->clearLinkNotices();
     if (profile->m_bBotOpponent)
         scheduleOnce([this] { activeBotAutoPlay(); }, float(kdx::kdxUtils::getRandom(2, 4)));
-    profile->m_bSlowLink = false;
     eng::platformShell().showBanner();
 
     kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlConnectionText", cUtils::getText("TXT_CONNECTION_RETRY_HINT"));
@@ -153,6 +154,15 @@ void Scene_BattleMode::paintCard()
             m_pTransparent->addChild(tile, 100 + c - cKovalo::COLS * r, tileTag(r, c));
         }
     }
+    if (m_bRivalBoardDue && !m_motion.isFor(*m_pBoard)) {
+        // The board after the opponent's pair: its tiles travel from where they were.
+        m_bRivalBoardDue = false;
+        m_motion.start(*m_pBoard, *m_pTransparent, m_rivalPair, m_pBoard->m_iLevel > 1, false);
+    } else if (m_motion.isFor(*m_pBoard)) {
+        m_motion.step(0, *m_pTransparent); // the same board again: the tiles go on moving
+    } else {
+        m_motion.stop();
+    }
 }
 
 void Scene_BattleMode::drawLine(eng::Node* layer, int x1, int y1, int x2, int y2, int tag)
@@ -190,7 +200,14 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
             openScreen(screens::BATTLE_RESULT);
         return true;
     }
+    m_motion.remember(board);
+    m_bRivalBoardDue = false;
+    const int lives = board.m_iLife;
     board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)), false);
+    // The pair this touch took, if any (sending it clears the board's record of it).
+    const std::pair<int, int> taken = board.m_bGone1 ? std::pair{board.m_iPairCol1 + cKovalo::COLS * board.m_iPairRow1,
+                                          board.m_iPairCol2 + cKovalo::COLS * board.m_iPairRow2}
+                                                     : std::pair{-1, -1};
 
     if (board.m_pPath) {
         const bool newPair = board.m_iPairCol1 != m_iSentCol1 && board.m_iPairRow1 != m_iSentRow1
@@ -234,8 +251,12 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
         m_pSelMarker2->setPosition(float(board.m_iSel2X - 1), float(board.m_iSel2Y + 1));
         m_pSelMarker2->setVisible(board.m_bSel2Shown);
     }
-    if (removed)
+    if (removed) {
         paintCard();
+        // The tiles that the rule slid (and a reshuffle of a board left without a pair moved)
+        // travel to their new cells; the board is in its new state already.
+        m_motion.start(board, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
+    }
     return true;
 }
 
@@ -261,7 +282,7 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
     }
     // Against the computer from the start the session counts the pair itself (the room has a
     // free seat) and sends nothing.
-    cGameUser::getInstance()->handleBatleTurn(row1, col1, row2, col2);
+    cGameUser::getInstance()->handleBattleTurn(row1, col1, row2, col2);
 }
 
 void Scene_BattleMode::getPoint(
@@ -277,6 +298,10 @@ void Scene_BattleMode::getPoint(
     // Gone already (both took it at once, or a message repeated after a resume): nothing at all.
     if (first.m_iState == cCell::STATE_EMPTY || second.m_iState == cCell::STATE_EMPTY)
         return;
+    if (rival) {
+        m_motion.remember(board);
+        m_rivalPair = {col1 + cKovalo::COLS * row1, col2 + cKovalo::COLS * row2};
+    }
     first.m_iState = cCell::STATE_EMPTY;
     second.m_iState = cCell::STATE_EMPTY;
     board.m_iRemoved += 2;
@@ -328,10 +353,17 @@ void Scene_BattleMode::getPoint(
     } else if (cProfiler::getInstance()->m_bBotOpponent && board.isEnd(board.m_arrMap)) {
         // Against the computer this device keeps the board playable; against a person the
         // server sends the new board.
+        m_motion.remember(board);
         board.repairMatrix(board.m_arrMap);
         kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
+        paintCard();
+        m_motion.start(board, *m_pTransparent, {-1, -1}, false, true);
+        return;
     }
     paintCard();
+    // The board that follows the opponent's pair (the server's, slid by the rule) shows its
+    // tiles moving from where they were.
+    m_bRivalBoardDue = rival;
 }
 
 void Scene_BattleMode::executeWinBattle()
@@ -380,13 +412,14 @@ void Scene_BattleMode::showConnectionError()
 
 void Scene_BattleMode::onUpdate(float dt)
 {
+    if (m_pTransparent)
+        m_motion.step(dt, *m_pTransparent);
     (void)dt;
     cProfiler* profile = cProfiler::getInstance();
     cKovalo& board = *m_pBoard;
-    if (profile->m_bConnectionLost) {
-        profile->m_bConnectionLost = false;
+    cGameUser* session = cGameUser::getInstance();
+    if (session->takeLinkDropped())
         showConnectionError();
-    }
     // A resume that found the battle over raises only the quit flag when the server still knew
     // the room: the panel says so and leads to the result.
     if (profile->m_bBattleQuit && !m_bQuitNoticeShown) {
@@ -394,10 +427,11 @@ void Scene_BattleMode::onUpdate(float dt)
         showConnectionError();
     }
     // While the link is down the clock, the lines and the socket client all wait.
-    if (!cWebSocket::getInstance()->m_bConnected)
+    const cLinkState link = session->link();
+    if (!link.connected)
         return;
     if (eng::ui::Widget* signal = find("imgSignal"))
-        signal->setVisible(profile->m_bSlowLink);
+        signal->setVisible(link.slow);
     if (kdx::kdxUtils::m_bShowIGM) {
         kdx::kdxUtils::m_bShowIGM = false;
         kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
@@ -466,9 +500,7 @@ bool Scene_BattleMode::onButton(const std::string& name)
         } else {
             kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnConnectionError", false);
             m_pBoard->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
-            cWebSocket* socket = cWebSocket::getInstance();
-            if (!socket->m_bConnected)
-                socket->resetconnect();
+            cGameUser::getInstance()->retryLink();
         }
     } else if (name == "btnCheatHint") {
         activeAutoPlay();
@@ -518,7 +550,7 @@ void Scene_BattleMode::activeBotAutoPlay()
     // The rhythm goes on whatever happens to this move; the chain ends with the scene.
     const float delay = botpace::nextDelay(board.m_iLevel, board.m_fBotBudget, board.m_iRemoved);
     scheduleOnce([this] { activeBotAutoPlay(); }, delay);
-    if (!cWebSocket::getInstance()->m_bConnected)
+    if (!cGameUser::getInstance()->link().connected)
         return;
     if (!playHintPair(true))
         return;

@@ -8,6 +8,7 @@
 #include "app/cScreen.h"
 #include "board/cKovalo.h"
 #include "network/cSessionViews.h"
+#include "toolkit/cTileMotion.h"
 
 #include "engine/anim/Armature.h"
 #include "engine/render/Sprite.h"
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class Scene_BattleMode : public cScreenOf<Scene_BattleMode>, public cBattleView {
 public:
@@ -73,6 +76,8 @@ public:
     void getPoint(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3,
         int y3, bool rival) override;
     void paintCard() override;
+    /// The tiles on their way: (the cell each left, the cell it goes to), column + 14 row.
+    std::vector<std::pair<int, int>> tileMoves() const { return m_motion.moves(); }
     void executeWinBattle() override;
     void updateFriendScoreBar() override;
 
@@ -109,6 +114,10 @@ private:
     eng::ui::Widget* m_pLayout = nullptr; ///< root of the layout (owned by the layer)
     cKovalo* m_pBoard = nullptr;
     eng::Node* m_pTransparent = nullptr; ///< "pnTransparent": the board's layer
+    cTileMotion m_motion; ///< tiles on their way to the cells the last slide gave them
+    /// The opponent's last pair (cells), whose board is still to come from the server.
+    std::pair<int, int> m_rivalPair{-1, -1};
+    bool m_bRivalBoardDue = false;
     eng::RefPtr<eng::Sprite> m_pSelMarker1, m_pSelMarker2;
     eng::RefPtr<eng::anim::Armature> m_pFxMine1, m_pFxMine2, m_pFxRival1, m_pFxRival2;
     int m_iSentCol1 = -1, m_iSentRow1 = -1, m_iSentCol2 = -1, m_iSentRow2 = -1;

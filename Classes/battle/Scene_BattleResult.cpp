@@ -87,7 +87,7 @@ void Scene_BattleResult::onEnter()
     }
     // A battle in which the player took no pair, or that could not go on, reports nothing.
     if (mine > 0 && !profile->m_bBattleQuit)
-        cGameUser::getInstance()->handleBattleWin();
+        cGameUser::getInstance()->handleBattleResult();
     m_bAdShown = false;
     m_iEnterTime = kdx::System::currentTimeMillis();
 }

@@ -6,10 +6,13 @@
 #include "campaign/cRMSGame.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
-#include "network/cWebSocket.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/platform/PlatformShell.h"
+#include "engine/ui/UiHelpers.h"
+
+#include <algorithm>
+#include <string>
 
 eng::RefPtr<eng::Scene> Scene_Search::createScene()
 {
@@ -32,17 +35,27 @@ bool Scene_Search::init()
         addChild(m_pWaiting, 68);
     }
     align("imgBoardInput", 5, 2);
+    align("imgTitle", 5, 1);
+    align("btnBack", 4, 1);
     // The field's layer sits below and left of the board's origin, so that the field's centre
     // (400, 320 in its layer) falls on (250, 120) of the board.
     m_pEditBox = eng::makeRef<cEditBox>();
     m_pEditBox->setPosition(-150, -200);
     m_pEditBox->setVisible(true);
     const std::string& name = cProfiler::getInstance()->m_strUserName;
+    // The hint under the field counts down the characters left as the player types.
+    m_pEditBox->onTextChanged = [this](const std::string& text) { showCharactersLeft(text); };
     if (m_pEditBox->field())
         m_pEditBox->field()->setText(name);
+    showCharactersLeft(name);
     if (eng::ui::Widget* board = find("imgBoardInput"))
         board->addChild(m_pEditBox, 99999);
     return true;
+}
+
+void Scene_Search::showCharactersLeft(const std::string& text)
+{
+    eng::ui::setText(getRoot(), "TXT_NAME_HINT", cUtils::charactersLeftText(text, cEditBox::DEFAULT_MAX_LENGTH));
 }
 
 void Scene_Search::onEnter()
@@ -67,10 +80,11 @@ void Scene_Search::startSearch()
 
 bool Scene_Search::checkConnection()
 {
-    if (cWebSocket::getInstance()->m_bConnected)
+    if (cGameUser::getInstance()->link().connected)
         return true;
     if (m_pWaiting)
         m_pWaiting->setVisible(false);
+    m_iBotDueMillis = -1; // nothing is asked for, so nothing is counted down
     kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlSearching", cUtils::getText("TXT_LEADERBOARD_CONNECT_ERROR"));
     return false;
 }
@@ -85,15 +99,49 @@ void Scene_Search::executeInvitePlayer()
 
 void Scene_Search::handleInvitePlayer()
 {
-    cGameUser::getInstance()->handleInviteRandomPlayer();
+    cGameUser::getInstance()->handleFindOpponent();
     executeInvitePlayer();
 }
 
 void Scene_Search::executeRequestBot()
 {
-    if (!checkConnection())
+    if (!checkConnection()) {
+        m_iBotDueMillis = -1;
         return;
+    }
+    m_iBotDueMillis = cUtils::currentTimeMillis() + static_cast<int64_t>(BOT_SECONDS * 1000);
     scheduleOnce([this] { handleRequestBot(); }, BOT_SECONDS);
+}
+
+int Scene_Search::botCountdownSeconds() const
+{
+    if (m_iBotDueMillis < 0)
+        return -1;
+    // At least 1 while the request is on its way: the computer comes "in 1 s", never "in 0 s".
+    const int64_t left = std::max<int64_t>(1, m_iBotDueMillis - cUtils::currentTimeMillis());
+    return static_cast<int>((left + 999) / 1000);
+}
+
+bool Scene_Search::canStart()
+{
+    const cGameUser* session = cGameUser::getInstance();
+    const cRoom* room = session->m_pRoom.get();
+    return room && room->m_iHostId == session->m_iUserId && room->isFull();
+}
+
+void Scene_Search::onFrame(float)
+{
+    eng::Node* root = getRoot();
+    eng::ui::setVisible(root, "btnStart", canStart());
+    const int seconds = botCountdownSeconds();
+    eng::ui::setVisible(root, "bmlBotCountdown", seconds >= 0);
+    if (seconds >= 0 && seconds != m_iShownSeconds) {
+        m_iShownSeconds = seconds;
+        std::string text = cUtils::getText("TXT_BOT_COUNTDOWN");
+        if (const auto at = text.find("{s}"); at != std::string::npos)
+            text.replace(at, 3, std::to_string(seconds));
+        eng::ui::setText(root, "bmlBotCountdown", text);
+    }
 }
 
 void Scene_Search::handleRequestBot()
@@ -109,7 +157,8 @@ bool Scene_Search::onButton(const std::string& name)
         openScreen(screens::MAIN_MENU);
         session->handleRoomQuit();
     } else if (name == "btnStart") {
-        session->handleBattlePlay();
+        if (canStart())
+            session->handleBattlePlay();
     } else if (name == "btnDialogOK") {
         const eng::TextField* field = m_pEditBox ? m_pEditBox->field() : nullptr;
         const std::string typed = field ? field->getText() : std::string();

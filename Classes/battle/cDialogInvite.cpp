@@ -4,7 +4,6 @@
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
-#include "campaign/cProfiler.h"
 #include "campaign/cRMSGame.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
@@ -32,7 +31,7 @@ cDialogInvite::cDialogInvite(const std::string& inviterName)
         eng::logError(std::string("dialog: cannot load its layout ") + LAYOUT);
     }
     scheduleUpdate();
-    cProfiler::getInstance()->m_bInviteShown = true;
+    cGameUser::getInstance()->m_bInviteShown = true;
     if (auto* box = eng::ui::findByName<eng::ui::CheckBox>(m_pLayout.get(), "cbReceiveInvite"))
         box->setSelected(true);
     kdx::kdxUtils::playSoundFeedback();
@@ -51,15 +50,15 @@ void cDialogInvite::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType 
     } else if (name == "btnCancel") {
         setVisible(false);
         const auto* box = eng::ui::findByName<eng::ui::CheckBox>(m_pLayout.get(), "cbReceiveInvite");
-        cGameUser::getInstance()->handleCancelInvitation(!box || box->isSelected());
+        cGameUser::getInstance()->handleDeclineInvitation(!box || box->isSelected());
     }
     m_bAnswered = true;
-    cProfiler::getInstance()->m_bInviteShown = false;
+    cGameUser::getInstance()->m_bInviteShown = false;
     kdx::kdxUtils::playSoundFeedback();
 }
 
 void cDialogInvite::onExit()
 {
     if (!m_bAnswered)
-        cProfiler::getInstance()->m_bInviteShown = false;
+        cGameUser::getInstance()->m_bInviteShown = false;
 }

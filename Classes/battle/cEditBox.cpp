@@ -63,6 +63,8 @@ bool cEditBox::init(eng::Vec2 position, eng::Size size, int maxLength)
             editBoxEditingDidBegin(m_pEditBox.get());
         }
         editBoxTextChanged(m_pEditBox.get(), text);
+        if (onTextChanged)
+            onTextChanged(text);
     });
     // Done on the keyboard ends the editing.
     f.setOnReturn([this](const std::string&) {

@@ -7,6 +7,7 @@
 #include "engine/core/Types.h"
 #include "engine/platform/TextField.h"
 
+#include <functional>
 #include <string>
 
 class cEditBox : public eng::Layer {
@@ -44,6 +45,8 @@ public:
     void editBoxReturn(eng::TextField* field);
 
     eng::RefPtr<eng::TextField> m_pEditBox; ///< the field, held for the layer's lifetime
+    /// Called after every change of the text (the screen shows how many characters are left).
+    std::function<void(const std::string&)> onTextChanged;
 
 private:
     bool m_bFocused = false;

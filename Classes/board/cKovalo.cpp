@@ -152,13 +152,18 @@ int cKovalo::levelKinds(int level)
     return KINDS[(level - 1) / 8];
 }
 
-void cKovalo::resetSelectionAndLines()
+void cKovalo::placeOnScreen()
 {
     const cKovaloHost::Size size = m_pHost->visibleSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
     m_iOriginY = ((h - CELL_SIZE * m_iRows) >> 1) + 15;
     m_iOriginX = (w - CELL_SIZE * m_iCols) >> 1;
+}
+
+void cKovalo::resetSelectionAndLines()
+{
+    placeOnScreen();
 
     m_iSel1Col = m_iSel1Row = m_iSel2Col = m_iSel2Row = -1;
     m_iSel1X = m_iSel1Y = m_iSel2X = m_iSel2Y = -1;
@@ -246,6 +251,22 @@ void cKovalo::resetGame()
 {
     m_iGameState = 0;
     setNewGame();
+}
+
+void cKovalo::restartLevel()
+{
+    // After a won level setNewGame deals the level after m_iLevel, adds the time left to the
+    // score and on an even level a life: asked for the level before this one with no time left
+    // it deals this one again, and the life it may add is taken back.
+    const int life = m_iLife, score = m_iScore;
+    m_iGameState = 1;
+    m_iLevel = addSaturated(m_iLevel, -1);
+    m_iTime = 0;
+    setNewGame();
+    m_iLife = life;
+    m_iScore = score;
+    m_bHintShown = false;
+    m_bContinue = true;
 }
 
 bool cKovalo::setNewBattleGame(std::span<const uint8_t> map, int rule, int seconds)

@@ -127,10 +127,16 @@ public:
 
     // --- Level setup ---------------------------------------------------------------------
 
+    /// Centres the board on the visible area as the host reports it now (a play scene calls it
+    /// when it opens, since the window may have changed shape since the deal).
+    void placeOnScreen();
     /// Deals a campaign board: the next level after a won one, else level 1 of a new campaign.
     void setNewGame();
     /// Always a new campaign from level 1.
     void resetGame();
+    /// A new deal of the current campaign level: its full time, the score, lives and coins as
+    /// they are (the caller takes the life a restart costs).
+    void restartLevel();
     /// Prepares a battle board from a 448-byte map, the rule number and the battle length.
     /// A map shorter than 448 bytes is refused: nothing changes and false is returned.
     bool setNewBattleGame(std::span<const uint8_t> map, int rule, int seconds);

@@ -8,12 +8,19 @@
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cBoardCursor.h"
+#include "toolkit/cSlideSign.h"
+#include "toolkit/cTileMotion.h"
+#include "toolkit/cUtils.h"
 
 #include "engine/platform/PlatformShell.h"
 #include "engine/render/DrawNode.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LoadingBar.h"
+#include "engine/ui/Text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -25,6 +32,49 @@ int fullTime(int level)
 {
     const int seconds = cKovalo::levelSeconds(level);
     return seconds > 0 ? seconds : cKovalo::levelSeconds(1);
+}
+
+/// The board whose level card was shown last: a card shows once per deal, not again when the
+/// level is resumed from the pause menu.
+struct CardShown {
+    bool any = false;
+    int dealTime = 0;
+    int level = 0;
+    std::array<int, cKovalo::CELLS> kinds{};
+
+    static std::array<int, cKovalo::CELLS> kindsOf(const cKovalo& board)
+    {
+        std::array<int, cKovalo::CELLS> kinds{};
+        for (int i = 0; i < cKovalo::CELLS; ++i)
+            kinds[i] = board.m_arrMap[i / cKovalo::COLS][i % cKovalo::COLS]->m_iType;
+        return kinds;
+    }
+    bool isFor(const cKovalo& board) const
+    {
+        return any && dealTime == board.m_iDealTime && level == board.m_iLevel && kinds == kindsOf(board);
+    }
+    void remember(const cKovalo& board)
+    {
+        any = true;
+        dealTime = board.m_iDealTime;
+        level = board.m_iLevel;
+        kinds = kindsOf(board);
+    }
+};
+CardShown g_cardShown;
+
+constexpr const char* CARD_TITLE_FONT = "fonts/pony.fnt";
+constexpr const char* CARD_TEXT_FONT = "fonts/body.fnt";
+constexpr const char* NOTICE_FONT = "fonts/body.fnt";
+constexpr eng::Color3B BROWN{90, 50, 20};
+
+/// A label of `text`, scaled down (never up past `most`) to fit `width`.
+eng::RefPtr<eng::ui::TextBMFont> fittedLabel(const std::string& text, const char* font, float width, float most)
+{
+    eng::RefPtr<eng::ui::TextBMFont> label = eng::ui::TextBMFont::create(text, font);
+    const float w = label->getContentSize().width;
+    label->setScale(w > 0 ? std::min(most, width / w) : most);
+    return label;
 }
 
 } // namespace
@@ -41,8 +91,25 @@ bool Scene_ClassicMode::init()
     align("imgHeart", 6, 1);
     align("btnCoin", 6, 1);
     align("imgProcessBar", 5, 1);
+    fitBar("imgTopBar", 1);
+    align("imgScore", 4, 3);
+    for (const char* item : {"btnHintItem", "btnTimeItem", "btnSwapItem"})
+        align(item, 5, 3);
+
+    // The background goes under the board; the rest of the layout (bars, numbers, buttons)
+    // over it, so that paths through the ring, markers and bursts pass under the bars.
+    if (eng::ui::Widget* background = find("imgBackground")) {
+        eng::RefPtr<eng::Node> keep(background);
+        const eng::Vec2 at
+            = convertToNodeSpace(background->getParent()->convertToWorldSpace(background->getPosition()));
+        background->removeFromParent();
+        keep->setPosition(at);
+        addChild(keep, BACKGROUND_Z);
+    }
+    getRoot()->setLocalZOrder(HUD_Z);
 
     m_pBoard = playBoard();
+    m_pBoard->placeOnScreen();
     paintCard();
     updateText();
 
@@ -81,6 +148,13 @@ bool Scene_ClassicMode::init()
     // between a deal and here): it starts a fresh second now.
     m_pBoard->m_iLastMatchTime = m_pBoard->m_iLastTick = cKovalo::nowMillis();
     updateTimer();
+    updateItems();
+    // A level that starts (a new deal, nothing taken yet) shows its card once.
+    const bool fresh = m_pBoard->m_iRemoved == 0 && m_pBoard->m_iTime >= fullSeconds();
+    if (fresh && showsLevelCard() && !g_cardShown.isFor(*m_pBoard)) {
+        g_cardShown.remember(*m_pBoard);
+        showLevelCard();
+    }
     eng::platformShell().showBanner();
     return true;
 }
@@ -98,6 +172,97 @@ void Scene_ClassicMode::tickBoard()
 int Scene_ClassicMode::fullSeconds() const
 {
     return fullTime(m_pBoard->m_iLevel);
+}
+
+void Scene_ClassicMode::showLevelCard()
+{
+    const eng::Size visible = visibleSize();
+    const eng::Vec2 centre(visible.width / 2, visible.height / 2);
+    m_pCard = eng::Node::create();
+    if (eng::RefPtr<eng::Sprite> panel = eng::Sprite::create("panel.png")) {
+        panel->setScale(440 / panel->getContentSize().width, 250 / panel->getContentSize().height);
+        panel->setPosition(centre);
+        m_pCard->addChild(panel);
+    }
+    const std::string title = std::string(cUtils::getText("TXT_LEVEL")) + " " + std::to_string(m_pBoard->m_iLevel);
+    eng::RefPtr<eng::ui::TextBMFont> heading = fittedLabel(title, CARD_TITLE_FONT, 380, 1.0f);
+    heading->setName("lblCardLevel");
+    heading->setColor(BROWN);
+    heading->setPosition(centre + eng::Vec2(0, 84));
+    m_pCard->addChild(heading);
+    const cSlideSign::Slide slide = cSlideSign::slideOf(m_pBoard->m_iLevel);
+    eng::RefPtr<eng::Node> arrows = cSlideSign::createArrows(slide, 110);
+    arrows->setPosition(centre + eng::Vec2(0, 8));
+    m_pCard->addChild(arrows);
+    eng::RefPtr<eng::ui::TextBMFont> words
+        = fittedLabel(cUtils::getText(cSlideSign::textId(slide)), CARD_TEXT_FONT, 370, 1.0f);
+    words->setName("lblCardSlide");
+    words->setColor(BROWN);
+    words->setPosition(centre + eng::Vec2(0, -72));
+    m_pCard->addChild(words);
+    addChild(m_pCard, CARD_Z);
+    m_fCardLeft = CARD_SECONDS;
+}
+
+void Scene_ClassicMode::closeLevelCard()
+{
+    if (!m_pCard)
+        return;
+    m_pCard->removeFromParent();
+    m_pCard = nullptr;
+    // The level's clock starts now: the card took none of its time.
+    m_pBoard->m_iLastTick = m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+}
+
+void Scene_ClassicMode::onKeyPressed(eng::KeyCode key)
+{
+    closeLevelCard();
+    cScreen::onKeyPressed(key);
+}
+
+void Scene_ClassicMode::refuse(const char* textId, std::string_view button)
+{
+    kdx::kdxUtils::playSound(REFUSAL_SOUND);
+    if (m_pNotice)
+        m_pNotice->removeFromParent();
+    m_pNotice = eng::Node::create();
+    eng::RefPtr<eng::ui::TextBMFont> text = fittedLabel(cUtils::getText(textId), NOTICE_FONT, 300, 0.8f);
+    text->setName("lblNotice");
+    const eng::Size size = text->getContentSize();
+    const float w = size.width * text->getScaleX() + 24, h = size.height * text->getScaleY() + 10;
+    eng::RefPtr<eng::DrawNode> back = eng::DrawNode::create();
+    back->drawSolidRect({-w / 2, -h / 2}, {w / 2, h / 2}, {0.1f, 0.06f, 0.02f, 0.85f});
+    m_pNotice->addChild(back);
+    m_pNotice->addChild(text);
+    // Above the button, inside the window.
+    eng::Vec2 at(visibleSize().width / 2, 100);
+    if (eng::ui::Widget* b = find(button)) {
+        const eng::Rect box = b->getWorldBoundingBox();
+        at = convertToNodeSpace({box.midX(), box.maxY() + h / 2 + 6});
+    }
+    at.x = std::clamp(at.x, w / 2 + 4, visibleSize().width - w / 2 - 4);
+    m_pNotice->setPosition(at);
+    addChild(m_pNotice, NOTICE_Z);
+    m_fNoticeLeft = NOTICE_SECONDS;
+}
+
+void Scene_ClassicMode::updateItems()
+{
+    const struct {
+        const char* name;
+        bool usable;
+    } items[] = {
+        {"btnHintItem", m_pBoard->m_iCoin >= HINT_ITEM_PRICE && !m_pBoard->m_bHintShown},
+        {"btnTimeItem", m_pBoard->m_iCoin >= TIME_ITEM_PRICE},
+        {"btnSwapItem", m_pBoard->m_iLife >= 1},
+    };
+    for (const auto& item : items)
+        if (auto* button = find<eng::ui::Button>(item.name)) {
+            // Still enabled: a press on an item that cannot work says why.
+            button->setBright(item.usable);
+            button->setCascadeColorEnabled(true);
+            button->setColor(item.usable ? eng::Color3B{255, 255, 255} : eng::Color3B{120, 120, 120});
+        }
 }
 
 void Scene_ClassicMode::onEnter()
@@ -205,6 +370,10 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
 {
     if (leaveWhenOver())
         return true;
+    // The card goes with the first tap, which plays on as any other.
+    closeLevelCard();
+    m_motion.remember(*m_pBoard);
+    const int lives = m_pBoard->m_iLife;
     const eng::Vec2 at = touch.getLocation();
     m_pBoard->onTouchBegan(static_cast<int>(at.x - float(m_pBoard->m_iOriginX)),
         static_cast<int>(at.y - float(m_pBoard->m_iOriginY)), false);
@@ -227,8 +396,15 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
         m_pBoard->m_bGone2 = false;
     }
     placeSelectionMarkers();
-    if (removed)
+    if (removed) {
         paintCard();
+        // The tiles the slide (and a reshuffle of a board left without a pair) moved travel
+        // to their new cells; the board is in its new state already.
+        const std::pair<int, int> taken{m_pBoard->m_iPairCol1 + cKovalo::COLS * m_pBoard->m_iPairRow1,
+            m_pBoard->m_iPairCol2 + cKovalo::COLS * m_pBoard->m_iPairRow2};
+        m_motion.start(*m_pBoard, *this, taken, m_pBoard->m_iLevel > 1, m_pBoard->m_iLife != lives);
+    }
+    updateItems();
     return true;
 }
 
@@ -260,8 +436,19 @@ void Scene_ClassicMode::updateHint()
     }
 }
 
-void Scene_ClassicMode::onFrame(float)
+void Scene_ClassicMode::onFrame(float dt)
 {
+    m_motion.step(dt, *this);
+    if (m_pNotice && (m_fNoticeLeft -= dt) <= 0) {
+        m_pNotice->removeFromParent();
+        m_pNotice = nullptr;
+    }
+    if (m_pCard) {
+        // The level waits for its card.
+        m_pBoard->m_iLastTick = m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+        if ((m_fCardLeft -= dt) <= 0)
+            closeLevelCard();
+    }
     if (kdx::kdxUtils::m_bShowIGM) {
         // Back from the background during the level: it comes back paused.
         kdx::kdxUtils::m_bShowIGM = false;
@@ -282,6 +469,9 @@ void Scene_ClassicMode::onFrame(float)
         }
     }
     updateHint();
+    if (m_pBoard->m_bHudDirty)
+        updateText();
+    updateItems();
 
     // Level 1 teaches by itself: after a while without a pair the hint shows, free of charge.
     if (m_pBoard->m_iLevel <= 1 && cKovalo::millisSince(m_pBoard->m_iLastMatchTime) > AUTO_HINT_MS
@@ -295,8 +485,6 @@ void Scene_ClassicMode::onFrame(float)
 
 bool Scene_ClassicMode::useHint()
 {
-    if (m_pBoard->m_iCoin < HINT_ITEM_PRICE)
-        return false;
     // A board without a pair has nothing to show: the coins are not taken for it.
     if (m_pBoard->isEnd(m_pBoard->m_arrMap))
         return false;
@@ -311,8 +499,6 @@ bool Scene_ClassicMode::useHint()
 
 bool Scene_ClassicMode::useTime()
 {
-    if (m_pBoard->m_iCoin < TIME_ITEM_PRICE)
-        return false;
     m_pBoard->m_bContinue = true;
     m_pBoard->useTimeItem();
     m_pBoard->decreaseCoin(TIME_ITEM_PRICE);
@@ -324,8 +510,6 @@ bool Scene_ClassicMode::useTime()
 
 bool Scene_ClassicMode::useSwap()
 {
-    if (m_pBoard->m_iLife < 1)
-        return false;
     m_pBoard->m_bContinue = true;
     m_pBoard->repairMatrix(m_pBoard->m_arrMap);
     // The reshuffle moved the selected tiles away; their marks go with them.
@@ -348,18 +532,38 @@ void Scene_ClassicMode::pause()
 
 bool Scene_ClassicMode::onButton(const std::string& name)
 {
-    // The items make their own sound when they work and none when they cannot, except the
-    // reshuffle without lives, which clicks.
+    closeLevelCard();
+    // The items make their own sound: a coin or a lost life when they work, the refusal when
+    // they cannot be paid for; the hint item does nothing while its pair is on show.
     if (name == "btnHintItem") {
-        useHint();
+        if (m_pBoard->m_bHintShown)
+            refuse("TXT_HINT_SHOWING", name);
+        else if (m_pBoard->m_iCoin < HINT_ITEM_PRICE)
+            refuse("TXT_NOT_ENOUGH_COINS", name);
+        else
+            useHint();
+        updateItems();
         return false;
     }
     if (name == "btnTimeItem") {
-        useTime();
+        if (m_pBoard->m_iCoin < TIME_ITEM_PRICE)
+            refuse("TXT_NOT_ENOUGH_COINS", name);
+        else
+            useTime();
+        updateItems();
         return false;
     }
-    if (name == "btnSwapItem")
-        return !useSwap();
+    if (name == "btnSwapItem") {
+        if (m_pBoard->m_iLife < 1) {
+            refuse("TXT_NO_LIVES_LEFT", name);
+        } else {
+            m_motion.remember(*m_pBoard);
+            if (useSwap()) // the tiles travel to the cells the reshuffle gave them
+                m_motion.start(*m_pBoard, *this, {-1, -1}, false, true);
+        }
+        updateItems();
+        return false;
+    }
     if (name == "btnPause") {
         pause();
         return true;

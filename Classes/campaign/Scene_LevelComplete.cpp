@@ -19,11 +19,10 @@ bool Scene_LevelComplete::init()
     if (!initScreen(LAYOUT))
         return false;
     align("pnBoard", 5, 2);
-    align("imgTopBar", 4, 1);
+    fitBar("imgTopBar", 1);
     align("imgLife", 6, 1);
     align("imgCoin", 6, 1);
     align("pnRating", 5, 2);
-    align("btnRatingNo", 6, 3);
     eng::Node* root = getRoot();
     eng::ui::setPicture(root, "imgWinBanner",
         std::string("gfx/localize/imgWin_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
@@ -58,7 +57,7 @@ bool Scene_LevelComplete::init()
 void Scene_LevelComplete::onEnter()
 {
     cScreen::onEnter();
-    cGameUser::getInstance()->handleCampaignWin(cProfiler::getInstance()->m_iBestScore);
+    cGameUser::getInstance()->handleCampaignResult(cProfiler::getInstance()->m_iBestScore);
     m_iEntryTime = kdx::System::currentTimeMillis();
 }
 

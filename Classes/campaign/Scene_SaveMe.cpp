@@ -8,7 +8,11 @@
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 
+#include "toolkit/cUtils.h"
+
+#include "engine/core/Clock.h"
 #include "engine/platform/PlatformShell.h"
+#include "engine/ui/UiHelpers.h"
 
 namespace {
 
@@ -27,6 +31,9 @@ bool Scene_SaveMe::init()
 {
     if (!initScreen(LAYOUT))
         return false;
+    fitBar("imgTopBar", 1);
+    align("imgLife", 6, 1);
+    align("imgCoin", 6, 1);
     const cKovalo* board = cKovalo::getInstance();
     eng::Node* root = getRoot();
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
@@ -62,8 +69,37 @@ void Scene_SaveMe::activeDialogRating(bool show)
 
 void Scene_SaveMe::activeDialogAds(bool show)
 {
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnAds", show);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
+    eng::Node* root = getRoot();
+    if (show) {
+        // Advertisements only where the shell can show one; otherwise the daily gift says what
+        // it is, or that today's is taken (then one button closes the dialog).
+        const bool ads = eng::platformShell().canShowAds();
+        const bool gift = !ads && isGiftAvailable();
+        eng::ui::setVisible(root, "TXT_ADS_OFFER", ads);
+        eng::ui::setVisible(root, "TXT_GIFT_OFFER", gift);
+        eng::ui::setVisible(root, "TXT_GIFT_USED", !ads && !gift);
+        eng::ui::setVisible(root, "btnAdsYes", ads || gift);
+        if (auto* no = find("btnAdsNo")) {
+            if (m_fNoButtonX < 0)
+                m_fNoButtonX = no->getPositionX();
+            const auto* yes = find("btnAdsYes");
+            const bool alone = !ads && !gift && yes;
+            no->setPositionX(alone ? (yes->getPositionX() + m_fNoButtonX) / 2 : m_fNoButtonX);
+            eng::ui::setText(no, "TXT_NO", cUtils::getText(alone ? "TXT_OK" : "TXT_NO"));
+        }
+    }
+    kdx::kdxUtils::setObjectLayoutVisible(root, "pnAds", show);
+    kdx::kdxUtils::setObjectLayoutVisible(root, "pnBoard", !show);
+}
+
+int64_t Scene_SaveMe::today()
+{
+    return eng::clock().wallSeconds() / 86'400;
+}
+
+bool Scene_SaveMe::isGiftAvailable()
+{
+    return cProfiler::getInstance()->m_iGiftDay != today();
 }
 
 void Scene_SaveMe::buyAndContinue()
@@ -96,7 +132,7 @@ void Scene_SaveMe::giveUp()
     board->m_bContinue = false;
     board->m_bHintShown = false;
     cRMSGame::getInstance()->save();
-    cGameUser::getInstance()->handleCampaignWin(cProfiler::getInstance()->m_iBestScore);
+    cGameUser::getInstance()->handleCampaignResult(cProfiler::getInstance()->m_iBestScore);
     openCampaignLeaderboard();
 }
 
@@ -123,10 +159,19 @@ bool Scene_SaveMe::onButton(const std::string& name)
     } else if (name == "btnRatingNo") {
         giveUp();
     } else if (name == "btnAdsYes") {
-        eng::platformShell().showFullScreenAd();
-        board->increaseCoin(ADS_REWARD);
+        if (eng::platformShell().canShowAds()) {
+            eng::platformShell().showFullScreenAd();
+            board->increaseCoin(ADS_REWARD);
+        } else if (isGiftAvailable()) {
+            profile->m_iGiftDay = today();
+            board->increaseCoin(GIFT_COINS);
+            cRMSGame::getInstance()->saveConfig();
+            cRMSGame::getInstance()->save();
+        }
         kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", board->m_iCoin);
+        kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
         activeDialogAds(false);
+        return false; // the coins make their own sound
     } else if (name == "btnAdsNo") {
         activeDialogAds(false);
     } else {

@@ -34,6 +34,7 @@ public:
     std::string m_strUserId; ///< "RMS_USER_ID": the player's id for the web service
     std::string m_strUserName; ///< "RMS_USER_NAME": the player's display name
     int m_iThemeId = 11; ///< "RMS_THEME_ID": tile theme 1..11
+    int64_t m_iGiftDay = -1; ///< "RMS_GIFT_DAY": the day (UTC, since 1970) the last coin gift was taken
 
     // --- Shared, not saved -------------------------------------------------------------------
     /// Campaign result sent with the campaign-win command: score plus time left at the last save.
@@ -44,15 +45,11 @@ public:
     int m_iMusicTrack = 0;
 
     // --- Transient flags, never saved --------------------------------------------------------
-    bool m_bConnectionLost = false; ///< the server went silent or a battle could not be resumed
     bool m_bBotOpponent = false; ///< the current battle is played against the computer
     bool m_bBattleQuit = false; ///< the battle cannot go on (resume without room or ended)
-    bool m_bSlowLink = false; ///< the last reply took more than 500 ms
     /// kdx::System::currentTimeMillis when the app last went to the background; 0 when it has
     /// come back and the socket client has taken note.
     int64_t m_iBackgroundTime = 0;
-    bool m_bInvitePending = false; ///< an invitation arrived; the socket client's tick shows it
-    bool m_bInviteShown = false; ///< the invitation dialog is open
     bool m_bUpdatePending = false; ///< the server announced a new version
     std::string m_strUpdateLink; ///< store link of the new version
     bool m_bUpdateForced = false; ///< the new version is required

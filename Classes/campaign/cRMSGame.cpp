@@ -209,6 +209,7 @@ void cRMSGame::saveConfig()
     m_store.setString(KEY_USER_ID, m_profile.m_strUserId);
     m_store.setString(KEY_USER_NAME, m_profile.m_strUserName);
     m_store.setInt(KEY_THEME_ID, m_profile.m_iThemeId);
+    m_store.setInt(KEY_GIFT_DAY, static_cast<int>(m_profile.m_iGiftDay));
     m_store.flush();
 }
 
@@ -227,4 +228,5 @@ void cRMSGame::loadConfig()
     m_profile.m_strUserName = m_store.getString(KEY_USER_NAME, "");
     m_profile.m_iBestScore = 0;
     m_profile.m_iThemeId = m_store.getInt(KEY_THEME_ID, 11);
+    m_profile.m_iGiftDay = m_store.getInt(KEY_GIFT_DAY, -1);
 }

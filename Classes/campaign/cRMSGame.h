@@ -36,6 +36,7 @@ public:
     static constexpr const char* KEY_USER_ID = "RMS_USER_ID";
     static constexpr const char* KEY_USER_NAME = "RMS_USER_NAME";
     static constexpr const char* KEY_THEME_ID = "RMS_THEME_ID";
+    static constexpr const char* KEY_GIFT_DAY = "RMS_GIFT_DAY";
 
     /// The store of the process over cProfiler, cKovalo and eng::SettingsStore singletons.
     static cRMSGame* getInstance();

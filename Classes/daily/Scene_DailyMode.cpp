@@ -97,7 +97,7 @@ bool Scene_DailyMode::useSwap()
 void Scene_DailyMode::pause()
 {
     cDailyRun::instance().pauseClock();
-    Scene_InGameMenu::resumeWith(screens::DAILY_MODE);
+    Scene_InGameMenu::resumeWith(screens::DAILY_MODE, m_pBoard);
     openScreen(screens::IN_GAME_MENU);
 }
 

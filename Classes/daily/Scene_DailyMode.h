@@ -17,6 +17,8 @@ protected:
     cKovalo* playBoard() override;
     void tickBoard() override;
     int fullSeconds() const override;
+    /// The day's game runs on its own clock from its first frame: no level card.
+    bool showsLevelCard() const override { return false; }
     bool useHint() override;
     bool useTime() override;
     bool useSwap() override;

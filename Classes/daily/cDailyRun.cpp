@@ -3,7 +3,6 @@
 
 #include "network/cGameUser.h"
 #include "network/cMessage.h"
-#include "network/cWebSocket.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -122,7 +121,7 @@ void cDailyRun::finish()
         return;
     }
     cGameUser* session = cGameUser::getInstance();
-    if (!cWebSocket::getInstance()->m_bConnected || !session->m_bLoggedIn) {
+    if (!session->link().connected || !session->m_bLoggedIn) {
         // Counted here until a server says otherwise; a game the server hears of counts by its word.
         countFinished(m_lastDay);
         m_answer = Answer::Offline;
@@ -162,25 +161,26 @@ void cDailyRun::storeStreak(int32_t streak, int64_t day)
 
 void cDailyRun::answered(int command, int status, cMessage& body)
 {
-    if (command == cGameUser::CMD_DAILY_BOARD) {
-        if (status == cGameUser::STATUS_OK && body.hasKey(2))
-            storeStreak(body.getInt(2), body.getInt(3));
+    if (command == wire::cmd::DAILY_BOARD) {
+        if (status == wire::status::OK && body.hasKey(wire::key::DAY_BOARD_STREAK))
+            storeStreak(body.getInt(wire::key::DAY_BOARD_STREAK), body.getInt(wire::key::DAY_BOARD_STREAK_DAY));
         return;
     }
     if (m_answer != Answer::Waiting)
         return;
     eng::logInfo("daily: the server answered status " + std::to_string(status)
-        + (status == cGameUser::STATUS_OK ? ", place " + std::to_string(body.getInt(4)) : std::string()));
+        + (status == wire::status::OK ? ", place " + std::to_string(body.getInt(wire::key::DAILY_PLACE))
+                                      : std::string()));
     switch (status) {
-    case cGameUser::STATUS_OK:
+    case wire::status::OK:
         m_answer = Answer::Kept;
-        m_rank = body.getInt(4);
-        storeStreak(body.getInt(5), body.getInt(7));
+        m_rank = body.getInt(wire::key::DAILY_PLACE);
+        storeStreak(body.getInt(wire::key::DAILY_STREAK), body.getInt(wire::key::DAILY_STREAK_DAY));
         break;
-    case 14:
+    case wire::status::REPLAY_REFUSED:
         m_answer = Answer::Refused;
         break;
-    case 15:
+    case wire::status::WRONG_DAY:
         m_answer = Answer::WrongDay;
         break;
     default:

@@ -2,6 +2,7 @@
 #include "network/cDataServer.h"
 
 #include "network/cMessage.h"
+#include "network/cProtocol.h"
 
 #include "engine/core/Log.h"
 
@@ -75,15 +76,15 @@ void cDataServer::dataMapping(const uint8_t* bytes, int32_t length)
         if (!frame.hasKey(key))
             continue;
         cMessage sheet(frame.getBinary(key), frame.getLength(key));
-        const int32_t rows = sheet.getShort(9000);
-        const int32_t cols = sheet.getShort(9001);
+        const int32_t rows = sheet.getShort(wire::sheet::ROWS);
+        const int32_t cols = sheet.getShort(wire::sheet::COLUMNS);
         m_rows[std::size_t(s)] = rows;
         m_cols[std::size_t(s)] = cols;
         put(rowKey(s), &m_rows[std::size_t(s)]);
         put(colKey(s), &m_cols[std::size_t(s)]);
 
         for (int32_t c = 0; c < cols; ++c) {
-            const int32_t type = sheet.getByte(10000 + c);
+            const int32_t type = sheet.getByte(wire::sheet::COLUMN_TYPE_FIRST + c);
             const cHashMap::Entry* column = sheet.index().entry(c);
             if (type != COLUMN_INT && type != COLUMN_TEXT && type != COLUMN_FLOAT)
                 continue;

@@ -3,6 +3,8 @@
 // stay in wire byte order until read.
 #pragma once
 
+#include "network/cProtocol.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,8 +17,9 @@ class cDataServer {
 public:
     static constexpr int32_t SHEET_COUNT = 5;
     /// Sheet s travels under key SHEET_KEY_BASE + s.
-    static constexpr int32_t SHEET_KEY_BASE = -31000;
-    /// Column types (key 10000 + column); any other value leaves the column out.
+    static constexpr int32_t SHEET_KEY_BASE = wire::key::SHEET_FIRST;
+    /// Column types (key wire::sheet::COLUMN_TYPE_FIRST + column); any other value leaves the
+    /// column out.
     static constexpr int32_t COLUMN_TEXT = 0;
     static constexpr int32_t COLUMN_INT = 1;
     static constexpr int32_t COLUMN_FLOAT = 2;

@@ -57,6 +57,52 @@ void cGameUser::destroyInstance()
     instanceSlot().reset();
 }
 
+// ---------------------------------------------------------------------------------------------
+// The link
+
+cLinkState cGameUser::link() const
+{
+    return cLinkState{cWebSocket::getInstance()->m_bConnected, m_bLinkSlow, m_bLinkDropped};
+}
+
+bool cGameUser::takeLinkDropped()
+{
+    const bool dropped = m_bLinkDropped;
+    m_bLinkDropped = false;
+    return dropped;
+}
+
+void cGameUser::clearLinkNotices()
+{
+    m_bLinkDropped = false;
+    m_bLinkSlow = false;
+}
+
+void cGameUser::openLink()
+{
+    cWebSocket::getInstance()->connect();
+}
+
+void cGameUser::retryLink()
+{
+    cWebSocket* socket = cWebSocket::getInstance();
+    if (!socket->m_bConnected)
+        socket->resetconnect();
+}
+
+void cGameUser::frame(eng::Node* layer)
+{
+    if (m_bInvitePending) {
+        m_bInvitePending = false;
+        if (!m_bInviteShown && layer && m_pScreens) {
+            const std::string name = m_pOtherUser ? m_pOtherUser->m_strName : std::string();
+            if (eng::RefPtr<eng::Node> dialog = m_pScreens->createInviteDialog(name))
+                layer->addChild(std::move(dialog), 9999);
+        }
+    }
+    cWebSocket::getInstance()->onUpdate();
+}
+
 namespace {
 cSessionScreens* g_defaultScreens = nullptr;
 }
@@ -98,78 +144,78 @@ bool cGameUser::isInHumanBattle() const
 void cGameUser::handleKeepAlive()
 {
     if (m_bLoggedIn)
-        send(CMD_KEEP_ALIVE);
+        send(wire::cmd::KEEP_ALIVE);
 }
 
 void cGameUser::handleLogIn()
 {
     auto m = message();
-    m->addString(0, "iOS");
-    m->addString(1, "960X640");
-    m->addString(2, "0.0.0.1");
-    m->addString(3, "apple store");
-    m->addString(-984, "apple store");
-    m->addString(-983, "iOS");
-    m->addString(-982, "iOS");
-    m->addString(-981, "0.0.0.1");
-    m->addBoolean(-980, false);
+    m->addString(wire::key::PLATFORM, "iOS");
+    m->addString(wire::key::SCREEN_SIZE, "960X640");
+    m->addString(wire::key::VERSION, "0.0.0.1");
+    m->addString(wire::key::STORE, "apple store");
+    m->addString(wire::key::STORE_NAME, "apple store");
+    m->addString(wire::key::OS_NAME, "iOS");
+    m->addString(wire::key::DEVICE_NAME, "iOS");
+    m->addString(wire::key::APP_VERSION, "0.0.0.1");
+    m->addBoolean(wire::key::TABLET, false);
     if (m_pRoom && m_pRoom->m_iId > 0)
-        m->addInt(-978, m_pRoom->m_iId);
-    send(CMD_LOGIN, std::move(m));
+        m->addInt(wire::key::ROOM, m_pRoom->m_iId);
+    send(wire::cmd::LOGIN, std::move(m));
 }
 
 void cGameUser::handleConfirmLogIn()
 {
-    send(CMD_CONFIRM_LOGIN);
+    send(wire::cmd::CONFIRM_LOGIN);
 }
 
 void cGameUser::handleChangeUserName(const std::string& name)
 {
     auto m = message();
-    m->addString(1, name);
-    send(CMD_CHANGE_NAME, std::move(m));
+    m->addString(wire::key::NAME, name);
+    send(wire::cmd::CHANGE_NAME, std::move(m));
 }
 
 void cGameUser::handleBattleJoin()
 {
-    send(CMD_BATTLE_JOIN);
+    send(wire::cmd::BATTLE_JOIN);
 }
 void cGameUser::handleBattlePlay()
 {
-    send(CMD_BATTLE_PLAY);
+    send(wire::cmd::BATTLE_PLAY);
 }
 void cGameUser::handleBattlePlayWithBot()
 {
-    send(CMD_BATTLE_PLAY_BOT);
+    send(wire::cmd::BATTLE_PLAY_BOT);
 }
 void cGameUser::handleRoomQuit()
 {
-    send(CMD_ROOM_QUIT);
+    send(wire::cmd::ROOM_QUIT);
 }
 void cGameUser::handleBattleReady()
 {
-    send(CMD_BATTLE_READY);
+    send(wire::cmd::BATTLE_READY);
 }
 
 void cGameUser::handleBattleQuit()
 {
-    send(CMD_BATTLE_QUIT);
+    send(wire::cmd::BATTLE_QUIT);
     cKovalo::getInstance()->m_bBattle = false;
     m_pRoom.reset();
 }
 
-void cGameUser::handleBattleWin()
+void cGameUser::handleBattleResult()
 {
     const cKovalo* board = cKovalo::getInstance();
     auto m = message();
     if (board->m_iBattleScore > 0)
-        m->addByte(11, resultCode(board->m_iBattleScore, board->m_iRivalScore));
+        m->addByte(wire::key::BOT_RESULT, resultCode(board->m_iBattleScore, board->m_iRivalScore));
     if (cProfiler::getInstance()->m_bBotOpponent && board->m_iRivalScore > 0)
-        m->addByte(1008, resultCode(board->m_iRivalScore, board->m_iBattleScore));
-    send(CMD_BATTLE_WIN, std::move(m));
+        m->addByte(wire::key::BOT_RIVAL_RESULT, resultCode(board->m_iRivalScore, board->m_iBattleScore));
+    send(wire::cmd::BATTLE_RESULT, std::move(m));
 }
 
-void cGameUser::handleBatleTurn(int row1, int col1, int row2, int col2)
+void cGameUser::handleBattleTurn(int row1, int col1, int row2, int col2)
 {
     if (!m_pRoom || !m_pRoom->isFull()) {
         // Against the computer the pair is counted here.
@@ -180,69 +226,69 @@ void cGameUser::handleBatleTurn(int row1, int col1, int row2, int col2)
     }
     const uint8_t pair[4] = {uint8_t(row1), uint8_t(col1), uint8_t(row2), uint8_t(col2)};
     auto m = message();
-    m->addBinary(1003, pair, 4);
-    send(CMD_BATTLE_TURN, std::move(m));
+    m->addBinary(wire::key::PAIR, pair, 4);
+    send(wire::cmd::BATTLE_TURN, std::move(m));
 }
 
 void cGameUser::handleLeaderBoardBattle()
 {
-    send(CMD_LEADERBOARD_BATTLE);
+    send(wire::cmd::LEADERBOARD_BATTLE);
 }
 
 void cGameUser::handleLeaderBoardCampaign(int period)
 {
     auto m = message();
-    m->addByte(12, period);
-    send(CMD_LEADERBOARD_CAMPAIGN, std::move(m));
+    m->addByte(wire::key::PERIOD, period);
+    send(wire::cmd::LEADERBOARD_CAMPAIGN, std::move(m));
 }
 
-void cGameUser::handleCampaignWin(int score)
+void cGameUser::handleCampaignResult(int score)
 {
     if (score <= 0)
         return;
     auto m = message();
-    m->addInt(1000, score);
-    send(CMD_CAMPAIGN_WIN, std::move(m));
+    m->addInt(wire::key::CAMPAIGN_SCORE, score);
+    send(wire::cmd::CAMPAIGN_RESULT, std::move(m));
 }
 
 void cGameUser::handleDailyResult(
     int32_t day, int32_t score, int32_t ms, int32_t coins, const std::vector<uint8_t>& moves)
 {
     auto m = message();
-    m->addInt(1, day);
-    m->addInt(2, score);
-    m->addInt(3, ms);
-    m->addInt(4, coins);
-    m->addBinary(5, moves.data(), int32_t(moves.size()));
-    send(CMD_DAILY_RESULT, std::move(m));
+    m->addInt(wire::key::DAILY_DAY, day);
+    m->addInt(wire::key::DAILY_SCORE, score);
+    m->addInt(wire::key::DAILY_MS, ms);
+    m->addInt(wire::key::DAILY_COINS, coins);
+    m->addBinary(wire::key::DAILY_MOVES, moves.data(), int32_t(moves.size()));
+    send(wire::cmd::DAILY_RESULT, std::move(m));
 }
 
 void cGameUser::handleDailyBoard(int32_t day)
 {
     auto m = message();
-    m->addInt(1, day);
-    send(CMD_DAILY_BOARD, std::move(m));
+    m->addInt(wire::key::DAY_BOARD_DAY, day);
+    send(wire::cmd::DAILY_BOARD, std::move(m));
 }
 
-void cGameUser::handleInviteRandomPlayer()
+void cGameUser::handleFindOpponent()
 {
-    send(CMD_INVITE_RANDOM);
+    send(wire::cmd::FIND_OPPONENT);
 }
 
-void cGameUser::handleCancelInvitation(bool keepReceiving)
+void cGameUser::handleDeclineInvitation(bool keepReceiving)
 {
     auto m = message();
     if (m_pOtherUser)
-        m->addInt(1000, m_pOtherUser->m_iId);
+        m->addInt(wire::key::INVITER_ID, m_pOtherUser->m_iId);
     if (!keepReceiving)
-        m->addBoolean(1002, false);
-    send(CMD_CANCEL_INVITATION, std::move(m));
+        m->addBoolean(wire::key::KEEP_INVITED, false);
+    send(wire::cmd::DECLINE_INVITATION, std::move(m));
 }
 
-void cGameUser::handlePlayerDisconnect()
+void cGameUser::handlePlayerAway()
 {
     m_bLoggedIn = false;
-    send(CMD_PLAYER_DISCONNECT);
+    send(wire::cmd::PLAYER_AWAY);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,26 +297,26 @@ void cGameUser::handlePlayerDisconnect()
 void cGameUser::onMessage(uint8_t* bytes, int32_t length)
 {
     cMessage body(bytes, length);
-    cMessage header(body.getBinary(-1000), body.getLength(-1000));
-    m_iStatus = int16_t(header.getShort(-992));
-    m_iCommand = int16_t(header.getShort(-999));
-    m_iSequence = header.getInt(-993);
-    m_iUserId = header.getInt(-998);
+    cMessage header(body.getBinary(wire::key::HEADER), body.getLength(wire::key::HEADER));
+    m_iStatus = int16_t(header.getShort(wire::key::STATUS));
+    m_iCommand = int16_t(header.getShort(wire::key::COMMAND));
+    m_iSequence = header.getInt(wire::key::SEQUENCE);
+    m_iUserId = header.getInt(wire::key::USER_ID);
 
-    if (m_iStatus == STATUS_LOGIN_AGAIN) {
+    if (m_iStatus == wire::status::NOT_LOGGED_IN) {
         handleLogIn();
         return;
     }
-    if ((m_iCommand == CMD_DAILY_RESULT || m_iCommand == CMD_DAILY_BOARD) && m_onDaily)
+    if ((m_iCommand == wire::cmd::DAILY_RESULT || m_iCommand == wire::cmd::DAILY_BOARD) && m_onDaily)
         m_onDaily(m_iCommand, m_iStatus, body); // refusals too: the player hears why
-    if (m_iStatus != STATUS_OK)
+    if (m_iStatus != wire::status::OK)
         return;
     handleBindData(body);
     switch (m_iCommand) {
-    case CMD_LOGIN:
+    case wire::cmd::LOGIN:
         onLoginReply(bytes, length);
         break;
-    case CMD_CONFIRM_LOGIN:
+    case wire::cmd::CONFIRM_LOGIN:
         onLoginConfirmed(header);
         if (cKovalo::getInstance()->m_bBattle)
             resumeBattle(body);
@@ -284,17 +330,17 @@ void cGameUser::onMessage(uint8_t* bytes, int32_t length)
 void cGameUser::handleBindData(cMessage& body)
 {
     cProfiler* profile = cProfiler::getInstance();
-    if (auto link = body.getStringView(4)) {
+    if (auto link = body.getStringView(wire::key::STORE_LINK)) {
         profile->m_bUpdatePending = true;
         profile->m_strUpdateLink = std::string(*link);
     }
-    if (body.hasKey(-3000))
-        m_pMyUser = cUser::create(body.getBinary(-3000), body.getLength(-3000));
-    if (body.hasKey(-2000))
-        m_pOtherUser = cUser::create(body.getBinary(-2000), body.getLength(-2000));
-    if (body.hasKey(-978))
-        m_pRoom = cRoom::create(body.getBinary(-978), body.getLength(-978));
-    if (auto links = body.getStringView(-987))
+    if (body.hasKey(wire::key::OWN_RECORD))
+        m_pMyUser = cUser::create(body.getBinary(wire::key::OWN_RECORD), body.getLength(wire::key::OWN_RECORD));
+    if (body.hasKey(wire::key::OTHER_RECORD))
+        m_pOtherUser = cUser::create(body.getBinary(wire::key::OTHER_RECORD), body.getLength(wire::key::OTHER_RECORD));
+    if (body.hasKey(wire::key::ROOM))
+        m_pRoom = cRoom::create(body.getBinary(wire::key::ROOM), body.getLength(wire::key::ROOM));
+    if (auto links = body.getStringView(wire::key::SERVERS))
         cWebSocket::getInstance()->updateServerLinks(std::string(*links));
 }
 
@@ -317,7 +363,7 @@ void cGameUser::onLoginReply(uint8_t* bytes, int32_t length)
 void cGameUser::onLoginConfirmed(cMessage& header)
 {
     // A confirmation without a session text keeps the one we have.
-    if (auto session = header.getStringView(-994))
+    if (auto session = header.getStringView(wire::key::SESSION))
         m_strSession = std::string(*session);
     eng::SettingsStore& settings = eng::SettingsStore::getInstance();
     settings.setString(KEY_SESSION_ID, m_strSession);
@@ -329,18 +375,19 @@ void cGameUser::resumeBattle(cMessage& body)
 {
     cProfiler* profile = cProfiler::getInstance();
     cKovalo* board = cKovalo::getInstance();
-    if (!body.hasKey(-978)) {
+    if (!body.hasKey(wire::key::ROOM)) {
         profile->m_bBattleQuit = true;
-        profile->m_bConnectionLost = true;
+        m_bLinkDropped = true;
         return;
     }
     if (m_pRoom && m_pRoom->m_bEnded) {
         profile->m_bBattleQuit = true;
         return;
     }
-    if (!body.hasKey(1000))
+    if (!body.hasKey(wire::key::BOARD))
         return;
-    if (board->loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))))
+    if (board->loadArrayMap(
+            std::span<const uint8_t>(body.getBinary(wire::key::BOARD), std::size_t(body.getLength(wire::key::BOARD))))
         && m_pBattleScene)
         m_pBattleScene->paintCard();
     // The deal stamp is the board's 32-bit time; the board measures across its wrap.
@@ -349,10 +396,10 @@ void cGameUser::resumeBattle(cMessage& body)
     const int64_t left = int64_t(board->m_iBattleTimeMax) - elapsedMs / 1000;
     board->m_iBattleTime = int(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
     // Scores by seat, read only from an int array and only as far as it goes.
-    const cHashMap::Entry* scoreEntry = body.index().entry(1007);
+    const cHashMap::Entry* scoreEntry = body.index().entry(wire::key::SEAT_SCORES);
     const bool haveScores = scoreEntry && scoreEntry->tag == TYPE_ARRAY && scoreEntry->elementType == TYPE_INT;
     const int32_t scoreCount = haveScores ? std::min(scoreEntry->length, cRoom::m_iSeatCount) : 0;
-    const uint8_t* scores = haveScores ? body.getIntArray(1007, scoreCount) : nullptr;
+    const uint8_t* scores = haveScores ? body.getIntArray(wire::key::SEAT_SCORES, scoreCount) : nullptr;
     if (scores && m_pRoom) {
         for (int32_t seat = 0; seat < scoreCount; ++seat) {
             const int32_t score = cMessage::hostInt(scores, seat);
@@ -370,58 +417,60 @@ void cGameUser::messageReceive(cMessage& body)
     cProfiler* profile = cProfiler::getInstance();
     cKovalo* board = cKovalo::getInstance();
     switch (m_iCommand) {
-    case CMD_UPDATE_REQUIRED:
+    case wire::cmd::UPDATE_REQUIRED:
         profile->m_bUpdateForced = true;
         break;
-    case CMD_ROOM_CHANGED:
+    case wire::cmd::ROOM_CHANGED:
         if (m_pRoom && m_iUserId == m_pRoom->m_iHostId && m_pRoom->isFull()) {
             handleBattlePlay();
             kdx::kdxUtils::playSoundFeedback();
         }
         break;
-    case CMD_BATTLE_START:
-        if (body.hasKey(1000))
-            board->setNewBattleGame(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))),
-                body.getInt(1001), body.getInt(1002));
-        profile->m_bBotOpponent = body.hasKey(1008);
+    case wire::cmd::BATTLE_START:
+        if (body.hasKey(wire::key::BOARD))
+            board->setNewBattleGame(std::span<const uint8_t>(body.getBinary(wire::key::BOARD),
+                                        std::size_t(body.getLength(wire::key::BOARD))),
+                body.getInt(wire::key::RULE), body.getInt(wire::key::SECONDS));
+        profile->m_bBotOpponent = body.hasKey(wire::key::BOT_OPPONENT);
         if (m_pScreens)
             m_pScreens->openBattleScene();
         break;
-    case CMD_BATTLE_QUIT:
+    case wire::cmd::BATTLE_QUIT:
         if (board->m_bBattle && m_pMyUser && m_pMyUser->m_iEngaged > 0 && board->m_iBattleState == 0 && m_pBattleScene)
             m_pBattleScene->updateFriendScoreBar();
         break;
-    case CMD_BATTLE_TURN:
+    case wire::cmd::BATTLE_TURN:
         onBattleTurn(body);
         break;
-    case CMD_CHANGE_NAME:
+    case wire::cmd::CHANGE_NAME:
         // The reply's own record holds the name the server keeps: a refused name leaves the
         // old one, an accepted one comes back trimmed. The device shows and saves that one, so a
         // refused name never stays in the profile as if it were the player's.
-        if (body.hasKey(-3000) && m_pMyUser) {
+        if (body.hasKey(wire::key::OWN_RECORD) && m_pMyUser) {
             profile->m_strUserName = m_pMyUser->m_strName;
             cRMSGame::getInstance()->saveConfig();
         }
         // Key 1 says whether the name was taken.
-        if (body.hasKey(1) && m_pLeaderBoard)
-            m_pLeaderBoard->nameAnswered(body.getBoolean(1));
+        if (body.hasKey(wire::key::ACCEPTED) && m_pLeaderBoard)
+            m_pLeaderBoard->nameAnswered(body.getBoolean(wire::key::ACCEPTED));
         break;
-    case CMD_LEADERBOARD_BATTLE:
-    case CMD_LEADERBOARD_CAMPAIGN:
-    case CMD_DAILY_BOARD:
-        if (m_pLeaderBoard && body.hasKey(-9000)) {
-            auto list = cUserList::create(body.getBinary(-9000), body.getLength(-9000));
+    case wire::cmd::LEADERBOARD_BATTLE:
+    case wire::cmd::LEADERBOARD_CAMPAIGN:
+    case wire::cmd::DAILY_BOARD:
+        if (m_pLeaderBoard && body.hasKey(wire::key::LEADERBOARD)) {
+            auto list
+                = cUserList::create(body.getBinary(wire::key::LEADERBOARD), body.getLength(wire::key::LEADERBOARD));
             m_pLeaderBoard->loadUserList(*list);
         }
         break;
-    case CMD_INVITE_RANDOM:
-        if (body.hasKey(1001))
+    case wire::cmd::FIND_OPPONENT:
+        if (body.hasKey(wire::key::WAITED_LONG))
             handleBattlePlayWithBot();
         break;
-    case CMD_INVITATION:
-        // The inviter's record came under -2000; the socket client's tick shows the dialog.
-        if (body.hasKey(-2000) && m_pOtherUser)
-            profile->m_bInvitePending = true;
+    case wire::cmd::INVITATION:
+        // The inviter's record came under key::OTHER_RECORD; the frame step shows the dialog.
+        if (body.hasKey(wire::key::OTHER_RECORD) && m_pOtherUser)
+            m_bInvitePending = true;
         break;
     default:
         break;
@@ -431,35 +480,35 @@ void cGameUser::messageReceive(cMessage& body)
 void cGameUser::onBattleTurn(cMessage& body)
 {
     cWebSocket* socket = cWebSocket::getInstance();
-    cProfiler* profile = cProfiler::getInstance();
     cKovalo* board = cKovalo::getInstance();
     // The server's sequence may run past the largest int; the next value wraps around.
     const int32_t answering = int32_t(uint32_t(socket->m_iSentSequence) + 1u);
     if (socket->m_bWaitingReply && m_iSequence == answering) {
-        profile->m_bSlowLink = kdx::System::currentTimeMillis() - socket->m_iLastSendTime > 500;
+        m_bLinkSlow = kdx::System::currentTimeMillis() - socket->m_iLastSendTime > 500;
         socket->m_iSentSequence = m_iSequence;
     }
     if (!board->m_bBattle)
         return;
-    if (body.hasKey(1005)) {
-        board->m_iBattleScore = body.getShort(1005);
+    if (body.hasKey(wire::key::OWN_SCORE)) {
+        board->m_iBattleScore = body.getShort(wire::key::OWN_SCORE);
         board->m_bHudDirty = true;
     }
-    if (body.hasKey(1006)) {
-        board->m_iRivalScore = body.getShort(1006);
+    if (body.hasKey(wire::key::RIVAL_SCORE)) {
+        board->m_iRivalScore = body.getShort(wire::key::RIVAL_SCORE);
         board->m_bHudDirty = true;
     }
     if (board->m_iBattleState == 0) {
-        if (body.hasKey(1003)) {
-            const uint8_t* pair = body.getBinary(1003);
+        if (body.hasKey(wire::key::PAIR)) {
+            const uint8_t* pair = body.getBinary(wire::key::PAIR);
             std::array<int, 8> points{};
-            if (const uint8_t* path = body.getBinary(1009)) {
+            if (const uint8_t* path = body.getBinary(wire::key::PATH)) {
                 // Only the first 8 bytes mean anything; missing ones count as 0.
-                const int32_t n = std::min(body.getLength(1009), 8);
+                const int32_t n = std::min(body.getLength(wire::key::PATH), 8);
                 for (int32_t i = 0; i < n; ++i)
                     points[std::size_t(i)] = path[i];
             }
-            if (pair && body.getLength(1003) >= 4 && onBoard(pair[0], pair[1]) && onBoard(pair[2], pair[3])) {
+            if (pair && body.getLength(wire::key::PAIR) >= 4 && onBoard(pair[0], pair[1])
+                && onBoard(pair[2], pair[3])) {
                 if (m_pBattleScene)
                     m_pBattleScene->getPoint(pair[0], pair[1], pair[2], pair[3], points[0], points[1], points[2],
                         points[3], points[4], points[5], points[6], points[7], true);
@@ -468,11 +517,12 @@ void cGameUser::onBattleTurn(cMessage& body)
                     "battle-turn-pair", eng::LogLevel::Warn, "a battle turn named a pair off the board; ignored");
             }
         }
-        if (body.hasKey(1000)
-            && board->loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))))
+        if (body.hasKey(wire::key::BOARD)
+            && board->loadArrayMap(std::span<const uint8_t>(
+                body.getBinary(wire::key::BOARD), std::size_t(body.getLength(wire::key::BOARD))))
             && m_pBattleScene)
             m_pBattleScene->paintCard();
     }
-    if (body.hasKey(1004) && m_pBattleScene)
+    if (body.hasKey(wire::key::CLEARED) && m_pBattleScene)
         m_pBattleScene->executeWinBattle();
 }

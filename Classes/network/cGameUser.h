@@ -4,6 +4,7 @@
 #pragma once
 
 #include "network/cMessage.h"
+#include "network/cProtocol.h"
 #include "network/cSessionViews.h"
 #include "network/cUser.h"
 
@@ -11,39 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class cGameUser {
 public:
-    // Command ids.
-    enum : int {
-        CMD_KEEP_ALIVE = 0,
-        CMD_LOGIN = 1,
-        CMD_CONFIRM_LOGIN = 2,
-        CMD_UPDATE_REQUIRED = 7,
-        CMD_CHANGE_NAME = 13,
-        CMD_BATTLE_JOIN = 14,
-        CMD_BATTLE_PLAY = 15,
-        CMD_BATTLE_PLAY_BOT = 16,
-        CMD_ROOM_CHANGED = 18,
-        CMD_ROOM_QUIT = 19,
-        CMD_BATTLE_START = 20,
-        CMD_BATTLE_READY = 21,
-        CMD_BATTLE_QUIT = 23,
-        CMD_BATTLE_WIN = 24,
-        CMD_BATTLE_TURN = 25,
-        CMD_LEADERBOARD_BATTLE = 26,
-        CMD_LEADERBOARD_CAMPAIGN = 27,
-        CMD_CAMPAIGN_WIN = 28,
-        CMD_INVITE_RANDOM = 29,
-        CMD_INVITATION = 30,
-        CMD_CANCEL_INVITATION = 31,
-        CMD_PLAYER_DISCONNECT = 32,
-        CMD_DAILY_RESULT = 40,
-        CMD_DAILY_BOARD = 41,
-    };
-    /// Header status values.
-    static constexpr int STATUS_OK = 0;
-    static constexpr int STATUS_LOGIN_AGAIN = 11;
     // Settings keys.
     static constexpr const char* KEY_USER_ID = "user_id";
     static constexpr const char* KEY_DEVICE_ID = "device_id";
@@ -64,7 +36,22 @@ public:
     static void setDefaultScreens(cSessionScreens* screens);
     cSessionScreens* screens() const { return m_pScreens; }
 
-    // ---- Requests.
+    // ---- The link, as screens see it.
+    /// Connected, slow and dropped now.
+    cLinkState link() const;
+    /// Whether the link dropped since the last call; clears the notice.
+    bool takeLinkDropped();
+    /// Forgets the slow and dropped notices (a battle starts afresh).
+    void clearLinkNotices();
+    /// Opens the link to the current server (the start-up screen does, once).
+    void openLink();
+    /// The player asks to try again: reconnects from the first server when the link is down.
+    void retryLink();
+    /// The per-frame step given the layer of the screen on show (may be null): shows an
+    /// invitation that arrived, then runs the socket client's tick (keep-alive, retry).
+    void frame(eng::Node* layer);
+
+    // ---- Requests, each named after the command it sends (wire::cmd).
     void handleKeepAlive();
     void handleLogIn();
     void handleConfirmLogIn();
@@ -75,16 +62,16 @@ public:
     void handleRoomQuit();
     void handleBattleReady();
     void handleBattleQuit();
-    void handleBattleWin();
-    void handleBatleTurn(int row1, int col1, int row2, int col2);
+    void handleBattleResult();
+    void handleBattleTurn(int row1, int col1, int row2, int col2);
     void handleLeaderBoardBattle();
     /// Period 0 daily, 1 weekly, 2 monthly, 3 all time.
     void handleLeaderBoardCampaign(int period);
-    void handleCampaignWin(int score);
-    void handleInviteRandomPlayer();
+    void handleCampaignResult(int score);
+    void handleFindOpponent();
     /// Declines the invitation; `keepReceiving` false also asks for no more invitations.
-    void handleCancelInvitation(bool keepReceiving);
-    void handlePlayerDisconnect();
+    void handleDeclineInvitation(bool keepReceiving);
+    void handlePlayerAway();
     /// A finished daily game: its day, score, ms of play, the coins at its start and its moves
     /// (the bytes daily::encodeMoves writes).
     void handleDailyResult(int32_t day, int32_t score, int32_t ms, int32_t coins, const std::vector<uint8_t>& moves);
@@ -115,9 +102,17 @@ public:
     std::unique_ptr<cRoom> m_pRoom;
     cBattleView* m_pBattleScene = nullptr; ///< registered by the battle scene while shown
     cLeaderBoardView* m_pLeaderBoard = nullptr; ///< registered by the leaderboard while shown
-    /// Told every answer to a daily result (40) and to a day board (41), whatever its status:
-    /// the daily game says whether its result counted, and keeps the streak.
+    /// Told every answer to a daily result and to a day board (wire::cmd::DAILY_RESULT,
+    /// DAILY_BOARD), whatever its status: the daily game says whether its result counted, and
+    /// keeps the streak.
     std::function<void(int command, int status, cMessage& body)> m_onDaily;
+
+    // ---- Notices for the screens, read through link() and frame(); set by the socket client
+    // and by the frame handling.
+    bool m_bLinkDropped = false; ///< the server went silent, the socket closed, or a battle was not resumed
+    bool m_bLinkSlow = false; ///< the last answered battle turn took more than 500 ms
+    bool m_bInvitePending = false; ///< an invitation arrived; the next frame step shows it
+    bool m_bInviteShown = false; ///< the invitation dialog is open
 
 private:
     void send(int command, std::unique_ptr<cMessage> message);

@@ -201,10 +201,12 @@ bool cMessage::decode(uint8_t* bytes, int32_t length)
                 if (!in.canRead(int64_t(n) + 1))
                     return false;
                 uint8_t* text = in.current();
-                // Readers treat the text as zero-terminated; without the zero it is not a string.
+                // The text is its n bytes, zeros inside included; the zero after them lets
+                // getString hand it out as a C string, and without it this is not a string.
                 if (text[n] != 0)
                     return false;
                 e.value = text;
+                e.length = n;
                 in.jump(n + 1);
             }
             m_index.put(key, e);
@@ -339,10 +341,10 @@ const char* cMessage::getString(int32_t key) const
 
 std::optional<std::string_view> cMessage::getStringView(int32_t key) const
 {
-    const char* s = getString(key);
-    if (!s)
+    const cHashMap::Entry* e = m_index.entry(key);
+    if (!e || e->tag != TYPE_STRING || !e->value)
         return std::nullopt;
-    return std::string_view(s);
+    return std::string_view(static_cast<const char*>(e->value), std::size_t(e->length));
 }
 
 uint8_t* const* cMessage::getBinaryArray(int32_t key) const

@@ -70,9 +70,10 @@ public:
     bool hasKey(int32_t key) const { return m_index.containsKey(key); }
     /// The recorded position, or null (the eleven lookups of the protocol are the same).
     uint8_t* getValue(int32_t key) const;
-    /// The zero-terminated text of a string entry; null when absent or not a string.
+    /// The zero-terminated text of a string entry; null when absent or not a string. A text
+    /// holding a zero byte ends there: read it with getStringView when that matters.
     const char* getString(int32_t key) const;
-    /// The text of a string entry, or none.
+    /// The whole text of a string entry as its length says, zero bytes included, or none.
     std::optional<std::string_view> getStringView(int32_t key) const;
     uint8_t* getBinary(int32_t key) const { return getValue(key); }
     uint8_t* getByteArray(int32_t key) const { return getValue(key); }
@@ -89,7 +90,8 @@ public:
     /// The string array's elements as views.
     std::vector<std::string_view> getStringList(int32_t key) const;
 
-    /// The recorded length, or 0: binary N, array element count, string array total bytes.
+    /// The recorded length, or 0: string and binary N, array element count, string array total
+    /// bytes.
     int32_t getLength(int32_t key) const;
 
     /// Unsigned byte, 255 when absent.

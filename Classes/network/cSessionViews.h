@@ -11,6 +11,13 @@
 
 class cUserList;
 
+/// The link to the server as screens see it (cGameUser::link).
+struct cLinkState {
+    bool connected = false; ///< the socket is open
+    bool slow = false; ///< the last answered battle turn took more than 500 ms
+    bool dropped = false; ///< the server went silent, the socket closed, or a battle was not resumed
+};
+
 /// The battle play scene as the session sees it.
 class cBattleView {
 public:
@@ -39,14 +46,13 @@ public:
     virtual void nameAnswered(bool accepted) { (void)accepted; }
 };
 
-/// Screens that the session and the socket client open. Installed once by the application
-/// (cGameUser::setScreens).
+/// Screens that the session opens. Installed once by the application (cGameUser::setScreens).
 class cSessionScreens {
 public:
     virtual ~cSessionScreens() = default;
     /// Replaces the running scene with the battle play scene (battle start, frame 20).
     virtual void openBattleScene() = 0;
-    /// The invitation dialog for `inviterName`; the socket client's tick adds it to the
+    /// The invitation dialog for `inviterName`; the session's frame step adds it to the
     /// current screen's layer at z-order 9999. Null when no dialog can be made.
     virtual eng::RefPtr<eng::Node> createInviteDialog(const std::string& inviterName) = 0;
 };

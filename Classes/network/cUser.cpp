@@ -2,6 +2,7 @@
 #include "network/cUser.h"
 
 #include "network/cMessage.h"
+#include "network/cProtocol.h"
 
 #include <algorithm>
 
@@ -21,10 +22,10 @@ std::unique_ptr<cUser> cUser::create(const uint8_t* bytes, int32_t length)
     auto user = std::make_unique<cUser>();
     user->m_pData = copyOf(bytes, length);
     cMessage msg(user->m_pData.data(), int32_t(user->m_pData.size()));
-    user->m_iId = msg.getInt(0);
-    if (auto name = msg.getStringView(1))
+    user->m_iId = msg.getInt(wire::user::ID);
+    if (auto name = msg.getStringView(wire::user::NAME))
         user->m_strName = std::string(*name);
-    user->m_iEngaged = msg.getInt(2);
+    user->m_iEngaged = msg.getInt(wire::user::ENGAGED);
     return user;
 }
 
@@ -33,17 +34,17 @@ std::unique_ptr<cRoom> cRoom::create(const uint8_t* bytes, int32_t length)
     auto room = std::make_unique<cRoom>();
     room->m_pData = copyOf(bytes, length);
     cMessage msg(room->m_pData.data(), int32_t(room->m_pData.size()));
-    room->m_iId = msg.getShort(0);
-    room->m_iHostId = msg.getInt(4);
+    room->m_iId = msg.getShort(wire::room::ID);
+    room->m_iHostId = msg.getInt(wire::room::HOST);
     // A record with fewer seat ids than seats leaves the rest empty instead of reading past it.
-    const cHashMap::Entry* seats = msg.index().entry(6);
+    const cHashMap::Entry* seats = msg.index().entry(wire::room::SEATS);
     if (seats && seats->tag == TYPE_ARRAY && seats->elementType == TYPE_INT) {
         const int32_t n = std::min(seats->length, m_iSeatCount);
-        const uint8_t* pos = msg.getIntArray(6, n);
+        const uint8_t* pos = msg.getIntArray(wire::room::SEATS, n);
         for (int32_t i = 0; i < n; ++i)
             room->m_pSeats[std::size_t(i)] = cMessage::hostInt(pos, i);
     }
-    room->m_bEnded = msg.getBoolean(10);
+    room->m_bEnded = msg.getBoolean(wire::room::ENDED);
     return room;
 }
 
@@ -62,16 +63,16 @@ std::unique_ptr<cUserList> cUserList::create(const uint8_t* bytes, int32_t lengt
     auto list = std::make_unique<cUserList>();
     std::vector<uint8_t> copy = copyOf(bytes, length);
     cMessage msg(copy.data(), int32_t(copy.size()));
-    for (std::string_view name : msg.getStringList(1))
+    for (std::string_view name : msg.getStringList(wire::list::NAMES))
         list->m_arrNames.emplace_back(name);
-    const cHashMap::Entry* scores = msg.index().entry(2);
+    const cHashMap::Entry* scores = msg.index().entry(wire::list::SCORES);
     const int32_t scoreCount
         = scores && scores->tag == TYPE_ARRAY && scores->elementType == TYPE_INT ? scores->length : 0;
-    const uint8_t* pos = msg.getValue(2);
+    const uint8_t* pos = msg.getValue(wire::list::SCORES);
     list->m_arrScores.resize(list->m_arrNames.size(), 0);
     for (std::size_t i = 0; i < list->m_arrScores.size() && int32_t(i) < scoreCount; ++i)
         list->m_arrScores[i] = cMessage::getInt(pos + i * 4);
-    list->m_iMyRank = msg.getInt(8);
-    list->m_iMyScore = msg.getInt(9);
+    list->m_iMyRank = msg.getInt(wire::list::OWN_RANK);
+    list->m_iMyScore = msg.getInt(wire::list::OWN_SCORE);
     return list;
 }

@@ -9,7 +9,6 @@
 #include "kdx/kdxUtils.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Node.h"
 #include "engine/storage/SettingsStore.h"
 
 #include <algorithm>
@@ -192,7 +191,7 @@ void cWebSocket::updateQueueCmd()
     CmdMessage head = std::move(m_queue.front());
     m_queue.pop_front();
     const pARR header = addHeaderKey(head.command);
-    head.message->addBinary(-1000, header.data.get(), header.length);
+    head.message->addBinary(wire::key::HEADER, header.data.get(), header.length);
     const pARR bytes = head.message->toByteArray();
     sendBinary(bytes);
 }
@@ -201,13 +200,13 @@ pARR cWebSocket::addHeaderKey(int command) const
 {
     const cGameUser* session = cGameUser::getInstance();
     cMessage header;
-    header.addShort(-999, int16_t(command));
+    header.addShort(wire::key::COMMAND, int16_t(command));
     if (session->m_iUserId > 0)
-        header.addInt(-998, session->m_iUserId);
+        header.addInt(wire::key::USER_ID, session->m_iUserId);
     if (session->m_iDeviceId > 0)
-        header.addInt(-997, session->m_iDeviceId);
-    header.addInt(-993, session->m_iSequence);
-    header.addString(-994, session->m_strSession);
+        header.addInt(wire::key::DEVICE_ID, session->m_iDeviceId);
+    header.addInt(wire::key::SEQUENCE, session->m_iSequence);
+    header.addString(wire::key::SESSION, session->m_strSession);
     return header.toByteArray();
 }
 
@@ -236,7 +235,7 @@ void cWebSocket::enterBackground()
 {
     cGameUser* session = cGameUser::getInstance();
     if (m_bConnected && session->isInHumanBattle())
-        session->handlePlayerDisconnect();
+        session->handlePlayerAway();
     cProfiler::getInstance()->m_iBackgroundTime = now();
 }
 
@@ -252,19 +251,8 @@ void cWebSocket::enterForeground()
 // ---------------------------------------------------------------------------------------------
 // Tick
 
-void cWebSocket::onUpdate(eng::Node* layer)
+void cWebSocket::onUpdate()
 {
-    cProfiler* profile = cProfiler::getInstance();
-    if (profile->m_bInvitePending) {
-        profile->m_bInvitePending = false;
-        if (!profile->m_bInviteShown && layer) {
-            const cGameUser* session = cGameUser::getInstance();
-            const std::string name = session->m_pOtherUser ? session->m_pOtherUser->m_strName : std::string();
-            if (cSessionScreens* screens = session->screens())
-                if (eng::RefPtr<eng::Node> dialog = screens->createInviteDialog(name))
-                    layer->addChild(std::move(dialog), 9999);
-        }
-    }
     executePing();
 }
 
@@ -284,7 +272,7 @@ void cWebSocket::checkTimeOut()
 {
     const int64_t t = now();
     if (t - m_iLastReceiveTime > SILENCE_MS)
-        cProfiler::getInstance()->m_bConnectionLost = true;
+        cGameUser::getInstance()->m_bLinkDropped = true;
     m_iLastReceiveTime = t;
 }
 
@@ -295,9 +283,8 @@ void cWebSocket::onOpen(eng::WebSocketClient&)
 {
     updateServerLinks("");
     m_bConnected = true;
-    cProfiler* profile = cProfiler::getInstance();
-    profile->m_bConnectionLost = false;
-    profile->m_iBackgroundTime = 0;
+    cGameUser::getInstance()->m_bLinkDropped = false;
+    cProfiler::getInstance()->m_iBackgroundTime = 0;
     m_iLastReceiveTime = now();
     cGameUser::getInstance()->handleLogIn();
 }
@@ -341,7 +328,7 @@ void cWebSocket::handleClose(eng::WebSocketClient* ws)
     }
     m_bWaitingReply = false;
     m_bConnected = false;
-    profile->m_bConnectionLost = true;
+    cGameUser::getInstance()->m_bLinkDropped = true;
     if (ws) {
         if (m_pSocket == ws)
             m_pSocket = nullptr;

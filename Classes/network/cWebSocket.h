@@ -15,10 +15,6 @@
 #include <string>
 #include <vector>
 
-namespace eng {
-class Node;
-}
-
 class cWebSocket : public eng::WebSocketDelegate {
 public:
     /// The built-in server list: the server the desktop game starts beside itself.
@@ -27,7 +23,7 @@ public:
     static constexpr const char* KEY_SERVER_LINKS = "server_links";
     /// Ticks without a send after which a keep-alive (or, when not connected, a retry) is due.
     static constexpr int PING_TICKS = 1200;
-    /// More than this many ms between two received frames raises the connection-lost flag.
+    /// More than this many ms between two received frames tells the session the link dropped.
     static constexpr int64_t SILENCE_MS = 30'999;
     /// A close more than this long after going to the background restarts the walk.
     static constexpr int64_t BACKGROUND_RESET_MS = 60'999;
@@ -83,8 +79,8 @@ public:
     /// logged out.
     void enterForeground();
 
-    /// The per-frame step, with the layer of the screen showing (may be null).
-    void onUpdate(eng::Node* layer);
+    /// The per-frame step (keep-alive and retry); the session's frame step runs it.
+    void onUpdate();
     /// Keep-alive and retry counter.
     void executePing();
     /// Silence detection after each received frame.

@@ -8,7 +8,6 @@
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "network/cUser.h"
-#include "network/cWebSocket.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/core/Clock.h"
@@ -56,8 +55,7 @@ bool Scene_LeaderBoard::init()
     align("imgBoard", 5, 2);
     align("imgBoardInput", 5, 2);
     align("imgBanner", 5, 1);
-    align("btnBack", 6, 3);
-    align("btnDialogBack", 6, 3);
+    align("btnBack", 6, 1); // the top-right corner
 
     if (eng::Node* input = find("imgBoardInput")) {
         m_pNameBox = eng::TextField::create({300, 30}, cUtils::getText("TXT_INPUT_NAME"), NAME_LENGTH);
@@ -70,6 +68,9 @@ bool Scene_LeaderBoard::init()
         // Inside the frame of the dialog, over the field's border in the layout.
         m_pNameBox->setPosition(110, 175);
         m_pNameBox->setOnReturn([this](const std::string&) { confirmName(); });
+        m_pNameBox->setOnChanged([this](const std::string& text) {
+            eng::ui::setText(getRoot(), "bmlNameLeft", cUtils::charactersLeftText(text, NAME_LENGTH));
+        });
         m_pNameBox->setVisible(false);
         input->addChild(m_pNameBox, 99999);
     }
@@ -94,7 +95,7 @@ void Scene_LeaderBoard::onEnter()
 {
     cScreen::onEnter();
     cGameUser::getInstance()->m_pLeaderBoard = this;
-    m_bConnected = cWebSocket::getInstance()->m_bConnected;
+    m_bConnected = cGameUser::getInstance()->link().connected;
     // A player without a name is asked for one first.
     if (m_bConnected && cProfiler::getInstance()->m_strUserName.empty())
         showPanelInputName(true);
@@ -116,19 +117,21 @@ void Scene_LeaderBoard::setTab(const char* button, const char* label, bool selec
     kdx::kdxUtils::setTextureButton(getRoot(), button, selected ? "button_blue.png" : "button_yellow.png", "", "");
     if (eng::Node* l = find(label))
         l->setColor(selected ? WHITE : BROWN);
+    // The chosen tab stands out: blue, white text, a size larger; the others step back a little.
+    if (eng::Node* tab = find(button)) {
+        if (m_fTabScale < 0)
+            m_fTabScale = tab->getScaleX();
+        tab->setScale(selected ? m_fTabScale * SELECTED_TAB_GROWTH : m_fTabScale);
+        tab->setColor(selected ? WHITE : eng::Color3B{225, 225, 225});
+    }
 }
 
 void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
 {
     m_iBoard = board == BOARD_CAMPAIGN || board == BOARD_DAILY ? board : BOARD_BATTLE;
-    if (eng::Node* l = find("bmlCampaign"))
-        l->setColor(m_iBoard == BOARD_CAMPAIGN ? WHITE : BROWN);
-    if (eng::Node* l = find("bmlBattle"))
-        l->setColor(m_iBoard == BOARD_BATTLE ? WHITE : BROWN);
-    if (eng::Node* l = find("bmlDailyBoard"))
-        l->setColor(m_iBoard == BOARD_DAILY ? WHITE : BROWN);
-    kdx::kdxUtils::setTextureButton(
-        getRoot(), "btnDailyBoard", m_iBoard == BOARD_DAILY ? "button_blue.png" : "button_yellow.png", "", "");
+    setTab("btnCampaign", "bmlCampaign", m_iBoard == BOARD_CAMPAIGN);
+    setTab("btnBattle", "bmlBattle", m_iBoard == BOARD_BATTLE);
+    setTab("btnDailyBoard", "bmlDailyBoard", m_iBoard == BOARD_DAILY);
 
     const char* periodTabs[][2] = {{"btnDaily", "TXT_LEADERBOARD_DAILY"}, {"btnWeekly", "TXT_LEADERBOARD_WEEKLY"},
         {"btnMonthly", "TXT_LEADERBOARD_MONTHLY"}, {"btnAllTime", "TXT_LEADERBOARD_ALL"}};
@@ -139,15 +142,10 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
                 tab->setVisible(true);
             setTab(periodTabs[p][0], periodTabs[p][1], p == m_iPeriod);
         }
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_blue.png", "", "");
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnBattle", "button_yellow.png", "", "");
     } else {
         for (const auto& tab : periodTabs)
             if (eng::Node* t = find(tab[0]))
                 t->setVisible(false);
-        kdx::kdxUtils::setTextureButton(getRoot(), "btnCampaign", "button_yellow.png", "", "");
-        kdx::kdxUtils::setTextureButton(
-            getRoot(), "btnBattle", m_iBoard == BOARD_BATTLE ? "button_blue.png" : "button_yellow.png", "", "");
     }
     showDay();
     if (m_pList)
@@ -175,7 +173,7 @@ void Scene_LeaderBoard::showDay()
 void Scene_LeaderBoard::sendRequest()
 {
     cGameUser* session = cGameUser::getInstance();
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     // While the connection is being made (or made again) the request waits for the login: a
     // request before it would be refused by the server and never answered.
     if (connected && !session->m_bLoggedIn)
@@ -195,7 +193,7 @@ void Scene_LeaderBoard::sendRequest()
 
 void Scene_LeaderBoard::showState()
 {
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "TXT_LEADERBOARD_CONNECT_ERROR", !connected);
     if (eng::Node* rename = find("btnRename"))
         rename->setVisible(connected);
@@ -391,7 +389,7 @@ void Scene_LeaderBoard::onBackKey()
 
 void Scene_LeaderBoard::onFrame(float)
 {
-    const bool connected = cWebSocket::getInstance()->m_bConnected;
+    const bool connected = cGameUser::getInstance()->link().connected;
     if (connected != m_bConnected) {
         m_bConnected = connected;
         if (!connected) {

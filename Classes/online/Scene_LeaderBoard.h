@@ -50,9 +50,10 @@ public:
         {"bmlYourNo", cWidgetUse::BitmapLabel},
         {"bmlError", cWidgetUse::BitmapLabel},
         {"bmlNameError", cWidgetUse::BitmapLabel},
+        {"bmlNameLeft", cWidgetUse::BitmapLabel},
     };
-    static constexpr std::string_view TEXTS[] = {"TXT_INPUT_NAME", "TXT_NAME_EMPTY", "TXT_NAME_REFUSED",
-        "TXT_LEADERBOARD_NO_ANSWER", "TXT_LEADERBOARD_NO_RESULTS"};
+    static constexpr std::string_view TEXTS[] = {"TXT_NAME_LEFT", "TXT_INPUT_NAME", "TXT_NAME_EMPTY",
+        "TXT_NAME_REFUSED", "TXT_LEADERBOARD_NO_ANSWER", "TXT_LEADERBOARD_NO_RESULTS"};
     static constexpr std::string_view ANIMATIONS[] = {"animWait/animWait.ExportJson"};
 
     /// Boards.
@@ -106,9 +107,12 @@ private:
     void showState();
     /// Confirms the name in the box.
     void confirmName();
+    /// Shows a tab as the chosen one or not.
     void setTab(const char* button, const char* label, bool selected);
     /// The day of the day board on show, and its arrows (none beyond today or the sixth day back).
     void showDay();
+    static constexpr float SELECTED_TAB_GROWTH = 1.06f;
+    float m_fTabScale = -1; ///< the tabs' scale in the layout
 
     eng::RefPtr<eng::anim::Armature> m_pWaitAnim; ///< shown while a list is awaited
     eng::RefPtr<eng::ui::ScrollView> m_pList; ///< the 100 lines

@@ -6,7 +6,7 @@
 #include "campaign/cRMSGame.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
-#include "network/cWebSocket.h"
+#include "network/cGameUser.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
 
@@ -21,7 +21,31 @@ bool Scene_Logo::init()
     align("imgLogo", 5, 2);
     align("bmlStatus", 5, 3);
     m_iStartTime = kdx::System::currentTimeMillis();
+    enableTouches(true); // a click skips the logo
     return true;
+}
+
+bool Scene_Logo::onTouchBegan(const eng::Touch&)
+{
+    return true;
+}
+
+void Scene_Logo::onTouchEnded(const eng::Touch&)
+{
+    skip();
+}
+
+void Scene_Logo::onKeyReleased(eng::KeyCode)
+{
+    skip();
+}
+
+void Scene_Logo::skip()
+{
+    // Only once the settings are in: the main menu needs them. A country answer still awaited
+    // is read when it comes, as after a lookup that outlasts the logo.
+    if (m_bSettingsLoaded)
+        m_bSkipped = true;
 }
 
 void Scene_Logo::onEnter()
@@ -40,15 +64,16 @@ void Scene_Logo::onEnter()
         profile->m_strUserId = profile->getPhoneUDIDURL();
         cRMSGame::getInstance()->saveConfig();
     }
-    cWebSocket::getInstance()->connect();
+    cGameUser::getInstance()->openLink();
+    m_bSettingsLoaded = true;
 }
 
 void Scene_Logo::onFrame(float)
 {
     const int64_t t = kdx::System::currentTimeMillis() - m_iStartTime;
-    if (t <= MIN_SHOW_MS)
+    if (!m_bSkipped && t <= MIN_SHOW_MS)
         return;
-    if (!m_bRequestDone && t <= MAX_WAIT_MS)
+    if (!m_bSkipped && !m_bRequestDone && t <= MAX_WAIT_MS)
         return;
     if (m_bLeaving)
         return;

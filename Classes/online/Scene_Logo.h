@@ -1,7 +1,8 @@
 // The start-up screen: the maker's logo for at least three seconds while the settings are
 // loaded, the country is asked of the web service once per install (it chooses the language),
 // the player gets a user id and the connection to the game server is opened; then the saved
-// progress is loaded, the title music drawn and the main menu opened.
+// progress is loaded, the title music drawn and the main menu opened. A click or a key once the
+// settings are loaded goes to the main menu at once.
 #pragma once
 
 #include "app/cScreen.h"
@@ -42,6 +43,10 @@ public:
     int64_t m_iEnterTime = 0; ///< ms, when the screen was entered
     int64_t m_iStartTime = 0; ///< ms, when the screen was built; the waits count from here
 
+    bool onTouchBegan(const eng::Touch& touch) override;
+    void onTouchEnded(const eng::Touch& touch) override;
+    void onKeyReleased(eng::KeyCode key) override;
+
 protected:
     void onFrame(float dt) override;
 
@@ -49,5 +54,9 @@ private:
     /// Shows why the lookup failed (the screen is still on show for a moment).
     void showLookupError(const std::string& why);
 
+    void skip();
+
     bool m_bLeaving = false; ///< the main menu has been asked for
+    bool m_bSettingsLoaded = false; ///< onEnter has read the settings
+    bool m_bSkipped = false; ///< a click or a key asked to go on
 };

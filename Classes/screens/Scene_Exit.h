@@ -12,6 +12,8 @@ public:
     };
 
     bool init() override;
+    /// Enter answers the question "Yes".
+    std::vector<std::string> defaultButtons() const override { return {"btnExit"}; }
 
 protected:
     bool onButton(const std::string& name) override;

@@ -17,9 +17,12 @@
 bool Scene_Help::init()
 {
     m_iPage = 1;
-    // The pages are drawn for the design screen as they are: no fitting here.
+    // The pages are drawn for the design screen and stay centred on a window of another shape.
     if (!initScreen(LAYOUT, Localize::Full))
         return false;
+    // The title and the way back keep to the top; the rest stays centred.
+    align("imgBanner", 5, 1);
+    align("btnBack", 6, 1);
     eng::platformShell().hideBanner();
     m_iTheme = cProfiler::getInstance()->m_iThemeId;
 

@@ -17,6 +17,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UiHelpers.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace {
 
 /// A battle leaves its own board and rule number in the board engine. Before the campaign is
@@ -59,10 +63,13 @@ bool Scene_MainMenu::init()
     align("imgTitle", 5, 1);
     fitPanel("pnContinue");
     align("imgConfirmDialog", 5, 2);
-    align("btnBattle", 6, 3);
-    align("btnCampaign", 6, 3);
-    align("btnDaily", 6, 3);
-    align("imgStreak", 6, 3);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
+    // The row of icon buttons keeps to the bottom corners; Play, Battle, Daily and the streak
+    // stay centred.
+    for (const char* name : {"btnOption", "btnFanpage", "bntExit"})
+        align(name, 4, 3);
+    for (const char* name : {"btnCampaign", "btnLeaderBoard", "btnTheme", "btnHelp"})
+        align(name, 6, 3);
     kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlStreak", cDailyRun::instance().streak());
     eng::ui::setPicture(getRoot(), "imgTitle",
         std::string("gfx/localize/imgTitle_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
@@ -124,6 +131,19 @@ void Scene_MainMenu::startCampaign()
     openScreen(screens::CLASSIC_MODE);
 }
 
+void Scene_MainMenu::askNewGame()
+{
+    const cKovalo* board = cKovalo::getInstance();
+    std::string text = cUtils::getText("TXT_NEW_GAME_QUESTION");
+    for (const auto& [mark, value] : {std::pair<std::string_view, int>{"{level}", board->m_iLevel},
+             std::pair<std::string_view, int>{"{score}", board->m_iScore}})
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), std::to_string(value));
+    eng::ui::setText(getRoot(), "TXT_NEW_GAME_QUESTION", text);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
+    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", true);
+}
+
 void Scene_MainMenu::playAndSave()
 {
     openScreen(screens::CLASSIC_MODE);
@@ -151,8 +171,13 @@ bool Scene_MainMenu::onButton(const std::string& name)
             cRMSGame::getInstance()->load();
         playAndSave();
     } else if (name == "btnNewGame") {
+        askNewGame();
+    } else if (name == "btnNewGameYes") {
         cKovalo::getInstance()->resetGame();
         playAndSave();
+    } else if (name == "btnNewGameNo") {
+        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
+        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", true);
     } else if (name == "btnBattle") {
         openScreen(screens::SEARCH);
     } else if (name == "btnDaily") {
@@ -177,7 +202,11 @@ void Scene_MainMenu::onBackKey()
     eng::Node* root = getRoot();
     auto* confirm = find("pnContinue");
     auto* update = find("pnUpdate");
-    if (confirm && confirm->isVisible()) {
+    auto* newGame = find("pnNewGame");
+    if (newGame && newGame->isVisible()) {
+        newGame->setVisible(false);
+        kdx::kdxUtils::setObjectLayoutVisible(root, "pnContinue", true);
+    } else if (confirm && confirm->isVisible()) {
         confirm->setVisible(false);
     } else if (update && update->isVisible()) {
         if (!cProfiler::getInstance()->m_bUpdateForced)

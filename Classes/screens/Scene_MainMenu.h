@@ -30,6 +30,10 @@ public:
         {"imgConfirmDialog", cWidgetUse::Image},
         {"btnContinue", cWidgetUse::Button},
         {"btnNewGame", cWidgetUse::Button},
+        {"pnNewGame", cWidgetUse::Panel},
+        {"btnNewGameYes", cWidgetUse::Button},
+        {"btnNewGameNo", cWidgetUse::Button},
+        {"TXT_NEW_GAME_QUESTION", cWidgetUse::BitmapLabel},
         {"pnUpdate", cWidgetUse::Panel},
         {"btnUpdate", cWidgetUse::Button},
         {"btnClose", cWidgetUse::Button},
@@ -49,5 +53,8 @@ private:
     void startCampaign();
     /// Opens the campaign play scene and saves the progress at once (the continue choices).
     void playAndSave();
+    /// "New game" over a campaign under way: the question again, with the level and score
+    /// that would be lost.
+    void askNewGame();
     void showUpdateNotice();
 };

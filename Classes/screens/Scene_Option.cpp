@@ -6,7 +6,6 @@
 #include "campaign/cRMSGame.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
-#include "network/cWebSocket.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
 
@@ -18,7 +17,7 @@ bool Scene_Option::init()
     if (!initScreen(LAYOUT))
         return false;
     align("imgBanner", 5, 1);
-    align("btnBack", 6, 3);
+    align("btnBack", 6, 1); // the top-right corner
     for (const char* name : {"btnSound", "btnMusic", "btnLanguage", "btnRating"})
         align(name, 5, 2);
     eng::platformShell().hideBanner();
@@ -27,7 +26,7 @@ bool Scene_Option::init()
     // The id is shown as it is when the screen opens; it is not followed while the screen stays.
     kdx::kdxUtils::setObjectBitmapText(
         getRoot(), "bmlID", "ID: " + std::to_string(cGameUser::getInstance()->m_iUserId));
-    if (!cWebSocket::getInstance()->m_bConnected)
+    if (!cGameUser::getInstance()->link().connected)
         kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "bmlID", false);
     return true;
 }

@@ -17,6 +17,9 @@ bool Scene_Theme::init()
 {
     if (!initScreen(LAYOUT))
         return false;
+    // The title and the way back keep to the top; the rest stays centred.
+    align("imgBanner", 5, 1);
+    align("btnBack", 6, 1);
     eng::platformShell().hideBanner();
     m_iTheme = cProfiler::getInstance()->m_iThemeId;
     paintCards();

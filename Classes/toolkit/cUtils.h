@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace eng {
 class Node;
@@ -61,6 +62,10 @@ public:
 
     /// Attaches a copy of `handler` to every button under `root`, root included.
     static void registerTouchHandle(eng::Node* root, const eng::ui::Widget::TouchCallback& handler);
+
+    /// "Characters left: 3" (the text "TXT_NAME_LEFT") for a field of `maxLength` characters
+    /// holding `text`.
+    static std::string charactersLeftText(std::string_view text, std::size_t maxLength);
 
     // --- Clock ------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Node.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
@@ -116,6 +117,16 @@ void cUtils::registerTouchHandle(eng::Node* root, const eng::ui::Widget::TouchCa
         button->addTouchEventListener(handler);
     for (const auto& child : root->getChildren())
         registerTouchHandle(child.get(), handler);
+}
+
+std::string cUtils::charactersLeftText(std::string_view text, std::size_t maxLength)
+{
+    const std::size_t used = eng::utf8::length(text);
+    const std::size_t left = used < maxLength ? maxLength - used : 0;
+    std::string out = getText("TXT_NAME_LEFT");
+    if (const auto at = out.find("{n}"); at != std::string::npos)
+        out.replace(at, 3, std::to_string(left));
+    return out;
 }
 
 int64_t cUtils::currentTimeMillis()

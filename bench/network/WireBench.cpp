@@ -7,11 +7,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "network/cProtocol.h"
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
+
+namespace cmd = wire::cmd;
+namespace key = wire::key;
+namespace status = wire::status;
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -50,10 +55,10 @@ std::vector<std::vector<uint8_t>> makeSheets()
         texts.push_back("item_" + std::to_string(r * 7));
     for (int s = 0; s < 5; ++s) {
         cMessage sheet;
-        sheet.addShort(9000, 100);
-        sheet.addShort(9001, 10);
+        sheet.addShort(wire::sheet::ROWS, 100);
+        sheet.addShort(wire::sheet::COLUMNS, 10);
         for (int c = 0; c < 10; ++c)
-            sheet.addByte(10000 + c, c % 2 == 0 ? 1 : 0);
+            sheet.addByte(wire::sheet::COLUMN_TYPE_FIRST + c, c % 2 == 0 ? 1 : 0);
         for (int c = 0; c < 10; ++c) {
             if (c % 2 == 0) {
                 std::vector<int32_t> ints(100);
@@ -72,11 +77,11 @@ std::vector<std::vector<uint8_t>> makeSheets()
 void addHeader(cMessage& m, int command)
 {
     cMessage header;
-    header.addShort(-992, 0);
-    header.addShort(-999, command);
-    header.addInt(-993, 12);
-    header.addInt(-998, 1234);
-    m.addBinary(-1000, header.data(), header.dataOutputLen());
+    header.addShort(key::STATUS, status::OK);
+    header.addShort(key::COMMAND, command);
+    header.addInt(key::SEQUENCE, 12);
+    header.addInt(key::USER_ID, 1234);
+    m.addBinary(key::HEADER, header.data(), header.dataOutputLen());
 }
 
 void report(benchmark::State& state, long allocations, long bytes, std::size_t wireBytes, std::size_t plainBytes)
@@ -98,13 +103,14 @@ void BM_LoginReplyWithFiveSheets(benchmark::State& state)
     for (auto _ : state) {
         cMessage reply;
         for (int s = 0; s < 5; ++s)
-            reply.addBinary(-31000 + s, sheets[std::size_t(s)].data(), int32_t(sheets[std::size_t(s)].size()));
-        addHeader(reply, 1);
+            reply.addBinary(
+                key::SHEET_FIRST + s, sheets[std::size_t(s)].data(), int32_t(sheets[std::size_t(s)].size()));
+        addHeader(reply, cmd::LOGIN);
         cCompress::gzip(reply.data(), std::size_t(reply.dataOutputLen()), gz);
         cCompress::inflate(gz.data(), gz.size(), plain);
         cMessage body(plain.data(), int32_t(plain.size()));
-        cMessage header(body.getBinary(-1000), body.getLength(-1000));
-        benchmark::DoNotOptimize(header.getShort(-999));
+        cMessage header(body.getBinary(key::HEADER), body.getLength(key::HEADER));
+        benchmark::DoNotOptimize(header.getShort(key::COMMAND));
         store.clear();
         store.dataMapping(plain.data(), int32_t(plain.size()));
         benchmark::DoNotOptimize(store.getInt(4, 99, 8));
@@ -124,16 +130,17 @@ void BM_BattleTurn(benchmark::State& state)
         cMessage turn;
         const uint8_t pair[] = {1, 2, 1, 5};
         const uint8_t path[] = {5, 1, 5, 0, 2, 0, 2, 1};
-        turn.addBinary(1003, pair, 4);
-        turn.addBinary(1009, path, 8);
-        turn.addShort(1005, 12);
-        turn.addShort(1006, 10);
-        addHeader(turn, 25);
+        turn.addBinary(key::PAIR, pair, 4);
+        turn.addBinary(key::PATH, path, 8);
+        turn.addShort(key::OWN_SCORE, 12);
+        turn.addShort(key::RIVAL_SCORE, 10);
+        addHeader(turn, cmd::BATTLE_TURN);
         cCompress::gzip(turn.data(), std::size_t(turn.dataOutputLen()), gz);
         cCompress::inflate(gz.data(), gz.size(), plain);
         cMessage body(plain.data(), int32_t(plain.size()));
-        cMessage header(body.getBinary(-1000), body.getLength(-1000));
-        benchmark::DoNotOptimize(header.getShort(-999) + body.getShort(1005) + body.getBinary(1003)[0]);
+        cMessage header(body.getBinary(key::HEADER), body.getLength(key::HEADER));
+        benchmark::DoNotOptimize(
+            header.getShort(key::COMMAND) + body.getShort(key::OWN_SCORE) + body.getBinary(key::PAIR)[0]);
         wire = gz.size();
         size = plain.size();
     }

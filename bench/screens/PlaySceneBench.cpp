@@ -1,5 +1,7 @@
 // The campaign play scene at 800 x 480 with a full board (72 tiles), through SDL's software
-// renderer: 600 frames drawn, and 600 frames updated without drawing. In the same run the same
+// renderer: 600 frames drawn, 600 frames drawn on a sliding level with a pair taken every ninth
+// frame (so that tiles are always on their way to new cells, and the frame of each pair does its
+// work), and 600 frames updated without drawing. In the same run the same
 // pictures (the background and the 72 tiles) are drawn with bare SDL calls on a surface of the
 // same size, the floor no engine can beat. Each reports the median and the 99th percentile of
 // its frame times in microseconds (counters median_us and p99_us).
@@ -47,7 +49,8 @@ void report(benchmark::State& state, std::vector<double>& us)
 /// with no server to reach.
 class PlayScene {
 public:
-    PlayScene()
+    /// A fresh deal of `level`, its card already gone.
+    explicit PlayScene(int level = 1)
     {
         eng::SettingsStore& settings = eng::SettingsStore::getInstance();
         settings.open(m_harness.dataFolder() / "settings.xml");
@@ -55,19 +58,53 @@ public:
         registerGameScreens();
         cGameHost::install();
         cKovalo::resetInstance();
-        cKovalo::getInstance()->resetGame();
+        deal(level);
         m_harness.runScene(cScreenRegistry::create(screens::CLASSIC_MODE));
+        ringTap(); // the level card goes
     }
     ~PlayScene() { eng::SettingsStore::getInstance().clear(); }
 
     /// One frame of 1/60 s: the clock moves, then update and (with a renderer) drawing.
     void frame() { m_harness.step(1); }
+    /// Taps the two tiles of the board's hint pair (they go, the rest slide); false on a board
+    /// without a pair.
+    bool takePair()
+    {
+        cKovalo* board = cKovalo::getInstance();
+        if (board->isEnd(board->m_arrMap))
+            return false;
+        tapCell(board->m_iHintRow1, board->m_iHintCol1);
+        tapCell(board->m_iHintRow2, board->m_iHintCol2);
+        return true;
+    }
+    /// The level dealt again in the scene on show.
+    void redeal(int level)
+    {
+        deal(level);
+        m_harness.runScene(cScreenRegistry::create(screens::CLASSIC_MODE));
+        ringTap();
+    }
     void drawWith(eng::Renderer* renderer) { eng::Director::getInstance().setRenderer(renderer); }
     int tiles() const { return cKovalo::getInstance()->countTiles(); }
     /// Seconds left in the level: the updates did count the time.
     int timeLeft() const { return cKovalo::getInstance()->m_iTime; }
 
 private:
+    static void deal(int level)
+    {
+        cKovalo* board = cKovalo::getInstance();
+        board->m_iGameState = 1; // the one before it won: setNewGame deals this one
+        board->m_iLevel = level - 1;
+        board->setNewGame();
+    }
+    void tapCell(int row, int col)
+    {
+        const cKovalo* board = cKovalo::getInstance();
+        m_harness.touch(float(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
+            float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2));
+    }
+    void ringTap() { tapCell(0, 0); }
+
     eng::Harness m_harness;
 };
 
@@ -99,6 +136,40 @@ void BM_PlaySceneFrame(benchmark::State& state)
     scene.drawWith(&renderer);
     std::vector<double> us = timeFrames(state, scene);
     state.counters["tiles"] = scene.tiles();
+    report(state, us);
+}
+
+/// Level 2 (the tiles slide to the right): a pair taken every ninth frame, inside the timed
+/// frame, so that the 0.15 s movement of the tiles runs in almost every frame; a board that runs
+/// out of pairs is dealt again between two timed frames.
+void BM_PlaySceneSlidingFrame(benchmark::State& state)
+{
+    constexpr int LEVEL = 2, EVERY = 9;
+    PlayScene scene(LEVEL);
+    eng::OffscreenRenderer renderer(WIDTH, HEIGHT);
+    if (!renderer.isValid()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    scene.drawWith(&renderer);
+    for (int i = 0; i < WARM_UP; ++i)
+        scene.frame();
+    std::vector<double> us;
+    us.reserve(FRAMES);
+    int frame = 0, pairs = 0;
+    for (auto _ : state) {
+        const bool pairFrame = frame++ % EVERY == 0;
+        if (pairFrame && (scene.tiles() < 8 || cKovalo::getInstance()->isEnd(cKovalo::getInstance()->m_arrMap)))
+            scene.redeal(LEVEL);
+        const auto start = Clock::now();
+        if (pairFrame)
+            pairs += scene.takePair();
+        scene.frame();
+        const std::chrono::duration<double> took = Clock::now() - start;
+        state.SetIterationTime(took.count());
+        us.push_back(took.count() * 1e6);
+    }
+    state.counters["pairs"] = pairs;
     report(state, us);
 }
 
@@ -179,6 +250,7 @@ void BM_BareSdlFloor(benchmark::State& state)
 
 BENCHMARK(BM_BareSdlFloor)->Iterations(FRAMES)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaySceneFrame)->Iterations(FRAMES)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaySceneSlidingFrame)->Iterations(FRAMES)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaySceneUpdate)->Iterations(FRAMES)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

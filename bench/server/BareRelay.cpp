@@ -36,7 +36,7 @@ using tcp = net::ip::tcp;
 namespace {
 
 /// The server's read limit and default idle timeout, so that Beast does the same work per frame.
-constexpr std::size_t READ_LIMIT = 1'100'000;
+constexpr std::size_t READ_LIMIT = 4096;
 constexpr auto IDLE_TIMEOUT = std::chrono::seconds(60);
 
 using Frame = std::shared_ptr<const std::vector<uint8_t>>;

@@ -40,6 +40,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "network/cProtocol.h"
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -53,6 +54,10 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+namespace cmd = wire::cmd;
+namespace key = wire::key;
+namespace status = wire::status;
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -98,7 +103,7 @@ public:
     void start();
     void go();
     /// Sends 14: looks for an opponent (or waits to be found).
-    void join() { send(14); }
+    void join() { send(cmd::BATTLE_JOIN); }
     net::io_context& ioc();
     /// Across instances the odd devices look for the even ones, which only wait.
     bool guest() const { return index % 2 == 1; }
@@ -374,8 +379,8 @@ void Player::start()
             }
             self->m_stage = Stage::Login;
             cMessage body;
-            body.addString(2, "0.0.0.1");
-            self->send(1, body);
+            body.addString(key::VERSION, "0.0.0.1");
+            self->send(cmd::LOGIN, body);
         });
     });
 }
@@ -430,9 +435,9 @@ void Player::onFrame()
     cMessage body(m_inflated.data(), int32_t(m_inflated.size()));
     if (m_run.relay)
         return onRelayFrame(body);
-    cMessage header(body.getBinary(-1000), body.getLength(-1000));
-    userId = header.getInt(-998);
-    m_sequence = header.getInt(-993);
+    cMessage header(body.getBinary(key::HEADER), body.getLength(key::HEADER));
+    userId = header.getInt(key::USER_ID);
+    m_sequence = header.getInt(key::SEQUENCE);
     onServerFrame(body, header);
 }
 
@@ -451,7 +456,7 @@ void Player::go()
     }
     if (m_stage == Stage::Paired && m_run.go) {
         m_awaitGo = false;
-        send(15);
+        send(cmd::BATTLE_PLAY);
     } else if (m_stage == Stage::Playing && m_run.moving) {
         m_awaitGo = false;
         firstMove();
@@ -470,18 +475,18 @@ void Player::firstMove()
 
 void Player::onServerFrame(cMessage& body, cMessage& header)
 {
-    const int command = header.getShort(-999);
+    const int command = header.getShort(key::COMMAND);
     switch (command) {
-    case 1:
+    case cmd::LOGIN:
         if (m_stage == Stage::Login) {
             m_stage = Stage::Confirm;
-            send(2);
+            send(cmd::CONFIRM_LOGIN);
         }
         return;
-    case 2:
+    case cmd::CONFIRM_LOGIN:
         if (m_stage != Stage::Confirm)
             return;
-        if (const auto s = header.getStringView(-994))
+        if (const auto s = header.getStringView(key::SESSION))
             m_session = std::string(*s);
         {
             std::lock_guard lock(m_run.idMutex);
@@ -489,7 +494,7 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
         }
         rejoin();
         return;
-    case 14:
+    case cmd::BATTLE_JOIN:
         if (m_stage != Stage::Join)
             return;
         if (m_run.across() && !guest()) {
@@ -497,26 +502,26 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
             return;
         }
         m_stage = Stage::Find;
-        send(29);
+        send(cmd::FIND_OPPONENT);
         return;
-    case 29:
+    case cmd::FIND_OPPONENT:
         if (m_stage == Stage::Find) {
             // Nobody yet: ask again (a paced device does not hammer the server).
             if (m_run.o.paceMs > 0)
                 later(std::min(m_run.o.paceMs, 50));
             else
-                send(29);
+                send(cmd::FIND_OPPONENT);
         }
         return;
-    case 18: {
+    case cmd::ROOM_CHANGED: {
         if (m_stage != Stage::Join && m_stage != Stage::Find)
             return;
         m_timer.cancel();
         m_stage = Stage::Paired;
         if (m_run.across() && guest())
             m_run.guestPaired();
-        cMessage room(body.getBinary(-978), body.getLength(-978));
-        m_host = room.getInt(4) == userId;
+        cMessage room(body.getBinary(key::ROOM), body.getLength(key::ROOM));
+        m_host = room.getInt(wire::room::HOST) == userId;
         if (!m_host)
             return;
         if (m_rounds == 0 && ++m_run.paired == m_run.o.battles)
@@ -525,13 +530,14 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
         go();
         return;
     }
-    case 20: {
+    case cmd::BATTLE_START: {
         if (m_stage != Stage::Paired)
             return;
-        m_board.loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))));
-        m_rule = body.getInt(1001);
-        cMessage room(body.getBinary(-978), body.getLength(-978));
-        const uint8_t* seats = room.getIntArray(6);
+        m_board.loadArrayMap(
+            std::span<const uint8_t>(body.getBinary(key::BOARD), std::size_t(body.getLength(key::BOARD))));
+        m_rule = body.getInt(key::RULE);
+        cMessage room(body.getBinary(key::ROOM), body.getLength(key::ROOM));
+        const uint8_t* seats = room.getIntArray(wire::room::SEATS);
         const int32_t a = cMessage::getInt(seats), b = cMessage::getInt(seats + 4);
         m_opponent = m_run.find(a == userId ? b : a);
         m_stage = Stage::Playing;
@@ -542,9 +548,9 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
         go();
         return;
     }
-    case 25: {
-        const uint8_t* pair = body.getBinary(1003);
-        const bool relayed = pair && body.getLength(1003) >= 4;
+    case cmd::BATTLE_TURN: {
+        const uint8_t* pair = body.getBinary(key::PAIR);
+        const bool relayed = pair && body.getLength(key::PAIR) >= 4;
         if (relayed && m_stage == Stage::Done)
             return heard(pair);
         if (m_stage != Stage::Playing)
@@ -555,14 +561,15 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
         } else {
             m_waiting = false;
             replied();
-            if (!body.hasKey(1000))
+            if (!body.hasKey(key::BOARD))
                 apply(m_lastPair.data());
             else
                 ++m_arena.boardsBack;
         }
-        if (body.hasKey(1000))
-            m_board.loadArrayMap(std::span<const uint8_t>(body.getBinary(1000), std::size_t(body.getLength(1000))));
-        if (body.hasKey(1004))
+        if (body.hasKey(key::BOARD))
+            m_board.loadArrayMap(
+                std::span<const uint8_t>(body.getBinary(key::BOARD), std::size_t(body.getLength(key::BOARD))));
+        if (body.hasKey(key::CLEARED))
             return roundOver();
         if (!relayed)
             later(m_run.o.paceMs);
@@ -577,8 +584,8 @@ void Player::onServerFrame(cMessage& body, cMessage& header)
 
 void Player::onRelayFrame(cMessage& body)
 {
-    const uint8_t* pair = body.getBinary(1003);
-    if (!pair || body.getLength(1003) < 4)
+    const uint8_t* pair = body.getBinary(key::PAIR);
+    if (!pair || body.getLength(key::PAIR) < 4)
         return;
     if (pair[0] != seat()) {
         heard(pair);
@@ -662,7 +669,7 @@ void Player::later(int ms)
 {
     if (ms <= 0) {
         if (m_stage == Stage::Find)
-            send(29);
+            send(cmd::FIND_OPPONENT);
         else
             move();
         return;
@@ -672,7 +679,7 @@ void Player::later(int ms)
         if (ec)
             return;
         if (self->m_stage == Stage::Find)
-            self->send(29);
+            self->send(cmd::FIND_OPPONENT);
         else
             self->move();
     });
@@ -696,13 +703,13 @@ void Player::move()
         m_lastPair = {uint8_t(m_board.m_iHintRow1), uint8_t(m_board.m_iHintCol1), uint8_t(m_board.m_iHintRow2),
             uint8_t(m_board.m_iHintCol2)};
     }
-    body.addBinary(1003, m_lastPair.data(), 4);
+    body.addBinary(key::PAIR, m_lastPair.data(), 4);
     m_waiting = true;
     {
         std::lock_guard lock(sentMutex);
         sent.emplace_back(m_lastPair, Clock::now());
     }
-    send(25, body);
+    send(cmd::BATTLE_TURN, body);
 }
 
 struct Result {
@@ -734,9 +741,10 @@ Result runOnce(const Options& o, bool relay)
     const std::string program = relay ? o.relay : o.server;
     std::vector<std::string> extra;
     if (!relay)
-        // Every device is a new player from 127.0.0.1: no bound on new players per address.
+        // Every device is a new player from 127.0.0.1: no bound on new players or connections
+        // per address.
         extra = {"--max-connections", std::to_string(2 * o.battles + 100), "--battle-seconds", "600",
-            "--new-players-per-minute", "0"};
+            "--new-players-per-minute", "0", "--max-connections-per-address", "0"};
     std::unique_ptr<load::ChildServer> child;
     if (o.servers.empty()) {
         child = std::make_unique<load::ChildServer>(

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "network/cProtocol.h"
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,10 @@
 #include <utility>
 #include <vector>
 
+namespace cmd = wire::cmd;
+namespace key = wire::key;
+namespace status = wire::status;
+
 extern char** environ;
 
 namespace load {
@@ -36,12 +41,12 @@ inline std::shared_ptr<std::vector<uint8_t>> deviceFrame(
     cMessage& body, int command, int32_t userId, int32_t sequence, const std::string& session)
 {
     cMessage header;
-    header.addShort(-999, command);
+    header.addShort(key::COMMAND, command);
     if (userId > 0)
-        header.addInt(-998, userId);
-    header.addInt(-993, sequence);
-    header.addString(-994, session);
-    body.addBinary(-1000, header.data(), header.dataOutputLen());
+        header.addInt(key::USER_ID, userId);
+    header.addInt(key::SEQUENCE, sequence);
+    header.addString(key::SESSION, session);
+    body.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     auto out = std::make_shared<std::vector<uint8_t>>();
     cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), *out);
     return out;

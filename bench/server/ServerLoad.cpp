@@ -18,6 +18,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "network/cProtocol.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace cmd = wire::cmd;
+namespace key = wire::key;
+namespace status = wire::status;
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -48,8 +53,8 @@ struct Options {
 std::shared_ptr<std::vector<uint8_t>> frame(int command, int32_t userId, int32_t sequence, const std::string& session)
 {
     cMessage body;
-    if (command == 1)
-        body.addString(2, "0.0.0.1");
+    if (command == cmd::LOGIN)
+        body.addString(key::VERSION, "0.0.0.1");
     return load::deviceFrame(body, command, userId, sequence, session);
 }
 
@@ -125,7 +130,7 @@ void Device::start(const tcp::endpoint& ep)
             beast::error_code ignored;
             self->m_ws.next_layer().set_option(tcp::no_delay(true), ignored);
             self->m_stage = 1;
-            self->send(1);
+            self->send(cmd::LOGIN);
             self->read();
         });
     });
@@ -143,7 +148,7 @@ void Device::send(int command)
 void Device::keepAlive()
 {
     if (m_stage == 3 && !m_failed)
-        send(0);
+        send(cmd::KEEP_ALIVE);
 }
 
 void Device::read()
@@ -163,21 +168,21 @@ void Device::onFrame()
     if (!cCompress::inflate(static_cast<const uint8_t*>(data.data()), data.size(), m_inflated))
         return fail();
     cMessage body(m_inflated.data(), int32_t(m_inflated.size()));
-    cMessage header(body.getBinary(-1000), body.getLength(-1000));
-    m_userId = header.getInt(-998);
-    m_sequence = header.getInt(-993);
-    const int command = header.getShort(-999);
-    if (m_stage == 1 && command == 1) {
+    cMessage header(body.getBinary(key::HEADER), body.getLength(key::HEADER));
+    m_userId = header.getInt(key::USER_ID);
+    m_sequence = header.getInt(key::SEQUENCE);
+    const int command = header.getShort(key::COMMAND);
+    if (m_stage == 1 && command == cmd::LOGIN) {
         m_stage = 2;
-        send(2);
-    } else if (m_stage == 2 && command == 2) {
-        if (const auto s = header.getStringView(-994))
+        send(cmd::CONFIRM_LOGIN);
+    } else if (m_stage == 2 && command == cmd::CONFIRM_LOGIN) {
+        if (const auto s = header.getStringView(key::SESSION))
             m_session = std::string(*s);
         m_stage = 3;
         ++m_load.loggedIn;
         m_load.lastLogin = Clock::now();
         m_load.startMore();
-    } else if (m_stage == 3 && command == 0) {
+    } else if (m_stage == 3 && command == cmd::KEEP_ALIVE) {
         ++m_load.keepAliveReplies;
     }
 }
@@ -239,9 +244,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", limit, o.connections);
         return 1;
     }
-    // Every connection is a new player from 127.0.0.1: no bound on new players per address.
-    std::vector<std::string> settings
-        = {"--max-connections", std::to_string(o.connections + 100), "--new-players-per-minute", "0"};
+    // Every connection is a new player from 127.0.0.1: no bound on new players or connections
+    // per address.
+    std::vector<std::string> settings = {"--max-connections", std::to_string(o.connections + 100),
+        "--new-players-per-minute", "0", "--max-connections-per-address", "0"};
     if (!o.database.empty())
         settings.insert(settings.end(), {"--database", o.database});
     load::ChildServer server(o.server, settings);

@@ -11,11 +11,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "network/cProtocol.h"
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace cmd = wire::cmd;
+namespace key = wire::key;
+namespace status = wire::status;
 
 namespace {
 
@@ -38,11 +43,11 @@ struct Link final : srv::Link {
 std::vector<uint8_t> frame(int command, int32_t userId, cMessage& body)
 {
     cMessage header;
-    header.addShort(-999, command);
+    header.addShort(key::COMMAND, command);
     if (userId > 0)
-        header.addInt(-998, userId);
-    header.addString(-994, "-1");
-    body.addBinary(-1000, header.data(), header.dataOutputLen());
+        header.addInt(key::USER_ID, userId);
+    header.addString(key::SESSION, "-1");
+    body.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     std::vector<uint8_t> out;
     cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), out);
     return out;
@@ -99,21 +104,21 @@ struct Bench {
         p.link.keep = true;
         p.id = service->opened(p.link);
         cMessage body;
-        body.addString(2, "1.0.0");
-        send(p, frame(1, -1, body));
-        send(p, frame(2, -1));
+        body.addString(key::VERSION, "1.0.0");
+        send(p, frame(cmd::LOGIN, -1, body));
+        send(p, frame(cmd::CONFIRM_LOGIN, -1));
         cMessage reply(p.link.last.data(), int32_t(p.link.last.size()));
-        cMessage header(reply.getBinary(-1000), reply.getLength(-1000));
-        p.userId = header.getInt(-998);
+        cMessage header(reply.getBinary(key::HEADER), reply.getLength(key::HEADER));
+        p.userId = header.getInt(key::USER_ID);
     }
 
     /// Pairs a and b and starts their battle (a hosts).
     void start()
     {
-        send(a, frame(14, a.userId));
-        send(b, frame(14, b.userId));
-        send(b, frame(29, b.userId));
-        send(a, frame(15, a.userId));
+        send(a, frame(cmd::BATTLE_JOIN, a.userId));
+        send(b, frame(cmd::BATTLE_JOIN, b.userId));
+        send(b, frame(cmd::FIND_OPPONENT, b.userId));
+        send(a, frame(cmd::BATTLE_PLAY, a.userId));
     }
 };
 
@@ -125,7 +130,8 @@ std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
     cKovalo mirror{cRand48(0)};
     {
         cMessage start(bench.a.link.last.data(), int32_t(bench.a.link.last.size()));
-        mirror.loadArrayMap(std::span<const uint8_t>(start.getBinary(1000), std::size_t(start.getLength(1000))));
+        mirror.loadArrayMap(
+            std::span<const uint8_t>(start.getBinary(key::BOARD), std::size_t(start.getLength(key::BOARD))));
     }
     for (int turn = 0; turn < 200; ++turn) {
         const bool byA = turn % 2 == 0;
@@ -136,17 +142,17 @@ std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
         const uint8_t pair[4] = {uint8_t(mirror.m_iHintRow1), uint8_t(mirror.m_iHintCol1), uint8_t(mirror.m_iHintRow2),
             uint8_t(mirror.m_iHintCol2)};
         cMessage body;
-        body.addBinary(1003, pair, 4);
-        turns.emplace_back(byA, frame(25, mover.userId, body));
+        body.addBinary(key::PAIR, pair, 4);
+        turns.emplace_back(byA, frame(cmd::BATTLE_TURN, mover.userId, body));
         bench.send(mover, turns.back().second);
         cMessage relayed(other.link.last.data(), int32_t(other.link.last.size()));
         mirror.m_arrMap[pair[0]][pair[1]]->m_iState = 2;
         mirror.m_arrMap[pair[2]][pair[3]]->m_iState = 2;
         mirror.fixMatrix(mirror.m_arrMap, 10);
-        if (relayed.hasKey(1000))
+        if (relayed.hasKey(key::BOARD))
             mirror.loadArrayMap(
-                std::span<const uint8_t>(relayed.getBinary(1000), std::size_t(relayed.getLength(1000))));
-        if (relayed.hasKey(1004))
+                std::span<const uint8_t>(relayed.getBinary(key::BOARD), std::size_t(relayed.getLength(key::BOARD))));
+        if (relayed.hasKey(key::CLEARED))
             break;
     }
     bench.a.link.keep = bench.b.link.keep = false;
@@ -170,10 +176,10 @@ void BM_BattleTurn(benchmark::State& state)
         for (int i = 0; i < battles; ++i) {
             Player& host = *players[std::size_t(2 * i)];
             Player& guest = *players[std::size_t(2 * i + 1)];
-            bench.send(host, frame(14, host.userId));
-            bench.send(guest, frame(14, guest.userId));
-            bench.send(guest, frame(29, guest.userId));
-            bench.send(host, frame(15, host.userId));
+            bench.send(host, frame(cmd::BATTLE_JOIN, host.userId));
+            bench.send(guest, frame(cmd::BATTLE_JOIN, guest.userId));
+            bench.send(guest, frame(cmd::FIND_OPPONENT, guest.userId));
+            bench.send(host, frame(cmd::BATTLE_PLAY, host.userId));
         }
     };
     std::size_t next = turns.size();
@@ -199,8 +205,9 @@ void BM_BattleTurn(benchmark::State& state)
 void BM_BattleStart(benchmark::State& state)
 {
     Bench bench;
-    const auto join = frame(14, bench.a.userId), joinB = frame(14, bench.b.userId);
-    const auto find = frame(29, bench.b.userId), go = frame(15, bench.a.userId), quit = frame(23, bench.a.userId);
+    const auto join = frame(cmd::BATTLE_JOIN, bench.a.userId), joinB = frame(cmd::BATTLE_JOIN, bench.b.userId);
+    const auto find = frame(cmd::FIND_OPPONENT, bench.b.userId), go = frame(cmd::BATTLE_PLAY, bench.a.userId),
+               quit = frame(cmd::BATTLE_QUIT, bench.a.userId);
     for (auto _ : state) {
         state.PauseTiming();
         bench.send(bench.a, join);
@@ -218,8 +225,8 @@ void BM_Login(benchmark::State& state)
 {
     Bench bench;
     cMessage body;
-    body.addString(2, "1.0.0");
-    const auto one = frame(1, -1, body), two = frame(2, -1);
+    body.addString(key::VERSION, "1.0.0");
+    const auto one = frame(cmd::LOGIN, -1, body), two = frame(cmd::CONFIRM_LOGIN, -1);
     for (auto _ : state) {
         Player p;
         p.link.service = bench.service.get();

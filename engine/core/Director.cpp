@@ -215,6 +215,19 @@ void EventDispatcher::dispatchKey(Scene* scene, KeyCode code, bool pressed)
     }
 }
 
+Node* EventDispatcher::hoverTarget(Scene* scene, Vec2 point)
+{
+    for (const auto& node : frontToBack(scene)) {
+        if (!node->isRunning())
+            continue;
+        for (const auto& l : node->getTouchListeners()) {
+            if (l->isEnabled() && l->onHover && l->onHover(point))
+                return node.get();
+        }
+    }
+    return nullptr;
+}
+
 // --- Director --------------------------------------------------------------------------------
 
 Director& Director::getInstance()
@@ -232,20 +245,55 @@ Director::Director()
 
 Director::~Director() = default;
 
-void Director::setDesignResolution(float width, float height, ResolutionPolicy)
+void Director::setDesignResolution(float width, float height, ResolutionPolicy policy)
 {
     if (width <= 0 || height <= 0) {
         logError("Director: design resolution must be positive");
         return;
     }
     m_designSize = {width, height};
+    m_policy = policy;
+    updateVisibleSize();
     updateContentScale();
 }
 
 void Director::setFrameSize(float width, float height)
 {
     m_frameSize = {width, height};
+    updateVisibleSize();
     updateContentScale();
+}
+
+void Director::updateVisibleSize()
+{
+    m_visibleSize = m_designSize;
+    if (m_policy != ResolutionPolicy::KeepProportions || !(m_frameSize.width > 0) || !(m_frameSize.height > 0))
+        return;
+    // The exact design proportions keep the design size itself, not a size one rounding away.
+    const float wide = m_frameSize.width * m_designSize.height;
+    const float tall = m_frameSize.height * m_designSize.width;
+    if (wide > tall)
+        m_visibleSize.width = m_designSize.height * m_frameSize.width / m_frameSize.height;
+    else if (tall > wide)
+        m_visibleSize.height = m_designSize.width * m_frameSize.height / m_frameSize.width;
+}
+
+Size Director::runningSceneSize() const
+{
+    return m_running ? m_running->getContentSize() : m_visibleSize;
+}
+
+Director::View Director::viewFor(Size sceneSize) const
+{
+    if (m_policy != ResolutionPolicy::KeepProportions || !(sceneSize.width > 0) || !(sceneSize.height > 0)
+        || !(m_frameSize.width > 0) || !(m_frameSize.height > 0))
+        return {m_designSize, {0, 0}};
+    if (sceneSize == m_visibleSize)
+        return {m_visibleSize, {0, 0}};
+    // A scene laid out for an earlier window: the largest uniform fit, centred.
+    const float scale = std::min(m_frameSize.width / sceneSize.width, m_frameSize.height / sceneSize.height);
+    const Size area{m_frameSize.width / scale, m_frameSize.height / scale};
+    return {area, {(area.width - sceneSize.width) / 2, (area.height - sceneSize.height) / 2}};
 }
 
 void Director::setHighResolution(bool allowed)
@@ -294,16 +342,18 @@ void Director::updateContentScale()
 
 Vec2 Director::frameToDesign(Vec2 pixel) const
 {
-    const float fw = m_frameSize.width > 0 ? m_frameSize.width : m_designSize.width;
-    const float fh = m_frameSize.height > 0 ? m_frameSize.height : m_designSize.height;
-    return {pixel.x * m_designSize.width / fw, (fh - pixel.y) * m_designSize.height / fh};
+    const View view = viewFor(runningSceneSize());
+    const float fw = m_frameSize.width > 0 ? m_frameSize.width : view.area.width;
+    const float fh = m_frameSize.height > 0 ? m_frameSize.height : view.area.height;
+    return {pixel.x * view.area.width / fw - view.offset.x, (fh - pixel.y) * view.area.height / fh - view.offset.y};
 }
 
 Vec2 Director::designToFrame(Vec2 design) const
 {
-    const float fw = m_frameSize.width > 0 ? m_frameSize.width : m_designSize.width;
-    const float fh = m_frameSize.height > 0 ? m_frameSize.height : m_designSize.height;
-    return {design.x * fw / m_designSize.width, fh - design.y * fh / m_designSize.height};
+    const View view = viewFor(runningSceneSize());
+    const float fw = m_frameSize.width > 0 ? m_frameSize.width : view.area.width;
+    const float fh = m_frameSize.height > 0 ? m_frameSize.height : view.area.height;
+    return {(design.x + view.offset.x) * fw / view.area.width, fh - (design.y + view.offset.y) * fh / view.area.height};
 }
 
 void Director::runWithScene(RefPtr<Scene> scene)
@@ -342,6 +392,7 @@ void Director::applyPendingScene()
         m_running.reset();
         old->exitTree();
     }
+    m_hovered.reset();
     m_running = std::move(next);
     m_running->enterTree();
 }
@@ -367,6 +418,30 @@ void Director::injectTouchInFrame(TouchPhase phase, float px, float py, int touc
 {
     const Vec2 d = frameToDesign({px, py});
     injectTouch(phase, d.x, d.y, touchId);
+}
+
+void Director::injectPointerInFrame(float px, float py)
+{
+    m_pointerInside = true;
+    m_pointerPixel = {px, py};
+}
+
+void Director::injectPointerLeft()
+{
+    m_pointerInside = false;
+}
+
+void Director::updateHover(float dt)
+{
+    Node* target = nullptr;
+    if (m_pointerInside && m_running && !m_dispatcher->isTouchHeld())
+        target = EventDispatcher::hoverTarget(m_running.get(), frameToDesign(m_pointerPixel));
+    if (target == m_hovered.get()) {
+        m_hoverSeconds += target ? dt : 0;
+        return;
+    }
+    m_hovered = RefPtr<Node>(target);
+    m_hoverSeconds = 0;
 }
 
 void Director::injectKey(KeyCode code, bool pressed)
@@ -412,11 +487,13 @@ void Director::step(float dt)
     dispatchInput();
     m_scheduler->tick(dt, m_frames);
     applyPendingScene();
+    updateHover(dt);
 
     if (m_renderer) {
-        m_renderer->beginFrame(m_designSize, m_clearColor);
+        const View view = viewFor(runningSceneSize());
+        m_renderer->beginFrame(view.area, m_clearColor);
         if (m_running) {
-            m_running->visit(*m_renderer, Affine::identity());
+            m_running->visit(*m_renderer, Affine::translation(view.offset.x, view.offset.y));
         }
         m_renderer->endFrame();
     }
@@ -455,6 +532,7 @@ void Director::applyEnd()
     }
     m_endRequested = false;
     m_pending.reset();
+    m_hovered.reset();
     m_dispatcher->clear();
     if (m_running) {
         RefPtr<Scene> old = std::move(m_running);
@@ -473,6 +551,9 @@ void Director::reset()
 {
     mainQueue().clear(); // a task left by one session must not run in the next
     m_pending.reset();
+    m_hovered.reset();
+    m_pointerInside = false;
+    m_hoverSeconds = 0;
     m_dispatcher->clear();
     if (m_running) {
         RefPtr<Scene> old = std::move(m_running);
@@ -493,6 +574,8 @@ void Director::reset()
     m_lastDt = 0;
     m_designSize = {800, 480};
     m_frameSize = {800, 480};
+    m_policy = ResolutionPolicy::StretchToFill;
+    updateVisibleSize();
     m_highResolution = true;
     updateContentScale();
     m_clearColor = {0, 0, 0, 255};

@@ -32,9 +32,17 @@ class Renderer;
 class Scheduler;
 class EventDispatcher;
 
-/// How the design area maps onto the window. Only stretch-to-fill: each axis is scaled on its
-/// own, nothing is cut off, no bars; the visible size equals the design size.
-enum class ResolutionPolicy { StretchToFill };
+/// How the design area maps onto the window.
+enum class ResolutionPolicy {
+    /// Each axis is scaled on its own, nothing is cut off, no bars; the visible size equals the
+    /// design size (pictures stretch with the window).
+    StretchToFill,
+    /// One scale for both axes, the largest at which the design area fits the window; the
+    /// visible size grows on the window's longer axis (origin still at 0, 0), so pictures keep
+    /// their proportions and a screen places its widgets by the visible size. A window of the
+    /// design's own proportions maps exactly as under stretch-to-fill.
+    KeepProportions,
+};
 
 class Director {
 public:
@@ -47,9 +55,12 @@ public:
 
     void setDesignResolution(float width, float height, ResolutionPolicy policy = ResolutionPolicy::StretchToFill);
     Size getDesignSize() const { return m_designSize; }
-    /// Equal to the design size under stretch-to-fill.
-    Size getVisibleSize() const { return m_designSize; }
-    /// Always (0, 0) under stretch-to-fill.
+    ResolutionPolicy getResolutionPolicy() const { return m_policy; }
+    /// The design area as the window shows it now: the design size under stretch-to-fill;
+    /// under keep-proportions at least the design size, larger on the window's longer axis.
+    /// A new scene takes it as its size.
+    Size getVisibleSize() const { return m_visibleSize; }
+    /// Always (0, 0): the visible area starts at the design area's lower-left corner.
     Vec2 getVisibleOrigin() const { return {0, 0}; }
     /// Size of the window (or offscreen surface) in pixels; the backend sets it. It decides the
     /// content and text scales below.
@@ -68,9 +79,18 @@ public:
     /// Off: pictures and text stay at the design resolution whatever the frame (on by default).
     void setHighResolution(bool allowed);
     bool isHighResolution() const { return m_highResolution; }
-    /// Window pixels (origin top-left, y down) to design coordinates (origin bottom-left, y up).
+    /// Window pixels (origin top-left, y down) to the running scene's coordinates (origin
+    /// bottom-left, y up), and back. A scene made for another window size (the window was
+    /// resized under it) is shown whole and centred, at one scale, until the next scene.
     Vec2 frameToDesign(Vec2 pixel) const;
     Vec2 designToFrame(Vec2 design) const;
+    /// What the renderer is given as its area (the window's proportions under
+    /// keep-proportions) and where a scene of `sceneSize` sits in it, lower-left corner.
+    struct View {
+        Size area;
+        Vec2 offset;
+    };
+    View viewFor(Size sceneSize) const;
 
     /// Background colour the frame is cleared to.
     void setClearColor(Color4B c) { m_clearColor = c; }
@@ -129,6 +149,16 @@ public:
     void injectKey(KeyCode code, bool pressed);
     void injectKey(int code, bool pressed) { injectKey(static_cast<KeyCode>(code), pressed); }
 
+    /// The mouse pointer resting over the window (no button held), in window pixels; it makes
+    /// the node under it the hovered one from the next frame. pointerLeft: it left the window.
+    void injectPointerInFrame(float px, float py);
+    void injectPointerLeft();
+    /// The node the pointer rests on (a button shows its hover look, an icon button its
+    /// caption after a moment), or nullptr: no pointer, a touch held, or nothing under it.
+    Node* getHoveredNode() const { return m_hovered.get(); }
+    /// Seconds the hovered node has been under the pointer.
+    float getHoverSeconds() const { return m_hoverSeconds; }
+
     /// Whether the player is working the screens with keys or a gamepad right now: the key
     /// focus sets it on a navigation key and clears it on a touch, and shows its marks only
     /// while it is set, so mouse users see nothing new. It lasts across scene changes.
@@ -146,7 +176,7 @@ public:
 
     /// Back to a fresh state (tests): the running and pending scenes leave without end
     /// callbacks, queued input and claimed touches are dropped, the clock of drawFrame, frame
-    /// count, loop state and design size (800 x 480) are reset. The renderer is unset.
+    /// count, loop state, design size (800 x 480) and policy (stretch-to-fill) are reset. The renderer is unset.
     void reset();
 
 private:
@@ -163,12 +193,17 @@ private:
     };
 
     void dispatchInput();
+    void updateHover(float dt);
     void applyPendingScene();
     void updateContentScale();
+    void updateVisibleSize();
     void applyEnd();
+    Size runningSceneSize() const;
 
     Size m_designSize{800, 480};
+    Size m_visibleSize{800, 480};
     Size m_frameSize{800, 480};
+    ResolutionPolicy m_policy = ResolutionPolicy::StretchToFill;
     float m_contentScale = 1;
     float m_textScale = 1;
     bool m_highResolution = true;
@@ -185,6 +220,10 @@ private:
     uint64_t m_frames = 0;
     float m_lastDt = 0;
     Renderer* m_renderer = nullptr;
+    bool m_pointerInside = false;
+    Vec2 m_pointerPixel;
+    RefPtr<Node> m_hovered;
+    float m_hoverSeconds = 0;
     std::deque<QueuedInput> m_input;
     std::vector<std::function<void()>> m_endCallbacks;
     std::unique_ptr<Scheduler> m_scheduler;

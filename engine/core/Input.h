@@ -109,6 +109,10 @@ public:
     std::function<void(const Touch&)> onTouchMoved;
     std::function<void(const Touch&)> onTouchEnded;
     std::function<void(const Touch&)> onTouchCancelled;
+    /// Whether a mouse pointer resting at this design point is over the node: the front-most
+    /// node whose listener says so is the hovered one (Director::getHoveredNode). Unset: the
+    /// pointer passes through.
+    std::function<bool(Vec2)> onHover;
 
     /// A swallowing listener that claims a touch hides it from every listener behind it.
     void setSwallowTouches(bool on) { m_swallow = on; }

@@ -13,7 +13,7 @@ RefPtr<Scene> Scene::create()
 
 Scene::Scene()
 {
-    setContentSize(Director::getInstance().getDesignSize());
+    setContentSize(Director::getInstance().getVisibleSize());
 }
 
 RefPtr<Layer> Layer::create()
@@ -23,7 +23,7 @@ RefPtr<Layer> Layer::create()
 
 Layer::Layer()
 {
-    setContentSize(Director::getInstance().getDesignSize());
+    setContentSize(Director::getInstance().getVisibleSize());
 }
 
 void Layer::enableTouches(bool swallow)
@@ -38,6 +38,8 @@ void Layer::enableTouches(bool swallow)
         addTouchListener(m_touch);
     }
     m_touch->setSwallowTouches(swallow);
+    // A layer that keeps every touch from what lies behind keeps the pointer from it too.
+    m_touch->onHover = [swallow](Vec2) { return swallow; };
 }
 
 void Layer::disableTouches()

@@ -32,6 +32,10 @@ public:
     void dispatchKey(Scene* scene, KeyCode code, bool pressed);
     /// Forgets claimed touches (scene change, reset).
     void clear() { m_touches.clear(); }
+    /// Whether some touch is held down (claimed and not ended).
+    bool isTouchHeld() const { return !m_touches.empty(); }
+    /// The front-most node under `point` whose listener takes the hover, or nullptr.
+    static Node* hoverTarget(Scene* scene, Vec2 point);
 
     /// Nodes with listeners under `root`, front-most first (the reverse of drawing order),
     /// hidden subtrees left out.

@@ -32,6 +32,9 @@ public:
     virtual void showBanner() = 0;
     virtual void hideBanner() = 0;
     virtual void showFullScreenAd() = 0;
+    /// Whether an advertising service is there to show a full-screen advertisement (none on
+    /// the desktop): without one the game makes no offer that mentions advertisements.
+    virtual bool canShowAds() const { return false; }
 };
 
 /// A shell that has nothing to offer: English, no id, no network, every request ignored.

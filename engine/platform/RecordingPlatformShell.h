@@ -19,6 +19,8 @@ public:
     std::string language = "en";
     std::string uid;
     bool network = true;
+    /// Whether the shell says it can show advertisements (off, as on the desktop).
+    bool ads = false;
 
     std::string getPhoneLanguage() override;
     std::string getPhoneUID() override;
@@ -31,6 +33,7 @@ public:
     void showBanner() override;
     void hideBanner() override;
     void showFullScreenAd() override;
+    bool canShowAds() const override { return ads; }
 
     const std::vector<Call>& calls() const { return m_calls; }
     /// How many calls of operation `name` were made.

@@ -62,6 +62,42 @@ Texture* Button::getCurrentTexture() const
     return m_normal.get();
 }
 
+float Button::lookScale() const
+{
+    if (!isEnabled() || !isBright())
+        return 1;
+    if (isHighlighted())
+        return PRESSED_SCALE;
+    return isHovered() ? HOVER_SCALE : 1;
+}
+
+void Button::visit(Renderer& renderer, const Affine& parentWorld, uint8_t parentOpacity, Color3B parentColor)
+{
+    const float k = lookScale();
+    if (k == 1) {
+        Widget::visit(renderer, parentWorld, parentOpacity, parentColor);
+        return;
+    }
+    // Scaled around the button's centre, title and children with it.
+    const Affine local = getNodeToParentTransform();
+    const Size s = getContentSize();
+    const Affine around = Affine::translation(s.width / 2, s.height / 2) * Affine{k, 0, 0, k, 0, 0}
+        * Affine::translation(-s.width / 2, -s.height / 2);
+    const bool ownPressedPicture = m_pressed && m_pressed.get() != m_normal.get();
+    if (!isHighlighted() || ownPressedPicture) {
+        Widget::visit(renderer, parentWorld * local * around * local.inverted(), parentOpacity, parentColor);
+        return;
+    }
+    // The press shows on a button with one picture: darker, its icon and title with it.
+    constexpr int shade = 185; // of 255
+    const Color3B dark{static_cast<uint8_t>(parentColor.r * shade / 255),
+        static_cast<uint8_t>(parentColor.g * shade / 255), static_cast<uint8_t>(parentColor.b * shade / 255)};
+    const bool cascade = isCascadeColorEnabled();
+    setCascadeColorEnabled(true);
+    Widget::visit(renderer, parentWorld * local * around * local.inverted(), parentOpacity, dark);
+    setCascadeColorEnabled(cascade);
+}
+
 Size Button::naturalSize() const
 {
     return m_normal ? m_normal->getSize() : Size();

@@ -1,5 +1,7 @@
 // Button: a widget with normal, pressed and disabled pictures and an optional title. It reports
-// the touch phases to its listener and acts ("Ended") only when released inside.
+// the touch phases to its listener and acts ("Ended") only when released inside. Under the
+// mouse pointer it grows a little (its hover look); pressed it shows its pressed picture, or,
+// when it has none of its own, a darker, slightly smaller normal one.
 #pragma once
 
 #include "engine/render/Label.h"
@@ -43,6 +45,14 @@ public:
 
     void setContentSize(Size s) override;
     void draw(Renderer& renderer, const Affine& world) override;
+    void visit(Renderer& renderer, const Affine& parentWorld, uint8_t parentOpacity = 255,
+        Color3B parentColor = Color3B::white()) override;
+
+    /// Scale of the hover look, and of the pressed look (both around the centre).
+    static constexpr float HOVER_SCALE = 1.06f;
+    static constexpr float PRESSED_SCALE = 0.94f;
+    /// The scale the button is drawn at now (1, HOVER_SCALE or PRESSED_SCALE).
+    float lookScale() const;
 
 protected:
     Size naturalSize() const override;

@@ -285,7 +285,14 @@ bool KeyFocus::handleKey(KeyCode key, bool pressed)
             m_area->onShortcutKey(key, pressed);
         return false;
     }
-    if (pressed && !d.isKeyboardNavigation()) {
+    Node* defaultButton = nullptr;
+    if (pressed && !d.isKeyboardNavigation() && key == KeyCode::Enter && !isAreaFocused())
+        defaultButton = reachableDefault();
+    if (defaultButton) {
+        // Enter on a screen with a default button (Play, Yes, Next) presses it at once.
+        d.setKeyboardNavigation(true);
+        focusNode(defaultButton);
+    } else if (pressed && !d.isKeyboardNavigation()) {
         // The first key only shows where the focus is; it moves or presses nothing, and its
         // release is not passed on either.
         d.setKeyboardNavigation(true);
@@ -338,6 +345,18 @@ bool KeyFocus::handleKey(KeyCode key, bool pressed)
     return true;
 }
 
+Node* KeyFocus::reachableDefault() const
+{
+    if (m_defaults.empty())
+        return nullptr;
+    const std::vector<Node*> nodes = reachable();
+    for (const std::string& name : m_defaults)
+        for (Node* n : nodes)
+            if (n->getName() == name)
+                return n;
+    return nullptr;
+}
+
 void KeyFocus::draw(Renderer& renderer, const Affine&)
 {
     if (!isShowing())
@@ -349,7 +368,12 @@ void KeyFocus::draw(Renderer& renderer, const Affine&)
     // softly, like the game's outlined lettering.
     const Rect box = target->getWorldBoundingBox();
     const float grow = 6;
-    const float x0 = box.minX() - grow, y0 = box.minY() - grow, x1 = box.maxX() + grow, y1 = box.maxY() + grow;
+    // Kept inside the visible area (a button at an edge gets its frame just inside it).
+    const float edge = 5; // the widest line's radius
+    const Size visible = Director::getInstance().getVisibleSize();
+    const float x0 = std::max(edge, box.minX() - grow), y0 = std::max(edge, box.minY() - grow);
+    const float x1 = std::min(visible.width - edge, box.maxX() + grow);
+    const float y1 = std::min(visible.height - edge, box.maxY() + grow);
     // Wide buttons are pills: follow their round ends; square ones get rounded corners.
     const float w = x1 - x0, h = y1 - y0;
     const float r = std::max(w, h) > 1.5f * std::min(w, h) ? std::min(w, h) / 2 : std::min(w, h) * 0.3f;

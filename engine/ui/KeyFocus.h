@@ -24,6 +24,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Types.h"
 
+#include <string>
 #include <vector>
 
 namespace eng::ui {
@@ -81,6 +82,12 @@ public:
     /// focus or nothing is reachable.
     Node* focused() const;
 
+    /// Names of the screen's default buttons, first choice first: the first Enter of a screen
+    /// presses the first of them that is reachable, instead of only showing the mark.
+    void setDefaultButtons(std::vector<std::string> names) { m_defaults = std::move(names); }
+    /// The first reachable default button, or nullptr.
+    Node* reachableDefault() const;
+
     /// Handles one key as the focus does (the key listener calls it); true when it used the key.
     bool handleKey(KeyCode key, bool pressed);
 
@@ -108,6 +115,7 @@ private:
     /// The key whose press turned keyboard navigation on (its release does nothing).
     KeyCode m_showingKey = KeyCode::None;
     Vec2 m_pressAt;
+    std::vector<std::string> m_defaults;
 };
 
 } // namespace eng::ui

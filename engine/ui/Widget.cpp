@@ -1,6 +1,7 @@
 // Widget touch handling, states and lookup by name.
 #include "engine/ui/Widget.h"
 
+#include "engine/core/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Layout.h"
@@ -22,7 +23,15 @@ Widget::Widget()
     m_listener->onTouchMoved = [this](const Touch& t) { touchMoved(t); };
     m_listener->onTouchEnded = [this](const Touch& t) { touchEnded(t); };
     m_listener->onTouchCancelled = [this](const Touch& t) { touchCancelled(t); };
+    // A widget that takes touches also takes the pointer, disabled or not, so that nothing
+    // behind it looks as if it could be pressed.
+    m_listener->onHover = [this](Vec2 p) { return m_touchEnabled && hitTestWorld(p); };
     addTouchListener(m_listener);
+}
+
+bool Widget::isHovered() const
+{
+    return Director::getInstance().getHoveredNode() == this;
 }
 
 void Widget::setEnabled(bool on)

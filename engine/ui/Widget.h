@@ -8,6 +8,7 @@
 #include "engine/core/Node.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace eng {
@@ -40,6 +41,13 @@ public:
     bool isBright() const { return m_bright; }
     /// True while a touch that began on the widget is held over it.
     bool isHighlighted() const { return m_highlighted; }
+    /// True while the mouse pointer rests on the widget (touch-enabled widgets only, the
+    /// front-most one under the pointer, no button held).
+    bool isHovered() const;
+    /// A short caption shown beside the widget after the pointer rests on it a moment (see
+    /// Tooltip); empty: none.
+    void setTooltip(std::string text) { m_tooltip = std::move(text); }
+    const std::string& getTooltip() const { return m_tooltip; }
     /// On by default: a touch the widget takes is not seen by anything behind it.
     void setSwallowTouches(bool on);
     bool isSwallowTouches() const;
@@ -97,6 +105,7 @@ private:
 
     RefPtr<TouchListener> m_listener;
     TouchCallback m_callback;
+    std::string m_tooltip;
     bool m_touchEnabled = false;
     bool m_enabled = true;
     bool m_bright = true;

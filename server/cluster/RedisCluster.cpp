@@ -36,6 +36,7 @@ constexpr int CLAIMED_MS = 5000;
 const std::string PREFIX = "kovalo:";
 const std::string INSTANCES = PREFIX + "instances";
 const std::string WHERE = PREFIX + "where";
+const std::string WHERE_SINCE = PREFIX + "wheresince";
 const std::string HOMES = PREFIX + "homes";
 const std::string POOL = PREFIX + "pool";
 const std::string POOL_AT = PREFIX + "poolat";
@@ -67,6 +68,31 @@ for i = 2, #KEYS do
     redis.call('HDEL', KEYS[i], ARGV[1])
     if KEYS[1] ~= '' then redis.call('ZREM', KEYS[1], ARGV[1]) end
   end
+end
+return 1
+)";
+
+// Presence: the instance holding the player's connection, and when that login happened. An
+// instance back from an outage announces its players with their login times and keeps off an
+// entry that another instance took with a later login meanwhile; a login takes the entry in
+// any case. Either way the instance named before is returned, so that its older connection
+// closes: whichever of two instances writes last, the older connection is the one that goes.
+const char* SET_ONLINE = R"(
+local cur = redis.call('HGET', KEYS[1], ARGV[1])
+if cur and cur ~= ARGV[2] and ARGV[4] == '0' then
+  local at = tonumber(redis.call('HGET', KEYS[2], ARGV[1]) or '0') or 0
+  if at > tonumber(ARGV[3]) then return {cur, 1} end
+end
+redis.call('HSET', KEYS[1], ARGV[1], ARGV[2])
+redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
+if cur == ARGV[2] then cur = '' end
+return {cur or '', 0}
+)";
+
+const char* SET_OFFLINE = R"(
+if redis.call('HGET', KEYS[1], ARGV[1]) == ARGV[2] then
+  redis.call('HDEL', KEYS[1], ARGV[1])
+  redis.call('HDEL', KEYS[2], ARGV[1])
 end
 return 1
 )";
@@ -154,6 +180,7 @@ struct RedisClusterState {
     int port = 6379;
     std::string address, announced, id;
     RedisCluster::Deliver deliver;
+    RedisCluster::Gone gone;
 
     std::thread thread;
     std::atomic<bool> stopping{false};
@@ -359,8 +386,15 @@ struct RedisClusterState {
             else if (!command(c, {"SREM", INSTANCES, ids[i]})) // an instance that stopped beating
                 return false;
         }
-        std::lock_guard lock(registryMutex);
-        registry = std::move(live);
+        bool dropped = false;
+        {
+            std::lock_guard lock(registryMutex);
+            for (const auto& [known, address] : registry)
+                dropped = dropped || (known != id && live.count(known) == 0);
+            registry = std::move(live);
+        }
+        if (dropped && gone)
+            gone();
         return true;
     }
 
@@ -377,13 +411,14 @@ struct RedisClusterState {
     }
 };
 
-RedisCluster::RedisCluster(std::string address, std::string announced, Deliver deliver)
+RedisCluster::RedisCluster(std::string address, std::string announced, Deliver deliver, Gone gone)
     : m_state(std::make_unique<RedisClusterState>())
 {
     auto& s = *m_state;
     s.address = std::move(address);
     s.announced = std::move(announced);
     s.deliver = std::move(deliver);
+    s.gone = std::move(gone);
 }
 
 RedisCluster::~RedisCluster()
@@ -492,14 +527,21 @@ bool RedisCluster::send(const std::string& instance, const std::vector<uint8_t>&
     return m_state->publish(channelOf(instance), message);
 }
 
-void RedisCluster::setOnline(int32_t user)
+Cluster::Online RedisCluster::setOnline(int32_t user, int64_t sinceMs, bool force)
 {
-    m_state->run({"HSET", WHERE, std::to_string(user), m_state->id});
+    Online out;
+    const auto r = m_state->run({"EVAL", SET_ONLINE, "2", WHERE, WHERE_SINCE, std::to_string(user), m_state->id,
+        std::to_string(sinceMs), force ? "1" : "0"});
+    if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 2)
+        return out;
+    out.previous = text(r->element[0]);
+    out.newerElsewhere = r->element[1]->type == REDIS_REPLY_INTEGER && r->element[1]->integer == 1;
+    return out;
 }
 
 void RedisCluster::setOffline(int32_t user)
 {
-    m_state->run({"EVAL", REMOVE_IF_MINE, "2", "", WHERE, std::to_string(user), m_state->id});
+    m_state->run({"EVAL", SET_OFFLINE, "2", WHERE, WHERE_SINCE, std::to_string(user), m_state->id});
 }
 
 void RedisCluster::setHome(int32_t user)

@@ -18,10 +18,12 @@ class RedisCluster final : public Cluster {
 public:
     /// Called on the cluster's own thread with every message for this instance.
     using Deliver = std::function<void(std::vector<uint8_t>)>;
+    /// Called on the cluster's own thread when an instance has dropped out of the registry.
+    using Gone = std::function<void()>;
 
     /// `address` is "host:port" (or "redis://host:port"); `announced` is this instance's entry
     /// for devices. Nothing is contacted before start().
-    RedisCluster(std::string address, std::string announced, Deliver deliver);
+    RedisCluster(std::string address, std::string announced, Deliver deliver, Gone gone = {});
     ~RedisCluster() override;
     RedisCluster(const RedisCluster&) = delete;
     RedisCluster& operator=(const RedisCluster&) = delete;
@@ -38,7 +40,7 @@ public:
     bool alive(const std::string& instance) override;
     std::vector<std::string> others() override;
     bool send(const std::string& instance, const std::vector<uint8_t>& message) override;
-    void setOnline(int32_t user) override;
+    Online setOnline(int32_t user, int64_t sinceMs, bool force) override;
     void setOffline(int32_t user) override;
     void setHome(int32_t user) override;
     void clearHome(int32_t user) override;

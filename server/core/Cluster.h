@@ -33,8 +33,17 @@ public:
     /// Hands one message to `instance` (delivered there in order, or lost with the meeting point).
     virtual bool send(const std::string& instance, const std::vector<uint8_t>& message) = 0;
 
-    /// Records that the player's connection is here / is gone from here.
-    virtual void setOnline(int32_t user) = 0;
+    /// Records that the player's connection is here, from a login at `sinceMs` (wall clock),
+    /// atomically against the other instances. An entry naming another instance with a later
+    /// login is kept, unless `force` (a login now): then `newerElsewhere`. Otherwise this
+    /// instance takes the entry and `previous` names the instance it named before, whose
+    /// connection is the older one and must close (empty when none, or this one).
+    struct Online {
+        std::string previous;
+        bool newerElsewhere = false;
+    };
+    virtual Online setOnline(int32_t user, int64_t sinceMs, bool force) = 0;
+    /// Records that the player's connection is gone from here.
     virtual void setOffline(int32_t user) = 0;
     /// Records that the player's room lives here, for a player connected to another instance.
     virtual void setHome(int32_t user) = 0;

@@ -104,6 +104,10 @@ bool applyOne(
         return intValue(c.scoreCeiling, 1, 2'147'483'647);
     else if (key == "max-connections")
         return intValue(c.maxConnections, 1, 1'000'000);
+    else if (key == "max-connections-per-address")
+        return intValue(c.maxConnectionsPerAddress, 0, 1'000'000);
+    else if (key == "message-timeout-ms")
+        return intValue(c.messageTimeoutMs, 10, 600'000);
     else if (key == "max-web-connections")
         return intValue(c.maxWebConnections, 1, 100'000);
     else if (key == "battle-seconds")
@@ -271,10 +275,15 @@ the command line wins over the file. Relative paths in the file are relative to 
   --servers LIST          server entries announced to clients, "host:port;host:port"
   --default-country CC    country answered when the database has none (default US)
   --country-db PATH       MaxMind-format country database (default none)
-  --idle-timeout-ms N     close a connection silent for longer (default 60000)
+  --idle-timeout-ms N     close a connection that sends no whole message for longer (default
+                          60000)
   --web-cache-ms N        reuse a web leaderboard answer for N ms, 0..1000 (default 1000)
   --score-ceiling N       refuse campaign scores above N (default 1000000)
   --max-connections N     refuse connections beyond N (default 100000)
+  --max-connections-per-address N  connections one address holds, 0: any (default 1/16 of
+                          max-connections, at least 16); an eighth of them may be upgrading
+  --message-timeout-ms N  an upgrade request or a message, once begun, must be whole within
+                          N ms (default 10000)
   --max-web-connections N web service connections at once, 1/16 of them per address (default 1024)
   --battle-seconds N      length of a battle (default 120)
   --battle-rule N         rule number 1..40 of every battle; 0 draws one (default 0)

@@ -27,9 +27,14 @@ struct Config {
     std::string defaultCountry = "US";
     std::string countryDb; ///< MaxMind-format country database; empty: always the default
     int webCacheMs = 1000; ///< how long a leaderboard page or JSON answer is reused; 0: never
-    int idleTimeoutMs = 60'000; ///< a connection silent for longer is closed
+    int idleTimeoutMs = 60'000; ///< a connection that sends no whole message for longer is closed
     int scoreCeiling = 1'000'000; ///< campaign scores above it are refused
     int maxConnections = 100'000; ///< further connections are refused at accept
+    /// Game connections one address holds at once (an eighth of them, at least 8, upgrading at
+    /// once); -1: max-connections / 16, at least 16; 0: no bound.
+    int maxConnectionsPerAddress = -1;
+    /// An upgrade request or a message, once begun, must arrive whole within this time.
+    int messageTimeoutMs = 10'000;
     int maxWebConnections = 1024; ///< web service connections at once; one address gets 1/16 of them
     int battleSeconds = 120; ///< length of a battle (key 1002)
     int battleRule = 0; ///< rule number 1..40 of every battle; 0 draws one per battle

@@ -91,6 +91,9 @@ struct Service::Remote {
     std::unordered_map<int32_t, Confirm> confirms;
     /// Inviter -> when another instance was last asked to invite for them.
     std::unordered_map<int32_t, int64_t> invitesAsked;
+    /// When each player connected here logged in (wall clock, ms): an instance back from an
+    /// outage announces its players with it, so that a later login elsewhere wins.
+    std::unordered_map<int32_t, int64_t> onlineSince;
     /// Stand-ins whose link was closed; removed at the next tick.
     std::vector<ConnId> closing;
     std::size_t nextOther = 0; ///< the next instance asked to invite (round robin)

@@ -203,26 +203,27 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     }
     // The body and its header must decode completely; anything less is not from a client of ours.
     cMessage body;
-    if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(-1000)
-        || body.getLength(-1000) <= 0 || !body.getBinary(-1000)) {
+    if (m_inflated.empty() || !body.decode(m_inflated.data(), int32_t(m_inflated.size())) || !body.hasKey(key::HEADER)
+        || body.getLength(key::HEADER) <= 0 || !body.getBinary(key::HEADER)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame without a valid message and header");
         return;
     }
     cMessage header;
-    if (!header.decode(body.getBinary(-1000), body.getLength(-1000)) || !header.hasKey(-999)) {
+    if (!header.decode(body.getBinary(key::HEADER), body.getLength(key::HEADER)) || !header.hasKey(key::COMMAND)) {
         ++m_stats.badMessage;
         warnOnce(c, "frame with a damaged header");
         return;
     }
     ++m_stats.framesIn;
-    c.claimedId = header.getInt(-998);
-    const int16_t command = int16_t(header.getShort(-999));
+    c.claimedId = header.getInt(key::USER_ID);
+    const int16_t command = int16_t(header.getShort(key::COMMAND));
     handle(c, command, body, header);
     // Matchmaking changed: the shared pool follows at once.
     if (m_cluster
-        && (command == 14 || command == 15 || command == 16 || command == 19 || command == 23 || command == 29
-            || command == 32))
+        && (command == cmd::BATTLE_JOIN || command == cmd::BATTLE_PLAY || command == cmd::BATTLE_PLAY_BOT
+            || command == cmd::ROOM_QUIT || command == cmd::BATTLE_QUIT || command == cmd::FIND_OPPONENT
+            || command == cmd::PLAYER_AWAY))
         syncPool();
     m_stats.rooms = m_rooms.size();
 }
@@ -231,13 +232,13 @@ void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
 {
     tick();
     switch (command) {
-    case 0:
-        sendEmpty(c, 0, STATUS_OK);
+    case cmd::KEEP_ALIVE:
+        sendEmpty(c, cmd::KEEP_ALIVE, status::OK);
         return;
-    case 1:
+    case cmd::LOGIN:
         login(c, body, header);
         return;
-    case 2:
+    case cmd::CONFIRM_LOGIN:
         confirmLogin(c);
         return;
     default:
@@ -248,63 +249,63 @@ void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
         if (eng::logShown(eng::LogLevel::Debug))
             eng::logDebug("connection " + std::to_string(c.id) + ": command " + std::to_string(command)
                 + " before a confirmed login");
-        sendEmpty(c, command, STATUS_NOT_LOGGED_IN);
+        sendEmpty(c, command, status::NOT_LOGGED_IN);
         return;
     }
     if (!c.home.empty() && forwardHome(c, command))
         return;
     switch (command) {
-    case 13:
+    case cmd::CHANGE_NAME:
         rename(c, body);
         return;
-    case 26:
+    case cmd::LEADERBOARD_BATTLE:
         battleBoard(c);
         return;
-    case 27:
+    case cmd::LEADERBOARD_CAMPAIGN:
         campaignBoard(c, body);
         return;
-    case 28:
+    case cmd::CAMPAIGN_RESULT:
         campaignResult(c, body);
         return;
-    case COMMAND_DAILY_RESULT:
+    case cmd::DAILY_RESULT:
         dailyResult(c, body);
         return;
-    case COMMAND_DAILY_BOARD:
+    case cmd::DAILY_BOARD:
         dailyBoard(c, body);
         return;
-    case 14:
+    case cmd::BATTLE_JOIN:
         joinPool(c);
         return;
-    case 15:
-    case 16:
+    case cmd::BATTLE_PLAY:
+    case cmd::BATTLE_PLAY_BOT:
         deferOrRun(c, command);
         return;
-    case 19:
-        quitRoom(c, 19);
+    case cmd::ROOM_QUIT:
+        quitRoom(c, cmd::ROOM_QUIT);
         return;
-    case 21:
-        sendEmpty(c, 21, STATUS_OK);
+    case cmd::BATTLE_READY:
+        sendEmpty(c, cmd::BATTLE_READY, status::OK);
         return;
-    case 23:
-        quitRoom(c, 23);
+    case cmd::BATTLE_QUIT:
+        quitRoom(c, cmd::BATTLE_QUIT);
         return;
-    case 24:
+    case cmd::BATTLE_RESULT:
         battleResult(c, body);
         return;
-    case 25:
+    case cmd::BATTLE_TURN:
         battleTurn(c, body);
         return;
-    case 29:
+    case cmd::FIND_OPPONENT:
         findOpponent(c);
         return;
-    case 31:
+    case cmd::DECLINE_INVITATION:
         declineInvitation(c, body);
         return;
-    case 32:
+    case cmd::PLAYER_AWAY:
         disconnectNotice(c);
         return;
     default:
-        sendEmpty(c, command, STATUS_UNKNOWN_COMMAND);
+        sendEmpty(c, command, status::UNKNOWN_COMMAND);
         return;
     }
 }
@@ -330,7 +331,7 @@ void Service::deferOrRun(Conn& c, int16_t command)
 
 void Service::runStart(Conn& c, int16_t command)
 {
-    if (command == 15)
+    if (command == cmd::BATTLE_PLAY)
         startBattle(c);
     else
         startBotBattle(c);
@@ -353,7 +354,7 @@ void Service::runDeferred()
         } else {
             // Logged out meanwhile (the player logged in elsewhere): as if it came now.
             ++m_stats.refusals;
-            sendEmpty(c, d.command, STATUS_NOT_LOGGED_IN);
+            sendEmpty(c, d.command, status::NOT_LOGGED_IN);
         }
         // What the connection sent meanwhile, until one of those frames is deferred again.
         while (!c.deferred && !c.held.empty()) {
@@ -381,8 +382,8 @@ void Service::login(Conn& c, cMessage& body, cMessage& header)
     }
     c.pendingId = 0;
 
-    const int32_t claimed = header.getInt(-998);
-    const auto session = header.getStringView(-994);
+    const int32_t claimed = header.getInt(key::USER_ID);
+    const auto session = header.getStringView(key::SESSION);
     std::optional<UserRecord> user;
     bool returning = false;
     if (claimed > 0 && session && !session->empty() && *session != "-1") {
@@ -394,21 +395,23 @@ void Service::login(Conn& c, cMessage& body, cMessage& header)
     if (!user) {
         if (!mayCreatePlayer(c.link->peerAddress())) {
             ++m_stats.refusals;
-            sendEmpty(c, 1, STATUS_REFUSED);
+            sendEmpty(c, cmd::LOGIN, status::REFUSED);
             return;
         }
-        const int32_t device = header.getInt(-997);
+        const int32_t device = header.getInt(key::DEVICE_ID);
         user = m_store.createUser(device > 0 ? device : 0, now());
         if (!user) {
-            sendEmpty(c, 1, STATUS_SERVER_ERROR);
+            sendEmpty(c, cmd::LOGIN, status::SERVER_ERROR);
             return;
         }
         ++m_stats.newUsers;
     }
     c.pendingId = user->id;
 
-    const auto version = body.getStringView(2);
-    const std::string clientVersion = version ? std::string(*version) : std::string();
+    // A version holding a zero byte is no version, like one that is missing.
+    const auto version = body.getStringView(key::VERSION);
+    const std::string clientVersion
+        = version && version->find('\0') == std::string_view::npos ? std::string(*version) : std::string();
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user "
             + std::to_string(user->id) + (returning ? " returning" : " new")
@@ -418,15 +421,15 @@ void Service::login(Conn& c, cMessage& body, cMessage& header)
     cMessage reply;
     addOwnRecord(reply, *user, 0);
     for (const auto& sheet : m_sheets)
-        reply.addBinary(-31000 + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
+        reply.addBinary(key::SHEET_FIRST + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
     if (const std::string servers = announcedServers(); !servers.empty())
-        reply.addString(-987, servers);
+        reply.addString(key::SERVERS, servers);
     const bool older = compareVersions(clientVersion, m_config.latestVersion) < 0;
     if (older && !m_config.storeLink.empty())
-        reply.addString(4, m_config.storeLink);
-    send(c, 1, STATUS_OK, reply);
+        reply.addString(key::STORE_LINK, m_config.storeLink);
+    send(c, cmd::LOGIN, status::OK, reply);
     if (compareVersions(clientVersion, m_config.minVersion) < 0)
-        sendEmpty(c, 7, STATUS_OK);
+        sendEmpty(c, cmd::UPDATE_REQUIRED, status::OK);
 }
 
 void Service::confirmLogin(Conn& c)
@@ -434,7 +437,7 @@ void Service::confirmLogin(Conn& c)
     if (c.pendingId <= 0) {
         // Nothing to confirm: the status makes the device start over with 1.
         ++m_stats.refusals;
-        sendEmpty(c, 2, STATUS_NOT_LOGGED_IN);
+        sendEmpty(c, cmd::CONFIRM_LOGIN, status::NOT_LOGGED_IN);
         return;
     }
     const auto user = m_store.findUser(c.pendingId);
@@ -442,13 +445,13 @@ void Service::confirmLogin(Conn& c)
         // The row of a login left unconfirmed too long is gone: the device starts over with 1.
         ++m_stats.refusals;
         c.pendingId = 0;
-        sendEmpty(c, 2, STATUS_NOT_LOGGED_IN);
+        sendEmpty(c, cmd::CONFIRM_LOGIN, status::NOT_LOGGED_IN);
         return;
     }
     const auto session = newSessionText();
     if (!session || !m_store.setSessionHash(user->id, sessionHash(*session), now())) {
         eng::logError("login: cannot issue a session for user " + std::to_string(c.pendingId));
-        sendEmpty(c, 2, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::CONFIRM_LOGIN, status::SERVER_ERROR);
         return;
     }
     c.userId = user->id;
@@ -473,7 +476,7 @@ void Service::confirmLogin(Conn& c)
     cMessage reply;
     addOwnRecord(reply, *user, engagedOf(c.userId));
     addResume(reply, c.userId);
-    send(c, 2, STATUS_OK, reply, &*session);
+    send(c, cmd::CONFIRM_LOGIN, status::OK, reply, &*session);
 }
 
 bool Service::mayCreatePlayer(const std::string& address)
@@ -516,10 +519,10 @@ void Service::rename(Conn& c, cMessage& body)
 {
     auto user = m_store.findUser(c.userId);
     if (!user) {
-        sendEmpty(c, 13, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::CHANGE_NAME, status::SERVER_ERROR);
         return;
     }
-    const auto raw = body.getStringView(1);
+    const auto raw = body.getStringView(key::NAME);
     const auto name = raw ? normalizeName(*raw) : std::nullopt;
     bool accepted = false;
     if (!name) {
@@ -533,18 +536,18 @@ void Service::rename(Conn& c, cMessage& body)
         if (eng::logShown(eng::LogLevel::Info))
             eng::logInfo("rename: user " + std::to_string(c.userId));
     } else {
-        sendEmpty(c, 13, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::CHANGE_NAME, status::SERVER_ERROR);
         return;
     }
     cMessage reply;
     addOwnRecord(reply, *user, 0);
-    reply.addBoolean(1, accepted);
-    send(c, 13, STATUS_OK, reply);
+    reply.addBoolean(key::ACCEPTED, accepted);
+    send(c, cmd::CHANGE_NAME, status::OK, reply);
 }
 
 void Service::campaignResult(Conn& c, cMessage& body)
 {
-    const int32_t score = body.hasKey(1000) ? body.getInt(1000) : -1;
+    const int32_t score = body.hasKey(key::CAMPAIGN_SCORE) ? body.getInt(key::CAMPAIGN_SCORE) : -1;
     bool accepted = false;
     if (score <= 0 || score > m_config.scoreCeiling) {
         ++m_stats.refusals;
@@ -554,52 +557,52 @@ void Service::campaignResult(Conn& c, cMessage& body)
     } else if (m_store.addCampaignScore(c.userId, score, now())) {
         accepted = true;
     } else {
-        sendEmpty(c, 28, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::CAMPAIGN_RESULT, status::SERVER_ERROR);
         return;
     }
     cMessage reply;
-    reply.addBoolean(1, accepted);
-    send(c, 28, STATUS_OK, reply);
+    reply.addBoolean(key::ACCEPTED, accepted);
+    send(c, cmd::CAMPAIGN_RESULT, status::OK, reply);
 }
 
 void Service::campaignBoard(Conn& c, cMessage& body)
 {
-    const int32_t period = body.getByte(12);
+    const int32_t period = body.getByte(key::PERIOD);
     if (period < 0 || period > 3) {
         ++m_stats.refusals;
-        sendEmpty(c, 27, STATUS_REFUSED);
+        sendEmpty(c, cmd::LEADERBOARD_CAMPAIGN, status::REFUSED);
         return;
     }
     const auto board = m_store.campaignBoard(Period(period), now(), c.userId, LEADERBOARD_SIZE);
     if (!board) {
-        sendEmpty(c, 27, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::LEADERBOARD_CAMPAIGN, status::SERVER_ERROR);
         return;
     }
     cMessage reply;
     addBoard(reply, *board);
-    reply.addByte(12, period);
-    send(c, 27, STATUS_OK, reply);
+    reply.addByte(key::PERIOD, period);
+    send(c, cmd::LEADERBOARD_CAMPAIGN, status::OK, reply);
 }
 
 void Service::battleBoard(Conn& c)
 {
     const auto board = m_store.battleBoard(c.userId, LEADERBOARD_SIZE);
     if (!board) {
-        sendEmpty(c, 26, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::LEADERBOARD_BATTLE, status::SERVER_ERROR);
         return;
     }
     cMessage reply;
     addBoard(reply, *board);
-    send(c, 26, STATUS_OK, reply);
+    send(c, cmd::LEADERBOARD_BATTLE, status::OK, reply);
 }
 
 void Service::addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged)
 {
     cMessage record;
-    record.addInt(0, user.id);
-    record.addString(1, user.name);
-    record.addInt(2, engaged);
-    body.addBinary(-3000, record.data(), record.dataOutputLen());
+    record.addInt(wire::user::ID, user.id);
+    record.addString(wire::user::NAME, user.name);
+    record.addInt(wire::user::ENGAGED, engaged);
+    body.addBinary(key::OWN_RECORD, record.data(), record.dataOutputLen());
 }
 
 void Service::addBoard(cMessage& body, const BoardResult& board, bool withTimes)
@@ -616,18 +619,18 @@ void Service::addBoard(cMessage& body, const BoardResult& board, bool withTimes)
         scores[i] = line.score;
     }
     cMessage list;
-    list.addStringArray(1, names);
-    list.addArray(2, scores.data(), TYPE_INT, int32_t(scores.size()));
-    list.addInt(8, board.ownRank);
-    list.addInt(9, board.ownScore);
+    list.addStringArray(wire::list::NAMES, names);
+    list.addArray(wire::list::SCORES, scores.data(), TYPE_INT, int32_t(scores.size()));
+    list.addInt(wire::list::OWN_RANK, board.ownRank);
+    list.addInt(wire::list::OWN_SCORE, board.ownScore);
     if (withTimes) {
         std::vector<int32_t> times(LEADERBOARD_SIZE, 0);
         for (std::size_t i = 0; i < board.top.size() && i < times.size(); ++i)
             times[i] = board.top[i].millis;
-        list.addArray(3, times.data(), TYPE_INT, int32_t(times.size()));
-        list.addInt(10, board.ownMillis);
+        list.addArray(wire::list::TIMES, times.data(), TYPE_INT, int32_t(times.size()));
+        list.addInt(wire::list::OWN_MS, board.ownMillis);
     }
-    body.addBinary(-9000, list.data(), list.dataOutputLen());
+    body.addBinary(key::LEADERBOARD, list.data(), list.dataOutputLen());
 }
 
 void Service::sendEmpty(Conn& c, int16_t command, int16_t status)
@@ -646,13 +649,13 @@ void Service::send(Conn& c, int16_t command, int16_t status, cMessage& body, con
     }
     const int32_t userId = c.userId > 0 ? c.userId : c.pendingId > 0 ? c.pendingId : c.claimedId;
     cMessage header;
-    header.addShort(-992, status);
-    header.addShort(-999, command);
-    header.addInt(-993, ++c.sequence);
-    header.addInt(-998, userId);
+    header.addShort(key::STATUS, status);
+    header.addShort(key::COMMAND, command);
+    header.addInt(key::SEQUENCE, ++c.sequence);
+    header.addInt(key::USER_ID, userId);
     if (session)
-        header.addString(-994, *session);
-    body.addBinary(-1000, header.data(), header.dataOutputLen());
+        header.addString(key::SESSION, *session);
+    body.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     // A buffer that carried an earlier frame, so that a busy server does not allocate per frame.
     std::vector<uint8_t> payload;
     if (!m_spareBuffers.empty()) {

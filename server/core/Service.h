@@ -3,6 +3,7 @@
 // hands to each connection's Link. One thread runs it (the network layer's), so it takes no locks.
 #pragma once
 
+#include "network/cProtocol.h"
 #include "server/core/Cluster.h"
 #include "server/core/Config.h"
 #include "server/core/Sheets.h"
@@ -24,22 +25,10 @@ class cKovalo;
 
 namespace srv {
 
-/// Statuses of the header key -992. The client acts on 0 and 11 and ignores the others.
-enum Status : int16_t {
-    STATUS_OK = 0,
-    STATUS_UNKNOWN_COMMAND = 10,
-    STATUS_NOT_LOGGED_IN = 11,
-    STATUS_REFUSED = 12,
-    STATUS_SERVER_ERROR = 13,
-    STATUS_REPLAY_REFUSED = 14, ///< a daily result whose moves do not replay to it
-    STATUS_WRONG_DAY = 15, ///< a daily result for another day than the server's
-};
-
-/// Commands of the daily board (older devices never send them).
-enum DailyCommand : int16_t {
-    COMMAND_DAILY_RESULT = 40,
-    COMMAND_DAILY_BOARD = 41,
-};
+// The protocol's names (Classes/network/cProtocol.h) without the prefix.
+namespace cmd = wire::cmd;
+namespace status = wire::status;
+namespace key = wire::key;
 
 /// One connection as the service sees it; the network layer implements it.
 class Link {
@@ -127,6 +116,8 @@ public:
     void setCluster(Cluster* cluster);
     /// One message from another instance (ServiceCluster.cpp).
     void clusterMessage(const uint8_t* bytes, std::size_t length);
+    /// An instance has dropped out of the registry: the rooms and stand-ins it held end now.
+    void clusterInstanceGone();
     std::size_t openConnections() const { return m_conns.size(); }
 
 private:
@@ -198,7 +189,8 @@ private:
     void send(Conn& c, int16_t command, int16_t status, cMessage& body, const std::string* session = nullptr);
     void sendEmpty(Conn& c, int16_t command, int16_t status);
     void addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged);
-    /// The board as list -9000; `withTimes` adds each line's time (3) and the own time (10).
+    /// The board as list key::LEADERBOARD; `withTimes` adds each line's time (wire::list::TIMES)
+    /// and the own time (wire::list::OWN_MS).
     void addBoard(cMessage& body, const BoardResult& board, bool withTimes = false);
     /// Marks the first bad frame of a connection in the log (later ones are only counted).
     void warnOnce(Conn& c, const char* what);
@@ -250,6 +242,9 @@ private:
     struct Remote;
     bool clusterUp();
     void clusterTick();
+    /// Ends the rooms and stand-ins of instances no longer alive (all of them once the meeting
+    /// point has been lost for long enough).
+    void checkGoneInstances(bool up, int64_t now);
     /// Sends one message to another instance.
     void tell(const std::string& instance, uint8_t type, int32_t user, int16_t command = 0, int16_t status = 0,
         int32_t extra = 0, const uint8_t* body = nullptr, std::size_t bodyLength = 0);
@@ -261,6 +256,8 @@ private:
     /// elsewhere asked for its resume; true when the reply to 2 waits for that answer.
     bool clusterConfirm(Conn& c, const UserRecord& user, const std::string& session);
     void clusterClosed(Conn& c);
+    /// Closes this connection of a player who logged in on `elsewhere` later.
+    void closeOlder(Conn& c, const std::string& elsewhere);
     /// Pairs a waiting player with one waiting on another instance; true when it did.
     bool pairAcross(Conn& c, Room& mine);
     /// An invitation from a player waiting elsewhere: the player's room moves there.

@@ -48,7 +48,7 @@ void boardMap(const cKovalo& board, BoardBytes& map)
 
 void addBoardMap(cMessage& body, const BoardBytes& map)
 {
-    body.addBinary(1000, map.data(), int32_t(map.size()));
+    body.addBinary(key::BOARD, map.data(), int32_t(map.size()));
 }
 
 /// Where the state byte of a cell sits in a board map.
@@ -155,11 +155,11 @@ Service::Room* Service::newRoom(int32_t host)
 void Service::addRoomRecord(cMessage& body, const Room& r)
 {
     cMessage record;
-    record.addShort(0, r.id);
-    record.addInt(4, r.seats[0]);
-    record.addArray(6, r.seats.data(), TYPE_INT, 2);
-    record.addBoolean(10, r.state == Room::State::Ended);
-    body.addBinary(-978, record.data(), record.dataOutputLen());
+    record.addShort(wire::room::ID, r.id);
+    record.addInt(wire::room::HOST, r.seats[0]);
+    record.addArray(wire::room::SEATS, r.seats.data(), TYPE_INT, 2);
+    record.addBoolean(wire::room::ENDED, r.state == Room::State::Ended);
+    body.addBinary(key::ROOM, record.data(), record.dataOutputLen());
 }
 
 void Service::addUserRecord(cMessage& body, int32_t key, int32_t userId, int32_t engaged)
@@ -171,9 +171,9 @@ void Service::addUserRecord(cMessage& body, int32_t key, int32_t userId, int32_t
     else if (const auto user = m_store.findUser(userId))
         name = user->name;
     cMessage record;
-    record.addInt(0, userId);
-    record.addString(1, name);
-    record.addInt(2, engaged);
+    record.addInt(wire::user::ID, userId);
+    record.addString(wire::user::NAME, name);
+    record.addInt(wire::user::ENGAGED, engaged);
     body.addBinary(key, record.data(), record.dataOutputLen());
 }
 
@@ -187,18 +187,18 @@ void Service::sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard)
     const int seat = r.seatOf(userId);
     cMessage body;
     const int32_t engaged = r.state == Room::State::Playing ? 1 : 0;
-    addUserRecord(body, -3000, userId, engaged);
+    addUserRecord(body, key::OWN_RECORD, userId, engaged);
     if (seat >= 0 && r.other(seat) > 0)
-        addUserRecord(body, -2000, r.other(seat), engaged);
+        addUserRecord(body, key::OTHER_RECORD, r.other(seat), engaged);
     addRoomRecord(body, r);
     if (withBoard && r.board) {
         addBoardMap(body, r.board->map);
-        body.addInt(1001, r.rule);
-        body.addInt(1002, r.seconds);
+        body.addInt(key::RULE, r.rule);
+        body.addInt(key::SECONDS, r.seconds);
         if (r.bot)
-            body.addByte(1008, 1);
+            body.addByte(key::BOT_OPPONENT, 1);
     }
-    send(*c, command, STATUS_OK, body);
+    send(*c, command, status::OK, body);
 }
 
 cKovalo& Service::engineWith(const BattleBoard& board)
@@ -273,14 +273,14 @@ void Service::leaveRoom(int32_t userId)
         r->state = Room::State::Waiting;
         r->createdMs = millis();
         m_pool.push_back(other);
-        sendRoom(other, 18, *r, false);
+        sendRoom(other, cmd::ROOM_CHANGED, *r, false);
         return;
     }
     case Room::State::Playing:
         endRoom(*r, "a player left");
         if (other > 0)
             if (Conn* c = online(other))
-                sendEmpty(*c, 23, STATUS_OK);
+                sendEmpty(*c, cmd::BATTLE_QUIT, status::OK);
         return;
     case Room::State::Ended:
         releaseRoom(userId);
@@ -319,9 +319,9 @@ void Service::addResume(cMessage& body, int32_t userId)
     // device's board and scores are the true ones, and the first deal must not replace them.
     if (!r->bot) {
         addBoardMap(body, r->board->map);
-        body.addArray(1007, r->scores.data(), TYPE_INT, 2);
+        body.addArray(key::SEAT_SCORES, r->scores.data(), TYPE_INT, 2);
         if (r->other(seat) > 0)
-            addUserRecord(body, -2000, r->other(seat), 1);
+            addUserRecord(body, key::OTHER_RECORD, r->other(seat), 1);
     }
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo("room " + std::to_string(r->id) + ": user " + std::to_string(userId) + " resumed");
@@ -348,14 +348,14 @@ void Service::joinPool(Conn& c)
             if (eng::logShown(eng::LogLevel::Info))
                 eng::logInfo("room " + std::to_string(theirs->id) + ": invitation of "
                     + std::to_string(invitation.inviter) + " accepted by " + std::to_string(c.userId));
-            sendRoom(invitation.inviter, 18, *theirs, false);
-            sendRoom(c.userId, 18, *theirs, false);
+            sendRoom(invitation.inviter, cmd::ROOM_CHANGED, *theirs, false);
+            sendRoom(c.userId, cmd::ROOM_CHANGED, *theirs, false);
             return;
         }
     }
     Room* r = newRoom(c.userId);
     if (!r) {
-        sendEmpty(c, 14, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::BATTLE_JOIN, status::SERVER_ERROR);
         return;
     }
     m_pool.push_back(c.userId);
@@ -363,7 +363,7 @@ void Service::joinPool(Conn& c)
         syncPool(); // before the reply: the shared pool's order is the order of arrival
     cMessage body;
     addRoomRecord(body, *r);
-    send(c, 14, STATUS_OK, body);
+    send(c, cmd::BATTLE_JOIN, status::OK, body);
 }
 
 void Service::findOpponent(Conn& c)
@@ -371,7 +371,7 @@ void Service::findOpponent(Conn& c)
     Room* mine = roomOf(c.userId);
     if (!mine || mine->state != Room::State::Waiting) {
         // Already paired or playing (or never joined): nothing to look for.
-        sendEmpty(c, 29, STATUS_OK);
+        sendEmpty(c, cmd::FIND_OPPONENT, status::OK);
         return;
     }
     for (int32_t candidate : m_pool) {
@@ -396,8 +396,8 @@ void Service::findOpponent(Conn& c)
         if (eng::logShown(eng::LogLevel::Info))
             eng::logInfo("room " + std::to_string(host.id) + ": paired " + std::to_string(host.seats[0]) + " with "
                 + std::to_string(guest));
-        sendRoom(candidate, 18, host, false);
-        sendRoom(c.userId, 18, host, false);
+        sendRoom(candidate, cmd::ROOM_CHANGED, host, false);
+        sendRoom(c.userId, cmd::ROOM_CHANGED, host, false);
         return;
     }
     if (m_cluster && pairAcross(c, *mine))
@@ -406,8 +406,8 @@ void Service::findOpponent(Conn& c)
         inviteAcross(c.userId);
     cMessage body;
     if (millis() - mine->createdMs >= m_config.botWaitMs)
-        body.addByte(1001, 1); // nobody came: the device asks for the computer (16)
-    send(c, 29, STATUS_OK, body);
+        body.addByte(key::WAITED_LONG, 1); // nobody came: the device asks for the computer (16)
+    send(c, cmd::FIND_OPPONENT, status::OK, body);
 }
 
 int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
@@ -436,8 +436,8 @@ int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
         // Only the inviter's record: a device takes any room record (-978) as its own room, and
         // the invited player has no seat in the inviter's.
         cMessage body;
-        addUserRecord(body, -2000, inviter, 0);
-        send(*conn->second, 30, STATUS_OK, body);
+        addUserRecord(body, key::OTHER_RECORD, inviter, 0);
+        send(*conn->second, cmd::INVITATION, status::OK, body);
         if (eng::logShown(eng::LogLevel::Info))
             eng::logInfo("invitation: " + std::to_string(inviter) + " invites " + std::to_string(userId));
         return userId;
@@ -448,9 +448,9 @@ int32_t Service::invite(int32_t inviter, const std::string& inviterHome)
 void Service::declineInvitation(Conn& c, cMessage& body)
 {
     m_invitations.erase(c.userId);
-    if (body.hasKey(1002) && !body.getBoolean(1002))
+    if (body.hasKey(key::KEEP_INVITED) && !body.getBoolean(key::KEEP_INVITED))
         m_noInvites[c.userId] = true;
-    sendEmpty(c, 31, STATUS_OK);
+    sendEmpty(c, cmd::DECLINE_INVITATION, status::OK);
 }
 
 void Service::startBattle(Conn& c)
@@ -458,14 +458,14 @@ void Service::startBattle(Conn& c)
     Room* r = roomOf(c.userId);
     if (!r || r->state != Room::State::Paired || r->seats[0] != c.userId || !online(r->seats[1])) {
         ++m_stats.refusals;
-        sendEmpty(c, 15, STATUS_REFUSED);
+        sendEmpty(c, cmd::BATTLE_PLAY, status::REFUSED);
         return;
     }
     deal(*r);
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo("room " + std::to_string(r->id) + ": battle started, rule " + std::to_string(r->rule));
-    sendRoom(r->seats[0], 20, *r, true);
-    sendRoom(r->seats[1], 20, *r, true);
+    sendRoom(r->seats[0], cmd::BATTLE_START, *r, true);
+    sendRoom(r->seats[1], cmd::BATTLE_START, *r, true);
 }
 
 void Service::startBotBattle(Conn& c)
@@ -473,7 +473,7 @@ void Service::startBotBattle(Conn& c)
     leaveRoom(c.userId);
     Room* r = newRoom(c.userId);
     if (!r) {
-        sendEmpty(c, 16, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::BATTLE_PLAY_BOT, status::SERVER_ERROR);
         return;
     }
     r->bot = true;
@@ -481,15 +481,15 @@ void Service::startBotBattle(Conn& c)
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo(
             "room " + std::to_string(r->id) + ": battle against the computer, rule " + std::to_string(r->rule));
-    sendRoom(c.userId, 20, *r, true);
+    sendRoom(c.userId, cmd::BATTLE_START, *r, true);
 }
 
 void Service::quitRoom(Conn& c, int16_t command)
 {
     leaveRoom(c.userId);
     cMessage body;
-    addUserRecord(body, -3000, c.userId, 0);
-    send(c, command, STATUS_OK, body);
+    addUserRecord(body, key::OWN_RECORD, c.userId, 0);
+    send(c, command, status::OK, body);
 }
 
 void Service::disconnectNotice(Conn& c)
@@ -499,7 +499,7 @@ void Service::disconnectNotice(Conn& c)
         r->awaySince[r->seatOf(c.userId)] = std::max<int64_t>(millis(), 1);
     else if (r)
         leaveRoom(c.userId);
-    sendEmpty(c, 32, STATUS_OK);
+    sendEmpty(c, cmd::PLAYER_AWAY, status::OK);
 }
 
 void Service::battleTurn(Conn& c, cMessage& body)
@@ -507,7 +507,7 @@ void Service::battleTurn(Conn& c, cMessage& body)
     Room* r = roomOf(c.userId);
     if (!r || r->state != Room::State::Playing || r->bot || !r->board) {
         ++m_stats.refusals;
-        sendEmpty(c, 25, STATUS_REFUSED);
+        sendEmpty(c, cmd::BATTLE_TURN, status::REFUSED);
         return;
     }
     const int seat = r->seatOf(c.userId);
@@ -515,13 +515,13 @@ void Service::battleTurn(Conn& c, cMessage& body)
     r->awaySince[seat] = 0;
     BattleBoard& board = *r->board;
     cKovalo& b = engineWith(board);
-    const uint8_t* pair = body.getBinary(1003);
+    const uint8_t* pair = body.getBinary(key::PAIR);
     const bool timeUp = millis() >= r->startMs + int64_t(r->seconds) * 1000;
     cPathPoint points[4];
     int pointCount = 0;
     bool valid = false;
     int row1 = -1, col1 = -1, row2 = -1, col2 = -1;
-    if (pair && body.getLength(1003) >= 4 && !timeUp) {
+    if (pair && body.getLength(key::PAIR) >= 4 && !timeUp) {
         row1 = pair[0];
         col1 = pair[1];
         row2 = pair[2];
@@ -541,10 +541,10 @@ void Service::battleTurn(Conn& c, cMessage& body)
     cMessage mine;
     if (!valid) {
         // Refused (taken already, not joinable, or too late): the device gets the true board.
-        mine.addShort(1005, r->scores[seat]);
-        mine.addShort(1006, r->scores[1 - seat]);
+        mine.addShort(key::OWN_SCORE, r->scores[seat]);
+        mine.addShort(key::RIVAL_SCORE, r->scores[1 - seat]);
         addBoardMap(mine, board.map);
-        send(c, 25, STATUS_OK, mine);
+        send(c, cmd::BATTLE_TURN, status::OK, mine);
         return;
     }
 
@@ -575,32 +575,32 @@ void Service::battleTurn(Conn& c, cMessage& body)
     board.removed = b.m_iRemoved;
     board.generator = b.generator();
 
-    mine.addShort(1005, r->scores[seat]);
-    mine.addShort(1006, r->scores[1 - seat]);
+    mine.addShort(key::OWN_SCORE, r->scores[seat]);
+    mine.addShort(key::RIVAL_SCORE, r->scores[1 - seat]);
     if (reshuffled)
-        mine.addBinary(1000, map.data(), int32_t(map.size()));
+        mine.addBinary(key::BOARD, map.data(), int32_t(map.size()));
     if (cleared)
-        mine.addByte(1004, 1);
+        mine.addByte(key::CLEARED, 1);
 
     if (Conn* oc = other > 0 ? online(other) : nullptr) {
         cMessage theirs;
         const uint8_t pairBytes[4] = {uint8_t(row1), uint8_t(col1), uint8_t(row2), uint8_t(col2)};
-        theirs.addBinary(1003, pairBytes, 4);
+        theirs.addBinary(key::PAIR, pairBytes, 4);
         uint8_t pathBytes[8] = {};
         for (int i = 0; i < pointCount; ++i) {
             pathBytes[2 * i] = uint8_t(points[i].m_iCol);
             pathBytes[2 * i + 1] = uint8_t(points[i].m_iRow);
         }
-        theirs.addBinary(1009, pathBytes, 2 * pointCount);
-        theirs.addShort(1005, r->scores[1 - seat]);
-        theirs.addShort(1006, r->scores[seat]);
+        theirs.addBinary(key::PATH, pathBytes, 2 * pointCount);
+        theirs.addShort(key::OWN_SCORE, r->scores[1 - seat]);
+        theirs.addShort(key::RIVAL_SCORE, r->scores[seat]);
         if (moved || reshuffled)
-            theirs.addBinary(1000, map.data(), int32_t(map.size()));
+            theirs.addBinary(key::BOARD, map.data(), int32_t(map.size()));
         if (cleared)
-            theirs.addByte(1004, 1);
-        send(*oc, 25, STATUS_OK, theirs);
+            theirs.addByte(key::CLEARED, 1);
+        send(*oc, cmd::BATTLE_TURN, status::OK, theirs);
     }
-    send(c, 25, STATUS_OK, mine);
+    send(c, cmd::BATTLE_TURN, status::OK, mine);
     if (cleared)
         endRoom(*r, "board cleared");
 }
@@ -613,7 +613,7 @@ void Service::battleResult(Conn& c, cMessage& body)
         || (r->state == Room::State::Playing && !r->bot
             && now < r->startMs + int64_t(r->seconds) * 1000 - RESULT_EARLY_MS)) {
         ++m_stats.refusals;
-        sendEmpty(c, 24, STATUS_REFUSED);
+        sendEmpty(c, cmd::BATTLE_RESULT, status::REFUSED);
         return;
     }
     const int seat = r->seatOf(c.userId);
@@ -624,7 +624,7 @@ void Service::battleResult(Conn& c, cMessage& body)
         r->rewarded[seat] = true;
         if (r->bot) {
             // Against the computer only the device saw the battle: its outcome counts.
-            switch (body.getByte(11)) {
+            switch (body.getByte(key::BOT_RESULT)) {
             case 1:
                 points = 3;
                 break;
@@ -644,14 +644,14 @@ void Service::battleResult(Conn& c, cMessage& body)
         }
         if (points > 0 && !m_store.addBattlePoints(c.userId, points, eng::clock().wallSeconds())) {
             r->rewarded[seat] = false;
-            sendEmpty(c, 24, STATUS_SERVER_ERROR);
+            sendEmpty(c, cmd::BATTLE_RESULT, status::SERVER_ERROR);
             return;
         }
     }
     cMessage reply;
-    addUserRecord(reply, -3000, c.userId, 0);
-    reply.addByte(2, points);
-    send(c, 24, STATUS_OK, reply);
+    addUserRecord(reply, key::OWN_RECORD, c.userId, 0);
+    reply.addByte(key::REWARD_POINTS, points);
+    send(c, cmd::BATTLE_RESULT, status::OK, reply);
 }
 
 void Service::tick()
@@ -681,7 +681,7 @@ void Service::tick()
                     endRoom(r, "a player did not come back");
                     if (r.other(seat) > 0)
                         if (Conn* c = online(r.other(seat)))
-                            sendEmpty(*c, 23, STATUS_OK);
+                            sendEmpty(*c, cmd::BATTLE_QUIT, status::OK);
                     break;
                 }
             }

@@ -15,11 +15,18 @@
 #include "network/cMessage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace srv {
 
 namespace {
+
+int64_t wallMillis()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 /// Messages between instances.
 enum Type : uint8_t {
@@ -162,14 +169,14 @@ void Service::sendBytes(
     Conn& c, int16_t command, int16_t status, const uint8_t* body, std::size_t length, const std::string* session)
 {
     cMessage header;
-    header.addShort(-992, status);
-    header.addShort(-999, command);
-    header.addInt(-993, ++c.sequence);
-    header.addInt(-998, c.userId);
+    header.addShort(key::STATUS, status);
+    header.addShort(key::COMMAND, command);
+    header.addInt(key::SEQUENCE, ++c.sequence);
+    header.addInt(key::USER_ID, c.userId);
     if (session)
-        header.addString(-994, *session);
+        header.addString(key::SESSION, *session);
     cMessage tail;
-    tail.addBinary(-1000, header.data(), header.dataOutputLen());
+    tail.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     std::vector<uint8_t> message(body, body + length);
     message.insert(message.end(), tail.data(), tail.data() + tail.dataOutputLen());
     std::vector<uint8_t> payload;
@@ -235,8 +242,8 @@ bool Service::forwardHome(Conn& c, int16_t command)
         // The room's instance is gone: the battle is over for this player.
         eng::logInfo("cluster: user " + std::to_string(c.userId) + " lost the room on instance " + c.home);
         c.home.clear();
-        if (command != 19 && command != 23)
-            sendEmpty(c, 23, STATUS_OK);
+        if (command != cmd::ROOM_QUIT && command != cmd::BATTLE_QUIT)
+            sendEmpty(c, cmd::BATTLE_QUIT, status::OK);
         return false;
     }
     tell(c.home, COMMAND, c.userId, command, 0, 0, m_inflated.data(), m_inflated.size());
@@ -249,18 +256,23 @@ bool Service::clusterConfirm(Conn& c, const UserRecord& user, const std::string&
         tell(c.home, DROPPED, c.userId); // a login again on the same connection starts over
         c.home.clear();
     }
+    const int64_t since = wallMillis();
+    m_remote->onlineSince[user.id] = since;
     if (!clusterUp())
         return false;
     const auto w = m_cluster->whereabouts(user.id);
-    const bool onlineElsewhere = !w.online.empty() && w.online != m_cluster->self();
-    if (onlineElsewhere)
-        tell(w.online, KICK, user.id);
-    m_cluster->setOnline(user.id);
+    // Read and written in one step: a login elsewhere at the same moment either sees this one
+    // or is seen by it. The older connection closes even on an instance this one does not see
+    // yet (back from an outage, before the next heartbeat).
+    const std::string older = m_cluster->setOnline(user.id, since, true).previous;
+    const bool onlineElsewhere = !older.empty() && m_cluster->alive(older);
+    if (!older.empty())
+        tell(older, KICK, user.id);
     // A device whose network went away may come back before its old instance has noticed (a
     // lost network closes nothing there): that instance may hold the room without having
     // named itself its home yet, so it is asked too, after the kick that closes the old
     // connection (messages to one instance arrive in order).
-    const std::string home = !w.home.empty() ? w.home : onlineElsewhere ? w.online : std::string();
+    const std::string home = !w.home.empty() ? w.home : onlineElsewhere ? older : std::string();
     if (home.empty())
         return false;
     if (home == m_cluster->self()) {
@@ -284,15 +296,26 @@ void Service::clusterClosed(Conn& c)
         c.home.clear();
     }
     m_remote->confirms.erase(c.userId);
-    if (!clusterUp())
-        return;
     if (online(c.userId))
         return; // the player has a newer connection here
+    m_remote->onlineSince.erase(c.userId);
+    if (!clusterUp())
+        return;
     m_cluster->setOffline(c.userId);
     // A battle that waits for this player's return may see it come back on another instance.
     if (const Room* r = roomOf(c.userId); r && r->state == Room::State::Playing && !r->bot)
         m_cluster->setHome(c.userId);
     syncPool();
+}
+
+void Service::closeOlder(Conn& c, const std::string& elsewhere)
+{
+    eng::logInfo("cluster: user " + std::to_string(c.userId) + " logged in on instance " + elsewhere
+        + "; closing connection " + std::to_string(c.id));
+    m_online.erase(c.userId);
+    c.userId = 0;
+    c.home.clear();
+    c.link->closeLink();
 }
 
 void Service::syncPool()
@@ -343,8 +366,8 @@ bool Service::pairAcross(Conn& c, Room& mine)
             + std::to_string(mine.seats[1]) + " (user " + std::to_string(w.user) + " on instance " + claim->instance
             + ")");
         tell(claim->instance, ADOPT, w.user);
-        sendRoom(w.user, 18, mine, false);
-        sendRoom(c.userId, 18, mine, false);
+        sendRoom(w.user, cmd::ROOM_CHANGED, mine, false);
+        sendRoom(c.userId, cmd::ROOM_CHANGED, mine, false);
         return true;
     }
     return false;
@@ -397,8 +420,8 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         const Room* inviters = invitation != m_invitations.end() && invitation->second.home.empty()
             ? roomOf(invitation->second.inviter)
             : nullptr;
-        const bool paired = m.command == 14 && inviters && inviters->state == Room::State::Waiting;
-        if ((m.command == 14 && !paired) || m.command == 16) {
+        const bool paired = m.command == cmd::BATTLE_JOIN && inviters && inviters->state == Room::State::Waiting;
+        if ((m.command == cmd::BATTLE_JOIN && !paired) || m.command == cmd::BATTLE_PLAY_BOT) {
             // A new search or a battle against the computer starts on the player's own instance.
             if (c) {
                 leaveRoom(m.user);
@@ -411,10 +434,10 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         Conn& s = standIn(m.user, m.from);
         std::vector<uint8_t> copy(m.body, m.body + m.bodyLength);
         cMessage body;
-        if (copy.empty() || !body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(-1000))
+        if (copy.empty() || !body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(key::HEADER))
             return;
         cMessage header;
-        if (!header.decode(body.getBinary(-1000), body.getLength(-1000)))
+        if (!header.decode(body.getBinary(key::HEADER), body.getLength(key::HEADER)))
             return;
         const ConnId id = s.id;
         handle(s, m.command, body, header);
@@ -476,21 +499,21 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         std::vector<uint8_t> body(own.data(), own.data() + own.dataOutputLen());
         if (m.extra >= 0)
             body.insert(body.end(), m.body, m.body + m.bodyLength);
-        sendBytes(*local, 2, STATUS_OK, body.data(), body.size(), &confirm.session);
+        sendBytes(*local, cmd::CONFIRM_LOGIN, status::OK, body.data(), body.size(), &confirm.session);
         return;
     }
     case RELEASE: {
         if (!local || local->home != m.from)
             return;
         local->home.clear();
-        if (m.command == 0 || m.bodyLength == 0)
+        if (m.command == cmd::KEEP_ALIVE || m.bodyLength == 0)
             return;
         std::vector<uint8_t> copy(m.body, m.body + m.bodyLength);
         cMessage body;
-        if (!body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(-1000))
+        if (!body.decode(copy.data(), int32_t(copy.size())) || !body.getBinary(key::HEADER))
             return;
         cMessage header;
-        if (!header.decode(body.getBinary(-1000), body.getLength(-1000)))
+        if (!header.decode(body.getBinary(key::HEADER), body.getLength(key::HEADER)))
             return;
         // Commands relayed on from here read the message again.
         m_inflated = copy;
@@ -499,14 +522,8 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         return;
     }
     case KICK:
-        if (local) {
-            eng::logInfo("cluster: user " + std::to_string(m.user) + " logged in on instance " + m.from
-                + "; closing connection " + std::to_string(local->id));
-            m_online.erase(m.user);
-            local->userId = 0;
-            local->home.clear();
-            local->link->closeLink();
-        }
+        if (local)
+            closeOlder(*local, m.from);
         return;
     case INVITE_ASK:
         if (const int32_t invited = invite(m.user, m.from); invited > 0)
@@ -543,17 +560,30 @@ void Service::clusterTick()
         m_stats.clusterInstances = m_cluster->others().size() + 1;
         if (m_cluster->generation() != remote.generation) {
             // The meeting point is new or back, perhaps empty: announce everything again.
+            // A player who logged in elsewhere while this instance was away keeps that newer
+            // connection; one whose entry names an older connection elsewhere closes that one.
             remote.generation = m_cluster->generation();
             remote.published.clear();
+            std::vector<std::pair<ConnId, std::string>> older;
             for (const auto& [user, id] : m_online) {
                 const auto conn = m_conns.find(id);
                 if (conn == m_conns.end())
                     continue;
-                if (conn->second->gateway.empty())
-                    m_cluster->setOnline(user);
-                else
+                if (!conn->second->gateway.empty()) {
                     m_cluster->setHome(user);
+                    continue;
+                }
+                const auto since = remote.onlineSince.find(user);
+                const auto placed
+                    = m_cluster->setOnline(user, since == remote.onlineSince.end() ? 0 : since->second, false);
+                if (placed.newerElsewhere)
+                    older.emplace_back(id, placed.previous);
+                else if (!placed.previous.empty())
+                    tell(placed.previous, KICK, user);
             }
+            for (const auto& [id, elsewhere] : older)
+                if (const auto conn = m_conns.find(id); conn != m_conns.end())
+                    closeOlder(*conn->second, elsewhere);
         }
         syncPool();
     }
@@ -569,7 +599,7 @@ void Service::clusterTick()
             c.home.clear();
             cMessage reply;
             addOwnRecord(reply, it->second.user, 0);
-            send(c, 2, STATUS_OK, reply, &it->second.session);
+            send(c, cmd::CONFIRM_LOGIN, status::OK, reply, &it->second.session);
         }
         it = remote.confirms.erase(it);
     }
@@ -578,6 +608,18 @@ void Service::clusterTick()
 
     if (now - remote.lastCheckMs < 500)
         return;
+    checkGoneInstances(up, now);
+}
+
+void Service::clusterInstanceGone()
+{
+    if (m_remote && m_cluster)
+        checkGoneInstances(clusterUp(), millis());
+}
+
+void Service::checkGoneInstances(bool up, int64_t now)
+{
+    Remote& remote = *m_remote;
     remote.lastCheckMs = now;
     const bool lost = !up && remote.downSinceMs > 0 && now - remote.downSinceMs > CLUSTER_LOST_MS;
     std::vector<ConnId> goneStandIns, idleStandIns;
@@ -589,7 +631,7 @@ void Service::clusterTick()
             eng::logInfo(
                 "cluster: instance " + c.home + " is gone; user " + std::to_string(c.userId) + " lost its room there");
             c.home.clear();
-            sendEmpty(c, 23, STATUS_OK);
+            sendEmpty(c, cmd::BATTLE_QUIT, status::OK);
         } else if (!c.gateway.empty()) {
             if (lost || (up && !m_cluster->alive(c.gateway)))
                 goneStandIns.push_back(id);

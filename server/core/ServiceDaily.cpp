@@ -57,15 +57,15 @@ int32_t Service::dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay)
 void Service::dailyResult(Conn& c, cMessage& body)
 {
     const int64_t nowSeconds = now();
-    const int64_t day = body.getInt(1);
-    const daily::Result claimed{body.getInt(2), uint32_t(body.getInt(3)), false};
-    const int32_t coins = body.getInt(4);
+    const int64_t day = body.getInt(key::DAILY_DAY);
+    const daily::Result claimed{body.getInt(key::DAILY_SCORE), uint32_t(body.getInt(key::DAILY_MS)), false};
+    const int32_t coins = body.getInt(key::DAILY_COINS);
     const auto who = [&] { return "user " + std::to_string(c.userId) + " day " + daily::dayText(day); };
 
-    if (!body.hasKey(1) || !body.hasKey(2) || !body.hasKey(3) || claimed.score < 0
-        || claimed.score > m_config.scoreCeiling || coins < 0) {
+    if (!body.hasKey(key::DAILY_DAY) || !body.hasKey(key::DAILY_SCORE) || !body.hasKey(key::DAILY_MS)
+        || claimed.score < 0 || claimed.score > m_config.scoreCeiling || coins < 0) {
         ++m_stats.refusals;
-        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_REFUSED);
+        sendEmpty(c, cmd::DAILY_RESULT, status::REFUSED);
         return;
     }
     if (!dayIsOpen(day, nowSeconds)) {
@@ -73,17 +73,17 @@ void Service::dailyResult(Conn& c, cMessage& body)
         if (eng::logShown(eng::LogLevel::Info))
             eng::logInfo("daily result refused: " + who() + " is not today ("
                 + daily::dayText(daily::dayOfSeconds(nowSeconds)) + ")");
-        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_WRONG_DAY);
+        sendEmpty(c, cmd::DAILY_RESULT, status::WRONG_DAY);
         return;
     }
-    const uint8_t* bytes = body.hasKey(5) ? body.getBinary(5) : nullptr;
-    const int32_t length = bytes ? body.getLength(5) : 0;
+    const uint8_t* bytes = body.hasKey(key::DAILY_MOVES) ? body.getBinary(key::DAILY_MOVES) : nullptr;
+    const int32_t length = bytes ? body.getLength(key::DAILY_MOVES) : 0;
     const auto moves = daily::decodeMoves({bytes, std::size_t(length > 0 ? length : 0)});
     if (!moves) {
         ++m_stats.refusals;
         if (eng::logShown(eng::LogLevel::Info))
             eng::logInfo("daily result refused: " + who() + ": the moves do not decode");
-        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_REPLAY_REFUSED);
+        sendEmpty(c, cmd::DAILY_RESULT, status::REPLAY_REFUSED);
         return;
     }
     const daily::Verdict verdict = daily::replay(day, coins, *moves, claimed);
@@ -93,62 +93,62 @@ void Service::dailyResult(Conn& c, cMessage& body)
             + std::to_string(verdict.moveIndex + 1) + " of " + std::to_string(moves->size()) + "; claimed "
             + std::to_string(claimed.score) + " in " + std::to_string(claimed.ms) + " ms, replayed "
             + std::to_string(verdict.replayed.score) + " in " + std::to_string(verdict.replayed.ms) + " ms)");
-        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_REPLAY_REFUSED);
+        sendEmpty(c, cmd::DAILY_RESULT, status::REPLAY_REFUSED);
         return;
     }
     if (!m_store.addDailyResult(c.userId, day, claimed.score, int32_t(claimed.ms), nowSeconds)) {
-        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::DAILY_RESULT, status::SERVER_ERROR);
         return;
     }
     const auto board = m_store.dailyBoard(day, c.userId, 1);
     int64_t lastDay = -1;
     const int32_t streak = dailyStreakOf(c.userId, daily::dayOfSeconds(nowSeconds), lastDay);
     if (!board || streak < 0) {
-        sendEmpty(c, COMMAND_DAILY_RESULT, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::DAILY_RESULT, status::SERVER_ERROR);
         return;
     }
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo("daily result: " + who() + " score " + std::to_string(claimed.score) + " in "
             + std::to_string(claimed.ms) + " ms, rank " + std::to_string(board->ownRank));
     cMessage reply;
-    reply.addBoolean(1, true);
-    reply.addInt(2, board->ownScore);
-    reply.addInt(3, board->ownMillis);
-    reply.addInt(4, board->ownRank);
-    reply.addInt(5, streak);
-    reply.addInt(6, int32_t(day));
-    reply.addInt(7, int32_t(lastDay));
-    send(c, COMMAND_DAILY_RESULT, STATUS_OK, reply);
+    reply.addBoolean(key::DAILY_KEPT, true);
+    reply.addInt(key::DAILY_BEST_SCORE, board->ownScore);
+    reply.addInt(key::DAILY_BEST_MS, board->ownMillis);
+    reply.addInt(key::DAILY_PLACE, board->ownRank);
+    reply.addInt(key::DAILY_STREAK, streak);
+    reply.addInt(key::DAILY_RESULT_DAY, int32_t(day));
+    reply.addInt(key::DAILY_STREAK_DAY, int32_t(lastDay));
+    send(c, cmd::DAILY_RESULT, status::OK, reply);
 }
 
 void Service::dailyBoard(Conn& c, cMessage& body)
 {
     const int64_t today = daily::dayOfSeconds(now());
-    const int64_t day = body.hasKey(1) ? body.getInt(1) : today;
+    const int64_t day = body.hasKey(key::DAY_BOARD_DAY) ? body.getInt(key::DAY_BOARD_DAY) : today;
     if (day > today || day <= today - DAILY_BOARD_DAYS) {
         ++m_stats.refusals;
-        sendEmpty(c, COMMAND_DAILY_BOARD, STATUS_REFUSED);
+        sendEmpty(c, cmd::DAILY_BOARD, status::REFUSED);
         return;
     }
     const auto board = m_store.dailyBoard(day, c.userId, LEADERBOARD_SIZE);
     int64_t lastDay = -1;
     const int32_t streak = dailyStreakOf(c.userId, today, lastDay);
     if (!board || streak < 0) {
-        sendEmpty(c, COMMAND_DAILY_BOARD, STATUS_SERVER_ERROR);
+        sendEmpty(c, cmd::DAILY_BOARD, status::SERVER_ERROR);
         return;
     }
     cMessage reply;
     addBoard(reply, *board, true);
-    reply.addInt(1, int32_t(day));
-    reply.addInt(2, streak);
-    reply.addInt(3, int32_t(lastDay));
-    reply.addInt(4, int32_t(today));
+    reply.addInt(key::DAY_BOARD_DAY, int32_t(day));
+    reply.addInt(key::DAY_BOARD_STREAK, streak);
+    reply.addInt(key::DAY_BOARD_STREAK_DAY, int32_t(lastDay));
+    reply.addInt(key::DAY_BOARD_TODAY, int32_t(today));
     // The day's deal, so that a device can see it has the same board.
     const daily::cDailyGame game(day, 0);
     const auto map = daily::boardBytes(game.board());
-    reply.addBinary(1000, map.data(), int32_t(map.size()));
-    reply.addShort(1001, int16_t(game.rule()));
-    send(c, COMMAND_DAILY_BOARD, STATUS_OK, reply);
+    reply.addBinary(key::BOARD, map.data(), int32_t(map.size()));
+    reply.addShort(key::DAY_BOARD_RULE, int16_t(game.rule()));
+    send(c, cmd::DAILY_BOARD, status::OK, reply);
 }
 
 } // namespace srv

@@ -3,6 +3,7 @@
 #include "server/core/Sheets.h"
 
 #include "network/cMessage.h"
+#include "network/cProtocol.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -65,9 +66,9 @@ bool encodeSheet(const rapidjson::Value& sheet, EncodedSheet& out, std::string& 
         }
     }
     cMessage m;
-    bool ok = m.addShort(9000, R) && m.addShort(9001, K);
+    bool ok = m.addShort(wire::sheet::ROWS, R) && m.addShort(wire::sheet::COLUMNS, K);
     for (int c = 0; c < K && ok; ++c) {
-        ok = m.addByte(10000 + c, types[c]);
+        ok = m.addByte(wire::sheet::COLUMN_TYPE_FIRST + c, types[c]);
         if (!ok)
             break;
         if (types[c] == TEXT) {

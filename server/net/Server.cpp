@@ -37,14 +37,17 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-/// Largest compressed frame read; a frame that inflates to the message limit fits with room to
-/// spare, anything larger closes the connection (a WebSocket message cannot be skipped).
-constexpr std::size_t READ_LIMIT = 1'100'000;
+/// Largest message read. The largest frame a device sends is its login (about 220 bytes before
+/// compression: nine texts, the session and the header); anything larger closes the connection (a WebSocket
+/// message cannot be skipped). With Beast's own read buffer of 4 KiB, a connection holds at
+/// most 8 KiB of what it was sent.
+constexpr std::size_t READ_LIMIT = 4096;
 /// A client that lets this much pile up unread is dropped instead of growing the queue.
 constexpr std::size_t WRITE_QUEUE_LIMIT = 8 * 1024 * 1024;
-/// Time allowed for the opening and closing handshakes and for one HTTP request.
-constexpr auto HANDSHAKE_TIME = std::chrono::seconds(10);
+/// Time a web connection may wait for the first byte of a request, and the time the whole
+/// request then has from that byte (bytes do not extend either).
 constexpr auto HTTP_TIME = std::chrono::seconds(10);
+constexpr auto HTTP_REQUEST_TIME = std::chrono::seconds(5);
 /// One address holds at most this fraction of the web service's connections, and while it
 /// holds more than half of that share its requests must arrive within the shorter time.
 constexpr int WEB_SHARE_DIVISOR = 16;
@@ -52,6 +55,12 @@ constexpr int WEB_SHARE_MIN = 4;
 constexpr auto HTTP_TIME_CROWDED = std::chrono::seconds(2);
 /// The whole life of a web connection, however many requests it carries.
 constexpr auto HTTP_LIFE = std::chrono::seconds(60);
+/// Game connections: the share of one address when max-connections-per-address is not set, and
+/// the part of it that may be upgrading at once.
+constexpr int WS_SHARE_DIVISOR = 16;
+constexpr int WS_SHARE_MIN = 16;
+constexpr int UPGRADE_SHARE_DIVISOR = 8;
+constexpr int UPGRADE_SHARE_MIN = 8;
 /// Time a stop waits for connections to close before cutting them.
 constexpr auto STOP_GRACE = std::chrono::seconds(2);
 
@@ -99,6 +108,23 @@ struct ServerState {
     int wsPort = 0;
     int httpPort = -1;
     std::unordered_set<std::shared_ptr<WsSession>> sessions;
+    /// Game connections per peer address: open, and of those still upgrading.
+    struct Held {
+        int open = 0;
+        int upgrading = 0;
+    };
+    std::unordered_map<std::string, Held> wsPerAddress;
+    /// Connections one address may hold (0: no bound), and upgrades it may have under way.
+    int wsShare() const
+    {
+        return config.maxConnectionsPerAddress >= 0 ? config.maxConnectionsPerAddress
+                                                    : std::max(WS_SHARE_MIN, config.maxConnections / WS_SHARE_DIVISOR);
+    }
+    int upgradeShare() const { return std::max(UPGRADE_SHARE_MIN, wsShare() / UPGRADE_SHARE_DIVISOR); }
+    void upgradeEnded(const std::string& peer);
+    void wsSessionEnded(const std::string& peer, bool upgrading);
+    /// Closes the web connection that has waited longest for its request, to make room.
+    bool evictSlowestHttp();
     std::unordered_set<std::shared_ptr<HttpSession>> httpSessions;
     /// Web connections open per peer address.
     std::unordered_map<std::string, int> httpPerAddress;
@@ -113,22 +139,25 @@ struct ServerState {
 
 class WsSession final : public std::enable_shared_from_this<WsSession>, public Link {
 public:
-    WsSession(tcp::socket&& socket, ServerState& server)
+    WsSession(tcp::socket&& socket, ServerState& server, std::string peer)
         : m_ws(std::move(socket))
         , m_server(server)
+        , m_peer(std::move(peer))
+        , m_timer(server.ioc)
     {
         beast::error_code ec;
-        const auto ep = beast::get_lowest_layer(m_ws).socket().remote_endpoint(ec);
-        m_peer = ec ? std::string("?") : addressOf(ep);
         // Frames are small and answer one another: do not hold them back for coalescing.
         beast::get_lowest_layer(m_ws).socket().set_option(tcp::no_delay(true), ec);
     }
 
     void start()
     {
+        // The upgrade request has a deadline from the connection on, which bytes do not extend
+        // (Beast sets its handshake timer once). The idle limit is this session's own: it
+        // counts from the last whole message, so a byte now and then keeps nothing open.
         websocket::stream_base::timeout timeout;
-        timeout.handshake_timeout = HANDSHAKE_TIME;
-        timeout.idle_timeout = std::chrono::milliseconds(m_server.config.idleTimeoutMs);
+        timeout.handshake_timeout = std::chrono::milliseconds(m_server.config.messageTimeoutMs);
+        timeout.idle_timeout = websocket::stream_base::none();
         timeout.keep_alive_pings = false; // the client keeps the link alive with command 0
         m_ws.set_option(timeout);
         m_ws.read_message_max(READ_LIMIT);
@@ -173,11 +202,15 @@ public:
 private:
     void onAccept(beast::error_code ec)
     {
+        m_upgrading = false;
+        m_server.upgradeEnded(m_peer);
         if (ec) {
             finish();
             return;
         }
         m_ws.binary(true);
+        m_deadline = Clock::now() + std::chrono::milliseconds(m_server.config.idleTimeoutMs);
+        armDeadline();
         m_id = m_server.service->opened(*this);
         m_registered = true;
         if (m_server.stopping) {
@@ -187,7 +220,31 @@ private:
         read();
     }
 
-    void read() { m_ws.async_read(m_buffer, beast::bind_front_handler(&WsSession::onRead, shared_from_this())); }
+    void read()
+    {
+        m_ws.async_read_some(m_buffer, READ_LIMIT, beast::bind_front_handler(&WsSession::onRead, shared_from_this()));
+    }
+
+    using Clock = std::chrono::steady_clock;
+
+    void armDeadline()
+    {
+        m_timer.expires_at(m_deadline);
+        m_timer.async_wait([self = shared_from_this()](beast::error_code ec) { self->onDeadline(ec); });
+    }
+
+    void onDeadline(beast::error_code ec)
+    {
+        if (ec || !m_registered)
+            return;
+        if (Clock::now() < m_deadline) { // a whole message came meanwhile
+            armDeadline();
+            return;
+        }
+        eng::logDebug("connection " + std::to_string(m_id)
+            + (m_inMessage ? " did not finish its message in time; closing it" : " was idle too long; closing it"));
+        cut();
+    }
 
     void onRead(beast::error_code ec, std::size_t)
     {
@@ -200,6 +257,22 @@ private:
             finish();
             return;
         }
+        if (!m_ws.is_message_done()) {
+            // Begun: the rest must come within the message time, and the idle limit does not
+            // move until it is whole.
+            if (!m_inMessage) {
+                m_inMessage = true;
+                const auto due = Clock::now() + std::chrono::milliseconds(m_server.config.messageTimeoutMs);
+                if (due < m_deadline) {
+                    m_deadline = due;
+                    armDeadline();
+                }
+            }
+            read();
+            return;
+        }
+        m_inMessage = false;
+        m_deadline = Clock::now() + std::chrono::milliseconds(m_server.config.idleTimeoutMs);
         if (m_ws.got_text()) {
             m_server.service->textFrame(m_id);
         } else {
@@ -251,17 +324,25 @@ private:
             m_registered = false;
             m_server.service->closed(m_id);
         }
-        if (m_server.sessions.erase(shared_from_this()) > 0)
-            m_server.sessionEnded();
+        m_timer.cancel();
+        if (m_server.sessions.erase(shared_from_this()) > 0) {
+            m_server.wsSessionEnded(m_peer, m_upgrading);
+            m_upgrading = false;
+        }
     }
 
     websocket::stream<beast::tcp_stream> m_ws;
     ServerState& m_server;
+    std::string m_peer;
+    net::steady_timer m_timer;
+    /// When the connection closes unless a whole message comes first.
+    Clock::time_point m_deadline;
     beast::flat_buffer m_buffer;
     std::deque<std::vector<uint8_t>> m_queue;
     std::size_t m_queuedBytes = 0;
     Service::ConnId m_id = 0;
-    std::string m_peer;
+    bool m_upgrading = true;
+    bool m_inMessage = false;
     bool m_registered = false;
     bool m_closing = false;
     bool m_closeStarted = false;
@@ -280,32 +361,70 @@ public:
 
     void cut()
     {
+        m_waiting = false;
         beast::error_code ec;
         m_stream.socket().close(ec);
     }
 
+    /// Whether the connection waits for a request or for the rest of one, and since when.
+    bool waiting() const { return m_waiting; }
+    std::chrono::steady_clock::time_point waitingSince() const { return m_waitingSince; }
+
 private:
+    std::chrono::milliseconds lifeLeft() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            HTTP_LIFE - (std::chrono::steady_clock::now() - m_born));
+    }
+
+    /// Waits for the first bytes of the next request, holding a small buffer and no parser.
     void read()
     {
-        m_parser.emplace();
-        m_parser->header_limit(8 * 1024); // request line and headers
-        m_parser->body_limit(4 * 1024);
-        // Slow requests hold a slot: a crowded address gets less time, and no connection lives on.
-        const auto it = m_server.httpPerAddress.find(m_peer);
-        const bool crowded = it != m_server.httpPerAddress.end() && it->second > m_server.webShare() / 2;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            HTTP_LIFE - (std::chrono::steady_clock::now() - m_born));
+        const auto left = lifeLeft();
         if (left.count() <= 0) {
             finish();
             return;
         }
-        m_stream.expires_after(std::min<std::chrono::milliseconds>(crowded ? HTTP_TIME_CROWDED : HTTP_TIME, left));
+        m_waiting = true;
+        m_waitingSince = std::chrono::steady_clock::now();
+        // Slow requests hold a slot: an address crowded when the wait begins gets less time.
+        const auto it = m_server.httpPerAddress.find(m_peer);
+        m_crowded = it != m_server.httpPerAddress.end() && it->second > m_server.webShare() / 2;
+        if (m_buffer.size() > 0) { // the next request came with the last one
+            readRequest();
+            return;
+        }
+        m_stream.expires_after(std::min<std::chrono::milliseconds>(HTTP_TIME, left));
+        m_stream.async_read_some(
+            m_buffer.prepare(512), beast::bind_front_handler(&HttpSession::onFirstBytes, shared_from_this()));
+    }
+
+    void onFirstBytes(beast::error_code ec, std::size_t bytes)
+    {
+        if (ec) {
+            finish();
+            return;
+        }
+        m_buffer.commit(bytes);
+        readRequest();
+    }
+
+    /// The whole request must arrive within its time from its first byte; bytes do not extend
+    /// it.
+    void readRequest()
+    {
+        m_parser.emplace();
+        m_parser->header_limit(8 * 1024); // request line and headers
+        m_parser->body_limit(4 * 1024);
+        m_stream.expires_after(
+            std::min<std::chrono::milliseconds>(m_crowded ? HTTP_TIME_CROWDED : HTTP_REQUEST_TIME, lifeLeft()));
         http::async_read(
             m_stream, m_buffer, *m_parser, beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
     }
 
     void onRead(beast::error_code ec, std::size_t)
     {
+        m_waiting = false;
         if (ec == http::error::header_limit || ec == http::error::body_limit || ec == http::error::buffer_overflow) {
             eng::logInfo("web: request from " + m_peer + " refused: too large");
             respond(ec == http::error::body_limit ? http::status::payload_too_large
@@ -362,11 +481,15 @@ private:
             finish();
             return;
         }
+        // Between requests a connection keeps neither the request nor the answer.
+        m_parser.reset();
+        m_response = {};
         read();
     }
 
     void finish()
     {
+        m_waiting = false;
         if (m_server.httpSessions.erase(shared_from_this()) > 0)
             m_server.httpSessionEnded(m_peer);
     }
@@ -378,6 +501,9 @@ private:
     http::response<http::string_body> m_response;
     std::string m_peer;
     std::chrono::steady_clock::time_point m_born = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_waitingSince = m_born;
+    bool m_waiting = false;
+    bool m_crowded = false;
     int m_served = 0;
 };
 
@@ -430,15 +556,32 @@ void ServerState::acceptWs()
             retryAccept(wsAcceptor, true);
             return;
         }
+        beast::error_code peerError;
+        const auto ep = socket.remote_endpoint(peerError);
+        std::string peer = peerError ? std::string("?") : addressOf(ep);
+        const auto known = wsPerAddress.find(peer);
+        const Held held = known == wsPerAddress.end() ? Held{} : known->second;
+        const int share = wsShare();
         if (sessions.size() >= std::size_t(config.maxConnections)) {
             eng::logOnce("accept-ws-full", eng::LogLevel::Warn,
                 "connection limit reached (" + std::to_string(config.maxConnections) + "): refusing");
-            beast::error_code ignored;
-            socket.close(ignored);
+        } else if (share > 0 && (held.open >= share || held.upgrading >= upgradeShare())) {
+            // One address must not starve the others, neither with connections nor with
+            // upgrades it never finishes.
+            eng::logOnce("accept-ws-share", eng::LogLevel::Warn,
+                peer + " holds " + std::to_string(held.open) + " connections (" + std::to_string(held.upgrading)
+                    + " upgrading), its share; further ones from an address at its share are refused");
         } else {
-            auto session = std::make_shared<WsSession>(std::move(socket), *this);
+            Held& mine = wsPerAddress[peer];
+            ++mine.open;
+            ++mine.upgrading;
+            auto session = std::make_shared<WsSession>(std::move(socket), *this, std::move(peer));
             sessions.insert(session);
             session->start();
+        }
+        if (socket.is_open()) {
+            beast::error_code ignored;
+            socket.close(ignored);
         }
         acceptWs();
     });
@@ -459,14 +602,14 @@ void ServerState::acceptHttp()
         const std::string peer = peerError ? std::string() : addressOf(ep);
         const auto known = httpPerAddress.find(peer);
         const int held = known == httpPerAddress.end() ? 0 : known->second;
-        if (httpSessions.size() >= std::size_t(config.maxWebConnections)) {
-            eng::logOnce("accept-http-full", eng::LogLevel::Warn,
-                "web: connection limit reached (" + std::to_string(config.maxWebConnections) + "): refusing");
-        } else if (held >= webShare()) {
+        if (held >= webShare()) {
             // One address must not starve the others: beyond its share it is refused.
             eng::logOnce("accept-http-share", eng::LogLevel::Warn,
                 "web: " + peer + " holds " + std::to_string(held)
                     + " connections, its share; further ones from an address at its share are refused");
+        } else if (httpSessions.size() >= std::size_t(config.maxWebConnections) && !evictSlowestHttp()) {
+            eng::logOnce("accept-http-full", eng::LogLevel::Warn,
+                "web: connection limit reached (" + std::to_string(config.maxWebConnections) + "): refusing");
         } else {
             ++httpPerAddress[peer];
             auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer);
@@ -513,6 +656,40 @@ void ServerState::shutdown()
         for (const auto& s : std::vector<std::shared_ptr<WsSession>>(sessions.begin(), sessions.end()))
             s->cut();
     });
+    sessionEnded();
+}
+
+bool ServerState::evictSlowestHttp()
+{
+    // A request takes milliseconds: the connection that has waited longest for one is the
+    // slowest, and a fresh client is served in its place. Answers being written are left alone.
+    HttpSession* slowest = nullptr;
+    for (const auto& s : httpSessions)
+        if (s->waiting() && (!slowest || s->waitingSince() < slowest->waitingSince()))
+            slowest = s.get();
+    if (!slowest)
+        return false;
+    eng::logOnce("accept-http-evict", eng::LogLevel::Warn,
+        "web: connection limit reached (" + std::to_string(config.maxWebConnections)
+            + "): the connections waiting longest for a request make room for new ones");
+    slowest->cut();
+    return true;
+}
+
+void ServerState::upgradeEnded(const std::string& peer)
+{
+    if (const auto it = wsPerAddress.find(peer); it != wsPerAddress.end())
+        --it->second.upgrading;
+}
+
+void ServerState::wsSessionEnded(const std::string& peer, bool upgrading)
+{
+    if (const auto it = wsPerAddress.find(peer); it != wsPerAddress.end()) {
+        if (upgrading)
+            --it->second.upgrading;
+        if (--it->second.open <= 0)
+            wsPerAddress.erase(it);
+    }
     sessionEnded();
 }
 
@@ -592,10 +769,14 @@ bool Server::start(std::string& error)
             }
             announced = host + ":" + std::to_string(s.wsPort);
         }
-        // Messages arrive on the cluster's thread and are handled on the service's.
-        s.cluster = std::make_unique<RedisCluster>(s.config.redis, announced, [&s](std::vector<uint8_t> message) {
-            net::post(s.ioc, [&s, m = std::move(message)] { s.service->clusterMessage(m.data(), m.size()); });
-        });
+        // Messages arrive on the cluster's thread and are handled on the service's; so is the
+        // news that an instance is gone, which ends its rooms at once rather than at the next tick.
+        s.cluster = std::make_unique<RedisCluster>(
+            s.config.redis, announced,
+            [&s](std::vector<uint8_t> message) {
+                net::post(s.ioc, [&s, m = std::move(message)] { s.service->clusterMessage(m.data(), m.size()); });
+            },
+            [&s] { net::post(s.ioc, [&s] { s.service->clusterInstanceGone(); }); });
         if (!s.cluster->start(error))
             return false;
         s.service->setCluster(s.cluster.get());

@@ -23,6 +23,7 @@
 
 #include "server/net/Server.h"
 
+#include "common/ProtocolNames.h"
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -181,8 +182,8 @@ protected:
     void startBattleWith(Opponent& other, const std::string& name = "Lan")
     {
         ASSERT_TRUE(other.joinSearch(server->wsPort(), name));
-        other.net.send(29);
-        ASSERT_TRUE(other.net.await(18));
+        other.net.send(cmd::FIND_OPPONENT);
+        ASSERT_TRUE(other.net.await(cmd::ROOM_CHANGED));
         ASSERT_TRUE(other.takeStart());
         ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; }));
         ASSERT_TRUE(settle());

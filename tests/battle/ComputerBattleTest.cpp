@@ -4,8 +4,13 @@
 // the rows and rewards, and the server counts the reward the device reports.
 #include "BattleFixture.h"
 
+#include "common/ProtocolNames.h"
+
+#include "engine/backend/headless/RecordingRenderer.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -150,11 +155,11 @@ TEST_F(ComputerBattle, TheComputerPlaysHintPairsAtItsPaceAndTheResultIsCounted)
     e2e::Peer peer;
     ASSERT_TRUE(peer.connect(server->wsPort()));
     ASSERT_TRUE(peer.login());
-    peer.send(26);
-    auto reply = peer.await(26);
+    peer.send(cmd::LEADERBOARD_BATTLE);
+    auto reply = peer.await(cmd::LEADERBOARD_BATTLE);
     ASSERT_TRUE(reply);
     auto body = reply->body();
-    auto list = cUserList::create(body->getBinary(-9000), body->getLength(-9000));
+    auto list = cUserList::create(body->getBinary(key::LEADERBOARD), body->getLength(key::LEADERBOARD));
     ASSERT_FALSE(list->m_arrNames.empty());
     EXPECT_EQ(list->m_arrNames[0], "Minh");
     EXPECT_EQ(list->m_arrScores[0], 1);
@@ -248,6 +253,70 @@ TEST_F(ComputerBattle, ThePausePanelLetsTheBattleGoOnAndTheBackKeyGivesUpOnlyFro
     back();
     EXPECT_EQ(layout(), "uiMainMenu.json");
     EXPECT_FALSE(board().m_bBattle);
+}
+
+/// Every battle on the rule whose tiles slide to the left.
+class SlidingComputerBattle : public ComputerBattle {
+protected:
+    void adjust(srv::Config& c) override
+    {
+        ComputerBattle::adjust(c);
+        c.battleRule = 3;
+    }
+};
+
+TEST_F(SlidingComputerBattle, APairsSlideShowsItsTilesTravellingAndTheBoardUnderTheBars)
+{
+    startBattle();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(board().m_iLevel, 3);
+    const Cells before = cells();
+    // A joinable pair with a tile to its right in the same row, found on a copy of the board.
+    std::vector<uint8_t> map;
+    for (int r = 0; r < cKovalo::ROWS; ++r)
+        for (int c = 0; c < cKovalo::COLS; ++c)
+            map.insert(map.end(),
+                {uint8_t(board().m_arrMap[r][c]->m_iType), uint8_t(r), uint8_t(c),
+                    uint8_t(board().m_arrMap[r][c]->m_iState)});
+    cKovalo probe{cRand48(1)};
+    ASSERT_TRUE(probe.loadArrayMap(map));
+    int pair[4] = {-1, -1, -1, -1};
+    for (int r1 = 1; r1 <= 6 && pair[0] < 0; ++r1)
+        for (int c1 = 1; c1 <= 11 && pair[0] < 0; ++c1)
+            for (int r2 = 1; r2 <= 6 && pair[0] < 0; ++r2)
+                for (int c2 = 1; c2 <= 11 && pair[0] < 0; ++c2)
+                    if ((r1 != r2 || c1 != c2) && probe.m_arrMap[r1][c1]->isOccupied()
+                        && probe.m_arrMap[r2][c2]->isOccupied() && probe.m_arrMap[r1][c1 + 1]->isOccupied()
+                        && probe.checkPath(probe.m_arrMap, r1, c1, r2, c2))
+                        pair[0] = r1, pair[1] = c1, pair[2] = r2, pair[3] = c2;
+    ASSERT_GE(pair[0], 0);
+    tapCell(pair[0], pair[1]);
+    tapCell(pair[2], pair[3]);
+    auto* scene = dynamic_cast<Scene_BattleMode*>(screen());
+    ASSERT_NE(scene, nullptr);
+    const auto moves = scene->tileMoves();
+    ASSERT_FALSE(moves.empty()) << "the tiles right of the pair slide to the left";
+    for (const auto& [from, to] : moves) {
+        EXPECT_EQ(from / 14, to / 14) << "along the row";
+        EXPECT_LT(to % 14, from % 14) << "to the left";
+        EXPECT_EQ(before[std::size_t(from / 14)][std::size_t(from % 14)] / 4,
+            cells()[std::size_t(to / 14)][std::size_t(to % 14)] / 4)
+            << "the tile of " << from << " is the one now at " << to;
+    }
+    // The board with its path lies under the strips at the top.
+    const auto& calls = h().renderer().calls();
+    std::ptrdiff_t lastSegment = -1, firstTimer = -1;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kind == eng::RecordingRenderer::Call::Kind::Segment)
+            lastSegment = std::ptrdiff_t(i);
+        if (calls[i].texture == "timer_frame.png" && firstTimer < 0)
+            firstTimer = std::ptrdiff_t(i);
+    }
+    EXPECT_GE(lastSegment, 0);
+    EXPECT_LT(lastSegment, firstTimer);
+    advance(200);
+    EXPECT_TRUE(scene->tileMoves().empty()) << "on their cells";
 }
 
 } // namespace

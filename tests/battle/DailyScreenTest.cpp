@@ -6,6 +6,7 @@
 
 #include "board/cDaily.h"
 #include "daily/cDailyRun.h"
+#include "toolkit/cSlideSign.h"
 
 namespace {
 
@@ -72,6 +73,17 @@ TEST_F(DailyScreens, ADailyGameByTapsIsReplayedRankedAndShownOnTheDayBoardInBoth
         EXPECT_EQ(label("bmlLevel"), std::to_string(game->rule()));
         EXPECT_EQ(label("bmlTimer"), "120/120");
         shot("daily_start");
+        // Its pause menu shows the day board's slide and offers no restart of a campaign level.
+        ASSERT_TRUE(tap("btnPause"));
+        ASSERT_EQ(layout(), "uiInGameMenu.json");
+        EXPECT_FALSE(shown("btnRestart"));
+        EXPECT_FALSE(
+            h().renderer()
+                .quadsOf(cSlideSign::slideOf(game->rule()) == cSlideSign::Slide::None ? cSlideSign::STAY_PICTURE
+                                                                                      : cSlideSign::ARROW_PICTURE)
+                .empty());
+        ASSERT_TRUE(tap("btnResume"));
+        ASSERT_EQ(layout(), "uiClassicMode.json");
 
         // The hint item, paid from the campaign's coins, then every pair by taps.
         ASSERT_TRUE(tap("btnHintItem"));

@@ -6,7 +6,10 @@
 #include "BattleFixture.h"
 #include "Opponent.h"
 
+#include "common/ProtocolNames.h"
 #include "network/cUser.h"
+
+#include <vector>
 
 namespace {
 
@@ -24,8 +27,8 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Lan"));
-        lan.net.send(29);
-        ASSERT_TRUE(lan.net.await(18)) << "not paired";
+        lan.net.send(cmd::FIND_OPPONENT);
+        ASSERT_TRUE(lan.net.await(cmd::ROOM_CHANGED)) << "not paired";
         ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; })) << "no battle scene";
         ASSERT_TRUE(lan.takeStart());
         ASSERT_TRUE(settle());
@@ -49,8 +52,18 @@ protected:
     {
         const auto pair = lan.pair();
         ASSERT_TRUE(pair) << "the server left Lan a dead board";
+        std::vector<int> kinds;
+        for (int i = 0; i < cKovalo::CELLS; ++i)
+            kinds.push_back(board().m_arrMap[i / cKovalo::COLS][i % cKovalo::COLS]->m_iType);
         ASSERT_TRUE(lan.play(*pair));
         ASSERT_TRUE(waitFor([this] { return inStep(); })) << "the copies parted";
+        // The tiles the pair's slide moved travel from cells that held their kind.
+        if (auto* scene = dynamic_cast<Scene_BattleMode*>(screen()))
+            for (const auto& [from, to] : scene->tileMoves()) {
+                EXPECT_EQ(kinds[std::size_t(from)], board().m_arrMap[to / cKovalo::COLS][to % cKovalo::COLS]->m_iType)
+                    << from << " -> " << to;
+                ++rivalTilesMoved;
+            }
         expectInStep();
     }
 
@@ -78,13 +91,13 @@ protected:
     /// The reward points of the battle board, as Lan's device reads them: name -> points.
     std::map<std::string, int> battleBoard()
     {
-        lan.net.send(26);
-        auto reply = lan.net.await(26);
+        lan.net.send(cmd::LEADERBOARD_BATTLE);
+        auto reply = lan.net.await(cmd::LEADERBOARD_BATTLE);
         std::map<std::string, int> points;
         if (!reply)
             return points;
         auto body = reply->body();
-        auto list = cUserList::create(body->getBinary(-9000), body->getLength(-9000));
+        auto list = cUserList::create(body->getBinary(key::LEADERBOARD), body->getLength(key::LEADERBOARD));
         for (std::size_t i = 0; i < list->m_arrNames.size(); ++i)
             if (!list->m_arrNames[i].empty())
                 points[list->m_arrNames[i]] = list->m_arrScores[i];
@@ -92,6 +105,7 @@ protected:
     }
 
     Opponent lan;
+    int rivalTilesMoved = 0; ///< tiles seen travelling after Lan's pairs
 };
 
 /// A whole board under a rule of each kind of slide.
@@ -118,6 +132,9 @@ TEST_P(WholeBattle, BothBoardsStayTheServersUntilItIsClearedAndTheResultCountsIt
         gameTurn = pairs == 0 || !gameTurn;
     }
     EXPECT_EQ(pairs, 36) << "every tile of the board, a pair at a time";
+    if (GetParam() != 1) {
+        EXPECT_GT(rivalTilesMoved, 0) << "Lan's pairs slide the tiles visibly on the game's board too";
+    }
     EXPECT_EQ(board().countTiles(), 0);
     EXPECT_EQ(board().m_iBattleScore, 38);
     EXPECT_EQ(board().m_iRivalScore, 34);
@@ -182,7 +199,7 @@ TEST_F(HumanBattle, WhenTheOpponentLeavesTheComputerTakesTheirSideSixSecondsLate
         return;
     lanMoves();
     gameMoves();
-    lan.net.send(23);
+    lan.net.send(cmd::BATTLE_QUIT);
     ASSERT_TRUE(waitFor([this] { return shown("imgBot"); })) << "the game was not told Lan left";
     const int64_t left = eng::clock().nowMillis();
     const int rival = board().m_iRivalScore;
@@ -254,7 +271,7 @@ TEST_F(HumanBattle, AfterTheServersWaitTheBattleEndsWithAClearText)
         return;
     // The server waits 10 s here; Lan is told the game left once that has run out.
     advance(10'500);
-    ASSERT_TRUE(lan.net.await(23)) << "Lan was not told";
+    ASSERT_TRUE(lan.net.await(cmd::BATTLE_QUIT)) << "Lan was not told";
     EXPECT_TRUE(shown("pnConnectionError"));
     EXPECT_EQ(label("bmlConnectionText"), "Tap Retry to get back\ninto the battle.");
 

@@ -4,6 +4,7 @@
 // them.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "common/ProtocolNames.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ protected:
     /// Lan searches; nobody else does, so the server invites the idle game's player.
     void lanSearches()
     {
-        lan.net.send(29);
-        ASSERT_TRUE(lan.net.await(29));
+        lan.net.send(cmd::FIND_OPPONENT);
+        ASSERT_TRUE(lan.net.await(cmd::FIND_OPPONENT));
         // A round trip of the game's own (its keep-alive, after 20 s of frames) proves that any
         // invitation sent before it has arrived.
         play(21'000);
@@ -61,8 +62,8 @@ TEST_F(Invitation, AcceptedTheTwoPlay)
     // Accepting opens the search, which joins Lan's room; Lan hosts and starts.
     ASSERT_TRUE(tap("btnAccept"));
     EXPECT_EQ(layout(), "uiSearch.json");
-    ASSERT_TRUE(lan.net.await(18)) << "not paired with the inviter";
-    lan.net.send(15);
+    ASSERT_TRUE(lan.net.await(cmd::ROOM_CHANGED)) << "not paired with the inviter";
+    lan.net.send(cmd::BATTLE_PLAY);
     ASSERT_TRUE(lan.takeStart());
     ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; }));
     ASSERT_TRUE(settle());

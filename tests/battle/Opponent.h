@@ -7,6 +7,7 @@
 
 #include "e2e/Peer.h"
 
+#include "common/ProtocolNames.h"
 #include <array>
 #include <optional>
 #include <span>
@@ -29,22 +30,22 @@ public:
     {
         if (!net.connect(port) || !net.login())
             return false;
-        net.send(13, [&](cMessage& m) { m.addString(1, name); });
-        if (!net.await(13))
+        net.send(cmd::CHANGE_NAME, [&](cMessage& m) { m.addString(key::NAME, name); });
+        if (!net.await(cmd::CHANGE_NAME))
             return false;
-        net.send(14);
-        return bool(net.await(14));
+        net.send(cmd::BATTLE_JOIN);
+        return bool(net.await(cmd::BATTLE_JOIN));
     }
 
     /// Takes the battle start (frame 20) and its board.
     bool takeStart()
     {
-        auto start = net.await(20);
+        auto start = net.await(cmd::BATTLE_START);
         if (!start)
             return false;
         auto body = start->body();
-        rule = body->getInt(1001);
-        return board.setNewBattleGame(load(*body, 1000), rule, body->getInt(1002));
+        rule = body->getInt(key::RULE);
+        return board.setNewBattleGame(load(*body, key::BOARD), rule, body->getInt(key::SECONDS));
     }
 
     /// The first joinable pair in the order a hint finds it: row 1, column 1, row 2, column 2.
@@ -57,9 +58,9 @@ public:
 
     void sendPair(const std::array<int, 4>& p)
     {
-        net.send(25, [&](cMessage& m) {
+        net.send(cmd::BATTLE_TURN, [&](cMessage& m) {
             const uint8_t bytes[4] = {uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), uint8_t(p[3])};
-            m.addBinary(1003, bytes, 4);
+            m.addBinary(key::PAIR, bytes, 4);
         });
     }
 
@@ -76,11 +77,11 @@ public:
     bool takeOwnAnswer(const std::array<int, 4>* p)
     {
         for (;;) {
-            auto reply = net.await(25);
-            if (!reply || reply->status != 0)
+            auto reply = net.await(cmd::BATTLE_TURN);
+            if (!reply || reply->status != status::OK)
                 return false;
             auto body = reply->body();
-            if (body->hasKey(1003)) {
+            if (body->hasKey(key::PAIR)) {
                 takeRelayed(*body);
                 continue;
             }
@@ -99,11 +100,11 @@ public:
     /// A pair of the game relayed by the server (with its board when tiles slid).
     bool takeRelay()
     {
-        auto relay = net.await(25);
-        if (!relay || relay->status != 0)
+        auto relay = net.await(cmd::BATTLE_TURN);
+        if (!relay || relay->status != status::OK)
             return false;
         auto body = relay->body();
-        if (!body->hasKey(1003))
+        if (!body->hasKey(key::PAIR))
             return false;
         takeRelayed(*body);
         return true;
@@ -112,8 +113,8 @@ public:
 private:
     void takeRelayed(cMessage& body)
     {
-        if (body.getLength(1003) == 4) {
-            const uint8_t* p = body.getBinary(1003);
+        if (body.getLength(key::PAIR) == 4) {
+            const uint8_t* p = body.getBinary(key::PAIR);
             board.m_arrMap[p[0]][p[1]]->m_iState = cCell::STATE_EMPTY;
             board.m_arrMap[p[2]][p[3]]->m_iState = cCell::STATE_EMPTY;
             board.m_iRemoved += 2;
@@ -121,20 +122,20 @@ private:
         takeCounts(body);
     }
 
-    static std::span<const uint8_t> load(cMessage& body, int key)
+    static std::span<const uint8_t> load(cMessage& body, int32_t entry)
     {
-        return std::span<const uint8_t>(body.getBinary(key), std::size_t(std::max(body.getLength(key), 0)));
+        return std::span<const uint8_t>(body.getBinary(entry), std::size_t(std::max(body.getLength(entry), 0)));
     }
 
     void takeCounts(cMessage& body)
     {
-        score = body.getShort(1005);
-        rival = body.getShort(1006);
-        if (body.hasKey(1000)) {
+        score = body.getShort(key::OWN_SCORE);
+        rival = body.getShort(key::RIVAL_SCORE);
+        if (body.hasKey(key::BOARD)) {
             ++boardsLoaded;
-            board.loadArrayMap(load(body, 1000));
+            board.loadArrayMap(load(body, key::BOARD));
         }
-        if (body.hasKey(1004))
+        if (body.hasKey(key::CLEARED))
             cleared = true;
     }
 };

@@ -3,6 +3,7 @@
 // each leaving the battle for the server first.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "common/ProtocolNames.h"
 
 namespace {
 
@@ -91,16 +92,16 @@ TEST_F(Result, FightAgainPairsAgainAndTheLeaderboardOpensOnTheBattleBoard)
     ASSERT_TRUE(tap("btnFight"));
     EXPECT_EQ(layout(), "uiSearch.json");
     ASSERT_TRUE(settle());
-    lan.net.send(14);
-    ASSERT_TRUE(lan.net.await(14));
-    lan.net.send(29);
-    ASSERT_TRUE(lan.net.await(18)) << "the game's player is not searching again";
+    lan.net.send(cmd::BATTLE_JOIN);
+    ASSERT_TRUE(lan.net.await(cmd::BATTLE_JOIN));
+    lan.net.send(cmd::FIND_OPPONENT);
+    ASSERT_TRUE(lan.net.await(cmd::ROOM_CHANGED)) << "the game's player is not searching again";
     ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; })) << "no second battle";
     ASSERT_TRUE(lan.takeStart());
     ASSERT_TRUE(settle());
 
     // The leaderboard from the result opens on the battle board.
-    lan.net.send(23);
+    lan.net.send(cmd::BATTLE_QUIT);
     play(61'000);
     ASSERT_TRUE(waitFor([this] { return layout() == "uiResult.json"; }));
     profile().m_iLeaderboardMode = 1;

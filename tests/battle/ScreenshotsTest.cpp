@@ -3,6 +3,7 @@
 // (docs/screenshots when making the project's pictures), else to the build folder.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "common/ProtocolNames.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ TEST_P(Screenshots, Invitation)
     ASSERT_TRUE(settle());
     Opponent lan;
     ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Nguyễn Ân"));
-    lan.net.send(29);
-    ASSERT_TRUE(lan.net.await(29));
+    lan.net.send(cmd::FIND_OPPONENT);
+    ASSERT_TRUE(lan.net.await(cmd::FIND_OPPONENT));
     ASSERT_TRUE(waitFor([this] { return shown("pnDialogInvite"); }));
     shot("invite");
 }
@@ -63,7 +64,7 @@ TEST_P(Screenshots, Battle)
     ASSERT_NO_FATAL_FAILURE(bothTakeAPair(lan));
     ASSERT_FALSE(board().isEnd(board().m_arrMap));
     tapCell(board().m_iHintRow1, board().m_iHintCol1);
-    profile().m_bSlowLink = true;
+    session().m_bLinkSlow = true;
     step();
     shot("battle");
 
@@ -78,7 +79,7 @@ TEST_P(Screenshots, Battle)
 
     // Lan leaves while this side is away; back after the server's wait the battle is over.
     advance(10'500);
-    ASSERT_TRUE(lan.net.await(23));
+    ASSERT_TRUE(lan.net.await(cmd::BATTLE_QUIT));
     ASSERT_TRUE(tap("btnRetry"));
     ASSERT_TRUE(settle());
     step();

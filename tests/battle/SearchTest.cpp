@@ -3,6 +3,10 @@
 // computer every 15 s; and the connection error when the link is not there.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "common/ProtocolNames.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +26,18 @@ protected:
 
     uint64_t framesAtServer() const { return server->stats().framesIn.load(); }
 };
+
+TEST_F(Search, TheNameBoxCountsTheCharactersLeft)
+{
+    ASSERT_TRUE(tap("btnBattle"));
+    ASSERT_TRUE(shown("pnInput"));
+    EXPECT_EQ(label("TXT_NAME_HINT"), "Characters left: 9");
+    ASSERT_TRUE(typeName("\xc4\x90\xe1\xbb\xa9"
+                         "c")); // "Đức": three characters in six bytes
+    EXPECT_EQ(label("TXT_NAME_HINT"), "Characters left: 6");
+    ASSERT_TRUE(typeName("ABCDEFGHIJKL")); // the box stops at nine, and says so
+    EXPECT_EQ(label("TXT_NAME_HINT"), "Characters left: 0");
+}
 
 TEST_F(Search, TheNameIsAskedFirstAndNothingIsSentBeforeIt)
 {
@@ -47,11 +63,11 @@ TEST_F(Search, TheNameIsAskedFirstAndNothingIsSentBeforeIt)
     // The name went out before the join: a player searching now meets it at once.
     Opponent lan;
     ASSERT_TRUE(lan.joinSearch(server->wsPort(), "Lan"));
-    lan.net.send(29);
-    auto paired = lan.net.await(18);
+    lan.net.send(cmd::FIND_OPPONENT);
+    auto paired = lan.net.await(cmd::ROOM_CHANGED);
     ASSERT_TRUE(paired);
     auto body = paired->body();
-    auto other = cUser::create(body->getBinary(-2000), body->getLength(-2000));
+    auto other = cUser::create(body->getBinary(key::OTHER_RECORD), body->getLength(key::OTHER_RECORD));
     EXPECT_EQ(other->m_strName, "ABCDEFGHI");
     ASSERT_TRUE(waitFor([this] { return layout() == "uiBattleMode.json"; }));
     EXPECT_EQ(label("bmlScoreLeft"), "ABCDEFGHI: 0");
@@ -101,19 +117,32 @@ TEST_F(Search, ARandomOpponentIsAskedForEverySixSeconds)
     EXPECT_FALSE(profile().m_bBotOpponent);
 }
 
-TEST_F(Search, TheComputerIsAskedForEveryFifteenSeconds)
+TEST_F(Search, TheComputerIsAskedForEveryFifteenSecondsAndTheScreenCountsDown)
 {
     search();
     const int64_t start = eng::clock().nowMillis();
+    step();
+    EXPECT_EQ(label("bmlBotCountdown"), "No one yet? The computer steps in in 15 s.");
+    EXPECT_TRUE(shown("bmlBotCountdown"));
+    std::vector<std::string> counted;
     while (layout() == "uiSearch.json" && eng::clock().nowMillis() - start < 20'000) {
         step();
         waitFor([] { return !cWebSocket::getInstance()->m_bWaitingReply; });
+        if (layout() == "uiSearch.json") {
+            EXPECT_FALSE(shown("btnStart")) << "no room to start: no Start";
+            if (counted.empty() || counted.back() != label("bmlBotCountdown"))
+                counted.push_back(label("bmlBotCountdown"));
+        }
     }
     ASSERT_EQ(layout(), "uiBattleMode.json");
     const int64_t took = eng::clock().nowMillis() - start;
     EXPECT_GE(took, 15'000 - 20);
     EXPECT_LE(took, 15'000 + 40);
     EXPECT_TRUE(profile().m_bBotOpponent);
+    // Every second from 15 down, none skipped.
+    ASSERT_GE(counted.size(), 15u);
+    for (int s = 15; s >= 1; --s)
+        EXPECT_EQ(counted[std::size_t(15 - s)], "No one yet? The computer steps in in " + std::to_string(s) + " s.");
 }
 
 TEST_F(Search, WithoutTheLinkTheScreenSaysSoAndStops)
@@ -125,6 +154,7 @@ TEST_F(Search, WithoutTheLinkTheScreenSaysSoAndStops)
     // The next tick of the timers finds no link.
     advance(6100);
     EXPECT_EQ(label("bmlSearching"), "Cannot connect to the server.\nPlease check your network.");
+    EXPECT_FALSE(shown("bmlBotCountdown")) << "nothing is asked for, so nothing is counted";
     // Entering without a link says so at once.
     ASSERT_TRUE(tap("btnBack"));
     ASSERT_TRUE(tap("btnBattle"));

@@ -4,6 +4,7 @@
 
 #include "common/ScreenFixture.h"
 
+#include "campaign/Scene_ClassicMode.h"
 #include "kdx/System.h"
 
 #include "engine/backend/headless/RecordingRenderer.h"
@@ -127,11 +128,21 @@ protected:
             ASSERT_TRUE(tap("btnContinue"));
         }
     }
-    /// The same, on to the play scene.
+    /// The same, on to the play scene, past the card of a level that starts.
     void play()
     {
         continueCampaign();
         ASSERT_EQ(layout(), "uiClassicMode.json");
+        closeLevelCard();
+    }
+    /// The play scene on show, or nullptr.
+    Scene_ClassicMode* playScene() const { return dynamic_cast<Scene_ClassicMode*>(screen()); }
+    bool levelCardShown() const { return playScene() && playScene()->isLevelCardShown(); }
+    /// Taps the card of a level that starts away, on the empty lower left corner of the ring.
+    void closeLevelCard()
+    {
+        if (levelCardShown())
+            tapCell(0, 0);
     }
     /// The seconds the timer label shows.
     int timeLeft() { return std::atoi(label("bmlTimer").c_str()); }

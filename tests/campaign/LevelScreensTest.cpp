@@ -4,10 +4,33 @@
 
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
+#include "campaign/Scene_SaveMe.h"
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
 
 namespace {
 
 using campaigntest::CampaignTest;
+
+/// The texts of every label and button title on show under `node`.
+void collectShownTexts(eng::Node* node, std::vector<std::string>& out)
+{
+    if (!node || !node->isVisible())
+        return;
+    if (auto* bm = dynamic_cast<eng::ui::TextBMFont*>(node))
+        out.push_back(bm->getString());
+    else if (auto* text = dynamic_cast<eng::ui::Text*>(node))
+        out.push_back(text->getString());
+    else if (auto* button = dynamic_cast<eng::ui::Button*>(node); button && !button->getTitleText().empty())
+        out.push_back(button->getTitleText());
+    for (const auto& child : node->getChildren())
+        collectShownTexts(child.get(), out);
+}
 
 class LevelScreensTest : public CampaignTest {
 protected:
@@ -155,19 +178,26 @@ TEST_F(LevelScreensTest, TheLastLevelEndsTheCampaignAndTheNextStartIsLevelOneWit
     EXPECT_GE(timeLeft(), 119);
 }
 
-TEST_F(LevelScreensTest, LostOnTimeTheContinueScreenSellsTimeOrOffersAnAdvertisement)
+TEST_F(LevelScreensTest, LostOnTimeTheContinueScreenSellsTimeOrOffersCoins)
 {
+    // Short of coins: a desktop has no advertisements, so the daily gift says what it is; a
+    // shell that can show advertisements offers coins for one.
+    enum class Short { No, Gift, GiftTaken, Advertisement };
     struct Case {
         int coins;
-        bool buys;
+        Short offer;
     };
-    for (const Case c : {Case{20, true}, Case{19, false}}) {
-        SCOPED_TRACE(c.coins);
+    for (const Case c :
+        {Case{20, Short::No}, Case{19, Short::Gift}, Case{19, Short::GiftTaken}, Case{19, Short::Advertisement}}) {
+        SCOPED_TRACE(static_cast<int>(c.offer));
         Progress p;
         p.coin = c.coins;
         p.time = 2;
         p.map = boardMap({{1, 1, 0}, {1, 2, 0}, {2, 5, 1}, {2, 6, 1}});
         relaunchWith(p);
+        shell().ads = c.offer == Short::Advertisement;
+        shell().clear();
+        // GiftTaken follows Gift: the same day, with the gift's day saved.
         play();
         advance(2100);
         ASSERT_EQ(layout(), "uiSaveMe.json");
@@ -182,21 +212,77 @@ TEST_F(LevelScreensTest, LostOnTimeTheContinueScreenSellsTimeOrOffersAnAdvertise
         const int clicksBefore = clicks();
         ASSERT_TRUE(tap("btnYes"));
         EXPECT_EQ(clicks(), clicksBefore) << "no click: the coins speak";
-        if (!c.buys) {
+        if (c.offer != Short::No) {
             ASSERT_TRUE(shown("pnAds"));
             EXPECT_FALSE(shown("pnBoard"));
+            EXPECT_EQ(shown("TXT_ADS_OFFER"), c.offer == Short::Advertisement);
+            EXPECT_EQ(shown("TXT_GIFT_OFFER"), c.offer == Short::Gift);
+            EXPECT_EQ(shown("TXT_GIFT_USED"), c.offer == Short::GiftTaken);
+            if (c.offer == Short::GiftTaken) {
+                // Nothing to take: one button closes the word, and the coins stay short.
+                EXPECT_FALSE(shown("btnAdsYes"));
+                EXPECT_EQ(label("TXT_NO"), "OK");
+                ASSERT_TRUE(tap("btnAdsNo"));
+                EXPECT_TRUE(shown("pnBoard"));
+                EXPECT_EQ(label("bmlCoin"), "19");
+                continue;
+            }
             ASSERT_TRUE(tap("btnAdsYes"));
-            EXPECT_EQ(shell().count("showFullScreenAd"), 1);
+            EXPECT_EQ(shell().count("showFullScreenAd"), c.offer == Short::Advertisement ? 1 : 0);
             EXPECT_EQ(label("bmlCoin"), "39");
             EXPECT_FALSE(shown("pnAds"));
             EXPECT_TRUE(shown("pnBoard"));
+            if (c.offer == Short::Gift) {
+                EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_GIFT_DAY, -1),
+                    eng::clock().wallSeconds() / 86'400)
+                    << "the gift's day is saved at once";
+            }
             ASSERT_TRUE(tap("btnYes")); // now there is enough
         }
         ASSERT_EQ(layout(), "uiClassicMode.json");
         EXPECT_GE(timeLeft(), 119);
-        EXPECT_EQ(label("bmlCoin"), c.buys ? "0" : "19");
+        EXPECT_EQ(label("bmlCoin"), c.offer == Short::No ? "0" : "19");
         EXPECT_EQ(board().countTiles(), 4) << "the same board goes on";
-        EXPECT_EQ(countEffect("sounds/sfxCoin.wav"), c.buys ? 1 : 2);
+        // Coins bought; taken coins (an advertisement's, a gift's) sound as they arrive too.
+        EXPECT_EQ(countEffect("sounds/sfxCoin.wav"), c.offer == Short::No ? 1 : 3);
+    }
+
+    // The next day brings a new gift.
+    profile().m_iGiftDay = eng::clock().wallSeconds() / 86'400 - 1;
+    EXPECT_TRUE(Scene_SaveMe::isGiftAvailable());
+}
+
+TEST_F(LevelScreensTest, NoWordOfAdvertisementsOnTheDesktop)
+{
+    // The one text that mentions them, in either language, is the offer for a shell that can
+    // show advertisements.
+    auto mentions = [](const std::string& text) {
+        std::string lower = text;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return lower.find("advert") != std::string::npos
+            || lower.find("qu\xe1\xba\xa3ng c\xc3\xa1o") != std::string::npos;
+    };
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        useLanguage(language);
+        Progress p;
+        p.coin = 0;
+        p.time = 2;
+        p.map = boardMap({{1, 1, 0}, {1, 2, 0}});
+        relaunchWith(p);
+        useLanguage(language);
+        play();
+        advance(2100);
+        ASSERT_EQ(layout(), "uiSaveMe.json");
+        ASSERT_TRUE(tap("btnYes"));
+        ASSERT_TRUE(shown("pnAds"));
+        EXPECT_TRUE(mentions(cUtils::getText("TXT_ADS_OFFER"))) << "the check itself finds the offer";
+        std::vector<std::string> seen;
+        collectShownTexts(h().scene(), seen);
+        for (const std::string& text : seen)
+            EXPECT_FALSE(mentions(text)) << text;
+        EXPECT_FALSE(seen.empty());
     }
 }
 

@@ -73,9 +73,29 @@ TEST_F(MainMenuTest, ACampaignUnderWayIsContinuedOrStartedAnew)
     EXPECT_EQ(board().countTiles(), 4);
     EXPECT_EQ(board().m_arrMap[2][9]->m_iType, 5);
 
+    // "New game" asks again, naming what would be lost; "Back" keeps the campaign.
     relaunchWith(p);
     ASSERT_TRUE(tap("btnCampaign"));
     ASSERT_TRUE(tap("btnNewGame"));
+    ASSERT_TRUE(shown("pnNewGame"));
+    EXPECT_FALSE(shown("pnContinue"));
+    EXPECT_EQ(label("TXT_NEW_GAME_QUESTION"), "Start a new game?\nLevel 7 and 900 points\nof this game will be lost.");
+    ASSERT_TRUE(tap("btnNewGameNo"));
+    EXPECT_FALSE(shown("pnNewGame"));
+    EXPECT_TRUE(shown("pnContinue"));
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LEVEL, -1), 7) << "nothing lost";
+    ASSERT_TRUE(tap("btnNewGame"));
+    back(); // the back key is "Back" too
+    EXPECT_TRUE(shown("pnContinue"));
+    EXPECT_EQ(layout(), "uiMainMenu.json");
+    useLanguage(1);
+    ASSERT_TRUE(tap("btnNewGame"));
+    EXPECT_EQ(label("TXT_NEW_GAME_QUESTION"),
+        "B\xe1\xba\xaft \xc4\x91\xe1\xba\xa7u v\xc3\xa1n m\xe1\xbb\x9bi?\nM\xc3\xa0n 7 v\xc3\xa0 900 "
+        "\xc4\x91i\xe1\xbb\x83m\nc\xe1\xbb\xa7"
+        "a v\xc3\xa1n n\xc3\xa0y s\xe1\xba\xbd m\xe1\xba\xa5t.");
+    useLanguage(0);
+    ASSERT_TRUE(tap("btnNewGameYes"));
     ASSERT_EQ(layout(), "uiClassicMode.json");
     EXPECT_EQ(label("bmlLevel"), "1");
     EXPECT_EQ(label("bmlScore"), "0");

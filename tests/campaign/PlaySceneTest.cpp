@@ -3,6 +3,7 @@
 // of a level.
 #include "CampaignFixture.h"
 
+#include "engine/core/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LoadingBar.h"
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -22,6 +24,12 @@ bool near(eng::Vec2 a, eng::Vec2 b)
 
 class PlaySceneTest : public CampaignTest {
 protected:
+    /// The short message over the items, "" when none is on show.
+    std::string notice()
+    {
+        auto* text = h().find<eng::ui::TextBMFont>("lblNotice");
+        return text && text->isVisible() ? text->getString() : std::string();
+    }
     /// Tile pictures of the default theme drawn in the last frame.
     int tilesDrawn()
     {
@@ -44,6 +52,17 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
         back();
     }
     ASSERT_EQ(layout(), "uiClassicMode.json");
+    // The level's card says that level 1 does not slide; the clock waits for it, and it goes
+    // by itself after a second and a half.
+    ASSERT_TRUE(levelCardShown());
+    EXPECT_EQ(label("lblCardLevel"), "Level 1");
+    EXPECT_EQ(label("lblCardSlide"), "The tiles stay where they are");
+    EXPECT_EQ(drawn("slide_stay.png").size(), 1u);
+    advance(1400);
+    EXPECT_TRUE(levelCardShown());
+    EXPECT_EQ(timeLeft(), 120);
+    advance(200);
+    EXPECT_FALSE(levelCardShown());
     EXPECT_EQ(label("bmlLevel"), "1");
     EXPECT_EQ(label("bmlScore"), "0");
     EXPECT_EQ(label("bmlLife"), "10");
@@ -72,6 +91,37 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
     restart();
     ASSERT_TRUE(tap("btnPlay"));
     EXPECT_TRUE(layout() == "uiClassicMode.json" || shown("pnContinue"));
+}
+
+TEST_F(PlaySceneTest, OnEveryWindowShapeTheBoardIsCentredAndTheBarsKeepToTheirEdges)
+{
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{700, 780}, Case{1100, 500}, Case{1920, 1080}, Case{800, 480}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        m_windowSize = std::pair{c.width, c.height};
+        restart();
+        play();
+        const eng::Size visible = eng::Director::getInstance().getVisibleSize();
+        const cKovalo& b = board();
+        // The 12 x 6 tiles (14 x 8 with the ring) in the middle, 15 up as on the design window.
+        EXPECT_NEAR(b.m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2.0, visible.width / 2, 1);
+        EXPECT_NEAR(b.m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2.0 - 15, visible.height / 2, 1);
+        // The top bar across the whole width at the top, the pause button in its corner.
+        const eng::Rect bar = h().find("imgTopBar")->getWorldBoundingBox();
+        EXPECT_NEAR(bar.minX(), 0, 1);
+        EXPECT_NEAR(bar.maxX(), visible.width, 1);
+        EXPECT_NEAR(bar.maxY(), visible.height + 13, 1) << "its band pushed a little past the top";
+        EXPECT_GE(bar.minY() + 7, b.m_iOriginY + cKovalo::CELL_SIZE * (cKovalo::ROWS - 1))
+            << "the bar, drawn over the board, covers no tile (its lowest 6 pixels are a soft shadow)";
+        const eng::Rect pause = h().find("btnPause")->getWorldBoundingBox();
+        EXPECT_NEAR(visible.width - pause.maxX(), 800 - 790, 2);
+        EXPECT_NEAR(pause.minY(), 38 - 32, 2);
+        // A tap on a tile's cell still selects it.
+        tapCell(1, 1);
+        EXPECT_TRUE(b.m_bSel1Shown);
+    }
 }
 
 TEST_F(PlaySceneTest, NoAutomaticHintAfterLevelOne)
@@ -208,7 +258,7 @@ TEST_F(PlaySceneTest, ADeadBoardIsReshuffledForALife)
     EXPECT_EQ(layout(), "uiLevelComplete.json");
 }
 
-TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndOnlyClicksWithoutLives)
+TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndIsRefusedWithoutLives)
 {
     Progress p;
     p.life = 1;
@@ -225,11 +275,15 @@ TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndOnlyClicksWithoutLives)
     step(2);
     EXPECT_EQ(layout(), "uiClassicMode.json") << "no lives left, but the level goes on";
 
+    // Without a life it looks disabled; a press is refused with a word and the refusal sound.
+    EXPECT_FALSE(h().find<eng::ui::Button>("btnSwapItem")->isBright());
     const int before = clicks();
     ASSERT_TRUE(tap("btnSwapItem"));
     EXPECT_EQ(label("bmlLife"), "0");
     EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
-    EXPECT_EQ(clicks(), before + 1);
+    EXPECT_EQ(countEffect(Scene_ClassicMode::REFUSAL_SOUND), 1);
+    EXPECT_EQ(clicks(), before);
+    EXPECT_EQ(notice(), "No lives left");
 }
 
 TEST_F(PlaySceneTest, TheTimerBarCountsDownAndWarnsInTheLastTenSeconds)
@@ -391,6 +445,7 @@ TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
                 relaunchWith(saved);
                 ASSERT_TRUE(tap("btnPlay"));
                 ASSERT_TRUE(tap("btnNewGame"));
+                ASSERT_TRUE(tap("btnNewGameYes")); // it asks again
             }},
         {"Resume from the pause menu",
             [&] {

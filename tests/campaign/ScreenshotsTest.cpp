@@ -29,7 +29,20 @@ TEST_P(Screenshots, MainMenu)
     ASSERT_TRUE(tap("btnPlay"));
     ASSERT_TRUE(shown("pnContinue"));
     shot("main_menu_continue");
+    board().m_iLevel = 2;
+    board().m_iScore = 471;
+    ASSERT_TRUE(tap("btnNewGame"));
+    ASSERT_TRUE(shown("pnNewGame"));
+    shot("main_menu_new_game");
     back();
+    back();
+
+    // The chequered flag's caption under a resting pointer, a moment later.
+    const eng::Rect flag = h().find("btnCampaign")->getWorldBoundingBox();
+    h().pointer(flag.midX(), flag.midY());
+    advance(1000);
+    shot("main_menu_tooltip");
+    h().pointerLeft();
 
     profile().m_strUpdateLink = "market://details?id=kovalo";
     profile().m_bUpdatePending = true;
@@ -53,6 +66,29 @@ TEST_P(Screenshots, PlayScene)
                 && b.m_arrMap[r][c]->m_iType != b.m_arrMap[1][1]->m_iType)
                 tapCell(r, c);
     shot("classic_mode_path");
+}
+
+TEST_P(Screenshots, LevelCardAndRefusal)
+{
+    // A new campaign's first level, then a level that slides, dealt again from the pause menu.
+    ASSERT_TRUE(tap("btnPlay"));
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    ASSERT_TRUE(levelCardShown());
+    shot("level_card");
+    closeLevelCard();
+    board().m_iLevel = 6;
+    ASSERT_TRUE(tap("btnPause"));
+    ASSERT_TRUE(tap("btnRestart"));
+    ASSERT_TRUE(levelCardShown());
+    shot("level_card_slide");
+    closeLevelCard();
+
+    // An item the player cannot pay for: dim, and a press says why.
+    board().m_iCoin = 5;
+    board().m_bHudDirty = true;
+    step();
+    ASSERT_TRUE(tap("btnTimeItem"));
+    shot("classic_mode_refusal");
 }
 
 TEST_P(Screenshots, PauseMenu)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ProtocolNames.h"
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -123,9 +124,9 @@ protected:
                     all = false;
                     break;
                 }
-                c.send(1, Msg().str(2, "1.0.0"));
-                const auto reply = c.receiveCommand(1);
-                const std::string servers = reply ? reply->body.str(-987) : "";
+                c.send(cmd::LOGIN, Msg().str(key::VERSION, "1.0.0"));
+                const auto reply = c.receiveCommand(cmd::LOGIN);
+                const std::string servers = reply ? reply->body.str(key::SERVERS) : "";
                 int seen = 0;
                 for (auto& other : instances)
                     if (other.process && other.process->running()

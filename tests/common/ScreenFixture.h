@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -94,6 +95,8 @@ protected:
     /// Whether a launch waits on the start-up logo until it has led to the next screen (the
     /// main menu), as most tests want; logo tests set it false before SetUp.
     bool m_bPassLogo = true;
+    /// The window the next launch (restart) runs in; unset: 800 x 480, or KOVALO_SCREENSHOT_SIZE.
+    std::optional<std::pair<int, int>> m_windowSize;
 
     /// Called before each launch, with the settings open and still untouched by the game: a
     /// test can put saved values in place (a device language, a saved campaign).
@@ -254,7 +257,10 @@ protected:
             folder = std::filesystem::path(KOVALO_BINARY_DIR) / "screenshots";
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        const std::string file = name + "_" + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png";
+        std::string file = name + "_" + cUtils::getLanguageName(cUtils::getCurrentLanguage());
+        if (const auto size = screenshotSize())
+            file += "_" + std::to_string(size->first) + "x" + std::to_string(size->second);
+        file += ".png";
         EXPECT_TRUE(m_harness->screenshot(folder / file)) << file;
     }
 
@@ -276,6 +282,10 @@ private:
         // The harness first: its manual clock is the one the board's first deal stamps its time
         // with (the level timer counts from that stamp).
         m_harness.emplace();
+        // KOVALO_SCREENSHOT_SIZE=1100x500: the whole session in a window of that size (the
+        // pictures of other window shapes); the screenshots' names end in the size.
+        if (const auto size = m_windowSize ? m_windowSize : screenshotSize())
+            m_harness->setWindowSize(size->first, size->second);
         resetGameSingletons();
         eng::FileUtils::getInstance().setDataFolder(m_data.path());
         eng::SettingsStore& s = eng::SettingsStore::getInstance();
@@ -293,6 +303,15 @@ private:
         if (m_bPassLogo)
             for (int waited = 0; layout() == LOGO_LAYOUT && waited < 10'000; waited += 100)
                 m_harness->advance(100);
+    }
+
+    static std::optional<std::pair<int, int>> screenshotSize()
+    {
+        const char* text = std::getenv("KOVALO_SCREENSHOT_SIZE");
+        int w = 0, h = 0;
+        if (!text || std::sscanf(text, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
+            return std::nullopt;
+        return std::pair{w, h};
     }
 
     static constexpr const char* LOGO_LAYOUT = "uiLogo.json";

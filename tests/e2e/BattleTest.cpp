@@ -2,6 +2,7 @@
 // its path and the scores, the opponent leaving, a dropped link resumed, and a battle against
 // the computer counted on the battle board.
 #include "Peer.h"
+#include "common/ProtocolNames.h"
 
 namespace e2e {
 namespace {
@@ -86,7 +87,7 @@ protected:
     bool rename(const std::string& name)
     {
         profile()->m_strUserName = name;
-        return exchange(cGameUser::CMD_CHANGE_NAME, [&] { session()->handleChangeUserName(name); });
+        return exchange(cmd::CHANGE_NAME, [&] { session()->handleChangeUserName(name); });
     }
 
     /// This device ("Minh") and the peer ("Lan") look for an opponent and are matched; this
@@ -97,25 +98,25 @@ protected:
         ASSERT_TRUE(rename("Minh"));
         ASSERT_TRUE(peer.connect(server->wsPort()));
         ASSERT_TRUE(peer.login());
-        peer.send(13, [](cMessage& m) { m.addString(1, "Lan"); });
-        ASSERT_TRUE(peer.await(13));
+        peer.send(cmd::CHANGE_NAME, [](cMessage& m) { m.addString(key::NAME, "Lan"); });
+        ASSERT_TRUE(peer.await(cmd::CHANGE_NAME));
 
-        ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
+        ASSERT_TRUE(exchange(cmd::BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
         ASSERT_NE(session()->m_pRoom, nullptr);
         EXPECT_FALSE(session()->m_pRoom->isFull());
-        peer.send(14);
-        ASSERT_TRUE(peer.await(14));
+        peer.send(cmd::BATTLE_JOIN);
+        ASSERT_TRUE(peer.await(cmd::BATTLE_JOIN));
 
         // The invitation pairs the two (frame 18); the host's device starts the battle (15),
         // and both get the board (frame 20).
-        session()->handleInviteRandomPlayer();
+        session()->handleFindOpponent();
         ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
-        auto start = peer.await(20);
+        auto start = peer.await(cmd::BATTLE_START);
         ASSERT_TRUE(start);
         auto body = start->body();
         ASSERT_TRUE(peerBoard.setNewBattleGame(
-            std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000))), body->getInt(1001),
-            body->getInt(1002)));
+            std::span<const uint8_t>(body->getBinary(key::BOARD), std::size_t(body->getLength(key::BOARD))),
+            body->getInt(key::RULE), body->getInt(key::SECONDS)));
 
         const cKovalo* board = cKovalo::getInstance();
         EXPECT_TRUE(board->m_bBattle);
@@ -130,7 +131,7 @@ protected:
         EXPECT_EQ(session()->m_pOtherUser->m_strName, "Lan");
         ASSERT_NE(session()->m_pMyUser, nullptr);
         EXPECT_GT(session()->m_pMyUser->m_iEngaged, 0);
-        ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_READY, [] { cGameUser::getInstance()->handleBattleReady(); }));
+        ASSERT_TRUE(exchange(cmd::BATTLE_READY, [] { cGameUser::getInstance()->handleBattleReady(); }));
     }
 
     /// The peer ("Lan") logs in, joins the search and asks for an opponent; nobody else
@@ -139,12 +140,12 @@ protected:
     {
         ASSERT_TRUE(peer.connect(server->wsPort()));
         ASSERT_TRUE(peer.login());
-        peer.send(13, [](cMessage& m) { m.addString(1, "Lan"); });
-        ASSERT_TRUE(peer.await(13));
-        peer.send(14);
-        ASSERT_TRUE(peer.await(14));
-        peer.send(29);
-        ASSERT_TRUE(peer.await(29));
+        peer.send(cmd::CHANGE_NAME, [](cMessage& m) { m.addString(key::NAME, "Lan"); });
+        ASSERT_TRUE(peer.await(cmd::CHANGE_NAME));
+        peer.send(cmd::BATTLE_JOIN);
+        ASSERT_TRUE(peer.await(cmd::BATTLE_JOIN));
+        peer.send(cmd::FIND_OPPONENT);
+        ASSERT_TRUE(peer.await(cmd::FIND_OPPONENT));
     }
 
     /// The peer removes a joinable pair; this device must draw it as the opponent's.
@@ -155,14 +156,14 @@ protected:
         const std::array<int, 8> path = wirePath(peerBoard, *pair);
         const std::size_t before = view.points.size();
         const int rivalBefore = cKovalo::getInstance()->m_iRivalScore;
-        peer.send(25, [&](cMessage& m) {
+        peer.send(cmd::BATTLE_TURN, [&](cMessage& m) {
             const uint8_t bytes[4]
                 = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
-            m.addBinary(1003, bytes, 4);
+            m.addBinary(key::PAIR, bytes, 4);
         });
-        auto reply = peer.await(25);
+        auto reply = peer.await(cmd::BATTLE_TURN);
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->body()->getShort(1005), rivalBefore + 2) << "the mover's own score";
+        EXPECT_EQ(reply->body()->getShort(key::OWN_SCORE), rivalBefore + 2) << "the mover's own score";
         ASSERT_TRUE(pump([&] { return view.points.size() == before + 1; }));
         const BattleView::Point& seen = view.points.back();
         EXPECT_EQ(seen.pair, *pair);
@@ -197,28 +198,27 @@ TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
     ASSERT_TRUE(mine);
     board->m_arrMap[(*mine)[0]][(*mine)[1]]->m_iState = cCell::STATE_EMPTY;
     board->m_arrMap[(*mine)[2]][(*mine)[3]]->m_iState = cCell::STATE_EMPTY;
-    session()->handleBatleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
+    session()->handleBattleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
     ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
     EXPECT_EQ(board->m_iRivalScore, 2);
-    auto relayed = peer.await(25);
+    auto relayed = peer.await(cmd::BATTLE_TURN);
     ASSERT_TRUE(relayed);
     auto body = relayed->body();
-    ASSERT_EQ(body->getLength(1003), 4);
-    const uint8_t* p = body->getBinary(1003);
+    ASSERT_EQ(body->getLength(key::PAIR), 4);
+    const uint8_t* p = body->getBinary(key::PAIR);
     EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), *mine);
-    EXPECT_EQ(body->getShort(1005), 2);
-    EXPECT_EQ(body->getShort(1006), 2);
+    EXPECT_EQ(body->getShort(key::OWN_SCORE), 2);
+    EXPECT_EQ(body->getShort(key::RIVAL_SCORE), 2);
 
     // The opponent leaves: this device lets the computer take the other side.
-    peer.send(23);
+    peer.send(cmd::BATTLE_QUIT);
     ASSERT_TRUE(pump([this] { return view.friendLeft == 1; })) << "no frame 23 for the opponent leaving";
 
     // A draw counts 2 on the battle board.
-    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
-    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     EXPECT_EQ(view.friendLeft, 1) << "the answer to our own quit is not the opponent leaving";
-    ASSERT_TRUE(
-        exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     const LeaderBoard::List& list = leaderBoard.lists.back();
     EXPECT_EQ(list.names.at(0), "Minh");
@@ -248,12 +248,12 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     socket()->m_pSocket->close();
     ASSERT_TRUE(pump([] { return !cWebSocket::getInstance()->m_bConnected; }));
     ASSERT_TRUE(pump([this] { return server->stats().open.load() == 1; })) << "the server did not see the drop";
-    peer.send(25, [&](cMessage& m) {
+    peer.send(cmd::BATTLE_TURN, [&](cMessage& m) {
         const uint8_t bytes[4]
             = {uint8_t((*unseen)[0]), uint8_t((*unseen)[1]), uint8_t((*unseen)[2]), uint8_t((*unseen)[3])};
-        m.addBinary(1003, bytes, 4);
+        m.addBinary(key::PAIR, bytes, 4);
     });
-    ASSERT_TRUE(peer.await(25));
+    ASSERT_TRUE(peer.await(cmd::BATTLE_TURN));
     EXPECT_FALSE(peer.holds(23)) << "the peer was told its opponent left while the server waits for a return";
     peerBoard.m_arrMap[(*unseen)[0]][(*unseen)[1]]->m_iState = cCell::STATE_EMPTY;
     peerBoard.m_arrMap[(*unseen)[2]][(*unseen)[3]]->m_iState = cCell::STATE_EMPTY;
@@ -295,25 +295,25 @@ TEST_P(BattleRules, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardE
         ASSERT_TRUE(pair) << "the server left the peer a dead board";
         const std::size_t seen = view.points.size();
         const int paints = view.paints;
-        peer.send(25, [&](cMessage& m) {
+        peer.send(cmd::BATTLE_TURN, [&](cMessage& m) {
             const uint8_t bytes[4]
                 = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
-            m.addBinary(1003, bytes, 4);
+            m.addBinary(key::PAIR, bytes, 4);
         });
-        auto reply = peer.await(25);
+        auto reply = peer.await(cmd::BATTLE_TURN);
         ASSERT_TRUE(reply);
         auto body = reply->body();
         // The mover's device slides its own copy by the rule, as the server does with its board.
         peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
         peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
         peerBoard.fixMatrix(peerBoard.m_arrMap, GetParam());
-        const bool reshuffled = body->hasKey(1000);
+        const bool reshuffled = body->hasKey(key::BOARD);
         if (reshuffled) {
             ++reshuffles;
             ASSERT_TRUE(peerBoard.loadArrayMap(
-                std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
+                std::span<const uint8_t>(body->getBinary(key::BOARD), std::size_t(body->getLength(key::BOARD)))));
         }
-        const bool cleared = body->hasKey(1004);
+        const bool cleared = body->hasKey(key::CLEARED);
         // The other copy follows: the pair, then the server's board whenever anything slid.
         ASSERT_TRUE(pump([&] {
             return view.points.size() == seen + 1 && (!reshuffled || view.paints > paints)
@@ -332,13 +332,13 @@ INSTANTIATE_TEST_SUITE_P(Rules, BattleRules, ::testing::Values(1, 2, 3, 4, 5, 6,
 TEST_F(Battle, NobodyComingMakesTheDeviceAskForTheComputer)
 {
     ASSERT_TRUE(connectAndLogIn());
-    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_JOIN, [] { cGameUser::getInstance()->handleBattleJoin(); }));
     // The matchmaking screen asks every 6 s; after the server's wait the answer carries 1001 and
     // the session asks for the computer (16) by itself.
-    ASSERT_TRUE(exchange(cGameUser::CMD_INVITE_RANDOM, [] { cGameUser::getInstance()->handleInviteRandomPlayer(); }));
+    ASSERT_TRUE(exchange(cmd::FIND_OPPONENT, [] { cGameUser::getInstance()->handleFindOpponent(); }));
     EXPECT_EQ(screens.battleScenes, 0);
     m_clock.advanceMillis(config.botWaitMs);
-    session()->handleInviteRandomPlayer();
+    session()->handleFindOpponent();
     ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
     EXPECT_TRUE(profile()->m_bBotOpponent);
     EXPECT_TRUE(cKovalo::getInstance()->m_bBattle);
@@ -355,10 +355,10 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
     const auto pair = joinablePair(peerBoard);
     ASSERT_TRUE(pair);
     const auto send = [&](Peer& p) {
-        p.send(25, [&](cMessage& m) {
+        p.send(cmd::BATTLE_TURN, [&](cMessage& m) {
             const uint8_t bytes[4]
                 = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
-            m.addBinary(1003, bytes, 4);
+            m.addBinary(key::PAIR, bytes, 4);
         });
     };
     // Both devices take the pair on their own copy and send it before hearing of the other.
@@ -367,18 +367,18 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
     board->m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
     board->m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
     send(peer);
-    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
-    auto reply = peer.await(25);
+    session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    auto reply = peer.await(cmd::BATTLE_TURN);
     ASSERT_TRUE(reply);
     auto body = reply->body();
     ASSERT_TRUE(pump(settled));
     // One of the two counted it; the other was refused and sent the true board.
     ASSERT_TRUE(pump([board] { return board->m_iBattleScore + board->m_iRivalScore == 2; }));
-    EXPECT_EQ(body->getShort(1005) + body->getShort(1006), 2);
-    EXPECT_EQ(body->getShort(1005), board->m_iRivalScore);
-    if (body->hasKey(1000)) {
+    EXPECT_EQ(body->getShort(key::OWN_SCORE) + body->getShort(key::RIVAL_SCORE), 2);
+    EXPECT_EQ(body->getShort(key::OWN_SCORE), board->m_iRivalScore);
+    if (body->hasKey(key::BOARD)) {
         ASSERT_TRUE(peerBoard.loadArrayMap(
-            std::span<const uint8_t>(body->getBinary(1000), std::size_t(body->getLength(1000)))));
+            std::span<const uint8_t>(body->getBinary(key::BOARD), std::size_t(body->getLength(key::BOARD)))));
     }
     EXPECT_TRUE(sameBoard(*board, peerBoard));
     EXPECT_EQ(board->countTiles(), 70);
@@ -400,8 +400,7 @@ TEST_F(Battle, BackgroundAndForegroundInABattleResumeIt)
     socket()->enterBackground();
     EXPECT_FALSE(session()->m_bLoggedIn);
     ASSERT_TRUE(pump([] {
-        return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_PLAYER_DISCONNECT
-            && !cWebSocket::getInstance()->m_bWaitingReply;
+        return cGameUser::getInstance()->m_iCommand == cmd::PLAYER_AWAY && !cWebSocket::getInstance()->m_bWaitingReply;
     }));
     m_clock.advanceMillis(10'000);
 
@@ -411,7 +410,7 @@ TEST_F(Battle, BackgroundAndForegroundInABattleResumeIt)
     ASSERT_TRUE(pump(settled));
     EXPECT_TRUE(board->m_bBattle);
     EXPECT_FALSE(profile()->m_bBattleQuit);
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
     EXPECT_GT(view.paints, paints);
     EXPECT_TRUE(sameBoard(*board, peerBoard));
     EXPECT_EQ(board->m_iRivalScore, 2);
@@ -428,22 +427,22 @@ TEST_F(Battle, AnIdlePlayerInvitedBySomeoneSearchingAcceptsAndPlaysThem)
     startSearchingPeer(peer);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
     ASSERT_NE(session()->m_pOtherUser, nullptr);
     EXPECT_EQ(session()->m_pOtherUser->m_iId, peer.userId);
     // The next tick shows the dialog on the screen's layer.
     eng::RefPtr<eng::Node> layer = eng::Node::create();
-    socket()->onUpdate(layer.get());
+    session()->frame(layer.get());
     EXPECT_EQ(screens.invitations, (std::vector<std::string>{"Lan"}));
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    EXPECT_FALSE(session()->m_bInvitePending);
 
     // Accepting opens the search screen, which joins: the two are paired in the inviter's
     // room, whose host starts the battle.
     session()->handleBattleJoin();
-    ASSERT_TRUE(peer.await(18));
-    peer.send(15);
+    ASSERT_TRUE(peer.await(cmd::ROOM_CHANGED));
+    peer.send(cmd::BATTLE_PLAY);
     ASSERT_TRUE(pump([this] { return screens.battleScenes == 1 && settled(); })) << "no battle start (frame 20)";
-    ASSERT_TRUE(peer.await(20));
+    ASSERT_TRUE(peer.await(cmd::BATTLE_START));
     ASSERT_NE(session()->m_pRoom, nullptr);
     EXPECT_TRUE(session()->m_pRoom->isFull());
     EXPECT_EQ(session()->m_pRoom->m_iHostId, peer.userId);
@@ -457,18 +456,17 @@ TEST_F(Battle, DecliningWithTheBoxUntickedStopsInvitations)
     startSearchingPeer(peer);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
-    profile()->m_bInvitePending = false;
-    ASSERT_TRUE(
-        exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(false); }));
+    ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    session()->m_bInvitePending = false;
+    ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleDeclineInvitation(false); }));
 
     // Long after the invitation ran out the peer still searches; this device hears nothing more
     // (a keep-alive answered afterwards proves that nothing was on its way before it).
     m_clock.advanceMillis(40'000);
-    peer.send(29);
-    ASSERT_TRUE(peer.await(29));
-    ASSERT_TRUE(exchange(cGameUser::CMD_KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    peer.send(cmd::FIND_OPPONENT);
+    ASSERT_TRUE(peer.await(cmd::FIND_OPPONENT));
+    ASSERT_TRUE(exchange(cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    EXPECT_FALSE(session()->m_bInvitePending);
 }
 
 TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
@@ -478,9 +476,8 @@ TEST_F(Battle, AnInvitationLeavesTheInvitedDeviceWithoutARoom)
     startSearchingPeer(peer);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(pump([] { return cProfiler::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
-    ASSERT_TRUE(
-        exchange(cGameUser::CMD_CANCEL_INVITATION, [] { cGameUser::getInstance()->handleCancelInvitation(true); }));
+    ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_bInvitePending; })) << "no invitation (frame 30)";
+    ASSERT_TRUE(exchange(cmd::DECLINE_INVITATION, [] { cGameUser::getInstance()->handleDeclineInvitation(true); }));
     // Declined: the device is in no room, so its next login must not name one (key -978).
     EXPECT_TRUE(!session()->m_pRoom || session()->m_pRoom->isInRoom(session()->m_iUserId));
 }
@@ -497,21 +494,20 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
     ASSERT_TRUE(mine);
     board->m_arrMap[(*mine)[0]][(*mine)[1]]->m_iState = cCell::STATE_EMPTY;
     board->m_arrMap[(*mine)[2]][(*mine)[3]]->m_iState = cCell::STATE_EMPTY;
-    session()->handleBatleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
+    session()->handleBattleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
     ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
 
     // A result long before the end is refused and earns nothing.
     m_clock.advanceMillis(60'000);
-    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
-    EXPECT_NE(session()->m_iStatus, 0);
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
+    EXPECT_NE(session()->m_iStatus, status::OK);
     // When the time is up, the device's result counts the server's scores: a win is 3.
     m_clock.advanceMillis(60'000);
     board->m_iBattleScore = 40; // whatever the device believes
-    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
-    EXPECT_EQ(session()->m_iStatus, 0);
-    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
-    ASSERT_TRUE(
-        exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
+    EXPECT_EQ(session()->m_iStatus, status::OK);
+    ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     EXPECT_EQ(leaderBoard.lists.back().rank, 1);
     EXPECT_EQ(leaderBoard.lists.back().score, 3);
@@ -528,7 +524,7 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
     // hears nothing (a keep-alive answered after the drop proves that no 23 was on its way).
     peer.close();
     ASSERT_TRUE(pump([this] { return server->stats().open.load() == 1; })) << "the server did not see the drop";
-    ASSERT_TRUE(exchange(cGameUser::CMD_KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    ASSERT_TRUE(exchange(cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
     EXPECT_EQ(view.friendLeft, 0) << "frame 23 while the server still waits for the player";
 
     // Nobody comes back within the wait: now this device is told that the opponent left.
@@ -544,15 +540,15 @@ TEST_F(Battle, AnOpponentReportedGoneSendsNoMorePairs)
     ASSERT_TRUE(back.login());
     const auto pair = joinablePair(peerBoard);
     ASSERT_TRUE(pair);
-    back.send(25, [&](cMessage& m) {
+    back.send(cmd::BATTLE_TURN, [&](cMessage& m) {
         const uint8_t bytes[4] = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
-        m.addBinary(1003, bytes, 4);
+        m.addBinary(key::PAIR, bytes, 4);
     });
-    const auto refused = back.await(25);
+    const auto refused = back.await(cmd::BATTLE_TURN);
     ASSERT_TRUE(refused);
-    EXPECT_NE(refused->status, 0);
+    EXPECT_NE(refused->status, status::OK);
     // Anything relayed to this device was sent before the answer to its keep-alive.
-    ASSERT_TRUE(exchange(cGameUser::CMD_KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
+    ASSERT_TRUE(exchange(cmd::KEEP_ALIVE, [] { cGameUser::getInstance()->handleKeepAlive(); }));
     EXPECT_EQ(view.points.size(), pairsBefore) << "a pair of an opponent that this device was told had left";
 }
 
@@ -569,7 +565,7 @@ TEST_F(Battle, ADroppedLinkInABattleAgainstTheComputerKeepsTheDevicesProgress)
         ASSERT_TRUE(pair);
         board->m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
         board->m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
-        session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+        session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     }
     board->m_iRivalScore = 2;
     ASSERT_EQ(board->m_iBattleScore, 4);
@@ -605,18 +601,17 @@ TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
     const auto pair = joinablePair(*board);
     ASSERT_TRUE(pair);
     const uint64_t in = server->stats().framesIn.load();
-    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
-    session()->handleBatleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
+    session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     EXPECT_EQ(board->m_iBattleScore, 4);
     EXPECT_TRUE(settled());
     board->m_iRivalScore = 2; // the computer's pairs
 
     // A win is worth 3 on the battle board.
-    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_WIN, [] { cGameUser::getInstance()->handleBattleWin(); }));
-    ASSERT_TRUE(exchange(cGameUser::CMD_BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
+    ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
     EXPECT_EQ(server->stats().framesIn.load(), in + 2);
-    ASSERT_TRUE(
-        exchange(cGameUser::CMD_LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
+    ASSERT_TRUE(exchange(cmd::LEADERBOARD_BATTLE, [] { cGameUser::getInstance()->handleLeaderBoardBattle(); }));
     ASSERT_FALSE(leaderBoard.lists.empty());
     EXPECT_EQ(leaderBoard.lists.back().names.at(0), "Minh");
     EXPECT_EQ(leaderBoard.lists.back().scores.at(0), 3);

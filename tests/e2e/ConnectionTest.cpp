@@ -2,6 +2,7 @@
 // count, the server closing a silent link (the client walks to its next server or retries), a
 // server that stops and comes back, and every request answered so the queue never stalls.
 #include "E2eFixture.h"
+#include "common/ProtocolNames.h"
 
 namespace e2e {
 namespace {
@@ -26,16 +27,15 @@ TEST_F(SilentLink, KeepAlivesOnTheTickCountKeepTheLinkUp)
         const uint64_t in = server->stats().framesIn.load();
         tick(1);
         EXPECT_TRUE(socket()->m_bWaitingReply) << "no keep-alive on its tick";
-        ASSERT_TRUE(
-            pump([] { return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_KEEP_ALIVE && settled(); }));
+        ASSERT_TRUE(pump([] { return cGameUser::getInstance()->m_iCommand == cmd::KEEP_ALIVE && settled(); }));
         EXPECT_EQ(server->stats().framesIn.load(), in + 1);
-        EXPECT_EQ(session()->m_iStatus, 0);
+        EXPECT_EQ(session()->m_iStatus, status::OK);
         session()->m_iCommand = -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_MS / 4));
     }
     EXPECT_EQ(socket()->m_pSocket, link);
     EXPECT_TRUE(socket()->m_bConnected);
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
     EXPECT_EQ(server->stats().connections.load(), 1u);
 }
 
@@ -45,7 +45,7 @@ TEST_F(SilentLink, AClosedSilentLinkIsRetriedOnTheTickAndLogsInAsTheSamePlayer)
     const int32_t id = session()->m_iUserId;
     // Without ticks the client sends nothing, so the server closes the link.
     ASSERT_TRUE(pump(idle));
-    EXPECT_TRUE(profile()->m_bConnectionLost);
+    EXPECT_TRUE(session()->m_bLinkDropped);
     EXPECT_FALSE(session()->m_bLoggedIn && socket()->m_bConnected);
 
     // The one entry is used up: the retry comes with the tick count, from the first entry.
@@ -55,7 +55,7 @@ TEST_F(SilentLink, AClosedSilentLinkIsRetriedOnTheTickAndLogsInAsTheSamePlayer)
     EXPECT_NE(socket()->m_pSocket, nullptr);
     ASSERT_TRUE(pump(settled));
     EXPECT_EQ(session()->m_iUserId, id);
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
     EXPECT_EQ(server->stats().connections.load(), 2u);
     EXPECT_EQ(server->stats().newUsers.load(), 1u);
     EXPECT_EQ(server->stats().logins.load(), 2u);
@@ -84,7 +84,7 @@ TEST_F(TwoServers, AClosedSilentLinkWalksToTheNextServer)
     ASSERT_TRUE(pump([this] { return m_second->stats().logins.load() == 1 && settled(); }));
     EXPECT_EQ(session()->m_iUserId, id) << "both servers share the store";
     EXPECT_EQ(m_second->stats().newUsers.load(), 0u);
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
     // The server that answered leads the stored list now.
     EXPECT_EQ(settings().getString(cWebSocket::KEY_SERVER_LINKS),
         local(m_second->wsPort()) + ";" + local(server->wsPort()) + ";");
@@ -102,7 +102,7 @@ TEST_F(ServerAway, AServerThatStopsAndComesBackIsFoundAgain)
     server->stop();
     server.reset();
     ASSERT_TRUE(pump(idle));
-    EXPECT_TRUE(profile()->m_bConnectionLost);
+    EXPECT_TRUE(session()->m_bLinkDropped);
 
     // A retry while it is away finds nobody and leaves the client idle again.
     ASSERT_GT(tickUntil([] { return cWebSocket::getInstance()->m_pSocket != nullptr; }), 0);
@@ -119,7 +119,7 @@ TEST_F(ServerAway, AServerThatStopsAndComesBackIsFoundAgain)
     EXPECT_NE(session()->m_strSession, sessionText);
     EXPECT_EQ(server->stats().newUsers.load(), 0u);
     EXPECT_EQ(server->stats().logins.load(), 1u);
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
     EXPECT_TRUE(leaderBoard.lists.empty());
 }
 
@@ -133,14 +133,14 @@ TEST_F(Requests, EveryRequestIsAnsweredSoTheQueueMovesOn)
     session()->handleBattleJoin();
     session()->handleBattlePlay();
     session()->handleBattlePlayWithBot();
-    session()->handleInviteRandomPlayer();
+    session()->handleFindOpponent();
     session()->handleBattleReady();
-    session()->handleBattleWin();
-    session()->handleCancelInvitation(false);
+    session()->handleBattleResult();
+    session()->handleDeclineInvitation(false);
     session()->handleRoomQuit();
     session()->handleBattleQuit();
     EXPECT_GT(socket()->m_queue.size(), 0u);
-    ASSERT_TRUE(exchange(cGameUser::CMD_CHANGE_NAME, [] { cGameUser::getInstance()->handleChangeUserName("Mai"); }));
+    ASSERT_TRUE(exchange(cmd::CHANGE_NAME, [] { cGameUser::getInstance()->handleChangeUserName("Mai"); }));
     EXPECT_EQ(session()->m_pMyUser->m_strName, "Mai");
     EXPECT_TRUE(socket()->m_bConnected);
     EXPECT_EQ(server->stats().badMessage.load(), 0u);

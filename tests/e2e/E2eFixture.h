@@ -108,7 +108,7 @@ inline int tickUntil(const std::function<bool()>& done, int maxTicks = 1300)
 {
     for (int n = 1; n <= maxTicks; ++n) {
         eng::mainQueue().drain();
-        cWebSocket::getInstance()->onUpdate(nullptr);
+        cGameUser::getInstance()->frame(nullptr);
         if (done())
             return n;
     }
@@ -253,7 +253,7 @@ protected:
     {
         for (int i = 0; i < n; ++i) {
             eng::mainQueue().drain();
-            socket()->onUpdate(nullptr);
+            session()->frame(nullptr);
         }
     }
 

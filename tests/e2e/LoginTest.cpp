@@ -2,6 +2,7 @@
 // sessions that were tampered with, a request that races the login, version notices and the
 // data sheets the login reply carries.
 #include "E2eFixture.h"
+#include "common/ProtocolNames.h"
 
 namespace e2e {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(Login, FirstLoginOfANewDeviceStoresTheIdsFillsTheRecordAndTheSheets)
     // the server that answered.
     EXPECT_FALSE(profile()->m_bUpdatePending);
     EXPECT_FALSE(profile()->m_bUpdateForced);
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
     EXPECT_EQ(settings().getString(cWebSocket::KEY_SERVER_LINKS), local(server->wsPort()) + ";" + m_announced + ";");
 
     // Every kind of cell reads back by sheet, row and column.
@@ -143,7 +144,7 @@ TEST_F(Login, ARequestQueuedDuringTheLoginEndsInOneSessionBothSidesAgreeOn)
     socket()->connect();
     ASSERT_TRUE(pump([] { return cWebSocket::getInstance()->m_bWaitingReply; }));
     session()->handleLeaderBoardCampaign(0);
-    ASSERT_TRUE(pump([] { return settled() && cGameUser::getInstance()->m_iCommand == cGameUser::CMD_CONFIRM_LOGIN; }));
+    ASSERT_TRUE(pump([] { return settled() && cGameUser::getInstance()->m_iCommand == cmd::CONFIRM_LOGIN; }));
     const int32_t id = session()->m_iUserId;
     EXPECT_GT(id, 0);
     EXPECT_GE(server->stats().refusals.load(), 1u);

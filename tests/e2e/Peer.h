@@ -9,6 +9,7 @@
 
 #include "engine/net/WebSocketClient.h"
 
+#include "common/ProtocolNames.h"
 #include <deque>
 #include <optional>
 
@@ -45,12 +46,12 @@ public:
         if (fill)
             fill(body);
         cMessage header;
-        header.addShort(-999, int16_t(command));
+        header.addShort(key::COMMAND, int16_t(command));
         if (userId > 0)
-            header.addInt(-998, userId);
-        header.addInt(-993, m_sequence);
-        header.addString(-994, session);
-        body.addBinary(-1000, header.data(), header.dataOutputLen());
+            header.addInt(key::USER_ID, userId);
+        header.addInt(key::SEQUENCE, m_sequence);
+        header.addString(key::SESSION, session);
+        body.addBinary(key::HEADER, header.data(), header.dataOutputLen());
         std::vector<uint8_t> out;
         if (cCompress::gzip(body.data(), std::size_t(body.dataOutputLen()), out))
             m_ws.send(out);
@@ -86,12 +87,12 @@ public:
     /// were set before.
     bool login()
     {
-        send(1, [](cMessage& m) { m.addString(2, "0.0.0.1"); });
-        if (!await(1))
+        send(cmd::LOGIN, [](cMessage& m) { m.addString(key::VERSION, "0.0.0.1"); });
+        if (!await(cmd::LOGIN))
             return false;
-        send(2);
-        const auto confirmed = await(2);
-        return confirmed && confirmed->status == 0 && userId > 0 && session != "-1";
+        send(cmd::CONFIRM_LOGIN);
+        const auto confirmed = await(cmd::CONFIRM_LOGIN);
+        return confirmed && confirmed->status == status::OK && userId > 0 && session != "-1";
     }
 
     bool open() const { return m_open; }
@@ -108,14 +109,14 @@ public:
             return;
         cMessage body(f.bytes.data(), int32_t(f.bytes.size()));
         std::vector<uint8_t> headerBytes(
-            body.getBinary(-1000), body.getBinary(-1000) + std::max(body.getLength(-1000), 0));
+            body.getBinary(key::HEADER), body.getBinary(key::HEADER) + std::max(body.getLength(key::HEADER), 0));
         cMessage header(headerBytes.data(), int32_t(headerBytes.size()));
-        f.status = header.getShort(-992);
-        f.command = header.getShort(-999);
-        m_sequence = header.getInt(-993);
-        if (header.hasKey(-998))
-            userId = header.getInt(-998);
-        if (auto s = header.getStringView(-994))
+        f.status = header.getShort(key::STATUS);
+        f.command = header.getShort(key::COMMAND);
+        m_sequence = header.getInt(key::SEQUENCE);
+        if (header.hasKey(key::USER_ID))
+            userId = header.getInt(key::USER_ID);
+        if (auto s = header.getStringView(key::SESSION))
             session = std::string(*s);
         m_frames.push_back(std::move(f));
     }

@@ -3,6 +3,7 @@
 // the leaderboard view with the own line.
 #include "E2eFixture.h"
 
+#include "common/ProtocolNames.h"
 #include <algorithm>
 
 namespace e2e {
@@ -15,7 +16,7 @@ protected:
     std::string renameTo(const std::string& name)
     {
         profile()->m_strUserName = name;
-        if (!exchange(cGameUser::CMD_CHANGE_NAME, [&] { session()->handleChangeUserName(name); }))
+        if (!exchange(cmd::CHANGE_NAME, [&] { session()->handleChangeUserName(name); }))
             return "<no reply>";
         const cUser* own = session()->m_pMyUser.get();
         return own ? own->m_strName : "<no record>";
@@ -23,7 +24,7 @@ protected:
 
     bool reportScore(int score)
     {
-        return exchange(cGameUser::CMD_CAMPAIGN_WIN, [score] { session()->handleCampaignWin(score); });
+        return exchange(cmd::CAMPAIGN_RESULT, [score] { session()->handleCampaignResult(score); });
     }
 
     /// Asks for a board (1 campaign with `period`, 2 battle) and returns the list shown.
@@ -101,7 +102,7 @@ TEST_F(Profile, CampaignResultsAndLeaderboardsWithTheOwnLine)
     ASSERT_TRUE(reportScore(800));
     ASSERT_TRUE(reportScore(700)); // below the best: the best stays
     ASSERT_TRUE(reportScore(config.scoreCeiling + 1)); // refused by the server
-    session()->handleCampaignWin(0); // not even sent
+    session()->handleCampaignResult(0); // not even sent
     EXPECT_TRUE(settled());
 
     const LeaderBoard::List* daily = board(1, 0);

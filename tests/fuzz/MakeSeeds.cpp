@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include "tests/common/ProtocolNames.h"
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -67,40 +68,40 @@ std::vector<std::pair<std::string, Bytes>> messages(const std::vector<srv::Encod
 {
     std::vector<std::pair<std::string, Bytes>> out;
     cMessage header;
-    header.addShort(-992, 0);
-    header.addShort(-999, 1);
-    header.addInt(-993, 7);
-    header.addInt(-998, 42);
-    header.addString(-994, "0123456789abcdef0123456789abcdef01234567");
+    header.addShort(key::STATUS, wire::status::OK);
+    header.addShort(key::COMMAND, wire::cmd::LOGIN);
+    header.addInt(key::SEQUENCE, 7);
+    header.addInt(key::USER_ID, 42);
+    header.addString(key::SESSION, "0123456789abcdef0123456789abcdef01234567");
     out.emplace_back("header", bytesOf(header));
 
     cMessage own;
-    own.addInt(0, 42);
-    own.addString(1, "Minh");
-    own.addInt(2, 0);
+    own.addInt(wire::user::ID, 42);
+    own.addString(wire::user::NAME, "Minh");
+    own.addInt(wire::user::ENGAGED, 0);
     cMessage login;
-    login.addBinary(-3000, own.data(), own.dataOutputLen());
+    login.addBinary(key::OWN_RECORD, own.data(), own.dataOutputLen());
     for (const auto& s : sheets)
-        login.addBinary(-31000 + s.number, s.bytes.data(), int32_t(s.bytes.size()));
-    login.addString(-987, "one.example:7001;two.example:7001");
-    login.addBinary(-1000, header.data(), header.dataOutputLen());
+        login.addBinary(key::SHEET_FIRST + s.number, s.bytes.data(), int32_t(s.bytes.size()));
+    login.addString(key::SERVERS, "one.example:7001;two.example:7001");
+    login.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     out.emplace_back("login_reply", bytesOf(login));
 
     const int32_t seats[] = {42, 43};
     cMessage room;
-    room.addShort(0, 17);
-    room.addInt(4, 42);
-    room.addArray(6, seats, TYPE_INT, 2);
-    room.addBoolean(10, false);
+    room.addShort(wire::room::ID, 17);
+    room.addInt(wire::room::HOST, 42);
+    room.addArray(wire::room::SEATS, seats, TYPE_INT, 2);
+    room.addBoolean(wire::room::ENDED, false);
     out.emplace_back("room", bytesOf(room));
 
     std::vector<std::string> names = {"Minh", "#43", "Lan", ""};
     const int32_t scores[] = {900, 850, 10, 0};
     cMessage list;
-    list.addStringArray(1, names);
-    list.addArray(2, scores, TYPE_INT, 4);
-    list.addInt(8, 2);
-    list.addInt(9, 850);
+    list.addStringArray(wire::list::NAMES, names);
+    list.addArray(wire::list::SCORES, scores, TYPE_INT, 4);
+    list.addInt(wire::list::OWN_RANK, 2);
+    list.addInt(wire::list::OWN_SCORE, 850);
     out.emplace_back("leaderboard", bytesOf(list));
 
     const int16_t shorts[] = {1, -2, 300};
@@ -210,6 +211,8 @@ enum Pick : uint8_t {
     FIND = 15,
     DECLINE = 16,
     AWAY = 17,
+    DAILY_RESULT = 18,
+    DAILY_BOARD = 19,
 };
 
 } // namespace
@@ -293,12 +296,12 @@ int main(int argc, char** argv)
     write("savedboard", "numbers_at_the_limits", savedBoard(1, INT_MAX, INT_MAX, INT_MAX, INT_MIN, INT_MAX, true));
 
     cMessage name, period, score, outcome, pair;
-    name.addString(1, "Minh");
-    period.addByte(12, 3);
-    score.addInt(1000, 4321);
-    outcome.addByte(11, 1);
+    name.addString(key::NAME, "Minh");
+    period.addByte(key::PERIOD, 3);
+    score.addInt(key::CAMPAIGN_SCORE, 4321);
+    outcome.addByte(key::BOT_RESULT, 1);
     const uint8_t cells[] = {1, 1, 1, 2};
-    pair.addBinary(1003, cells, 4);
+    pair.addBinary(key::PAIR, cells, 4);
     write("service", "battle_between_people",
         Script()
             .login(0)

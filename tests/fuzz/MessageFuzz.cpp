@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "network/cMessage.h"
+#include "network/cProtocol.h"
 #include "network/cWire.h"
 
 #include <algorithm>
@@ -107,7 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int32_t count = size >= 2 ? int32_t(data[size - 1]) * 3 : 7;
     for (std::size_t i = 0; i + 4 <= size && i < 256; ++i)
         readAll(m, wire::readI32(buffer + i), count);
-    for (int32_t key : {-1000, -999, -998, -994, -992, -978, -3000, -2000, -9000, 0, 1, 2, 4, 6, 10, 1000, 1003, 1007})
-        readAll(m, key, count);
+    namespace key = wire::key;
+    for (int32_t entry :
+        {key::HEADER, key::COMMAND, key::USER_ID, key::SESSION, key::STATUS, key::ROOM, key::OWN_RECORD,
+            key::OTHER_RECORD, key::LEADERBOARD, wire::room::ID, wire::user::NAME, wire::user::ENGAGED,
+            wire::room::HOST, wire::room::SEATS, wire::room::ENDED, key::BOARD, key::PAIR, key::SEAT_SCORES})
+        readAll(m, entry, count);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/Clock.h"
 
+#include "tests/common/ProtocolNames.h"
 #include <array>
 #include <memory>
 #include <string>
@@ -20,7 +21,11 @@ namespace {
 eng::ManualClock g_clock;
 
 /// Commands a device sends; a script byte picks one (or, past the list, any number).
-constexpr std::array<int16_t, 19> COMMANDS = {0, 1, 2, 13, 14, 15, 16, 19, 21, 23, 24, 25, 26, 27, 28, 29, 31, 32, 99};
+/// The last one is a command nobody knows.
+constexpr std::array<int16_t, 21> COMMANDS = {cmd::KEEP_ALIVE, cmd::LOGIN, cmd::CONFIRM_LOGIN, cmd::CHANGE_NAME,
+    cmd::BATTLE_JOIN, cmd::BATTLE_PLAY, cmd::BATTLE_PLAY_BOT, cmd::ROOM_QUIT, cmd::BATTLE_READY, cmd::BATTLE_QUIT,
+    cmd::BATTLE_RESULT, cmd::BATTLE_TURN, cmd::LEADERBOARD_BATTLE, cmd::LEADERBOARD_CAMPAIGN, cmd::CAMPAIGN_RESULT,
+    cmd::FIND_OPPONENT, cmd::DECLINE_INVITATION, cmd::PLAYER_AWAY, cmd::DAILY_RESULT, cmd::DAILY_BOARD, 99};
 
 /// One device's connection: what the service sends it is checked and remembered.
 class Device final : public srv::Link {
@@ -36,12 +41,12 @@ public:
         FUZZ_CHECK(cCompress::inflate(payload.data(), payload.size(), plain));
         cMessage body;
         FUZZ_CHECK(!plain.empty() && body.decode(plain.data(), int32_t(plain.size())));
-        FUZZ_CHECK(body.getBinary(-1000) != nullptr);
+        FUZZ_CHECK(body.getBinary(key::HEADER) != nullptr);
         cMessage header;
-        FUZZ_CHECK(header.decode(body.getBinary(-1000), body.getLength(-1000)));
-        FUZZ_CHECK(header.hasKey(-999) && header.hasKey(-992) && header.hasKey(-993));
-        userId = header.getInt(-998);
-        if (const auto s = header.getStringView(-994))
+        FUZZ_CHECK(header.decode(body.getBinary(key::HEADER), body.getLength(key::HEADER)));
+        FUZZ_CHECK(header.hasKey(key::COMMAND) && header.hasKey(key::STATUS) && header.hasKey(key::SEQUENCE));
+        userId = header.getInt(key::USER_ID);
+        if (const auto s = header.getStringView(key::SESSION))
             session = std::string(*s);
     }
     void closeLink() override { closing = true; }
@@ -62,15 +67,15 @@ private:
 std::vector<uint8_t> frameOf(Device& d, int16_t command, std::string_view bodyBytes, bool withSession)
 {
     cMessage header;
-    header.addShort(-999, command);
-    header.addInt(-998, d.userId);
-    header.addInt(-993, ++d.sequence);
-    header.addInt(-997, 1234);
+    header.addShort(key::COMMAND, command);
+    header.addInt(key::USER_ID, d.userId);
+    header.addInt(key::SEQUENCE, ++d.sequence);
+    header.addInt(key::DEVICE_ID, 1234);
     if (withSession)
-        header.addString(-994, d.session);
+        header.addString(key::SESSION, d.session);
     std::vector<uint8_t> plain(bodyBytes.begin(), bodyBytes.end());
     cMessage tail;
-    tail.addBinary(-1000, header.data(), header.dataOutputLen());
+    tail.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     plain.insert(plain.end(), tail.data(), tail.data() + tail.dataOutputLen());
     std::vector<uint8_t> out;
     cCompress::gzip(plain.data(), plain.size(), out);

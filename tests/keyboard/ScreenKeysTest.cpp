@@ -1,6 +1,7 @@
 // The game's screens worked with keys only, as a player without a mouse does.
 #include "common/ScreenFixture.h"
 
+#include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 
 #include "engine/core/Director.h"
@@ -60,6 +61,37 @@ TEST_F(ScreenKeysTest, TheMainMenuIsWorkedWithKeysAndItsQuestionTakesTheFocus)
     back();
     EXPECT_FALSE(shown("pnContinue"));
     EXPECT_EQ(focused(), "btnPlay");
+}
+
+TEST_F(ScreenKeysTest, TheFirstEnterPressesTheDefaultButton)
+{
+    // The main menu's default is Play; a campaign under way asks first, and Enter goes on.
+    ASSERT_EQ(layout(), "uiMainMenu.json");
+    ASSERT_FALSE(eng::Director::getInstance().isKeyboardNavigation());
+    key(eng::KeyCode::Enter);
+    ASSERT_EQ(layout(), "uiClassicMode.json");
+    ASSERT_TRUE(tap("btnPause"));
+    ASSERT_EQ(layout(), "uiInGameMenu.json");
+    key(eng::KeyCode::Enter); // Resume
+    EXPECT_EQ(layout(), "uiClassicMode.json");
+
+    cKovalo::getInstance()->m_bContinue = true;
+    cRMSGame::getInstance()->save();
+    ASSERT_TRUE(cScreen::openScreen(screens::MAIN_MENU));
+    step();
+    ASSERT_TRUE(tap("btnPlay")); // a touch: keyboard navigation off again
+    ASSERT_TRUE(shown("pnContinue"));
+    key(eng::KeyCode::Enter);
+    EXPECT_EQ(layout(), "uiClassicMode.json") << "Continue is the question's default";
+
+    // A screen without a default button: the first Enter only shows the mark.
+    ASSERT_TRUE(cScreen::openScreen(screens::OPTION));
+    step();
+    ASSERT_TRUE(tap("btnMusic"));
+    ASSERT_TRUE(tap("btnMusic"));
+    key(eng::KeyCode::Enter);
+    EXPECT_TRUE(eng::Director::getInstance().isKeyboardNavigation());
+    EXPECT_EQ(layout(), "uiOption.json");
 }
 
 TEST_F(ScreenKeysTest, EveryScreenCanBeWorkedWithKeys)

@@ -6,6 +6,7 @@
 #include "e2e/Peer.h"
 #include "net/TestServers.h"
 
+#include "common/ProtocolNames.h"
 #include "engine/anim/Armature.h"
 #include "engine/platform/TextField.h"
 #include "engine/ui/Button.h"
@@ -43,23 +44,23 @@ protected:
         e2e::Peer p;
         ASSERT_TRUE(p.connect(server.wsPort()));
         ASSERT_TRUE(p.login());
-        p.send(cGameUser::CMD_CHANGE_NAME, [&](cMessage& m) { m.addString(1, name); });
-        ASSERT_TRUE(p.await(cGameUser::CMD_CHANGE_NAME));
+        p.send(cmd::CHANGE_NAME, [&](cMessage& m) { m.addString(key::NAME, name); });
+        ASSERT_TRUE(p.await(cmd::CHANGE_NAME));
         if (campaignScore > 0) {
             h().clock().setWallSeconds(NOW - ago);
-            p.send(cGameUser::CMD_CAMPAIGN_WIN, [&](cMessage& m) { m.addInt(1000, campaignScore); });
-            ASSERT_TRUE(p.await(cGameUser::CMD_CAMPAIGN_WIN));
+            p.send(cmd::CAMPAIGN_RESULT, [&](cMessage& m) { m.addInt(key::CAMPAIGN_SCORE, campaignScore); });
+            ASSERT_TRUE(p.await(cmd::CAMPAIGN_RESULT));
             h().clock().setWallSeconds(NOW);
         }
         for (int i = 0; i < battleWins; ++i) {
-            p.send(cGameUser::CMD_BATTLE_JOIN);
-            ASSERT_TRUE(p.await(cGameUser::CMD_BATTLE_JOIN));
-            p.send(cGameUser::CMD_BATTLE_PLAY_BOT);
-            ASSERT_TRUE(p.await(cGameUser::CMD_BATTLE_START));
-            p.send(cGameUser::CMD_BATTLE_WIN, [](cMessage& m) { m.addByte(11, 1); });
-            ASSERT_TRUE(p.await(cGameUser::CMD_BATTLE_WIN));
-            p.send(cGameUser::CMD_BATTLE_QUIT);
-            ASSERT_TRUE(p.await(cGameUser::CMD_BATTLE_QUIT));
+            p.send(cmd::BATTLE_JOIN);
+            ASSERT_TRUE(p.await(cmd::BATTLE_JOIN));
+            p.send(cmd::BATTLE_PLAY_BOT);
+            ASSERT_TRUE(p.await(cmd::BATTLE_START));
+            p.send(cmd::BATTLE_RESULT, [](cMessage& m) { m.addByte(key::BOT_RESULT, 1); });
+            ASSERT_TRUE(p.await(cmd::BATTLE_RESULT));
+            p.send(cmd::BATTLE_QUIT);
+            ASSERT_TRUE(p.await(cmd::BATTLE_QUIT));
         }
         p.close();
     }
@@ -67,10 +68,9 @@ protected:
     /// The campaign result that the level-complete screen reports for this player.
     void reportOwnScore(int score)
     {
-        cGameUser::getInstance()->handleCampaignWin(score);
-        ASSERT_TRUE(stepUntil([] {
-            return cGameUser::getInstance()->m_iCommand == cGameUser::CMD_CAMPAIGN_WIN && connectedAndLoggedIn();
-        }));
+        cGameUser::getInstance()->handleCampaignResult(score);
+        ASSERT_TRUE(stepUntil(
+            [] { return cGameUser::getInstance()->m_iCommand == cmd::CAMPAIGN_RESULT && connectedAndLoggedIn(); }));
     }
 
     /// Opens the leaderboard as the main menu does (campaign board, daily) or as the battle

@@ -152,6 +152,25 @@ TEST_F(LogoTest, KnownCountryAsksNothingAndLeavesAfterThreeSeconds)
     EXPECT_EQ(web.requests(), before);
 }
 
+TEST_F(LogoTest, AClickOrAKeySkipsTheLogoOnceTheSettingsAreIn)
+{
+    savedCountry = "us";
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "a key" : "a click");
+        restart();
+        m_launchedAt = h().clock().nowMillis() - 17;
+        ASSERT_TRUE(onLogo());
+        advanceTo(500);
+        if (byKey)
+            h().key(eng::KeyCode::Space);
+        else
+            h().touch(400, 240);
+        step();
+        EXPECT_FALSE(onLogo()) << "gone at half a second instead of three";
+        EXPECT_EQ(layout(), "uiMainMenu.json");
+    }
+}
+
 /// The device has no network at all.
 class LogoOfflineTest : public LogoTest {
 protected:

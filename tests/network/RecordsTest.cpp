@@ -2,6 +2,7 @@
 #include "WireHelpers.h"
 #include "network/cDataServer.h"
 #include "network/cMessage.h"
+#include "network/cProtocol.h"
 #include "network/cUser.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ using wiretest::hex;
 TEST(Records, UserCopiesItsBytes)
 {
     cMessage m;
-    m.addInt(0, 77);
-    m.addString(1, "Lan");
-    m.addInt(2, 1);
+    m.addInt(wire::user::ID, 77);
+    m.addString(wire::user::NAME, "Lan");
+    m.addInt(wire::user::ENGAGED, 1);
     m.addInt(3, 99); // ignored
     std::vector<uint8_t> bytes = bytesOf(m);
     auto user = cUser::create(bytes.data(), int32_t(bytes.size()));
@@ -39,11 +40,11 @@ TEST(Records, RoomSeats)
         = {{{5, 9}, true}, {{5, 0}, false}, {{5, -1}, false}, {{5}, false}, {{5, 9, 11}, true}, {{}, false}};
     for (const Case& c : cases) {
         cMessage m;
-        m.addShort(0, 12);
-        m.addInt(4, 5);
+        m.addShort(wire::room::ID, 12);
+        m.addInt(wire::room::HOST, 5);
         if (!c.seats.empty())
-            m.addArray(6, c.seats.data(), TYPE_INT, int32_t(c.seats.size()));
-        m.addBoolean(10, true);
+            m.addArray(wire::room::SEATS, c.seats.data(), TYPE_INT, int32_t(c.seats.size()));
+        m.addBoolean(wire::room::ENDED, true);
         std::vector<uint8_t> bytes = bytesOf(m);
         auto room = cRoom::create(bytes.data(), int32_t(bytes.size()));
         SCOPED_TRACE(c.seats.size());
@@ -61,10 +62,10 @@ TEST(Records, LeaderboardList)
     const char* names[] = {"An", "Binh", "Chi"};
     const int32_t scores[] = {900, 800}; // one short: the last name scores 0
     cMessage m;
-    m.addArray(1, names, TYPE_STRING, 3);
-    m.addArray(2, scores, TYPE_INT, 2);
-    m.addInt(8, 4);
-    m.addInt(9, 650);
+    m.addArray(wire::list::NAMES, names, TYPE_STRING, 3);
+    m.addArray(wire::list::SCORES, scores, TYPE_INT, 2);
+    m.addInt(wire::list::OWN_RANK, 4);
+    m.addInt(wire::list::OWN_SCORE, 650);
     std::vector<uint8_t> bytes = bytesOf(m);
     auto list = cUserList::create(bytes.data(), int32_t(bytes.size()));
     EXPECT_EQ(list->m_arrNames, (std::vector<std::string>{"An", "Binh", "Chi"}));
@@ -75,7 +76,7 @@ TEST(Records, LeaderboardList)
 
 namespace {
 
-/// A login reply carrying `sheet` under key -31000 + number.
+/// A login reply carrying `sheet` under key wire::key::SHEET_FIRST + number.
 std::vector<uint8_t> replyWithSheet(int number, const cMessage& sheet)
 {
     cMessage reply;
@@ -91,10 +92,10 @@ TEST(DataSheets, IntegerAndTextColumns)
     const int32_t ints[] = {300, -5, 0};
     const char* texts[] = {"one", "", "three"};
     cMessage sheet;
-    sheet.addShort(9000, 3);
-    sheet.addShort(9001, 2);
-    sheet.addByte(10000, 1);
-    sheet.addByte(10001, 0);
+    sheet.addShort(wire::sheet::ROWS, 3);
+    sheet.addShort(wire::sheet::COLUMNS, 2);
+    sheet.addByte(wire::sheet::COLUMN_TYPE_FIRST, 1);
+    sheet.addByte(wire::sheet::COLUMN_TYPE_FIRST + 1, 0);
     sheet.addArray(0, ints, TYPE_INT, 3);
     sheet.addArray(1, texts, TYPE_STRING, 3);
     std::vector<uint8_t> reply = replyWithSheet(0, sheet);
@@ -131,16 +132,16 @@ TEST(DataSheets, ColumnTypesAndMismatchedColumns)
     const int32_t ints[] = {1, 2};
     const char* texts[] = {"a", "b"};
     cMessage sheet;
-    sheet.addShort(9000, 4); // announces more rows than the columns hold
-    sheet.addShort(9001, 5);
-    sheet.addByte(10000, 2);
+    sheet.addShort(wire::sheet::ROWS, 4); // announces more rows than the columns hold
+    sheet.addShort(wire::sheet::COLUMNS, 5);
+    sheet.addByte(wire::sheet::COLUMN_TYPE_FIRST, 2);
     sheet.addArray(0, floats, TYPE_FLOAT, 2);
-    sheet.addByte(10001, 3); // unknown type: left out
+    sheet.addByte(wire::sheet::COLUMN_TYPE_FIRST + 1, 3); // unknown type: left out
     sheet.addArray(1, ints, TYPE_INT, 2);
     sheet.addArray(2, ints, TYPE_INT, 2); // no type key: left out
-    sheet.addByte(10003, 1);
+    sheet.addByte(wire::sheet::COLUMN_TYPE_FIRST + 3, 1);
     sheet.addArray(3, texts, TYPE_STRING, 2); // says integers, holds texts: left out
-    sheet.addByte(10004, 0);
+    sheet.addByte(wire::sheet::COLUMN_TYPE_FIRST + 4, 0);
     sheet.addArray(4, texts, TYPE_STRING, 2);
     std::vector<uint8_t> reply = replyWithSheet(3, sheet);
 
@@ -162,7 +163,7 @@ TEST(DataSheets, RawCellBytesAndRefill)
     std::vector<uint8_t> sheetBytes
         = hex("00002328 03 0001  00002329 03 0001  00002710 02 01  00000000 09 04 0001 0000012C");
     cMessage reply;
-    reply.addBinary(-31000, sheetBytes.data(), int32_t(sheetBytes.size()));
+    reply.addBinary(wire::key::SHEET_FIRST, sheetBytes.data(), int32_t(sheetBytes.size()));
     std::vector<uint8_t> bytes = bytesOf(reply);
     cDataServer store;
     store.dataMapping(bytes.data(), int32_t(bytes.size()));
@@ -172,13 +173,13 @@ TEST(DataSheets, RawCellBytesAndRefill)
     // the released copy (the larger reply moves the copy elsewhere).
     const int32_t seven[] = {7, 8};
     cMessage sheet2;
-    sheet2.addShort(9000, 2);
-    sheet2.addShort(9001, 1);
-    sheet2.addByte(10000, 1);
+    sheet2.addShort(wire::sheet::ROWS, 2);
+    sheet2.addShort(wire::sheet::COLUMNS, 1);
+    sheet2.addByte(wire::sheet::COLUMN_TYPE_FIRST, 1);
     sheet2.addArray(0, seven, TYPE_INT, 2);
     cMessage reply2;
     reply2.addString(1, std::string(4000, 'p'));
-    reply2.addBinary(-31000, sheet2.data(), sheet2.dataOutputLen());
+    reply2.addBinary(wire::key::SHEET_FIRST, sheet2.data(), sheet2.dataOutputLen());
     std::vector<uint8_t> bytes2 = bytesOf(reply2);
     store.dataMapping(bytes2.data(), int32_t(bytes2.size()));
     EXPECT_EQ(store.getInt(0, 0, 0), 7);
@@ -198,9 +199,9 @@ TEST(DataSheets, RawCellBytesAndRefill)
     // A text cell at the very end of the frame read as a number stays inside the store's copy.
     const char* lastTexts[] = {"x", ""};
     cMessage textSheet;
-    textSheet.addShort(9000, 2);
-    textSheet.addShort(9001, 1);
-    textSheet.addByte(10000, 0);
+    textSheet.addShort(wire::sheet::ROWS, 2);
+    textSheet.addShort(wire::sheet::COLUMNS, 1);
+    textSheet.addByte(wire::sheet::COLUMN_TYPE_FIRST, 0);
     textSheet.addArray(0, lastTexts, TYPE_STRING, 2);
     std::vector<uint8_t> textReply = replyWithSheet(1, textSheet);
     store.dataMapping(textReply.data(), int32_t(textReply.size()));
@@ -213,9 +214,9 @@ TEST(DataSheets, RawCellBytesAndRefill)
     // the text ends with the copy.
     const int32_t lastInts[] = {0xFFFF, 1};
     cMessage intSheet;
-    intSheet.addShort(9000, 2);
-    intSheet.addShort(9001, 1);
-    intSheet.addByte(10000, 1);
+    intSheet.addShort(wire::sheet::ROWS, 2);
+    intSheet.addShort(wire::sheet::COLUMNS, 1);
+    intSheet.addByte(wire::sheet::COLUMN_TYPE_FIRST, 1);
     intSheet.addArray(0, lastInts, TYPE_INT, 2);
     std::vector<uint8_t> intReply = replyWithSheet(2, intSheet);
     store.dataMapping(intReply.data(), int32_t(intReply.size()));

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ProtocolNames.h"
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -107,17 +108,17 @@ struct Header {
 inline std::vector<uint8_t> serverFrame(const Header& h, const std::function<void(cMessage&)>& body = {})
 {
     cMessage header;
-    header.addShort(-992, h.status);
-    header.addShort(-999, h.command);
-    header.addInt(-993, h.sequence);
+    header.addShort(key::STATUS, h.status);
+    header.addShort(key::COMMAND, h.command);
+    header.addInt(key::SEQUENCE, h.sequence);
     if (h.userId)
-        header.addInt(-998, *h.userId);
+        header.addInt(key::USER_ID, *h.userId);
     if (h.session)
-        header.addString(-994, *h.session);
+        header.addString(key::SESSION, *h.session);
     cMessage m;
     if (body)
         body(m);
-    m.addBinary(-1000, header.data(), header.dataOutputLen());
+    m.addBinary(key::HEADER, header.data(), header.dataOutputLen());
     return std::vector<uint8_t>(m.data(), m.data() + m.dataOutputLen());
 }
 
@@ -132,19 +133,19 @@ inline std::vector<uint8_t> record(const std::function<void(cMessage&)>& fill)
 inline std::vector<uint8_t> userRecord(int id, const std::string& name, int engaged)
 {
     return record([&](cMessage& m) {
-        m.addInt(0, id);
-        m.addString(1, name);
-        m.addInt(2, engaged);
+        m.addInt(wire::user::ID, id);
+        m.addString(wire::user::NAME, name);
+        m.addInt(wire::user::ENGAGED, engaged);
     });
 }
 
 inline std::vector<uint8_t> roomRecord(int id, int host, std::vector<int32_t> seats, bool ended = false)
 {
     return record([&](cMessage& m) {
-        m.addShort(0, id);
-        m.addInt(4, host);
-        m.addArray(6, seats.data(), TYPE_INT, int32_t(seats.size()));
-        m.addBoolean(10, ended);
+        m.addShort(wire::room::ID, id);
+        m.addInt(wire::room::HOST, host);
+        m.addArray(wire::room::SEATS, seats.data(), TYPE_INT, int32_t(seats.size()));
+        m.addBoolean(wire::room::ENDED, ended);
     });
 }
 

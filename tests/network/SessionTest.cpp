@@ -8,6 +8,7 @@
 
 #include "campaign/cRMSGame.h"
 
+#include "common/ProtocolNames.h"
 #include "engine/core/Log.h"
 
 using namespace nettest;
@@ -34,7 +35,7 @@ TEST_F(NetSession, HeaderMatchesTheKeepAliveExample)
 {
     session()->m_iUserId = 1234;
     session()->m_iSequence = 7;
-    EXPECT_EQ(headerBytes(0),
+    EXPECT_EQ(headerBytes(cmd::KEEP_ALIVE),
         hex("FF FF FC 19 03 00 00  FF FF FC 1A 04 00 00 04 D2  FF FF FC 1B 04 00 00 00 2A"
             "FF FF FC 1F 04 00 00 00 07  FF FF FC 1E 01 00 02 2D 31 00"));
 }
@@ -47,25 +48,26 @@ TEST_F(NetSession, FirstLoginCarriesNoIds)
         eng::SettingsStore::getInstance().setInt(cGameUser::KEY_DEVICE_ID, device);
         cGameUser::destroyInstance();
         EXPECT_EQ(session()->m_iDeviceId, device);
-        const RawMessage h = decoded(headerBytes(1));
-        EXPECT_EQ(rawInt(h.at(-999)), 1);
-        EXPECT_FALSE(h.count(-998));
-        EXPECT_EQ(h.count(-997), device > 0 ? 1u : 0u);
-        EXPECT_EQ(rawInt(h.at(-993)), 0);
-        EXPECT_EQ(rawString(h.at(-994)), "-1");
+        const RawMessage h = decoded(headerBytes(cmd::LOGIN));
+        EXPECT_EQ(rawInt(h.at(key::COMMAND)), 1);
+        EXPECT_FALSE(h.count(key::USER_ID));
+        EXPECT_EQ(h.count(key::DEVICE_ID), device > 0 ? 1u : 0u);
+        EXPECT_EQ(rawInt(h.at(key::SEQUENCE)), 0);
+        EXPECT_EQ(rawString(h.at(key::SESSION)), "-1");
     }
 
     holdRequests();
     session()->handleLogIn();
-    ASSERT_EQ(queuedCommands(), std::vector<int>{1});
+    ASSERT_EQ(queuedCommands(), std::vector<int>{cmd::LOGIN});
     const RawMessage body = decoded(queuedBody(0));
-    const std::pair<int, const char*> texts[] = {{0, "iOS"}, {1, "960X640"}, {2, "0.0.0.1"}, {3, "apple store"},
-        {-984, "apple store"}, {-983, "iOS"}, {-982, "iOS"}, {-981, "0.0.0.1"}};
-    for (auto [key, text] : texts)
-        EXPECT_EQ(rawString(body.at(key)), text) << key;
-    EXPECT_EQ(body.at(-980).tag, TYPE_BYTE);
-    EXPECT_EQ(rawInt(body.at(-980)), 0);
-    EXPECT_FALSE(body.count(-978)); // no room yet
+    const std::pair<int32_t, const char*> texts[] = {{key::PLATFORM, "iOS"}, {key::SCREEN_SIZE, "960X640"},
+        {key::VERSION, "0.0.0.1"}, {key::STORE, "apple store"}, {key::STORE_NAME, "apple store"}, {key::OS_NAME, "iOS"},
+        {key::DEVICE_NAME, "iOS"}, {key::APP_VERSION, "0.0.0.1"}};
+    for (auto [entry, text] : texts)
+        EXPECT_EQ(rawString(body.at(entry)), text) << entry;
+    EXPECT_EQ(body.at(key::TABLET).tag, TYPE_BYTE);
+    EXPECT_EQ(rawInt(body.at(key::TABLET)), 0);
+    EXPECT_FALSE(body.count(key::ROOM)); // no room yet
 }
 
 TEST_F(NetSession, DeviceNumberIsDrawnOnceAndKept)
@@ -87,30 +89,30 @@ TEST_F(NetSession, LoginSequence)
 {
     holdRequests();
     // Reply 1 with the player's id and own record: stored, named, confirmed.
-    deliver(serverFrame(Header().withCommand(1).withSequence(3).withUser(1234), [](cMessage& m) {
+    deliver(serverFrame(Header().withCommand(cmd::LOGIN).withSequence(3).withUser(1234), [](cMessage& m) {
         const auto me = userRecord(1234, "Lan", 0);
-        m.addBinary(-3000, me.data(), int32_t(me.size()));
+        m.addBinary(key::OWN_RECORD, me.data(), int32_t(me.size()));
     }));
     EXPECT_EQ(session()->m_iUserId, 1234);
     EXPECT_EQ(session()->m_iSequence, 3);
     EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cGameUser::KEY_USER_ID, -1), 1234);
     EXPECT_EQ(profile()->m_strUserName, "Lan");
     EXPECT_EQ(eng::SettingsStore::getInstance().getString(cRMSGame::KEY_USER_NAME), "Lan"); // settings saved
-    EXPECT_EQ(queuedCommands(), std::vector<int>{2});
-    const RawMessage h = decoded(headerBytes(2));
-    EXPECT_EQ(rawInt(h.at(-998)), 1234);
-    EXPECT_EQ(rawInt(h.at(-993)), 3);
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::CONFIRM_LOGIN});
+    const RawMessage h = decoded(headerBytes(cmd::CONFIRM_LOGIN));
+    EXPECT_EQ(rawInt(h.at(key::USER_ID)), 1234);
+    EXPECT_EQ(rawInt(h.at(key::SEQUENCE)), 3);
     EXPECT_FALSE(session()->m_bLoggedIn);
 
     // Reply 2 issues the session.
-    deliver(serverFrame(Header().withCommand(2).withSequence(4).withUser(1234).withSession("S-77")));
+    deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withSequence(4).withUser(1234).withSession("S-77")));
     EXPECT_TRUE(session()->m_bLoggedIn);
     EXPECT_EQ(session()->m_strSession, "S-77");
     EXPECT_EQ(eng::SettingsStore::getInstance().getString(cGameUser::KEY_SESSION_ID), "S-77");
 
     // A confirmation that carries no session text keeps the one issued before.
     session()->m_bLoggedIn = false;
-    deliver(serverFrame(Header().withCommand(2).withSequence(5).withUser(1234)));
+    deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withSequence(5).withUser(1234)));
     EXPECT_TRUE(session()->m_bLoggedIn);
     EXPECT_EQ(session()->m_strSession, "S-77");
     EXPECT_EQ(eng::SettingsStore::getInstance().getString(cGameUser::KEY_SESSION_ID), "S-77");
@@ -125,29 +127,29 @@ TEST_F(NetSession, LoginSequence)
 TEST_F(NetSession, LoginReplyWithoutIdStoresNothingButConfirms)
 {
     holdRequests();
-    deliver(serverFrame(Header().withCommand(1)));
+    deliver(serverFrame(Header().withCommand(cmd::LOGIN)));
     EXPECT_EQ(session()->m_iUserId, -1);
     EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cGameUser::KEY_USER_ID));
     EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cRMSGame::KEY_USER_NAME));
-    EXPECT_EQ(queuedCommands(), std::vector<int>{2});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::CONFIRM_LOGIN});
 }
 
 TEST_F(NetSession, LoginReplyRefillsTheDataSheets)
 {
     const int32_t cells[] = {5, 6};
     const auto sheet = record([&](cMessage& m) {
-        m.addShort(9000, 2);
-        m.addShort(9001, 1);
-        m.addByte(10000, 1);
+        m.addShort(wire::sheet::ROWS, 2);
+        m.addShort(wire::sheet::COLUMNS, 1);
+        m.addByte(wire::sheet::COLUMN_TYPE_FIRST, 1);
         m.addArray(0, cells, TYPE_INT, 2);
     });
     holdRequests();
-    deliver(serverFrame(Header().withCommand(1).withUser(9),
-        [&](cMessage& m) { m.addBinary(-30998, sheet.data(), int32_t(sheet.size())); }));
+    deliver(serverFrame(Header().withCommand(cmd::LOGIN).withUser(9),
+        [&](cMessage& m) { m.addBinary(key::SHEET_FIRST + 2, sheet.data(), int32_t(sheet.size())); }));
     EXPECT_EQ(cDataServer::getInstance()->getInt(2, 1, 0), 6);
     EXPECT_EQ(cDataServer::getInstance()->getSheetRow(2), 2);
     // The next login reply without sheets empties the store.
-    deliver(serverFrame(Header().withCommand(1).withUser(9)));
+    deliver(serverFrame(Header().withCommand(cmd::LOGIN).withUser(9)));
     EXPECT_TRUE(cDataServer::getInstance()->isEmpty());
 }
 
@@ -155,11 +157,12 @@ TEST_F(NetSession, StatusElevenAsksForLoginOnly)
 {
     holdRequests();
     const auto room = roomRecord(5, 1234, {1234, 99});
-    deliver(serverFrame(Header().withStatus(11).withCommand(29).withUser(1234), [&](cMessage& m) {
-        m.addInt(1001, 1); // would ask for a bot
-        m.addBinary(-978, room.data(), int32_t(room.size())); // would become the room
-    }));
-    EXPECT_EQ(queuedCommands(), std::vector<int>{1});
+    deliver(serverFrame(
+        Header().withStatus(status::NOT_LOGGED_IN).withCommand(cmd::FIND_OPPONENT).withUser(1234), [&](cMessage& m) {
+            m.addInt(key::WAITED_LONG, 1); // would ask for a bot
+            m.addBinary(key::ROOM, room.data(), int32_t(room.size())); // would become the room
+        }));
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::LOGIN});
     EXPECT_EQ(session()->m_pRoom, nullptr);
 }
 
@@ -169,10 +172,10 @@ TEST_F(NetSession, FramesWithOtherStatusOrNoHeaderChangeOnlyTheHeaderFields)
     session()->m_iUserId = 1234;
     const auto other = userRecord(5, "Mai", 1);
     auto body = [&](cMessage& m) {
-        m.addString(4, "store://new");
-        m.addBinary(-2000, other.data(), int32_t(other.size()));
+        m.addString(key::STORE_LINK, "store://new");
+        m.addBinary(key::OTHER_RECORD, other.data(), int32_t(other.size()));
     };
-    deliver(serverFrame(Header().withStatus(3).withCommand(29).withSequence(8).withUser(1234), body));
+    deliver(serverFrame(Header().withStatus(3).withCommand(cmd::FIND_OPPONENT).withSequence(8).withUser(1234), body));
     EXPECT_EQ(session()->m_iStatus, 3);
     EXPECT_EQ(session()->m_iSequence, 8);
 
@@ -196,11 +199,11 @@ TEST_F(NetSession, BodyStageTakesRecordsAndNotices)
     const auto other = userRecord(99, "Mai", 1);
     const auto room = roomRecord(7, 99, {99, 1234});
     deliver(serverFrame(Header().withCommand(40).withUser(1234), [&](cMessage& m) {
-        m.addString(4, "store://new");
-        m.addBinary(-3000, me.data(), int32_t(me.size()));
-        m.addBinary(-2000, other.data(), int32_t(other.size()));
-        m.addBinary(-978, room.data(), int32_t(room.size()));
-        m.addString(-987, "b:2;c:3");
+        m.addString(key::STORE_LINK, "store://new");
+        m.addBinary(key::OWN_RECORD, me.data(), int32_t(me.size()));
+        m.addBinary(key::OTHER_RECORD, other.data(), int32_t(other.size()));
+        m.addBinary(key::ROOM, room.data(), int32_t(room.size()));
+        m.addString(key::SERVERS, "b:2;c:3");
     }));
     EXPECT_TRUE(profile()->m_bUpdatePending);
     EXPECT_EQ(profile()->m_strUpdateLink, "store://new");
@@ -214,12 +217,12 @@ TEST_F(NetSession, BodyStageTakesRecordsAndNotices)
     // A new room replaces the old one; the login request then names it.
     const auto room2 = roomRecord(8, 99, {99, 0});
     deliver(serverFrame(Header().withCommand(40).withUser(1234),
-        [&](cMessage& m) { m.addBinary(-978, room2.data(), int32_t(room2.size())); }));
+        [&](cMessage& m) { m.addBinary(key::ROOM, room2.data(), int32_t(room2.size())); }));
     EXPECT_EQ(session()->m_pRoom->m_iId, 8);
     EXPECT_FALSE(session()->isInHumanBattle());
     holdRequests();
     session()->handleLogIn();
-    EXPECT_EQ(rawInt(decoded(queuedBody(0)).at(-978)), 8);
+    EXPECT_EQ(rawInt(decoded(queuedBody(0)).at(key::ROOM)), 8);
 }
 
 TEST_F(NetSession, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
@@ -235,20 +238,20 @@ TEST_F(NetSession, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
         socket()->m_queue.clear();
         holdRequests();
         const auto room = roomRecord(3, c.host, c.seats);
-        deliver(serverFrame(Header().withCommand(18).withUser(1234),
-            [&](cMessage& m) { m.addBinary(-978, room.data(), int32_t(room.size())); }));
-        EXPECT_EQ(queuedCommands(), c.starts ? std::vector<int>{15} : std::vector<int>{});
+        deliver(serverFrame(Header().withCommand(cmd::ROOM_CHANGED).withUser(1234),
+            [&](cMessage& m) { m.addBinary(key::ROOM, room.data(), int32_t(room.size())); }));
+        EXPECT_EQ(queuedCommands(), c.starts ? std::vector<int>{cmd::BATTLE_PLAY} : std::vector<int>{});
     }
 }
 
 TEST_F(NetSession, BattleStart)
 {
     const auto map = battleMap();
-    deliver(serverFrame(Header().withCommand(20).withUser(1234), [&](cMessage& m) {
-        m.addBinary(1000, map.data(), int32_t(map.size()));
-        m.addInt(1001, 3);
-        m.addInt(1002, 120);
-        m.addBoolean(1008, true);
+    deliver(serverFrame(Header().withCommand(cmd::BATTLE_START).withUser(1234), [&](cMessage& m) {
+        m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
+        m.addInt(key::RULE, 3);
+        m.addInt(key::SECONDS, 120);
+        m.addBoolean(key::BOT_OPPONENT, true);
     }));
     EXPECT_TRUE(board()->m_bBattle);
     EXPECT_EQ(board()->m_iLevel, 3);
@@ -258,7 +261,7 @@ TEST_F(NetSession, BattleStart)
 
     // Without a board the scene still switches, with the previous board.
     board()->m_iLevel = 5;
-    deliver(serverFrame(Header().withCommand(20).withUser(1234)));
+    deliver(serverFrame(Header().withCommand(cmd::BATTLE_START).withUser(1234)));
     EXPECT_EQ(board()->m_iLevel, 5);
     EXPECT_FALSE(profile()->m_bBotOpponent);
     EXPECT_EQ(screens.battleScenes, 2);
@@ -281,8 +284,8 @@ TEST_F(NetSession, OpponentLeft)
         board()->m_bBattle = c.battle;
         board()->m_iBattleState = c.state;
         const auto rec = userRecord(1234, "Lan", c.engaged);
-        deliver(serverFrame(Header().withCommand(23).withUser(1234),
-            [&](cMessage& m) { m.addBinary(-3000, rec.data(), int32_t(rec.size())); }));
+        deliver(serverFrame(Header().withCommand(cmd::BATTLE_QUIT).withUser(1234),
+            [&](cMessage& m) { m.addBinary(key::OWN_RECORD, rec.data(), int32_t(rec.size())); }));
         EXPECT_EQ(view.friendLeft, c.calls) << c.battle << c.state << c.engaged;
     }
 }
@@ -313,21 +316,21 @@ TEST_F(NetSession, BattleTurnFrames)
         board()->m_iBattleState = c.state;
         board()->m_iBattleScore = board()->m_iRivalScore = 0;
         board()->m_bHudDirty = false;
-        deliver(serverFrame(Header().withCommand(25).withUser(1234), [&](cMessage& m) {
-            m.addShort(1005, 12);
-            m.addShort(1006, 10);
+        deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withUser(1234), [&](cMessage& m) {
+            m.addShort(key::OWN_SCORE, 12);
+            m.addShort(key::RIVAL_SCORE, 10);
             if (c.withPair) {
                 const uint8_t pair[] = {1, 2, 1, 5};
-                m.addBinary(1003, pair, 4);
+                m.addBinary(key::PAIR, pair, 4);
             }
             if (c.withPath) {
                 const uint8_t path[] = {5, 1, 5, 0, 2, 0}; // three points; the fourth counts as 0
-                m.addBinary(1009, path, 6);
+                m.addBinary(key::PATH, path, 6);
             }
             if (c.withMap)
-                m.addBinary(1000, map.data(), int32_t(map.size()));
+                m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
             if (c.withWin)
-                m.addBoolean(1004, true);
+                m.addBoolean(key::CLEARED, true);
         }));
         EXPECT_EQ(board()->m_iBattleScore, c.score);
         EXPECT_EQ(board()->m_iRivalScore, c.rival);
@@ -350,21 +353,21 @@ TEST_F(NetSession, BattleTurnIgnoresOverlongPathsAndOffBoardPairs)
     session()->m_pBattleScene = &view;
     board()->m_bBattle = true;
     eng::LogCapture log;
-    deliver(serverFrame(Header().withCommand(25), [](cMessage& m) {
+    deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN), [](cMessage& m) {
         const uint8_t pair[] = {1, 2, 1, 3};
         const uint8_t path[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-        m.addBinary(1003, pair, 4);
-        m.addBinary(1009, path, 11);
+        m.addBinary(key::PAIR, pair, 4);
+        m.addBinary(key::PATH, path, 11);
     }));
     ASSERT_EQ(view.points.size(), 1u);
     EXPECT_EQ(view.points[0].path, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
-    deliver(serverFrame(Header().withCommand(25), [](cMessage& m) {
+    deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN), [](cMessage& m) {
         const uint8_t offBoard[] = {1, 2, 200, 3};
-        m.addBinary(1003, offBoard, 4);
+        m.addBinary(key::PAIR, offBoard, 4);
     }));
-    deliver(serverFrame(Header().withCommand(25), [](cMessage& m) {
+    deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN), [](cMessage& m) {
         const uint8_t shortPair[] = {1, 2};
-        m.addBinary(1003, shortPair, 2);
+        m.addBinary(key::PAIR, shortPair, 2);
     }));
     EXPECT_EQ(view.points.size(), 1u);
 }
@@ -378,23 +381,23 @@ TEST_F(NetSession, BattleTurnMeasuresTheLink)
         s->m_iSentSequence = 6;
         s->m_iLastSendTime = m_clock.nowMillis();
         m_clock.advanceMillis(delay);
-        deliver(serverFrame(Header().withCommand(25).withSequence(7)));
-        EXPECT_EQ(profile()->m_bSlowLink, delay > 500);
+        deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withSequence(7)));
+        EXPECT_EQ(session()->m_bLinkSlow, delay > 500);
         EXPECT_EQ(s->m_iSentSequence, 7);
     }
     // A frame that does not answer the last send measures nothing.
-    profile()->m_bSlowLink = false;
+    session()->m_bLinkSlow = false;
     m_clock.advanceMillis(5000);
-    deliver(serverFrame(Header().withCommand(25).withSequence(12)));
-    EXPECT_FALSE(profile()->m_bSlowLink);
+    deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withSequence(12)));
+    EXPECT_FALSE(session()->m_bLinkSlow);
     EXPECT_EQ(s->m_iSentSequence, 7);
 
     // The server's sequence runs past the largest int: the next one wraps and still answers.
     s->m_iSentSequence = INT32_MAX;
     s->m_iLastSendTime = m_clock.nowMillis();
     m_clock.advanceMillis(600);
-    deliver(serverFrame(Header().withCommand(25).withSequence(INT32_MIN)));
-    EXPECT_TRUE(profile()->m_bSlowLink);
+    deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withSequence(INT32_MIN)));
+    EXPECT_TRUE(session()->m_bLinkSlow);
     EXPECT_EQ(s->m_iSentSequence, INT32_MIN);
 }
 
@@ -418,7 +421,7 @@ TEST_F(NetSession, ResumeAfterReconnect)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        profile()->m_bBattleQuit = profile()->m_bConnectionLost = false;
+        profile()->m_bBattleQuit = session()->m_bLinkDropped = false;
         view = FakeBattleView{};
         board()->m_bBattle = true;
         board()->m_iBattleTimeMax = 120;
@@ -427,17 +430,17 @@ TEST_F(NetSession, ResumeAfterReconnect)
         board()->m_iDealTime = int(m_clock.nowMillis()) - 37'500;
         session()->m_pRoom.reset();
         const auto room = roomRecord(4, 99, {99, 1234}, c.ended);
-        deliver(serverFrame(Header().withCommand(2).withUser(1234).withSession("s"), [&](cMessage& m) {
+        deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withUser(1234).withSession("s"), [&](cMessage& m) {
             if (c.room)
-                m.addBinary(-978, room.data(), int32_t(room.size()));
+                m.addBinary(key::ROOM, room.data(), int32_t(room.size()));
             if (c.withMap)
-                m.addBinary(1000, map.data(), int32_t(map.size()));
+                m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
             const int32_t scores[] = {10, 12}; // seat 0 is the opponent
-            m.addArray(1007, scores, TYPE_INT, 2);
+            m.addArray(key::SEAT_SCORES, scores, TYPE_INT, 2);
         }));
         EXPECT_TRUE(session()->m_bLoggedIn);
         EXPECT_EQ(profile()->m_bBattleQuit, c.quit);
-        EXPECT_EQ(profile()->m_bConnectionLost, c.lost);
+        EXPECT_EQ(session()->m_bLinkDropped, c.lost);
         EXPECT_EQ(board()->m_iBattleTime, c.timeLeft);
         EXPECT_EQ(view.paints, c.timeLeft == 83 ? 1 : 0);
         if (c.timeLeft == 83) {
@@ -450,10 +453,10 @@ TEST_F(NetSession, ResumeAfterReconnect)
     // Scores that are not an int array are not read.
     board()->m_iBattleScore = board()->m_iRivalScore = 3;
     const auto room = roomRecord(4, 99, {99, 1234});
-    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cMessage& m) {
-        m.addBinary(-978, room.data(), int32_t(room.size()));
-        m.addBinary(1000, map.data(), int32_t(map.size()));
-        m.addBinary(1007, "\x00\x00\x00\x07\x01", 5);
+    deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withUser(1234), [&](cMessage& m) {
+        m.addBinary(key::ROOM, room.data(), int32_t(room.size()));
+        m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
+        m.addBinary(key::SEAT_SCORES, "\x00\x00\x00\x07\x01", 5);
     }));
     EXPECT_EQ(board()->m_iBattleScore, 3);
     EXPECT_EQ(board()->m_iRivalScore, 3);
@@ -463,17 +466,17 @@ TEST_F(NetSession, ResumeAfterReconnect)
     board()->m_iBattleTimeMax = 120;
     board()->m_iDealTime = cKovalo::nowMillis();
     m_clock.advanceMillis(37'500);
-    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cMessage& m) {
-        m.addBinary(-978, room.data(), int32_t(room.size()));
-        m.addBinary(1000, map.data(), int32_t(map.size()));
+    deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withUser(1234), [&](cMessage& m) {
+        m.addBinary(key::ROOM, room.data(), int32_t(room.size()));
+        m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
     }));
     EXPECT_EQ(board()->m_iBattleTime, 83);
 
     // A battle length at the bottom of the int range (a hostile battle start) does not overflow.
     board()->m_iBattleTimeMax = INT32_MIN;
-    deliver(serverFrame(Header().withCommand(2).withUser(1234), [&](cMessage& m) {
-        m.addBinary(-978, room.data(), int32_t(room.size()));
-        m.addBinary(1000, map.data(), int32_t(map.size()));
+    deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withUser(1234), [&](cMessage& m) {
+        m.addBinary(key::ROOM, room.data(), int32_t(room.size()));
+        m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
     }));
     EXPECT_EQ(board()->m_iBattleTime, INT32_MIN);
 }
@@ -500,33 +503,36 @@ TEST_F(NetSession, BattleRequests)
         board()->m_iBattleScore = c.mine;
         board()->m_iRivalScore = c.theirs;
         profile()->m_bBotOpponent = c.bot;
-        session()->handleBattleWin();
-        ASSERT_EQ(queuedCommands(), std::vector<int>{24});
+        session()->handleBattleResult();
+        ASSERT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_RESULT});
         const RawMessage body = decoded(queuedBody(0));
-        EXPECT_EQ(body.count(11) ? std::optional<int>(rawInt(body.at(11))) : std::nullopt, c.own);
-        EXPECT_EQ(body.count(1008) ? std::optional<int>(rawInt(body.at(1008))) : std::nullopt, c.computer);
+        EXPECT_EQ(
+            body.count(key::BOT_RESULT) ? std::optional<int>(rawInt(body.at(key::BOT_RESULT))) : std::nullopt, c.own);
+        EXPECT_EQ(body.count(key::BOT_RIVAL_RESULT) ? std::optional<int>(rawInt(body.at(key::BOT_RIVAL_RESULT)))
+                                                    : std::nullopt,
+            c.computer);
     }
 
     // A turn against the computer is counted here and sends nothing.
     socket()->m_queue.clear();
     board()->m_iBattleScore = 4;
-    session()->handleBatleTurn(1, 2, 3, 4);
+    session()->handleBattleTurn(1, 2, 3, 4);
     EXPECT_TRUE(queuedCommands().empty());
     EXPECT_EQ(board()->m_iBattleScore, 6);
     EXPECT_TRUE(board()->m_bHudDirty);
     // In a full room it travels as four low bytes.
     const auto room = roomRecord(2, 1234, {1234, 99});
     session()->m_pRoom = cRoom::create(room.data(), int32_t(room.size()));
-    session()->handleBatleTurn(1, 2, 3, 0x10D);
-    ASSERT_EQ(queuedCommands(), std::vector<int>{25});
-    EXPECT_EQ(decoded(queuedBody(0)).at(1003).value, (std::vector<uint8_t>{1, 2, 3, 0x0D}));
+    session()->handleBattleTurn(1, 2, 3, 0x10D);
+    ASSERT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_TURN});
+    EXPECT_EQ(decoded(queuedBody(0)).at(key::PAIR).value, (std::vector<uint8_t>{1, 2, 3, 0x0D}));
     EXPECT_EQ(board()->m_iBattleScore, 6);
 
     // Quitting releases the room and ends the battle.
     socket()->m_queue.clear();
     board()->m_bBattle = true;
     session()->handleBattleQuit();
-    EXPECT_EQ(queuedCommands(), std::vector<int>{23});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_QUIT});
     EXPECT_EQ(session()->m_pRoom, nullptr);
     EXPECT_FALSE(board()->m_bBattle);
 }
@@ -534,35 +540,38 @@ TEST_F(NetSession, BattleRequests)
 TEST_F(NetSession, OtherRequests)
 {
     holdRequests();
-    session()->handleCampaignWin(0);
-    session()->handleCampaignWin(-4);
+    session()->handleCampaignResult(0);
+    session()->handleCampaignResult(-4);
     EXPECT_TRUE(queuedCommands().empty());
-    session()->handleCampaignWin(350);
+    session()->handleCampaignResult(350);
     session()->handleLeaderBoardCampaign(2);
     session()->handleChangeUserName("Vy");
-    session()->handleCancelInvitation(true); // no inviter record: no id
+    session()->handleDeclineInvitation(true); // no inviter record: no id
     const auto other = userRecord(55, "Mai", 0);
     session()->m_pOtherUser = cUser::create(other.data(), int32_t(other.size()));
-    session()->handleCancelInvitation(false);
+    session()->handleDeclineInvitation(false);
     session()->m_bLoggedIn = true;
-    session()->handlePlayerDisconnect();
+    session()->handlePlayerAway();
     session()->handleKeepAlive(); // no longer logged in: not sent
-    EXPECT_EQ(queuedCommands(), (std::vector<int>{28, 27, 13, 31, 31, 32}));
+    EXPECT_EQ(queuedCommands(),
+        (std::vector<int>{cmd::CAMPAIGN_RESULT, cmd::LEADERBOARD_CAMPAIGN, cmd::CHANGE_NAME, cmd::DECLINE_INVITATION,
+            cmd::DECLINE_INVITATION, cmd::PLAYER_AWAY}));
     EXPECT_FALSE(session()->m_bLoggedIn);
-    EXPECT_EQ(rawInt(decoded(queuedBody(0)).at(1000)), 350);
-    EXPECT_EQ(rawInt(decoded(queuedBody(1)).at(12)), 2);
-    EXPECT_EQ(decoded(queuedBody(1)).at(12).tag, TYPE_BYTE);
-    EXPECT_EQ(rawString(decoded(queuedBody(2)).at(1)), "Vy");
+    EXPECT_EQ(rawInt(decoded(queuedBody(0)).at(key::CAMPAIGN_SCORE)), 350);
+    EXPECT_EQ(rawInt(decoded(queuedBody(1)).at(key::PERIOD)), 2);
+    EXPECT_EQ(decoded(queuedBody(1)).at(key::PERIOD).tag, TYPE_BYTE);
+    EXPECT_EQ(rawString(decoded(queuedBody(2)).at(key::NAME)), "Vy");
     EXPECT_TRUE(decoded(queuedBody(3)).empty());
     const RawMessage declined = decoded(queuedBody(4));
-    EXPECT_EQ(rawInt(declined.at(1000)), 55);
-    EXPECT_EQ(rawInt(declined.at(1002)), 0);
+    EXPECT_EQ(rawInt(declined.at(key::INVITER_ID)), 55);
+    EXPECT_EQ(rawInt(declined.at(key::KEEP_INVITED)), 0);
 
-    for (auto [request, id] :
-        std::initializer_list<std::pair<void (cGameUser::*)(), int>>{{&cGameUser::handleBattleJoin, 14},
-            {&cGameUser::handleBattlePlay, 15}, {&cGameUser::handleBattlePlayWithBot, 16},
-            {&cGameUser::handleRoomQuit, 19}, {&cGameUser::handleBattleReady, 21},
-            {&cGameUser::handleLeaderBoardBattle, 26}, {&cGameUser::handleInviteRandomPlayer, 29}}) {
+    for (auto [request, id] : std::initializer_list<std::pair<void (cGameUser::*)(), int>>{
+             {&cGameUser::handleBattleJoin, cmd::BATTLE_JOIN}, {&cGameUser::handleBattlePlay, cmd::BATTLE_PLAY},
+             {&cGameUser::handleBattlePlayWithBot, cmd::BATTLE_PLAY_BOT}, {&cGameUser::handleRoomQuit, cmd::ROOM_QUIT},
+             {&cGameUser::handleBattleReady, cmd::BATTLE_READY},
+             {&cGameUser::handleLeaderBoardBattle, cmd::LEADERBOARD_BATTLE},
+             {&cGameUser::handleFindOpponent, cmd::FIND_OPPONENT}}) {
         socket()->m_queue.clear();
         (session()->*request)();
         EXPECT_EQ(queuedCommands(), std::vector<int>{id});
@@ -575,12 +584,12 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
     FakeLeaderBoard boardView;
     const char* names[] = {"An", "Binh"};
     const auto list = record([&](cMessage& m) {
-        m.addArray(1, names, TYPE_STRING, 2);
-        m.addInt(8, 2);
+        m.addArray(wire::list::NAMES, names, TYPE_STRING, 2);
+        m.addInt(wire::list::OWN_RANK, 2);
     });
     auto listFrame = [&](int command) {
-        return serverFrame(
-            Header().withCommand(command), [&](cMessage& m) { m.addBinary(-9000, list.data(), int32_t(list.size())); });
+        return serverFrame(Header().withCommand(command),
+            [&](cMessage& m) { m.addBinary(key::LEADERBOARD, list.data(), int32_t(list.size())); });
     };
     deliver(listFrame(26)); // no screen registered: skipped
     session()->m_pLeaderBoard = &boardView;
@@ -591,42 +600,42 @@ TEST_F(NetSession, LeaderboardNoOpponentAndUpdateFrames)
     EXPECT_EQ(boardView.ranks[1], 2);
 
     holdRequests();
-    deliver(serverFrame(Header().withCommand(29)));
+    deliver(serverFrame(Header().withCommand(cmd::FIND_OPPONENT)));
     EXPECT_TRUE(queuedCommands().empty());
-    deliver(serverFrame(Header().withCommand(29), [](cMessage& m) { m.addInt(1001, 0); }));
-    EXPECT_EQ(queuedCommands(), std::vector<int>{16});
+    deliver(serverFrame(Header().withCommand(cmd::FIND_OPPONENT), [](cMessage& m) { m.addInt(key::WAITED_LONG, 0); }));
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_PLAY_BOT});
 
-    deliver(serverFrame(Header().withCommand(7)));
+    deliver(serverFrame(Header().withCommand(cmd::UPDATE_REQUIRED)));
     EXPECT_TRUE(profile()->m_bUpdateForced);
 }
 
-TEST_F(NetSession, InvitationIsShownOnceByTheTick)
+TEST_F(NetSession, InvitationIsShownOnceByTheFrameStep)
 {
     const auto inviter = userRecord(31, "Mai", 0);
-    deliver(serverFrame(
-        Header().withCommand(30), [&](cMessage& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
-    EXPECT_TRUE(profile()->m_bInvitePending);
+    deliver(serverFrame(Header().withCommand(cmd::INVITATION),
+        [&](cMessage& m) { m.addBinary(key::OTHER_RECORD, inviter.data(), int32_t(inviter.size())); }));
+    EXPECT_TRUE(session()->m_bInvitePending);
     EXPECT_EQ(session()->m_pOtherUser->m_strName, "Mai");
 
     eng::RefPtr<eng::Node> layer = eng::Node::create();
-    socket()->onUpdate(layer.get());
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    session()->frame(layer.get());
+    EXPECT_FALSE(session()->m_bInvitePending);
     ASSERT_EQ(screens.invitations, std::vector<std::string>{"Mai"});
     ASSERT_EQ(layer->getChildrenCount(), 1u);
     EXPECT_EQ(layer->getChildren()[0]->getLocalZOrder(), 9999);
 
     // While a dialog is open a second invitation only clears the flag.
-    profile()->m_bInviteShown = true;
-    deliver(serverFrame(
-        Header().withCommand(30), [&](cMessage& m) { m.addBinary(-2000, inviter.data(), int32_t(inviter.size())); }));
-    socket()->onUpdate(layer.get());
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    session()->m_bInviteShown = true;
+    deliver(serverFrame(Header().withCommand(cmd::INVITATION),
+        [&](cMessage& m) { m.addBinary(key::OTHER_RECORD, inviter.data(), int32_t(inviter.size())); }));
+    session()->frame(layer.get());
+    EXPECT_FALSE(session()->m_bInvitePending);
     EXPECT_EQ(screens.invitations.size(), 1u);
 
     // A frame 30 without the inviter's record raises nothing.
     session()->m_pOtherUser.reset();
-    deliver(serverFrame(Header().withCommand(30)));
-    EXPECT_FALSE(profile()->m_bInvitePending);
+    deliver(serverFrame(Header().withCommand(cmd::INVITATION)));
+    EXPECT_FALSE(session()->m_bInvitePending);
 }
 
 // Frames from a hostile or broken server change nothing and crash nothing.
@@ -641,8 +650,8 @@ TEST_F(NetSession, HostileFramesChangeNothing)
 
     std::vector<std::vector<uint8_t>> payloads;
     payloads.push_back({'h', 'e', 'l', 'l', 'o'}); // not compressed at all
-    std::vector<uint8_t> good
-        = gzipped(serverFrame(Header().withCommand(25), [](cMessage& m) { m.addShort(1005, 50); }));
+    std::vector<uint8_t> good = gzipped(
+        serverFrame(Header().withCommand(cmd::BATTLE_TURN), [](cMessage& m) { m.addShort(key::OWN_SCORE, 50); }));
     payloads.push_back(std::vector<uint8_t>(good.begin(), good.end() - 9)); // truncated gzip
     payloads.push_back(gzipped(std::vector<uint8_t>(2'000'000, 0))); // inflates past the bound
     // Inflate fine but decode badly: unknown tag, huge lengths, a truncated header.

@@ -33,10 +33,10 @@ TEST_F(NetSession, EmptyListOpensNothing)
     EXPECT_FALSE(s->reconnect());
     // The tick's retry finds no entry either and stays idle.
     s->m_iTick = cWebSocket::PING_TICKS + 1;
-    s->onUpdate(nullptr);
+    s->onUpdate();
     EXPECT_EQ(s->m_iServerIndex, -1);
     EXPECT_EQ(s->m_pSocket, nullptr);
-    EXPECT_TRUE(profile()->m_bConnectionLost);
+    EXPECT_TRUE(session()->m_bLinkDropped);
     // The open handling's reorder keeps an empty list empty.
     s->updateServerLinks("");
     EXPECT_TRUE(s->m_serverLinks.empty());
@@ -84,7 +84,7 @@ TEST_F(NetSession, KeepAliveTicks)
     s->m_bWaitingReply = false; // its reply came
     std::vector<int> sentAt;
     for (int call = 1; call <= 1202 + 1201 * 2; ++call) {
-        s->onUpdate(nullptr);
+        s->onUpdate();
         if (s->m_bWaitingReply) {
             sentAt.push_back(call);
             s->m_bWaitingReply = false;
@@ -95,7 +95,7 @@ TEST_F(NetSession, KeepAliveTicks)
     // Not logged in: the tick comes, nothing is sent.
     session()->m_bLoggedIn = false;
     for (int call = 0; call < 1300; ++call)
-        s->onUpdate(nullptr);
+        s->onUpdate();
     EXPECT_FALSE(s->m_bWaitingReply);
 }
 
@@ -105,11 +105,11 @@ TEST_F(NetSession, SilenceBoundary)
     const std::vector<uint8_t> frame = gzipped(serverFrame(Header().withStatus(5)));
     for (int gap : {30'999, 31'000}) {
         SCOPED_TRACE(gap);
-        profile()->m_bConnectionLost = false;
+        session()->m_bLinkDropped = false;
         s->m_iLastReceiveTime = m_clock.nowMillis();
         m_clock.advanceMillis(gap);
         s->receiveFrame(frame);
-        EXPECT_EQ(profile()->m_bConnectionLost, gap > 30'999);
+        EXPECT_EQ(session()->m_bLinkDropped, gap > 30'999);
         EXPECT_EQ(s->m_iLastReceiveTime, m_clock.nowMillis());
     }
 }
@@ -150,7 +150,7 @@ TEST_F(ClosedServers, BackgroundRuleRestartsTheWalk)
         // After a long absence the walk restarts at the first entry; otherwise it moves on.
         EXPECT_EQ(s->m_iServerIndex, away > 60'999 ? 0 : 2);
         EXPECT_EQ(profile()->m_iBackgroundTime, away > 60'999 ? 0 : stamp);
-        EXPECT_TRUE(profile()->m_bConnectionLost);
+        EXPECT_TRUE(session()->m_bLinkDropped);
         EXPECT_NE(s->m_pSocket, nullptr);
     }
     // Past the last entry the client goes idle.
@@ -180,13 +180,13 @@ TEST_F(ClosedServers, BackgroundAndForeground)
     user->m_pMyUser = cUser::create(me.data(), int32_t(me.size()));
     user->m_pRoom = cRoom::create(room.data(), int32_t(room.size()));
     s->enterBackground();
-    EXPECT_EQ(queuedCommands(), std::vector<int>{32});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::PLAYER_AWAY});
     EXPECT_FALSE(user->m_bLoggedIn);
 
     // Back while connected but logged out: log in again.
     s->m_queue.clear();
     s->enterForeground();
-    EXPECT_EQ(queuedCommands(), std::vector<int>{1});
+    EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::LOGIN});
 
     // Back while down: the walk starts at the first entry.
     s->m_queue.clear();

@@ -3,6 +3,7 @@
 // client must survive.
 #include "SessionFixture.h"
 #include "TestServer.h"
+#include "common/ProtocolNames.h"
 
 using namespace nettest;
 
@@ -11,10 +12,11 @@ namespace {
 /// A script that answers the login sequence like the game server.
 std::vector<std::vector<uint8_t>> loginReplies(const Received& r)
 {
-    if (r.command == 1)
-        return {gzipped(serverFrame(Header().withCommand(1).withSequence(1).withUser(1234)))};
-    if (r.command == 2)
-        return {gzipped(serverFrame(Header().withCommand(2).withSequence(2).withUser(1234).withSession("S1")))};
+    if (r.command == cmd::LOGIN)
+        return {gzipped(serverFrame(Header().withCommand(cmd::LOGIN).withSequence(1).withUser(1234)))};
+    if (r.command == cmd::CONFIRM_LOGIN)
+        return {gzipped(
+            serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withSequence(2).withUser(1234).withSession("S1")))};
     return {};
 }
 
@@ -40,20 +42,20 @@ TEST_F(LiveServer, LoginOverTheWire)
     ASSERT_EQ(got.size(), 2u);
     // The login: no user id yet, the device number, sequence 0 and no session; the header is
     // the last entry of the frame.
-    EXPECT_EQ(got[0].command, 1);
-    EXPECT_FALSE(got[0].header.count(-998));
-    EXPECT_EQ(rawInt(got[0].header.at(-997)), 42);
-    EXPECT_EQ(rawInt(got[0].header.at(-993)), 0);
-    EXPECT_EQ(rawString(got[0].header.at(-994)), "-1");
-    EXPECT_EQ(rawString(got[0].body.at(0)), "iOS");
-    EXPECT_EQ(got[0].order.back(), -1000);
+    EXPECT_EQ(got[0].command, cmd::LOGIN);
+    EXPECT_FALSE(got[0].header.count(key::USER_ID));
+    EXPECT_EQ(rawInt(got[0].header.at(key::DEVICE_ID)), 42);
+    EXPECT_EQ(rawInt(got[0].header.at(key::SEQUENCE)), 0);
+    EXPECT_EQ(rawString(got[0].header.at(key::SESSION)), "-1");
+    EXPECT_EQ(rawString(got[0].body.at(key::PLATFORM)), "iOS");
+    EXPECT_EQ(got[0].order.back(), key::HEADER);
     // The confirmation carries what the reply gave.
-    EXPECT_EQ(got[1].command, 2);
-    EXPECT_EQ(rawInt(got[1].header.at(-998)), 1234);
-    EXPECT_EQ(rawInt(got[1].header.at(-993)), 1);
+    EXPECT_EQ(got[1].command, cmd::CONFIRM_LOGIN);
+    EXPECT_EQ(rawInt(got[1].header.at(key::USER_ID)), 1234);
+    EXPECT_EQ(rawInt(got[1].header.at(key::SEQUENCE)), 1);
     EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cGameUser::KEY_USER_ID), 1234);
     EXPECT_EQ(session()->m_strSession, "S1");
-    EXPECT_FALSE(profile()->m_bConnectionLost);
+    EXPECT_FALSE(session()->m_bLinkDropped);
 }
 
 TEST_F(LiveServer, LoginWithStoredIds)
@@ -65,16 +67,16 @@ TEST_F(LiveServer, LoginWithStoredIds)
     session()->setScreens(&screens);
     loginAndWait();
     const Received first = m_server.received().at(0);
-    EXPECT_EQ(rawInt(first.header.at(-998)), 77);
-    EXPECT_EQ(rawString(first.header.at(-994)), "old-session");
+    EXPECT_EQ(rawInt(first.header.at(key::USER_ID)), 77);
+    EXPECT_EQ(rawString(first.header.at(key::SESSION)), "old-session");
 }
 
 TEST_F(LiveServer, StatusElevenRestartsTheLogin)
 {
     int refusals = 1;
     m_server.setScript([&refusals](const Received& r) -> std::vector<std::vector<uint8_t>> {
-        if (r.command == 2 && refusals-- > 0)
-            return {gzipped(serverFrame(Header().withStatus(11).withCommand(2)))};
+        if (r.command == cmd::CONFIRM_LOGIN && refusals-- > 0)
+            return {gzipped(serverFrame(Header().withStatus(status::NOT_LOGGED_IN).withCommand(cmd::CONFIRM_LOGIN)))};
         return loginReplies(r);
     });
     socket()->connect();
@@ -82,7 +84,7 @@ TEST_F(LiveServer, StatusElevenRestartsTheLogin)
     std::vector<int> commands;
     for (const auto& r : m_server.received())
         commands.push_back(r.command);
-    EXPECT_EQ(commands, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(commands, (std::vector<int>{cmd::LOGIN, cmd::CONFIRM_LOGIN, cmd::LOGIN, cmd::CONFIRM_LOGIN}));
 }
 
 TEST_F(LiveServer, OneCommandInFlight)
@@ -97,8 +99,8 @@ TEST_F(LiveServer, OneCommandInFlight)
     // Any frame releases the next command.
     m_server.push(gzipped(serverFrame(Header().withCommand(99).withUser(1234))));
     ASSERT_TRUE(pump([&] { return m_server.receivedCount() == 4; }));
-    EXPECT_EQ(m_server.received()[2].command, 14);
-    EXPECT_EQ(m_server.received()[3].command, 19);
+    EXPECT_EQ(m_server.received()[2].command, cmd::BATTLE_JOIN);
+    EXPECT_EQ(m_server.received()[3].command, cmd::ROOM_QUIT);
 }
 
 TEST_F(LiveServer, CommandQueuedWhileDisconnectedIsNeverSent)
@@ -108,7 +110,7 @@ TEST_F(LiveServer, CommandQueuedWhileDisconnectedIsNeverSent)
     session()->handleKeepAlive();
     ASSERT_TRUE(pump([&] { return m_server.receivedCount() == 3; }));
     for (const auto& r : m_server.received())
-        EXPECT_NE(r.command, 14);
+        EXPECT_NE(r.command, cmd::BATTLE_JOIN);
 }
 
 TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
@@ -119,14 +121,14 @@ TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
     m_server.push({'p', 'l', 'a', 'i', 'n'}, /*binary=*/false); // a text frame
     m_server.push({0x1F, 0x8B, 8, 0, 1, 2, 3}); // broken gzip
     m_server.push(gzipped(std::vector<uint8_t>(3'000'000, 0))); // a bomb
-    m_server.push(gzipped(serverFrame(
-        Header().withCommand(25).withUser(1234), [](cMessage& m) { m.addShort(1005, 9); }))); // a real frame last
+    m_server.push(gzipped(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withUser(1234),
+        [](cMessage& m) { m.addShort(key::OWN_SCORE, 9); }))); // a real frame last
     ASSERT_TRUE(pump([] { return cKovalo::getInstance()->m_iBattleScore == 9; }));
     EXPECT_TRUE(socket()->m_bConnected);
     // Still talking: a request goes out and is seen.
     session()->handleBattleReady();
     ASSERT_TRUE(pump([&] { return m_server.receivedCount() == 3; }));
-    EXPECT_EQ(m_server.received()[2].command, 21);
+    EXPECT_EQ(m_server.received()[2].command, cmd::BATTLE_READY);
 }
 
 class WalkOverServers : public NetSession {
@@ -157,7 +159,7 @@ TEST_F(WalkOverServers, OpeningOnTheSecondEntryMovesItToTheFront)
     m_server.dropAll();
     ASSERT_TRUE(pump([] { return cWebSocket::getInstance()->m_iServerIndex == -1; }));
     EXPECT_FALSE(socket()->m_bConnected);
-    EXPECT_TRUE(profile()->m_bConnectionLost);
+    EXPECT_TRUE(session()->m_bLinkDropped);
 }
 
 class RefusingServers : public NetSession {
@@ -190,9 +192,9 @@ TEST_F(RefusingServers, WalkThenIdleThenRetryFromTheFirst)
     // Idle until the tick's retry, which starts at the first entry again.
     s->m_iTick = 0;
     for (int call = 0; call < 1201; ++call)
-        s->onUpdate(nullptr);
+        s->onUpdate();
     EXPECT_EQ(s->m_iServerIndex, -1);
-    s->onUpdate(nullptr);
+    s->onUpdate();
     EXPECT_EQ(s->m_iServerIndex, 0);
     EXPECT_NE(s->m_pSocket, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "common/ProtocolNames.h"
 #include <thread>
 
 namespace nettest {
@@ -191,13 +192,13 @@ struct TestServer::Impl {
             if (auto decoded = decodeWithOrder(inflateAny(payload))) {
                 r.order = decoded->second;
                 r.body = decoded->first;
-                auto h = r.body.find(-1000);
+                auto h = r.body.find(key::HEADER);
                 if (h != r.body.end()) {
                     if (auto header = decodeRaw(h->second.value))
                         r.header = *header;
                     r.body.erase(h);
                 }
-                auto c = r.header.find(-999);
+                auto c = r.header.find(key::COMMAND);
                 if (c != r.header.end())
                     r.command = rawInt(c->second);
             }

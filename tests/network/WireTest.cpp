@@ -2,6 +2,7 @@
 // hostile input.
 #include "WireHelpers.h"
 #include "network/cMessage.h"
+#include "network/cProtocol.h"
 
 #include "engine/core/Log.h"
 
@@ -13,6 +14,7 @@
 
 using wiretest::bytesOf;
 using wiretest::hex;
+namespace key = wire::key;
 
 TEST(Wire, WorkedExamples)
 {
@@ -28,14 +30,14 @@ TEST(Wire, WorkedExamples)
 TEST(Wire, KeepAliveFrameIs51Bytes)
 {
     cMessage header;
-    header.addShort(-999, 0);
-    header.addInt(-998, 1234);
-    header.addInt(-997, 42);
-    header.addInt(-993, 7);
-    header.addString(-994, "-1");
+    header.addShort(key::COMMAND, wire::cmd::KEEP_ALIVE);
+    header.addInt(key::USER_ID, 1234);
+    header.addInt(key::DEVICE_ID, 42);
+    header.addInt(key::SEQUENCE, 7);
+    header.addString(key::SESSION, "-1");
     pARR h = header.toByteArray();
     cMessage frame;
-    frame.addBinary(-1000, h.data.get(), h.length);
+    frame.addBinary(key::HEADER, h.data.get(), h.length);
     pARR out = frame.toByteArray();
     ASSERT_EQ(out.length, 51);
     EXPECT_EQ(std::vector<uint8_t>(out.data.get(), out.data.get() + out.length),
@@ -46,12 +48,12 @@ TEST(Wire, KeepAliveFrameIs51Bytes)
     // And it reads back through the nested header.
     cMessage in(out.data.get(), out.length);
     ASSERT_TRUE(in.decodedOk());
-    cMessage inHeader(in.getBinary(-1000), in.getLength(-1000));
-    EXPECT_EQ(inHeader.getShort(-999), 0);
-    EXPECT_EQ(inHeader.getInt(-998), 1234);
-    EXPECT_EQ(inHeader.getInt(-997), 42);
-    EXPECT_EQ(inHeader.getInt(-993), 7);
-    EXPECT_STREQ(inHeader.getString(-994), "-1");
+    cMessage inHeader(in.getBinary(key::HEADER), in.getLength(key::HEADER));
+    EXPECT_EQ(inHeader.getShort(key::COMMAND), wire::cmd::KEEP_ALIVE);
+    EXPECT_EQ(inHeader.getInt(key::USER_ID), 1234);
+    EXPECT_EQ(inHeader.getInt(key::DEVICE_ID), 42);
+    EXPECT_EQ(inHeader.getInt(key::SEQUENCE), 7);
+    EXPECT_STREQ(inHeader.getString(key::SESSION), "-1");
 }
 
 // One entry of every scalar kind: its exact bytes and what the getter reads back.
@@ -85,6 +87,13 @@ TEST(Wire, ScalarKindsEncodeAndDecode)
             [](cMessage& m) { EXPECT_EQ(m.getDouble(7), -2.0); }},
         {"empty string", [](cMessage& m) { m.addString(1, "", 0); }, "00 00 00 01 01 00 00 00",
             [](cMessage& m) { EXPECT_STREQ(m.getString(1), ""); }},
+        {"string holding a zero", [](cMessage& m) { m.addString(1, std::string_view("a\0b", 3)); },
+            "00 00 00 01 01 00 03 61 00 62 00",
+            [](cMessage& m) {
+                // Read by its length: the zero is part of the text, not its end.
+                EXPECT_EQ(m.getStringView(1), std::string_view("a\0b", 3));
+                EXPECT_EQ(m.getLength(1), 3);
+            }},
         {"binary", [](cMessage& m) { m.addBinary(8, "\x01\x02\x03", 3); }, "00 00 00 08 08 00 03 01 02 03",
             [](cMessage& m) {
                 ASSERT_NE(m.getBinary(8), nullptr);

@@ -241,7 +241,10 @@ TEST_F(DesktopProgramTest, WindowScreenshotMatchesOffscreen)
     // The renderer the window picks (hardware where there is one) and the software fallback.
     for (bool software : {false, true}) {
         SCOPED_TRACE(software ? "software renderer" : "default renderer");
-        std::vector<std::string> args = {"--frames", "230", "--screenshot", "window.png"};
+        // The display's pointer may rest over the window, on a button that then shows its hover
+        // look; the script moves it to a corner with nothing under it, as the offscreen run has.
+        const fs::path still = write("still.txt", "1 move 2 2\n");
+        std::vector<std::string> args = {"--frames", "230", "--screenshot", "window.png", "--script", still.string()};
         if (software)
             args.push_back("--software");
         const Result window = run(args, true);

@@ -5,6 +5,7 @@
 
 #include "board/cDaily.h"
 #include "common/DailyPlay.h"
+#include "common/ProtocolNames.h"
 #include "engine/core/Log.h"
 
 #include <boost/asio/connect.hpp>
@@ -20,11 +21,6 @@ using namespace tw;
 using dailytest::playByHints;
 using dailytest::Played;
 
-constexpr int RESULT = 40;
-constexpr int BOARD = 41;
-constexpr int STATUS_REPLAY_REFUSED = 14;
-constexpr int STATUS_WRONG_DAY = 15;
-
 class Daily : public ServerFixture {
 protected:
     int64_t today() const { return daily::dayOfSeconds(clock.wallSeconds()); }
@@ -33,14 +29,14 @@ protected:
     std::optional<Frame> post(
         TestClient& c, int64_t day, int32_t coins, const std::vector<daily::Move>& moves, const daily::Result& claim)
     {
-        c.send(RESULT,
+        c.send(cmd::DAILY_RESULT,
             Msg()
-                .i32(1, int32_t(day))
-                .i32(2, claim.score)
-                .i32(3, int32_t(claim.ms))
-                .i32(4, coins)
-                .bin(5, daily::encodeMoves(moves)));
-        return c.receiveCommand(RESULT);
+                .i32(key::DAILY_DAY, int32_t(day))
+                .i32(key::DAILY_SCORE, claim.score)
+                .i32(key::DAILY_MS, int32_t(claim.ms))
+                .i32(key::DAILY_COINS, coins)
+                .bin(key::DAILY_MOVES, daily::encodeMoves(moves)));
+        return c.receiveCommand(cmd::DAILY_RESULT);
     }
 
     int postStatus(TestClient& c, const Played& p, int64_t day, int32_t coins = 0)
@@ -60,30 +56,30 @@ protected:
     {
         Msg m;
         if (day)
-            m.i32(1, int32_t(*day));
-        c.send(BOARD, m);
+            m.i32(key::DAY_BOARD_DAY, int32_t(*day));
+        c.send(cmd::DAILY_BOARD, m);
         DayBoard b;
-        const auto f = c.receiveCommand(BOARD);
+        const auto f = c.receiveCommand(cmd::DAILY_BOARD);
         if (!f)
             return b;
         b.status = f->status();
-        const View list = f->record(-9000);
-        b.names = list.strings(1);
-        b.scores = list.ints(2);
-        b.times = list.ints(3);
-        b.rank = list.num(8);
-        b.own = list.num(9);
-        b.ownMs = list.num(10);
-        b.streak = f->body.num(2);
-        b.rule = f->body.num(1001);
-        b.map = f->body.bin(1000);
+        const View list = f->record(key::LEADERBOARD);
+        b.names = list.strings(wire::list::NAMES);
+        b.scores = list.ints(wire::list::SCORES);
+        b.times = list.ints(wire::list::TIMES);
+        b.rank = list.num(wire::list::OWN_RANK);
+        b.own = list.num(wire::list::OWN_SCORE);
+        b.ownMs = list.num(wire::list::OWN_MS);
+        b.streak = f->body.num(key::DAY_BOARD_STREAK);
+        b.rule = f->body.num(key::DAY_BOARD_RULE);
+        b.map = f->body.bin(key::BOARD);
         return b;
     }
 
     void named(TestClient& c, const std::string& name)
     {
-        c.send(13, Msg().str(1, name));
-        ASSERT_TRUE(c.receiveCommand(13));
+        c.send(cmd::CHANGE_NAME, Msg().str(key::NAME, name));
+        ASSERT_TRUE(c.receiveCommand(cmd::CHANGE_NAME));
     }
 };
 
@@ -104,16 +100,16 @@ TEST_F(Daily, AWholeGameIsReplayedAndRankedAndTheBestOfSeveralTriesCounts)
 
     const auto first = post(*ann, day, 0, slow.moves, slow.result);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->status(), 0);
-    EXPECT_EQ(first->body.num(2), slow.result.score) << "the best so far";
-    EXPECT_EQ(first->body.num(4), 1) << "rank";
-    EXPECT_EQ(first->body.num(5), 1) << "streak";
-    EXPECT_EQ(postStatus(*ann, fast, day), 0);
-    EXPECT_EQ(postStatus(*ann, slow, day), 0) << "a lesser try is taken and changes nothing";
-    EXPECT_EQ(postStatus(*bob, faster, day), 0);
+    EXPECT_EQ(first->status(), status::OK);
+    EXPECT_EQ(first->body.num(key::DAILY_BEST_SCORE), slow.result.score) << "the best so far";
+    EXPECT_EQ(first->body.num(key::DAILY_PLACE), 1) << "rank";
+    EXPECT_EQ(first->body.num(key::DAILY_STREAK), 1) << "streak";
+    EXPECT_EQ(postStatus(*ann, fast, day), status::OK);
+    EXPECT_EQ(postStatus(*ann, slow, day), status::OK) << "a lesser try is taken and changes nothing";
+    EXPECT_EQ(postStatus(*bob, faster, day), status::OK);
 
     const DayBoard b = board(*ann);
-    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(b.status, status::OK);
     ASSERT_EQ(b.names.size(), 100u);
     EXPECT_EQ(b.names[0], "Bob");
     EXPECT_EQ(b.scores[0], faster.result.score);
@@ -127,24 +123,25 @@ TEST_F(Daily, AWholeGameIsReplayedAndRankedAndTheBestOfSeveralTriesCounts)
     EXPECT_EQ(b.streak, 1);
 
     // The boards older devices know are as they were: no daily result on them, no new keys.
-    for (const auto& [command, body] : {std::pair{27, Msg().i8(12, 0)}, std::pair{26, Msg()}}) {
+    for (const auto& [command, body] :
+        {std::pair{cmd::LEADERBOARD_CAMPAIGN, Msg().i8(key::PERIOD, 0)}, std::pair{cmd::LEADERBOARD_BATTLE, Msg()}}) {
         SCOPED_TRACE(command);
         ann->send(command, body);
         const auto old = ann->receiveCommand(command);
         ASSERT_TRUE(old);
-        EXPECT_EQ(old->status(), 0);
-        const View list = old->record(-9000);
-        EXPECT_EQ(list.strings(1)[0], "") << "nobody on it";
-        EXPECT_EQ(list.num(8), 0);
-        EXPECT_FALSE(list.has(3));
-        EXPECT_FALSE(list.has(10));
+        EXPECT_EQ(old->status(), status::OK);
+        const View list = old->record(key::LEADERBOARD);
+        EXPECT_EQ(list.strings(wire::list::NAMES)[0], "") << "nobody on it";
+        EXPECT_EQ(list.num(wire::list::OWN_RANK), 0);
+        EXPECT_FALSE(list.has(wire::list::TIMES));
+        EXPECT_FALSE(list.has(wire::list::OWN_MS));
     }
 
     // As high a score and faster beats an earlier result of the same score.
     auto cy = loggedIn();
     named(*cy, "Cy");
     Played sameScoreSlower = fast;
-    EXPECT_EQ(postStatus(*cy, sameScoreSlower, day), 0);
+    EXPECT_EQ(postStatus(*cy, sameScoreSlower, day), status::OK);
     const DayBoard tie = board(*cy);
     EXPECT_EQ(tie.names[1], "Ann") << "the same score and time: who reached it first";
     EXPECT_EQ(tie.names[2], "Cy");
@@ -190,36 +187,42 @@ TEST_F(Daily, ForgedResultsAreRefusedWithTheirOwnStatusAndNothingIsStored)
         daily::Result claim = genuine.result;
         f.forge(moves, claim);
         if (moves.empty()) {
-            c->send(RESULT, Msg().i32(1, int32_t(day)).i32(2, 10).i32(3, 5).i32(4, 0).bin(5, {1, 2, 3}));
-            const auto r = c->receiveCommand(RESULT);
+            c->send(cmd::DAILY_RESULT,
+                Msg()
+                    .i32(key::DAILY_DAY, int32_t(day))
+                    .i32(key::DAILY_SCORE, 10)
+                    .i32(key::DAILY_MS, 5)
+                    .i32(key::DAILY_COINS, 0)
+                    .bin(key::DAILY_MOVES, {1, 2, 3}));
+            const auto r = c->receiveCommand(cmd::DAILY_RESULT);
             ASSERT_TRUE(r);
-            EXPECT_EQ(r->status(), STATUS_REPLAY_REFUSED) << f.what;
+            EXPECT_EQ(r->status(), status::REPLAY_REFUSED) << f.what;
         } else {
             const auto r = post(*c, day, 10, moves, claim);
             ASSERT_TRUE(r);
-            EXPECT_EQ(r->status(), STATUS_REPLAY_REFUSED) << f.what;
+            EXPECT_EQ(r->status(), status::REPLAY_REFUSED) << f.what;
         }
         EXPECT_EQ(log.count(user), 1) << f.what;
         EXPECT_EQ(log.count(": " + std::string(f.logged)), 1) << f.what;
     }
-    EXPECT_EQ(postStatus(*c, genuine, day, 0), STATUS_REPLAY_REFUSED) << "the same record by a player without coins";
+    EXPECT_EQ(postStatus(*c, genuine, day, 0), status::REPLAY_REFUSED) << "the same record by a player without coins";
 
     // Yesterday's genuine game, and tomorrow's, are for another day.
     const Played yesterday = playByHints(day - 1, 0, 2000);
     {
         eng::LogCapture log;
-        EXPECT_EQ(postStatus(*c, yesterday, day - 1), STATUS_WRONG_DAY);
+        EXPECT_EQ(postStatus(*c, yesterday, day - 1), status::WRONG_DAY);
         EXPECT_EQ(log.count(user), 1);
         EXPECT_EQ(log.count(" day " + daily::dayText(day - 1) + " is not today (" + daily::dayText(day) + ")"), 1);
     }
-    EXPECT_EQ(postStatus(*c, playByHints(day + 1, 0, 2000), day + 1), STATUS_WRONG_DAY);
+    EXPECT_EQ(postStatus(*c, playByHints(day + 1, 0, 2000), day + 1), status::WRONG_DAY);
     EXPECT_EQ(board(*c).rank, 0) << "nothing refused was ranked";
 
     // Around midnight a few minutes of grace: yesterday's game just after 00:00 still counts.
     clock.setWallSeconds((day + 1) * 86400 + 120);
-    EXPECT_EQ(postStatus(*c, genuine, day, 10), 0);
+    EXPECT_EQ(postStatus(*c, genuine, day, 10), status::OK);
     clock.setWallSeconds((day + 1) * 86400 + 600);
-    EXPECT_EQ(postStatus(*c, genuine, day, 10), STATUS_WRONG_DAY);
+    EXPECT_EQ(postStatus(*c, genuine, day, 10), status::WRONG_DAY);
 }
 
 TEST_F(Daily, TheStreakCountsDaysInARowAndTheBoardsOfTheLastSevenDaysStay)
@@ -240,8 +243,8 @@ TEST_F(Daily, TheStreakCountsDaysInARowAndTheBoardsOfTheLastSevenDaysStay)
         if (s.plays) {
             const auto r = post(*c, day, 0, playByHints(day, 0, 3000).moves, playByHints(day, 0, 3000).result);
             ASSERT_TRUE(r);
-            EXPECT_EQ(r->status(), 0);
-            EXPECT_EQ(r->body.num(5), s.streak);
+            EXPECT_EQ(r->status(), status::OK);
+            EXPECT_EQ(r->body.num(key::DAILY_STREAK), s.streak);
         }
         EXPECT_EQ(board(*c).streak, s.streak);
     }
@@ -249,8 +252,8 @@ TEST_F(Daily, TheStreakCountsDaysInARowAndTheBoardsOfTheLastSevenDaysStay)
     const int64_t now = first + 5;
     EXPECT_EQ(board(*c, now - 5).rank, 1);
     EXPECT_EQ(board(*c, now - 1).rank, 0) << "the day missed";
-    EXPECT_EQ(board(*c, now - 7).status, 12) << "beyond the last seven days";
-    EXPECT_EQ(board(*c, now + 1).status, 12);
+    EXPECT_EQ(board(*c, now - 7).status, status::REFUSED) << "beyond the last seven days";
+    EXPECT_EQ(board(*c, now + 1).status, status::REFUSED);
 }
 
 TEST_F(Daily, TheServerDealsTheDevicesBoardForEveryDate)
@@ -264,7 +267,7 @@ TEST_F(Daily, TheServerDealsTheDevicesBoardForEveryDate)
         const int64_t day = *daily::parseDay(date);
         clock.setWallSeconds(day * 86400 + 43200);
         const DayBoard b = board(*c);
-        ASSERT_EQ(b.status, 0);
+        ASSERT_EQ(b.status, status::OK);
         const daily::cDailyGame device(day, 0);
         EXPECT_EQ(b.rule, device.rule());
         const auto map = daily::boardBytes(device.board());
@@ -296,7 +299,7 @@ TEST_F(Daily, TheDayBoardIsOnThePageAndInJson)
     named(*c, "Ánh <b>");
     const int64_t day = today();
     const Played p = playByHints(day, 0, 1500);
-    ASSERT_EQ(postStatus(*c, p, day), 0);
+    ASSERT_EQ(postStatus(*c, p, day), status::OK);
     const int port = server->httpPort();
     const std::string dayText = daily::dayText(day);
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/ProtocolNames.h"
 #include <cstdio>
 
 namespace tw {
@@ -141,18 +142,18 @@ protected:
 TEST_F(LostPlayerRow, ANewDeviceNeverGetsAnExistingPlayersIdAndIsAnsweredWithAFailure)
 {
     auto c = client();
-    c->send(1, Msg().str(2, "1.2.0"));
-    const auto reply = c->receiveCommand(1);
+    c->send(cmd::LOGIN, Msg().str(key::VERSION, "1.2.0"));
+    const auto reply = c->receiveCommand(cmd::LOGIN);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status(), 13);
-    EXPECT_FALSE(reply->body.has(-3000));
+    EXPECT_EQ(reply->status(), status::SERVER_ERROR);
+    EXPECT_FALSE(reply->body.has(key::OWN_RECORD));
     EXPECT_NE(reply->userId(), 5);
     // The damage stops the store: later logins fail too, and nothing was written.
     auto other = client();
-    other->send(1, Msg().str(2, "1.2.0"));
-    const auto again = other->receiveCommand(1);
+    other->send(cmd::LOGIN, Msg().str(key::VERSION, "1.2.0"));
+    const auto again = other->receiveCommand(cmd::LOGIN);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->status(), 13);
+    EXPECT_EQ(again->status(), status::SERVER_ERROR);
     c->close();
     other->close();
     server.reset();

@@ -6,6 +6,7 @@
 
 #include "server/core/Service.h"
 
+#include "common/ProtocolNames.h"
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -23,7 +24,7 @@ struct RecordingLink final : srv::Link {
         ASSERT_TRUE(bytes);
         Frame f;
         f.body = View(*bytes);
-        f.header = View(f.body.bin(-1000));
+        f.header = View(f.body.bin(key::HEADER));
         frames.push_back(std::move(f));
     }
     void closeLink() override { closed = true; }
@@ -46,11 +47,11 @@ struct Device {
     void send(srv::Service& service, int command, Msg body = {})
     {
         Msg header;
-        header.i16(-999, command);
+        header.i16(key::COMMAND, command);
         if (userId > 0)
-            header.i32(-998, userId);
-        header.str(-994, "-1");
-        body.bin(-1000, header.b);
+            header.i32(key::USER_ID, userId);
+        header.str(key::SESSION, "-1");
+        body.bin(key::HEADER, header.b);
         const auto frame = gzip(body.b);
         service.binaryFrame(id, frame.data(), frame.size());
     }
@@ -71,9 +72,9 @@ protected:
     void logIn(Device& d)
     {
         d.id = service->opened(d.link);
-        d.send(*service, 1, Msg().str(2, "1.0.0"));
-        d.send(*service, 2);
-        ASSERT_EQ(d.link.commands(), (std::vector<int>{1, 2}));
+        d.send(*service, cmd::LOGIN, Msg().str(key::VERSION, "1.0.0"));
+        d.send(*service, cmd::CONFIRM_LOGIN);
+        ASSERT_EQ(d.link.commands(), (std::vector<int>{cmd::LOGIN, cmd::CONFIRM_LOGIN}));
         d.userId = d.link.frames.back().userId();
         d.link.frames.clear();
     }
@@ -83,11 +84,11 @@ protected:
     {
         logIn(a);
         logIn(b);
-        a.send(*service, 14);
-        b.send(*service, 14);
-        b.send(*service, 29);
-        ASSERT_EQ(a.link.commands(), (std::vector<int>{14, 18}));
-        ASSERT_EQ(b.link.commands(), (std::vector<int>{14, 18}));
+        a.send(*service, cmd::BATTLE_JOIN);
+        b.send(*service, cmd::BATTLE_JOIN);
+        b.send(*service, cmd::FIND_OPPONENT);
+        ASSERT_EQ(a.link.commands(), (std::vector<int>{cmd::BATTLE_JOIN, cmd::ROOM_CHANGED}));
+        ASSERT_EQ(b.link.commands(), (std::vector<int>{cmd::BATTLE_JOIN, cmd::ROOM_CHANGED}));
         a.link.frames.clear();
         b.link.frames.clear();
     }
@@ -118,36 +119,36 @@ TEST_F(Deferral, StartsWaitForTheirTurnAndEachConnectionKeepsItsOrder)
 
     // Two starts and a battle against the computer, each followed at once by more frames of the
     // same connection; nothing is handled before the deferred run, and one run is scheduled.
-    a.send(*service, 15);
-    a.send(*service, 26);
-    a.send(*service, 0);
-    c.send(*service, 15);
-    e.send(*service, 16);
-    e.send(*service, 0);
-    b.send(*service, 0); // the guest's own frames are not held up
+    a.send(*service, cmd::BATTLE_PLAY);
+    a.send(*service, cmd::LEADERBOARD_BATTLE);
+    a.send(*service, cmd::KEEP_ALIVE);
+    c.send(*service, cmd::BATTLE_PLAY);
+    e.send(*service, cmd::BATTLE_PLAY_BOT);
+    e.send(*service, cmd::KEEP_ALIVE);
+    b.send(*service, cmd::KEEP_ALIVE); // the guest's own frames are not held up
     EXPECT_EQ(scheduled, 1);
     EXPECT_TRUE(a.link.frames.empty());
     EXPECT_TRUE(e.link.frames.empty());
-    EXPECT_EQ(b.link.commands(), (std::vector<int>{0}));
+    EXPECT_EQ(b.link.commands(), (std::vector<int>{cmd::KEEP_ALIVE}));
 
     // The host c goes away before its start runs: its start is dropped with it, and its guest
     // is told of the room of one it now holds.
     service->closed(c.id);
     drainDeferred();
-    ASSERT_EQ(a.link.commands(), (std::vector<int>{20, 26, 0}));
+    ASSERT_EQ(a.link.commands(), (std::vector<int>{cmd::BATTLE_START, cmd::LEADERBOARD_BATTLE, cmd::KEEP_ALIVE}));
     for (std::size_t i = 1; i < a.link.frames.size(); ++i)
         EXPECT_EQ(a.link.frames[i].sequence(), a.link.frames[i - 1].sequence() + 1);
-    ASSERT_EQ(b.link.commands(), (std::vector<int>{0, 20}));
-    EXPECT_EQ(a.link.frames[0].body.bin(1000), b.link.frames[1].body.bin(1000));
-    EXPECT_EQ(d.link.commands(), (std::vector<int>{18})) << "back to waiting, no battle";
-    ASSERT_EQ(e.link.commands(), (std::vector<int>{20, 0}));
-    EXPECT_EQ(e.link.frames[0].body.num(1008), 1);
+    ASSERT_EQ(b.link.commands(), (std::vector<int>{cmd::KEEP_ALIVE, cmd::BATTLE_START}));
+    EXPECT_EQ(a.link.frames[0].body.bin(key::BOARD), b.link.frames[1].body.bin(key::BOARD));
+    EXPECT_EQ(d.link.commands(), (std::vector<int>{cmd::ROOM_CHANGED})) << "back to waiting, no battle";
+    ASSERT_EQ(e.link.commands(), (std::vector<int>{cmd::BATTLE_START, cmd::KEEP_ALIVE}));
+    EXPECT_EQ(e.link.frames[0].body.num(key::BOT_OPPONENT), 1);
 
     // The battle is under way: a turn is handled at once.
     scheduled = 0;
     a.link.frames.clear();
-    a.send(*service, 25, Msg().bin(1003, {0, 0, 0, 0}));
-    EXPECT_EQ(a.link.commands(), (std::vector<int>{25}));
+    a.send(*service, cmd::BATTLE_TURN, Msg().bin(key::PAIR, {0, 0, 0, 0}));
+    EXPECT_EQ(a.link.commands(), (std::vector<int>{cmd::BATTLE_TURN}));
     EXPECT_EQ(scheduled, 0);
 }
 
@@ -155,9 +156,9 @@ TEST_F(Deferral, AConnectionThatDoesNotWaitForItsStartLosesTheSurplus)
 {
     Device a, b;
     pair(a, b);
-    a.send(*service, 15);
+    a.send(*service, cmd::BATTLE_PLAY);
     for (int i = 0; i < 40; ++i)
-        a.send(*service, 0);
+        a.send(*service, cmd::KEEP_ALIVE);
     service->runDeferred();
     const auto commands = a.link.commands();
     ASSERT_FALSE(commands.empty());

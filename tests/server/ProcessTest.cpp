@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/ProtocolNames.h"
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -124,14 +125,14 @@ TEST(ServerProgram, AcknowledgedDataSurvivesKill9AndSigtermExitsCleanly)
         TestClient c;
         ASSERT_TRUE(c.connect(port));
         ASSERT_TRUE(c.login());
-        c.send(13, Msg().str(1, "Durable"));
-        const auto renamed = c.receiveCommand(13);
+        c.send(cmd::CHANGE_NAME, Msg().str(key::NAME, "Durable"));
+        const auto renamed = c.receiveCommand(cmd::CHANGE_NAME);
         ASSERT_TRUE(renamed);
-        ASSERT_EQ(renamed->body.num(1), 1);
-        c.send(28, Msg().i32(1000, 4321));
-        const auto posted = c.receiveCommand(28);
+        ASSERT_EQ(renamed->body.num(key::ACCEPTED), 1);
+        c.send(cmd::CAMPAIGN_RESULT, Msg().i32(key::CAMPAIGN_SCORE, 4321));
+        const auto posted = c.receiveCommand(cmd::CAMPAIGN_RESULT);
         ASSERT_TRUE(posted);
-        ASSERT_EQ(posted->body.num(1), 1);
+        ASSERT_EQ(posted->body.num(key::ACCEPTED), 1);
         id = c.userId;
         session = c.session;
         EXPECT_EQ(server.stop(SIGKILL), -1);
@@ -145,11 +146,11 @@ TEST(ServerProgram, AcknowledgedDataSurvivesKill9AndSigtermExitsCleanly)
     c.session = session;
     ASSERT_TRUE(c.login());
     EXPECT_EQ(c.userId, id);
-    EXPECT_EQ(c.loginReply->record(-3000).str(1), "Durable");
-    c.send(27, Msg().i8(12, 3));
-    const auto board = c.receiveCommand(27);
+    EXPECT_EQ(c.loginReply->record(key::OWN_RECORD).str(wire::user::NAME), "Durable");
+    c.send(cmd::LEADERBOARD_CAMPAIGN, Msg().i8(key::PERIOD, 3));
+    const auto board = c.receiveCommand(cmd::LEADERBOARD_CAMPAIGN);
     ASSERT_TRUE(board);
-    EXPECT_EQ(board->record(-9000).num(9), 4321);
+    EXPECT_EQ(board->record(key::LEADERBOARD).num(wire::list::OWN_SCORE), 4321);
 
     EXPECT_EQ(server.stop(SIGTERM), 0);
     EXPECT_TRUE(c.waitClosed(5000));

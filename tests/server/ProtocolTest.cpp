@@ -2,6 +2,7 @@
 // login, names, campaign results by period, leaderboards, versions and data sheets.
 #include "ServerFixture.h"
 
+#include "common/ProtocolNames.h"
 #include "network/cDataServer.h"
 
 namespace tw {
@@ -14,31 +15,31 @@ TEST_F(Protocol, FirstLoginGivesANewIdAnEmptyNameSheetsServersAndASession)
     auto c = client();
     ASSERT_TRUE(c->login("1.2.0"));
     const Frame& reply = *c->loginReply;
-    EXPECT_EQ(reply.status(), 0);
-    EXPECT_EQ(reply.command(), 1);
+    EXPECT_EQ(reply.status(), status::OK);
+    EXPECT_EQ(reply.command(), cmd::LOGIN);
     const int id = reply.userId();
     EXPECT_GT(id, 0);
-    const View own = reply.record(-3000);
+    const View own = reply.record(key::OWN_RECORD);
     ASSERT_TRUE(own.ok);
-    EXPECT_EQ(own.num(0), id);
-    EXPECT_EQ(own.str(1), "");
-    EXPECT_EQ(own.num(2), 0);
-    EXPECT_EQ(reply.body.str(-987), "one.example:4100;two.example:4100");
-    EXPECT_FALSE(reply.body.has(4)) << "an up-to-date client gets no store link";
-    EXPECT_TRUE(reply.body.has(-31000));
-    EXPECT_FALSE(reply.body.has(-30999));
-    EXPECT_TRUE(reply.body.has(-30998));
+    EXPECT_EQ(own.num(wire::user::ID), id);
+    EXPECT_EQ(own.str(wire::user::NAME), "");
+    EXPECT_EQ(own.num(wire::user::ENGAGED), 0);
+    EXPECT_EQ(reply.body.str(key::SERVERS), "one.example:4100;two.example:4100");
+    EXPECT_FALSE(reply.body.has(key::STORE_LINK)) << "an up-to-date client gets no store link";
+    EXPECT_TRUE(reply.body.has(key::SHEET_FIRST));
+    EXPECT_FALSE(reply.body.has(key::SHEET_FIRST + 1));
+    EXPECT_TRUE(reply.body.has(key::SHEET_FIRST + 2));
     // The reply to 2 issues an unguessable session and keeps the id; sequences grow by one.
     EXPECT_EQ(c->userId, id);
     EXPECT_EQ(c->session.size(), 40u);
     EXPECT_EQ(c->session.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(reply.sequence(), 1);
     EXPECT_EQ(c->sequence, 2);
-    c->send(0);
+    c->send(cmd::KEEP_ALIVE);
     const auto alive = c->receive();
     ASSERT_TRUE(alive);
-    EXPECT_EQ(alive->command(), 0);
-    EXPECT_EQ(alive->status(), 0);
+    EXPECT_EQ(alive->command(), cmd::KEEP_ALIVE);
+    EXPECT_EQ(alive->status(), status::OK);
     EXPECT_EQ(alive->sequence(), 3);
     EXPECT_EQ(alive->userId(), id);
 }
@@ -46,15 +47,15 @@ TEST_F(Protocol, FirstLoginGivesANewIdAnEmptyNameSheetsServersAndASession)
 TEST_F(Protocol, SheetsOfTheLoginReplyReadBackThroughTheDataSheetStore)
 {
     auto c = client();
-    c->send(1, Msg().str(2, "1.2.0"));
+    c->send(cmd::LOGIN, Msg().str(key::VERSION, "1.2.0"));
     // The whole inflated frame, as the device hands it to its store.
     Msg frame;
-    const auto reply = c->receiveCommand(1);
+    const auto reply = c->receiveCommand(cmd::LOGIN);
     ASSERT_TRUE(reply);
     std::vector<uint8_t> bytes;
-    for (const auto& [key, entry] : reply->body.e)
-        if (key <= -30996 && key >= -31000)
-            frame.bin(key, entry.value);
+    for (const auto& [entry, value] : reply->body.e)
+        if (entry >= key::SHEET_FIRST && entry < key::SHEET_FIRST + cDataServer::SHEET_COUNT)
+            frame.bin(entry, value.value);
     cDataServer store;
     store.dataMapping(frame.b.data(), int32_t(frame.b.size()));
     EXPECT_EQ(store.getSheetRow(0), 3);
@@ -73,8 +74,8 @@ TEST_F(Protocol, ReturningPlayerIsRecognisedOnlyWithTheLastIssuedSession)
     auto first = loggedIn();
     const int id = first->userId;
     const std::string firstSession = first->session;
-    first->send(13, Msg().str(1, "Mai"));
-    ASSERT_TRUE(first->receiveCommand(13));
+    first->send(cmd::CHANGE_NAME, Msg().str(key::NAME, "Mai"));
+    ASSERT_TRUE(first->receiveCommand(cmd::CHANGE_NAME));
     first->close();
 
     auto again = client();
@@ -82,7 +83,7 @@ TEST_F(Protocol, ReturningPlayerIsRecognisedOnlyWithTheLastIssuedSession)
     again->session = firstSession;
     ASSERT_TRUE(again->login());
     EXPECT_EQ(again->userId, id);
-    EXPECT_EQ(again->loginReply->record(-3000).str(1), "Mai");
+    EXPECT_EQ(again->loginReply->record(key::OWN_RECORD).str(wire::user::NAME), "Mai");
     EXPECT_NE(again->session, firstSession) << "every confirmed login issues a new session";
     again->close();
 
@@ -92,67 +93,69 @@ TEST_F(Protocol, ReturningPlayerIsRecognisedOnlyWithTheLastIssuedSession)
     stale->session = firstSession;
     ASSERT_TRUE(stale->login());
     EXPECT_NE(stale->userId, id);
-    EXPECT_EQ(stale->loginReply->record(-3000).str(1), "");
+    EXPECT_EQ(stale->loginReply->record(key::OWN_RECORD).str(wire::user::NAME), "");
 }
 
 TEST_F(Protocol, AForgedIdIsANewPlayerAndLeavesTheVictimAlone)
 {
     auto victim = loggedIn();
-    victim->send(13, Msg().str(1, "Victim"));
-    ASSERT_TRUE(victim->receiveCommand(13));
+    victim->send(cmd::CHANGE_NAME, Msg().str(key::NAME, "Victim"));
+    ASSERT_TRUE(victim->receiveCommand(cmd::CHANGE_NAME));
     const int victimId = victim->userId;
     const std::string victimSession = victim->session;
     victim->close();
 
-    for (const std::string& forged : {std::string("-1"), std::string(""),
-             std::string("0123456789abcdef0123456789abcdef01234567"), victimSession.substr(0, 39)}) {
+    for (const std::string& forged :
+        {std::string("-1"), std::string(""), std::string("0123456789abcdef0123456789abcdef01234567"),
+            victimSession.substr(0, 39), victimSession + std::string("\0junk", 5)}) {
         SCOPED_TRACE(forged);
         auto thief = client();
         thief->userId = victimId;
         thief->session = forged;
-        thief->send(1, Msg().str(2, "1.2.0"));
-        const auto reply = thief->receiveCommand(1);
+        thief->send(cmd::LOGIN, Msg().str(key::VERSION, "1.2.0"));
+        const auto reply = thief->receiveCommand(cmd::LOGIN);
         ASSERT_TRUE(reply);
         EXPECT_NE(reply->userId(), victimId);
-        EXPECT_EQ(reply->record(-3000).str(1), "");
+        EXPECT_EQ(reply->record(key::OWN_RECORD).str(wire::user::NAME), "");
     }
     auto back = client();
     back->userId = victimId;
     back->session = victimSession;
     ASSERT_TRUE(back->login());
     EXPECT_EQ(back->userId, victimId);
-    EXPECT_EQ(back->loginReply->record(-3000).str(1), "Victim");
+    EXPECT_EQ(back->loginReply->record(key::OWN_RECORD).str(wire::user::NAME), "Victim");
 }
 
 TEST_F(Protocol, CommandsBeforeAConfirmedLoginAreAnsweredWithStatus11)
 {
     auto c = client();
     c->userId = 777; // what the device claims, echoed until a login is confirmed
-    for (int command : {13, 26, 27, 28, 2}) {
+    for (int command : {cmd::CHANGE_NAME, cmd::LEADERBOARD_BATTLE, cmd::LEADERBOARD_CAMPAIGN, cmd::CAMPAIGN_RESULT,
+             cmd::CONFIRM_LOGIN}) {
         SCOPED_TRACE(command);
         c->userId = 777;
-        c->send(command, Msg().str(1, "Name").i32(1000, 10).i8(12, 0));
+        c->send(command, Msg().str(key::NAME, "Name").i32(key::CAMPAIGN_SCORE, 10).i8(key::PERIOD, 0));
         const auto f = c->receive();
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->status(), 11);
+        EXPECT_EQ(f->status(), status::NOT_LOGGED_IN);
         EXPECT_EQ(f->command(), command);
         EXPECT_EQ(f->userId(), 777);
     }
     // A keep-alive is answered before a login too.
-    c->send(0);
+    c->send(cmd::KEEP_ALIVE);
     const auto alive = c->receive();
     ASSERT_TRUE(alive);
-    EXPECT_EQ(alive->status(), 0);
+    EXPECT_EQ(alive->status(), status::OK);
     // Between 1 and 2 the device hears the id it was just given.
-    c->send(1, Msg().str(2, "1.2.0"));
-    const auto reply = c->receiveCommand(1);
+    c->send(cmd::LOGIN, Msg().str(key::VERSION, "1.2.0"));
+    const auto reply = c->receiveCommand(cmd::LOGIN);
     ASSERT_TRUE(reply);
     const int given = reply->userId();
     EXPECT_NE(given, 777);
-    c->send(28, Msg().i32(1000, 10));
+    c->send(cmd::CAMPAIGN_RESULT, Msg().i32(key::CAMPAIGN_SCORE, 10));
     const auto early = c->receive();
     ASSERT_TRUE(early);
-    EXPECT_EQ(early->status(), 11);
+    EXPECT_EQ(early->status(), status::NOT_LOGGED_IN);
     EXPECT_EQ(early->userId(), given);
 }
 
@@ -178,30 +181,32 @@ TEST_F(Protocol, NamesAreTrimmedLimitedToNinePrintableCharacters)
         {"a\xE2\x80\xAE"
          "b",
             false, "123456789"}, // right-to-left override
+        {std::string("a\0b", 3), false, "123456789"}, // a zero inside is a control character
+        {std::string("Lan\0", 4), false, "123456789"},
         {"Hà", true, "Hà"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.sent);
-        c->send(13, Msg().str(1, k.sent));
-        const auto f = c->receiveCommand(13);
+        c->send(cmd::CHANGE_NAME, Msg().str(key::NAME, k.sent));
+        const auto f = c->receiveCommand(cmd::CHANGE_NAME);
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->status(), 0);
-        EXPECT_EQ(f->body.num(1), k.accepted ? 1 : 0);
-        EXPECT_EQ(f->record(-3000).str(1), k.stored);
+        EXPECT_EQ(f->status(), status::OK);
+        EXPECT_EQ(f->body.num(key::ACCEPTED), k.accepted ? 1 : 0);
+        EXPECT_EQ(f->record(key::OWN_RECORD).str(wire::user::NAME), k.stored);
     }
-    c->send(13); // no name at all
-    const auto none = c->receiveCommand(13);
+    c->send(cmd::CHANGE_NAME); // no name at all
+    const auto none = c->receiveCommand(cmd::CHANGE_NAME);
     ASSERT_TRUE(none);
-    EXPECT_EQ(none->body.num(1), 0);
-    EXPECT_EQ(none->record(-3000).str(1), "Hà");
+    EXPECT_EQ(none->body.num(key::ACCEPTED), 0);
+    EXPECT_EQ(none->record(key::OWN_RECORD).str(wire::user::NAME), "Hà");
 }
 
 /// Posts a result and returns whether the server accepted it.
 bool post(TestClient& c, int score)
 {
-    c.send(28, Msg().i32(1000, score));
-    const auto f = c.receiveCommand(28);
-    return f && f->status() == 0 && f->body.num(1) == 1;
+    c.send(cmd::CAMPAIGN_RESULT, Msg().i32(key::CAMPAIGN_SCORE, score));
+    const auto f = c.receiveCommand(cmd::CAMPAIGN_RESULT);
+    return f && f->status() == status::OK && f->body.num(key::ACCEPTED) == 1;
 }
 
 struct Board {
@@ -214,18 +219,18 @@ struct Board {
 Board board(TestClient& c, int period)
 {
     if (period < 0)
-        c.send(26);
+        c.send(cmd::LEADERBOARD_BATTLE);
     else
-        c.send(27, Msg().i8(12, period));
+        c.send(cmd::LEADERBOARD_CAMPAIGN, Msg().i8(key::PERIOD, period));
     const auto f = c.receiveCommand(period < 0 ? 26 : 27);
     Board b;
     if (!f)
         return b;
-    const View list = f->record(-9000);
-    b.names = list.strings(1);
-    b.scores = list.ints(2);
-    b.rank = list.num(8);
-    b.own = list.num(9);
+    const View list = f->record(key::LEADERBOARD);
+    b.names = list.strings(wire::list::NAMES);
+    b.scores = list.ints(wire::list::SCORES);
+    b.rank = list.num(wire::list::OWN_RANK);
+    b.own = list.num(wire::list::OWN_SCORE);
     return b;
 }
 
@@ -235,10 +240,10 @@ TEST_F(Protocol, CampaignResultsOutsideTheAllowedRangeAreRefused)
     EXPECT_FALSE(post(*c, 0));
     EXPECT_FALSE(post(*c, -5));
     EXPECT_FALSE(post(*c, 50'001));
-    c->send(28);
-    const auto absent = c->receiveCommand(28);
+    c->send(cmd::CAMPAIGN_RESULT);
+    const auto absent = c->receiveCommand(cmd::CAMPAIGN_RESULT);
     ASSERT_TRUE(absent);
-    EXPECT_EQ(absent->body.num(1), 0);
+    EXPECT_EQ(absent->body.num(key::ACCEPTED), 0);
     EXPECT_EQ(board(*c, 3).rank, 0) << "nothing was recorded";
     EXPECT_TRUE(post(*c, 50'000));
     EXPECT_EQ(board(*c, 3).own, 50'000);
@@ -247,8 +252,8 @@ TEST_F(Protocol, CampaignResultsOutsideTheAllowedRangeAreRefused)
 TEST_F(Protocol, CampaignBoardsKeepTheBestScoreOfEachUtcPeriod)
 {
     auto a = loggedIn();
-    a->send(13, Msg().str(1, "Anh"));
-    a->receiveCommand(13);
+    a->send(cmd::CHANGE_NAME, Msg().str(key::NAME, "Anh"));
+    a->receiveCommand(cmd::CHANGE_NAME);
     auto b = loggedIn();
 
     ASSERT_TRUE(post(*a, 300));
@@ -327,16 +332,16 @@ TEST_F(Protocol, BattleBoardListsNoOneBeforeAnyBattle)
 TEST_F(Protocol, UnknownPeriodsAndCommandsAreAnsweredNotIgnored)
 {
     auto c = loggedIn();
-    c->send(27, Msg().i8(12, 9));
+    c->send(cmd::LEADERBOARD_CAMPAIGN, Msg().i8(key::PERIOD, 9));
     const auto period = c->receive();
     ASSERT_TRUE(period);
-    EXPECT_EQ(period->command(), 27);
-    EXPECT_EQ(period->status(), 12);
+    EXPECT_EQ(period->command(), cmd::LEADERBOARD_CAMPAIGN);
+    EXPECT_EQ(period->status(), status::REFUSED);
     c->send(999);
     const auto unknown = c->receive();
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->command(), 999);
-    EXPECT_EQ(unknown->status(), 10);
+    EXPECT_EQ(unknown->status(), status::UNKNOWN_COMMAND);
 }
 
 TEST_F(Protocol, OlderClientsGetTheStoreLinkAndTheOldestAreToldToUpdate)
@@ -347,18 +352,19 @@ TEST_F(Protocol, OlderClientsGetTheStoreLinkAndTheOldestAreToldToUpdate)
         bool forced;
     };
     for (const Case& k : {Case{"1.2.0", false, false}, Case{"1.10.0", false, false}, Case{"1.1.9", true, false},
-             Case{"1.0.0", true, false}, Case{"0.0.0.1", true, true}, Case{"", true, true}}) {
+             Case{"1.0.0", true, false}, Case{"0.0.0.1", true, true}, Case{"", true, true},
+             Case{std::string("1.2.0\0junk", 10), true, true}}) { // a zero makes it no version at all
         SCOPED_TRACE(k.version);
         auto c = client();
-        c->send(1, Msg().str(2, k.version));
+        c->send(cmd::LOGIN, Msg().str(key::VERSION, k.version));
         const auto reply = c->receive();
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->command(), 1);
-        EXPECT_EQ(reply->body.has(4), k.link);
+        EXPECT_EQ(reply->command(), cmd::LOGIN);
+        EXPECT_EQ(reply->body.has(key::STORE_LINK), k.link);
         if (k.link) {
-            EXPECT_EQ(reply->body.str(4), "https://store.example/kovalo");
+            EXPECT_EQ(reply->body.str(key::STORE_LINK), "https://store.example/kovalo");
         }
-        c->send(2);
+        c->send(cmd::CONFIRM_LOGIN);
         auto next = c->receive();
         ASSERT_TRUE(next);
         EXPECT_EQ(next->command(), k.forced ? 7 : 2);
@@ -377,7 +383,7 @@ TEST_F(Protocol, ALoginOfTheSamePlayerElsewhereClosesTheOlderConnection)
     ASSERT_TRUE(second->login());
     EXPECT_EQ(second->userId, first->userId);
     EXPECT_TRUE(first->waitClosed(5000));
-    second->send(0);
+    second->send(cmd::KEEP_ALIVE);
     EXPECT_TRUE(second->receive());
 }
 
@@ -390,7 +396,7 @@ TEST_F(IdleServer, ASilentConnectionIsClosedAndATalkingOneIsNot)
     auto talking = loggedIn();
     auto silent = client();
     for (int i = 0; i < 15; ++i) { // ten times as often as the limit asks
-        talking->send(0);
+        talking->send(cmd::KEEP_ALIVE);
         ASSERT_TRUE(talking->receive()) << "keep-alive " << i;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

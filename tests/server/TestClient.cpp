@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "common/ProtocolNames.h"
 #include <chrono>
 
 namespace tw {
@@ -130,14 +131,14 @@ void TestClient::sendRaw(const std::vector<uint8_t>& payload, bool text)
 void TestClient::send(int command, Msg body)
 {
     Msg header;
-    header.i16(-999, command);
+    header.i16(key::COMMAND, command);
     if (userId > 0)
-        header.i32(-998, userId);
+        header.i32(key::USER_ID, userId);
     if (deviceId > 0)
-        header.i32(-997, deviceId);
-    header.i32(-993, sequence);
-    header.str(-994, session);
-    body.bin(-1000, header.b);
+        header.i32(key::DEVICE_ID, deviceId);
+    header.i32(key::SEQUENCE, sequence);
+    header.str(key::SESSION, session);
+    body.bin(key::HEADER, header.b);
     sendRaw(gzip(body.b));
 }
 
@@ -180,7 +181,7 @@ std::optional<Frame> TestClient::read(int timeoutMs, bool& timedOut)
         return std::nullopt;
     Frame f;
     f.body = View(*inflated);
-    f.header = View(f.body.bin(-1000));
+    f.header = View(f.body.bin(key::HEADER));
     // The device takes the sequence and the user id from every frame.
     sequence = f.sequence();
     userId = f.userId();
@@ -225,15 +226,18 @@ void TestClient::close()
 std::optional<Frame> TestClient::login(const std::string& version)
 {
     Msg body;
-    body.str(0, "iOS").str(1, "960X640").str(2, version).str(3, "apple store");
-    send(1, body);
-    loginReply = receiveCommand(1);
-    if (!loginReply || loginReply->status() != 0)
+    body.str(key::PLATFORM, "iOS")
+        .str(key::SCREEN_SIZE, "960X640")
+        .str(key::VERSION, version)
+        .str(key::STORE, "apple store");
+    send(cmd::LOGIN, body);
+    loginReply = receiveCommand(cmd::LOGIN);
+    if (!loginReply || loginReply->status() != status::OK)
         return std::nullopt;
-    send(2);
-    auto confirmed = receiveCommand(2);
-    if (confirmed && confirmed->status() == 0 && confirmed->header.has(-994))
-        session = confirmed->header.str(-994);
+    send(cmd::CONFIRM_LOGIN);
+    auto confirmed = receiveCommand(cmd::CONFIRM_LOGIN);
+    if (confirmed && confirmed->status() == status::OK && confirmed->header.has(key::SESSION))
+        session = confirmed->header.str(key::SESSION);
     return confirmed;
 }
 

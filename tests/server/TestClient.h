@@ -4,6 +4,7 @@
 
 #include "TestWire.h"
 
+#include "common/ProtocolNames.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,10 +22,10 @@ std::optional<std::vector<uint8_t>> inflate(const std::vector<uint8_t>& bytes);
 struct Frame {
     View body;
     View header;
-    int command() const { return header.num(-999); }
-    int status() const { return header.num(-992); }
-    int sequence() const { return header.num(-993); }
-    int userId() const { return header.num(-998); }
+    int command() const { return header.num(key::COMMAND); }
+    int status() const { return header.num(key::STATUS); }
+    int sequence() const { return header.num(key::SEQUENCE); }
+    int userId() const { return header.num(key::USER_ID); }
     /// A nested record (binary value) decoded.
     View record(int32_t key) const { return View(body.bin(key)); }
 };

@@ -1,5 +1,6 @@
 // The country web service over 127.0.0.1: the one route, 404 for the rest, size limits, and the
 // country from a MaxMind-format database that the test writes itself.
+#include "RawSocket.h"
 #include "ServerFixture.h"
 
 #include "server/core/WebService.h"
@@ -99,34 +100,6 @@ TEST_F(WebService, RefusesOversizedRequestsAndKeepsServing)
     EXPECT_EQ(statusLine(get(port, "/cloud/player/?method=get-country")), "HTTP/1.1 200 OK");
 }
 
-/// A connection to the web service from a loopback address of its own choosing (127.0.0.0/8 is
-/// all loopback), or -1.
-int connectFrom(const char* source, int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-/// Whether the server has closed the connection (a close with the request unread resets it).
-bool closedByServer(int fd)
-{
-    char c;
-    const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
 int stillOpen(const std::vector<int>& fds)
 {
     int n = 0;
@@ -158,6 +131,36 @@ TEST_F(WebShare, SlowConnectionsFromOneAddressLeaveTheOthersServed)
     // While the address holds more than half its share, its requests get 2 s instead of 10.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(stillOpen(slow), 2);
+    for (int fd : slow)
+        ::close(fd);
+}
+
+class WebFull : public ServerFixture {
+protected:
+    void adjust(srv::Config& c) override { c.maxWebConnections = 8; } // 4 per address
+};
+
+TEST_F(WebFull, AFreshClientIsServedWhileSlowOnesFromManyAddressesFillTheService)
+{
+    const int port = server->httpPort();
+    // Two slow requests from each of four addresses: every connection of the service is taken,
+    // and no address is at its share.
+    std::vector<int> slow;
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 2; ++i) {
+            const int fd = connectFrom(source, port);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(sendAll(fd, "GET /cloud/player/?method=get-country HTTP/1.1\r\n"));
+            slow.push_back(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(stillOpen(slow), 8);
+    // The connection that has waited longest for its request makes room.
+    EXPECT_EQ(statusLine(get(port, "/cloud/player/?method=get-country")), "HTTP/1.1 200 OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(stillOpen(slow), 7);
+    EXPECT_TRUE(closedByServer(slow.front()));
     for (int fd : slow)
         ::close(fd);
 }

@@ -166,12 +166,15 @@ TEST_F(AppFrame, ScreenConventions)
     m_harness.touchUp(500, 400);
     EXPECT_EQ(Scene_Probe::events.size(), 2u);
 
-    // Only the back key reaches the screen.
+    // The first Enter presses the screen's default button (Play); of the other keys only the
+    // back key reaches the screen.
     m_harness.key(eng::KeyCode::Enter);
+    m_harness.step(1);
+    EXPECT_EQ(Scene_Probe::events.back(), "button btnPlay");
     m_harness.key(eng::KeyCode::Menu);
     m_harness.key(6);
     EXPECT_EQ(Scene_Probe::events.back(), "back");
-    EXPECT_EQ(Scene_Probe::events.size(), 3u);
+    EXPECT_EQ(Scene_Probe::events.size(), 4u);
 }
 
 TEST_F(AppFrame, AScreenWhoseInitFailsGivesNoLayer)

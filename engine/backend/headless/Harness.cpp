@@ -154,6 +154,20 @@ void Harness::touchDown(float x, float y)
     step(1);
 }
 
+void Harness::pointer(float x, float y)
+{
+    Director& d = Director::getInstance();
+    const Vec2 p = d.designToFrame({x, y});
+    d.injectPointerInFrame(p.x, p.y);
+    step(1);
+}
+
+void Harness::pointerLeft()
+{
+    Director::getInstance().injectPointerLeft();
+    step(1);
+}
+
 void Harness::touchMove(float x, float y)
 {
     Director::getInstance().injectTouch(TouchPhase::Moved, x, y);
@@ -217,8 +231,9 @@ bool Harness::screenshot(const std::filesystem::path& path)
     OffscreenRenderer out(m_options.screenshotWidth, m_options.screenshotHeight);
     if (!out.isValid())
         return false;
-    out.beginFrame(Director::getInstance().getDesignSize(), {0, 0, 0, 255});
-    s->visit(out, Affine::identity());
+    const Director::View view = Director::getInstance().viewFor(s->getContentSize());
+    out.beginFrame(view.area, {0, 0, 0, 255});
+    s->visit(out, Affine::translation(view.offset.x, view.offset.y));
     out.endFrame();
     return out.savePng(path);
 }

@@ -72,6 +72,10 @@ public:
     void touchDown(float x, float y);
     void touchMove(float x, float y);
     void touchUp(float x, float y);
+    /// The mouse pointer comes to rest on a design point (no button held), or leaves the
+    /// window; each steps one frame.
+    void pointer(float x, float y);
+    void pointerLeft();
     /// Presses and releases a key (6 is back) and steps one frame.
     void key(int code);
     void key(KeyCode code) { key(toInt(code)); }

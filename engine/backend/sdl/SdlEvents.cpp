@@ -205,6 +205,7 @@ void SdlEvents::handle(const SDL_Event& e)
         director.injectTouchInFrame(TouchPhase::Began, m_lastX, m_lastY);
         break;
     case SDL_MOUSEMOTION:
+        director.injectPointerInFrame(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         if (!m_mouseDown)
             break;
         m_lastX = static_cast<float>(e.motion.x);
@@ -216,6 +217,7 @@ void SdlEvents::handle(const SDL_Event& e)
             break;
         m_mouseDown = false;
         director.injectTouchInFrame(TouchPhase::Ended, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        director.injectPointerInFrame(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         break;
 
     case SDL_KEYDOWN:
@@ -250,6 +252,9 @@ void SdlEvents::handle(const SDL_Event& e)
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             director.setFrameSize(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            director.injectPointerLeft();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             enterBackground();

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace eng {
@@ -15,15 +16,23 @@ SdlWindow::SdlWindow(const Options& options)
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
     if (options.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    m_window = SDL_CreateWindow(
-        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    const int width = std::max(options.width, options.minWidth);
+    const int height = std::max(options.height, options.minHeight);
+    if (width != options.width || height != options.height)
+        logInfo("window: " + std::to_string(options.width) + " x " + std::to_string(options.height)
+            + " is below the smallest readable size, opening " + std::to_string(width) + " x "
+            + std::to_string(height));
+    m_window
+        = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!m_window) {
         logError(std::string("window: cannot create the window: ") + SDL_GetError());
         return;
     }
+    if (options.minWidth > 0 && options.minHeight > 0)
+        SDL_SetWindowMinimumSize(m_window, options.minWidth, options.minHeight);
     m_fullscreen = options.fullscreen;
-    m_windowedWidth = options.width;
-    m_windowedHeight = options.height;
+    m_windowedWidth = width;
+    m_windowedHeight = height;
     if (!options.icon.empty()) {
         if (SDL_Surface* icon = IMG_Load(options.icon.c_str())) {
             SDL_SetWindowIcon(m_window, icon);
@@ -49,8 +58,7 @@ SdlWindow::SdlWindow(const Options& options)
         m_driver = info.name ? info.name : "";
         m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
-    logInfo(
-        "window: " + std::to_string(options.width) + " x " + std::to_string(options.height) + ", renderer " + m_driver);
+    logInfo("window: " + std::to_string(width) + " x " + std::to_string(height) + ", renderer " + m_driver);
     m_renderer = std::make_unique<SdlRenderer>(m_sdlRenderer);
     m_renderer->setPresentOnEnd(false);
 }

@@ -1,6 +1,7 @@
 // SdlWindow: a resizable desktop window with an SDL renderer (hardware first, software when
-// that fails or is asked for) and the engine's SdlRenderer over it. The design area is
-// stretched over the whole window. Frames are presented by present(), so that a screenshot can
+// that fails or is asked for) and the engine's SdlRenderer over it, never smaller than its
+// minimum size (every text stays readable). How the design area maps onto it is the
+// Director's resolution policy. Frames are presented by present(), so that a screenshot can
 // read the finished frame first. Full screen uses the desktop's own mode (no mode switch); the
 // window size before it is kept so that it can be remembered.
 #pragma once
@@ -22,6 +23,10 @@ public:
         std::string title = "Kovalo";
         int width = 800;
         int height = 480;
+        /// The smallest size the window takes (a smaller width or height asked for is raised to
+        /// it, and the player cannot drag the window below it): 0.8 of the 800 x 480 design.
+        int minWidth = 640;
+        int minHeight = 384;
         /// Skip the hardware renderer.
         bool software = false;
         bool fullscreen = false;

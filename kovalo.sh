@@ -2,9 +2,11 @@
 # Set-up in one command, for a Debian 12 machine:
 #   ./kovalo.sh [GAME OPTIONS...]   install the missing packages, configure, build the game and
 #                                   its server, start the game (options go to the game)
-#   ./kovalo.sh test [CTEST ARGS]   the same set-up, then build everything and run the tests
-# The packages come from .ci/packages, the one list that CI installs too. When not run as root,
-# apt-get runs through sudo. The build lands in ./build (KOVALO_BUILD_DIR overrides it).
+#   ./kovalo.sh test [CTEST ARGS]   the same set-up with the tests' packages, then build
+#                                   everything and run the tests
+# The packages come from .ci/packages-play (building and playing) and .ci/packages-test (what
+# the tests add), the lists CI installs too. When not run as root, apt-get runs through sudo.
+# The build lands in ./build (KOVALO_BUILD_DIR overrides it).
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
 
@@ -20,40 +22,23 @@ if [ "${1:-}" = test ]; then
   mode=test
   shift
 elif [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,7s/^# \{0,1\}//p' "$0"
+  sed -n '2,9s/^# \{0,1\}//p' "$0"
   exit 0
 fi
 build=${KOVALO_BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 
-# 1. Debian packages: only the missing ones are installed.
-[ -r .ci/packages ] || fail "the package list .ci/packages is missing (run this from a Kovalo source tree)"
-mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' .ci/packages)
-command -v dpkg-query >/dev/null 2>&1 || fail "dpkg-query not found: this set-up is for Debian 12 (install the packages in .ci/packages by hand elsewhere)"
-missing=()
-for p in "${packages[@]}"; do
-  [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  step "Installing ${#missing[@]} Debian packages: ${missing[*]}"
-  sudo=()
-  if [ "$(id -u)" != 0 ]; then
-    command -v sudo >/dev/null 2>&1 ||
-      fail "these packages are missing and sudo is not installed; as root, run:" \
-           "  apt-get update && apt-get install --no-install-recommends ${missing[*]}"
-    sudo=(sudo)
-  fi
-  "${sudo[@]}" apt-get update -q ||
-    fail "apt-get update failed (no network, or no permission?)"
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" ||
-    fail "installing the packages failed; the messages of apt-get above say why"
-else
-  step "All ${#packages[@]} Debian packages of .ci/packages are installed"
-fi
+# 1. Debian packages: only the missing ones are installed (sudo when not root).
+lists=(.ci/packages-play)
+[ "$mode" = test ] && lists+=(.ci/packages-test)
+step "Debian packages of ${lists[*]}"
+bash .ci/install-packages.sh "${lists[@]}" || fail "the Debian packages are not all installed (the reason is above)"
 
-# 2. Configure (once; later runs only build).
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# 2. Configure (once; later runs only build). The tests' run configures again when an earlier
+# configuration found no GoogleTest (a build made by ./kovalo.sh before the tests' packages).
+if [ ! -f "$build/CMakeCache.txt" ] ||
+   { [ "$mode" = test ] && [ ! -f "$build/CTestTestfile.cmake" -o ! -d "$build/tests" ]; }; then
   step "Configuring into $build (RelWithDebInfo, Ninja)"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ||
     fail "configuring failed; the message above names the missing piece (and its Debian package)"

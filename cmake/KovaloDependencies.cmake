@@ -1,5 +1,6 @@
-# Third-party packages, all from Debian; .ci/packages lists them (./kovalo.sh installs that
-# list). A missing one stops the configuration with the name of its Debian package.
+# Third-party packages, all from Debian; .ci/packages-play lists those of the game and the server,
+# .ci/packages-test what the tests add (./kovalo.sh installs them). A missing one stops the
+# configuration with the name of its Debian package.
 
 # kovalo_require(<find_package name> <Debian package> [find_package arguments...])
 macro(kovalo_require name debian)
@@ -8,7 +9,7 @@ macro(kovalo_require name debian)
     message(FATAL_ERROR
       "${name} was not found. Install the Debian package ${debian}:\n"
       "  sudo apt-get install --no-install-recommends ${debian}\n"
-      "or run ./kovalo.sh, which installs every package of .ci/packages.")
+      "or run ./kovalo.sh, which installs every package of .ci/packages-play.")
   endif()
 endmacro()
 
@@ -30,7 +31,7 @@ if(NOT HIREDIS_FOUND)
   message(FATAL_ERROR
     "hiredis was not found. Install the Debian package libhiredis-dev:\n"
     "  sudo apt-get install --no-install-recommends libhiredis-dev\n"
-    "or run ./kovalo.sh, which installs every package of .ci/packages.")
+    "or run ./kovalo.sh, which installs every package of .ci/packages-play.")
 endif()
 
 # RapidJSON is header-only; Debian's package config sets RapidJSON_INCLUDE_DIRS.

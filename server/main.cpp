@@ -3,9 +3,12 @@
 
 #include "engine/core/Log.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -58,6 +61,17 @@ int main(int argc, char** argv)
                 + ": connections beyond about "
                 + std::to_string(limit.rlim_cur > besides ? limit.rlim_cur - besides : 0)
                 + " fail at accept (raise the hard limit: ulimit -Hn, LimitNOFILE)");
+        // The descriptor table grown to its full size now, while the process has one thread:
+        // grown later by accept, with the store's thread running, each doubling waits for the
+        // kernel (an RCU grace period, milliseconds) and every battle of the instance with it.
+        const rlim_t usable = limit.rlim_cur == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_cur);
+        if (usable > 3 && usable <= rlim_t(INT_MAX)) {
+            if (const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC); probe >= 0) {
+                if (const int top = ::fcntl(probe, F_DUPFD_CLOEXEC, int(usable - 1)); top >= 0)
+                    ::close(top);
+                ::close(probe);
+            }
+        }
     }
     srv::Server server(parsed.config);
     // Before start: from the moment it listens, a SIGTERM must give the clean stop.

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 tool=$(command -v clang-format-14 || command -v clang-format || true)
 [ -n "$tool" ] || { echo "check-format: clang-format not found (Debian package clang-format)" >&2; exit 1; }
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# Outside a git checkout there is nothing to list: say so rather than pass on no files.
+[ "${#files[@]}" -gt 0 ] || { echo "check-format: no C++ files listed (run it in a git checkout of the project)" >&2; exit 1; }
 if [ "${1:-}" = --fix ]; then
   "$tool" -i "${files[@]}"
   exit 0

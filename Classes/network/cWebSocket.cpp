@@ -12,6 +12,8 @@
 #include "engine/storage/SettingsStore.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -19,6 +21,27 @@ std::unique_ptr<cWebSocket>& instanceSlot()
 {
     static std::unique_ptr<cWebSocket> instance;
     return instance;
+}
+
+/// The run's local port redirection (from, to); from 0: none.
+std::pair<int, int>& localRedirect()
+{
+    static std::pair<int, int> ports{0, 0};
+    return ports;
+}
+
+/// `address` ("ws://" optional) with the redirected local port replaced.
+std::string redirected(const std::string& address)
+{
+    const auto [from, to] = localRedirect();
+    if (from == 0)
+        return address;
+    const std::string prefix = address.starts_with("ws://") ? "ws://" : "";
+    const std::string rest = address.substr(prefix.size());
+    const std::string port = ":" + std::to_string(from);
+    if (rest == "127.0.0.1" + port || rest == "localhost" + port)
+        return prefix + "127.0.0.1:" + std::to_string(to);
+    return address;
 }
 
 int64_t now()
@@ -74,6 +97,11 @@ void cWebSocket::setServerLinks(const std::string& text)
     m_serverLinks = kdx::kdxUtils::split(text, ';');
 }
 
+void cWebSocket::redirectLocalPort(int from, int to)
+{
+    localRedirect() = {from, to};
+}
+
 void cWebSocket::initServerLinks()
 {
     eng::SettingsStore& settings = eng::SettingsStore::getInstance();
@@ -127,7 +155,7 @@ void cWebSocket::connect(const std::string& address)
     m_pSocket = socket.get();
     m_sockets.push_back(std::move(socket));
     // Success and failure both arrive as callbacks.
-    m_pSocket->init(*this, address, m_socketOptions);
+    m_pSocket->init(*this, redirected(address), m_socketOptions);
 }
 
 bool cWebSocket::reconnect()

@@ -43,6 +43,11 @@ public:
     cWebSocket(const cWebSocket&) = delete;
     cWebSocket& operator=(const cWebSocket&) = delete;
 
+    /// For this run, an entry 127.0.0.1:`from` (or localhost:`from`) opens 127.0.0.1:`to`: the
+    /// desktop game's own server had to take another port. The stored list keeps the entry as
+    /// it is. `from` 0 ends the redirection.
+    static void redirectLocalPort(int from, int to);
+
     /// Loads the list from the settings, storing DEFAULT_SERVERS on first launch.
     void initServerLinks();
     /// Opens the entry at m_iServerIndex as stored (start-up).

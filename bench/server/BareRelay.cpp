@@ -6,9 +6,14 @@
 // other connection of its pair and echoed to the sender (two writes per frame, as a battle turn
 // gives the mover its reply and the other seat the pair).
 //
-//   bare_relay [--bind ADDRESS] [--port N] [--port-file PATH] [--echo]
+//   bare_relay [--bind ADDRESS] [--port N] [--port-file PATH] [--echo] [--replies PATH]
 //
-// With --echo a frame is only echoed to its sender (one write per frame).
+// With --echo a frame is only echoed to its sender (one write per frame). With --replies it is
+// the bare login floor: the k-th frame of a connection is answered with the k-th frame of the
+// file (the last one for all later frames), so that a login costs the network work of the
+// server's (connection, upgrade, frames of the same sizes, close) and nothing else. The file
+// holds frames as a 4-byte little-endian length and the bytes; server_load records it from the
+// server's own replies.
 #include <utility> // before Asio: Boost 1.74 uses std::exchange without including it
 
 #include <boost/asio.hpp>
@@ -17,6 +22,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +53,8 @@ struct Relay {
     net::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
     bool echoOnly = false;
+    /// The login floor's answers, by the number of the frame they answer (empty: relay).
+    std::vector<Frame> replies;
     std::unordered_set<std::shared_ptr<Session>> sessions;
     /// Pair name -> the connection that named it first and still waits for the other.
     std::unordered_map<std::string, std::weak_ptr<Session>> waiting;
@@ -104,6 +112,10 @@ private:
     {
         const auto data = m_buffer.cdata();
         const auto* bytes = static_cast<const uint8_t*>(data.data());
+        if (!m_relay.replies.empty()) {
+            queue(m_relay.replies[std::min(m_answered++, m_relay.replies.size() - 1)]);
+            return;
+        }
         if (!m_named) {
             m_named = true;
             const std::string name(reinterpret_cast<const char*>(bytes), data.size());
@@ -154,6 +166,7 @@ private:
     std::deque<Frame> m_queue;
     std::weak_ptr<Session> m_partner;
     bool m_named = false;
+    std::size_t m_answered = 0; ///< frames answered (login floor)
 };
 
 void Relay::accept()
@@ -170,7 +183,8 @@ void Relay::accept()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bare_relay [--bind ADDRESS] [--port N] [--port-file PATH] [--echo]\n");
+    std::fprintf(
+        stderr, "usage: bare_relay [--bind ADDRESS] [--port N] [--port-file PATH] [--echo] [--replies PATH]\n");
     return 2;
 }
 
@@ -200,7 +214,21 @@ int main(int argc, char** argv)
             port = std::atoi(value.c_str());
         else if (key == "--port-file")
             portFile = value;
-        else
+        else if (key == "--replies") {
+            std::ifstream in(value, std::ios::binary);
+            unsigned char length[4];
+            while (in.read(reinterpret_cast<char*>(length), 4)) {
+                const std::size_t n = length[0] | length[1] << 8 | length[2] << 16 | std::size_t(length[3]) << 24;
+                auto frame = std::make_shared<std::vector<uint8_t>>(n);
+                if (!in.read(reinterpret_cast<char*>(frame->data()), std::streamsize(n)))
+                    break;
+                relay.replies.push_back(std::move(frame));
+            }
+            if (relay.replies.empty()) {
+                std::fprintf(stderr, "bare_relay: no frames in %s\n", value.c_str());
+                return 1;
+            }
+        } else
             return usage();
     }
     rlimit limit{};

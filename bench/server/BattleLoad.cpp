@@ -7,7 +7,7 @@
 //
 //   battle_load [--battles N] [--seconds S] [--pace-ms P] [--spread-ms D] [--rounds R] [--threads T]
 //               [--target server|relay|both] [--server-cpu C] [--hold]
-//               [--server PATH] [--relay PATH] [--servers HOST:PORT,...]
+//               [--server PATH] [--relay PATH] [--servers HOST:PORT,...] [--random-instances]
 //
 // --pace-ms 0 (the default): every device moves as soon as its last turn is answered, so the
 //   figures are those of a saturated server; a pace gives the latency of a loaded one.
@@ -28,6 +28,8 @@
 //   between two instances: the even devices wait on theirs, then the odd ones look for an
 //   opponent one at a time, so that each finds a waiting device of another instance through
 //   the shared pool (tools/run-instances.sh starts such instances; each pair plays one board).
+// --random-instances with --servers: each device connects to an entry drawn at random and plays
+//   as against one server (any --rounds), so matchmaking decides where each battle lives.
 #include "ChildServer.h"
 
 #include "board/cKovalo.h"
@@ -87,6 +89,7 @@ struct Options {
     std::string server = KOVALO_SERVER_PROGRAM;
     std::string relay = KOVALO_RELAY_PROGRAM;
     std::vector<tcp::endpoint> servers; ///< instances already running (--servers)
+    bool randomInstances = false;
 };
 
 struct Sample {
@@ -199,11 +202,16 @@ struct Run {
     std::vector<tcp::endpoint> endpoints; ///< device i connects to entry i mod their number
     load::ChildServer* child = nullptr; ///< none against instances already running
     double childCpu() const { return child ? child->cpuSeconds() : 0; }
-    const tcp::endpoint& endpointOf(int index) const { return endpoints[std::size_t(index) % endpoints.size()]; }
+    /// With --random-instances: the entry of each device, drawn at random.
+    std::vector<std::size_t> instanceOf;
+    const tcp::endpoint& endpointOf(int index) const
+    {
+        return endpoints[instanceOf.empty() ? std::size_t(index) % endpoints.size() : instanceOf[std::size_t(index)]];
+    }
 
     /// Battles across instances (two or more endpoints): every even device waits on its own
     /// instance; once all wait, the odd devices look one at a time.
-    bool across() const { return endpoints.size() > 1; }
+    bool across() const { return endpoints.size() > 1 && !o.randomInstances; }
     std::mutex acrossMutex;
     int hostsWaiting = 0;
     std::deque<Player*> guests; ///< guests that logged in, waiting for their turn to look
@@ -765,6 +773,11 @@ Result runOnce(const Options& o, bool relay)
         run.endpoints = {tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(child->port()))};
     else
         run.endpoints = o.servers;
+    if (o.randomInstances) {
+        std::mt19937 draw(7);
+        for (int i = 0; i < 2 * o.battles; ++i)
+            run.instanceOf.push_back(std::size_t(draw() % run.endpoints.size()));
+    }
     const int threads = std::clamp(o.threads, 1, 64);
     for (int t = 0; t < threads; ++t)
         run.arenas.push_back(std::make_unique<Arena>(run));
@@ -910,7 +923,7 @@ int usage(int rc)
     std::fprintf(rc == 0 ? stdout : stderr,
         "usage: battle_load [--battles N] [--seconds S] [--pace-ms P] [--spread-ms D] [--rounds R] [--threads T]\n"
         "                   [--target server|relay|both] [--server-cpu C] [--hold]\n"
-        "                   [--server PATH] [--relay PATH] [--servers HOST:PORT,...]\n");
+        "                   [--server PATH] [--relay PATH] [--servers HOST:PORT,...] [--random-instances]\n");
     return rc;
 }
 
@@ -925,6 +938,10 @@ int main(int argc, char** argv)
             return usage(0);
         if (key == "--hold") {
             o.hold = true;
+            continue;
+        }
+        if (key == "--random-instances") {
+            o.randomInstances = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -972,8 +989,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--servers plays against game servers only (no --target relay or both)\n");
         return 2;
     }
-    if (o.servers.size() > 1 && o.rounds != 1) {
-        std::fprintf(stderr, "across instances each pair of devices plays one board (--rounds 1)\n");
+    if (o.servers.size() > 1 && o.rounds != 1 && !o.randomInstances) {
+        std::fprintf(
+            stderr, "across instances each pair of devices plays one board (--rounds 1; or --random-instances)\n");
         return 2;
     }
     if (load::raiseDescriptorLimit() < (unsigned long)(2 * o.battles + 64)) {

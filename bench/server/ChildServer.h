@@ -126,7 +126,8 @@ public:
     int port() const { return m_port; }
     pid_t pid() const { return m_pid; }
 
-    /// Pins the child to one core (-1: leaves it where the system puts it); false on failure.
+    /// Pins the child, every thread of it (the server's store has a thread of its own), to one
+    /// core (-1: leaves it where the system puts it); false on failure.
     bool pin(int cpu) const
     {
         if (cpu < 0 || m_pid <= 0)
@@ -134,7 +135,11 @@ public:
         cpu_set_t set;
         CPU_ZERO(&set);
         CPU_SET(cpu, &set);
-        return sched_setaffinity(m_pid, sizeof set, &set) == 0;
+        bool ok = sched_setaffinity(m_pid, sizeof set, &set) == 0;
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/task", ec))
+            ok = sched_setaffinity(pid_t(std::stol(task.path().filename().string())), sizeof set, &set) == 0 && ok;
+        return ok;
     }
 
     /// CPU time (user and system) the child has used so far, in seconds; -1 when unknown.

@@ -3,10 +3,14 @@
 // second and the server's resident memory per idle connection. Bounded in count and time.
 //
 //   server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]
-//               [--database PATH|URL] [--server-cpu C] [--threads T]
+//               [--database PATH|URL] [--server-cpu C] [--threads T] [--target server|both]
+//               [--port P]
 //
 // --server-cpu pins the server to one core; with --threads the devices are shared out over
 // several client threads, so that the client side is not what limits the login rate.
+// --target both runs the same load against the bare login floor next (bare_relay --replies,
+// answering with the server's own frames recorded in the first run) and prints the ratios.
+// --port logs in to a server already running on that port (a login burst beside a battle load).
 #include "ChildServer.h"
 
 #include "network/cCompress.h"
@@ -22,6 +26,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,6 +53,14 @@ struct Options {
     std::string database; ///< empty: the child's own SQLite file
     int serverCpu = -1; ///< the core the child is pinned to (-1: not pinned)
     int threads = 1; ///< client threads, each with its share of the devices
+    bool both = false; ///< then the bare login floor, and the ratios
+    int port = 0; ///< a server already running on this port of 127.0.0.1 (no child, no CPU figures)
+    std::string relay = KOVALO_RELAY_PROGRAM;
+};
+
+/// The first device's frames as received (reply 1, reply 2, a keep-alive's reply): the floor's answers.
+struct Recorded {
+    std::vector<std::vector<uint8_t>> frames;
 };
 
 /// A keep-alive or login frame as the device builds it.
@@ -70,6 +84,7 @@ public:
     }
     void start(const tcp::endpoint& ep);
     void keepAlive();
+    void record(Recorded* to) { m_record = to; }
     void close()
     {
         beast::error_code ec;
@@ -92,6 +107,7 @@ private:
     std::string m_session = "-1";
     int m_stage = 0; ///< 0 connecting, 1 awaiting reply 1, 2 awaiting reply 2, 3 logged in
     bool m_failed = false;
+    Recorded* m_record = nullptr;
 };
 
 struct Load {
@@ -104,11 +120,14 @@ struct Load {
     int failed = 0;
     int keepAliveReplies = 0;
     Clock::time_point firstStart, lastLogin;
+    Recorded* recorded = nullptr; ///< the first device of this load records its frames here
 
     void startMore()
     {
         while (started < options.connections && started - loggedIn - failed < options.inFlight) {
             auto d = std::make_shared<Device>(ioc, *this);
+            if (started == 0 && recorded)
+                d->record(recorded);
             devices.push_back(d);
             if (started == 0)
                 firstStart = Clock::now();
@@ -165,6 +184,10 @@ void Device::read()
 void Device::onFrame()
 {
     const auto data = m_buffer.cdata();
+    if (m_record && m_record->frames.size() < 3) {
+        const auto* bytes = static_cast<const uint8_t*>(data.data());
+        m_record->frames.emplace_back(bytes, bytes + data.size());
+    }
     if (!cCompress::inflate(static_cast<const uint8_t*>(data.data()), data.size(), m_inflated))
         return fail();
     cMessage body(m_inflated.data(), int32_t(m_inflated.size()));
@@ -216,6 +239,12 @@ bool parse(int argc, char** argv, Options& o)
             o.serverCpu = std::stoi(value);
         else if (key == "--threads")
             o.threads = std::stoi(value);
+        else if (key == "--target" && (value == "both" || value == "server"))
+            o.both = value == "both";
+        else if (key == "--relay")
+            o.relay = value;
+        else if (key == "--port")
+            o.port = std::stoi(value);
         else
             return false;
     }
@@ -230,36 +259,22 @@ bool parse(int argc, char** argv, Options& o)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+struct Result {
+    int loggedIn = 0;
+    double seconds = 0;
+    double cpuPerLogin = 0; ///< us
+};
+
+/// One run of the load against `server`; prints what it saw under `title`.
+Result run(const Options& o, load::ChildServer* server, const char* title, Recorded* recorded)
 {
-    Options o;
-    if (!parse(argc, argv, o)) {
-        std::fprintf(stderr,
-            "usage: server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]"
-            " [--database PATH|URL] [--server-cpu C] [--threads T]\n");
-        return 2;
-    }
-    const unsigned long limit = load::raiseDescriptorLimit();
-    if (limit < (unsigned long)o.connections + 64) {
-        std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", limit, o.connections);
-        return 1;
-    }
-    // Every connection is a new player from 127.0.0.1: no bound on new players or connections
-    // per address.
-    std::vector<std::string> settings = {"--max-connections", std::to_string(o.connections + 100),
-        "--new-players-per-minute", "0", "--max-connections-per-address", "0"};
-    if (!o.database.empty())
-        settings.insert(settings.end(), {"--database", o.database});
-    load::ChildServer server(o.server, settings);
-    if (server.port() == 0) {
-        std::fprintf(stderr, "the server did not start\n");
-        return 1;
-    }
-    if (!server.pin(o.serverCpu))
+    if (server && !server->pin(o.serverCpu))
         std::fprintf(stderr, "cannot pin the server to core %d\n", o.serverCpu);
-    int rc = 0;
-    const long before = load::residentKib(server.pid());
-    const double cpuBefore = server.cpuSeconds();
+    const long before = server ? load::residentKib(server->pid()) : 0;
+    const double cpuBefore = server ? server->cpuSeconds() : 0;
+    const int port = server ? server->port() : o.port;
     // The devices are shared out over the threads, each with a share of the logins in flight.
     const int threads = std::min(o.threads, o.connections);
     std::vector<std::unique_ptr<Load>> loads;
@@ -268,7 +283,8 @@ int main(int argc, char** argv)
         l->options = o;
         l->options.connections = o.connections / threads + (t < o.connections % threads ? 1 : 0);
         l->options.inFlight = std::max(1, o.inFlight / threads);
-        l->endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(server.port()));
+        l->endpoint = tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(port));
+        l->recorded = t == 0 ? recorded : nullptr;
         loads.push_back(std::move(l));
     }
     auto onEveryThread = [&](auto work) {
@@ -294,7 +310,7 @@ int main(int argc, char** argv)
         failed += l->failed;
     }
     const double seconds = std::chrono::duration<double>(lastLogin - firstStart).count();
-    const double loginCpu = server.cpuSeconds() - cpuBefore;
+    const double loginCpu = server ? server->cpuSeconds() - cpuBefore : 0;
     // Stay idle, with one keep-alive round as a device sends every 20 s.
     const auto idleEnd = Clock::now() + std::chrono::seconds(o.idleSeconds);
     onEveryThread([&](Load& load) {
@@ -305,19 +321,96 @@ int main(int argc, char** argv)
     });
     for (auto& l : loads)
         keepAliveReplies += l->keepAliveReplies;
-    const long after = load::residentKib(server.pid());
+    const long after = server ? load::residentKib(server->pid()) : 0;
+    Result r{loggedIn, seconds, loggedIn > 0 ? loginCpu * 1e6 / loggedIn : 0.0};
+    std::printf("== %s\n", title);
     std::printf("connections           %d (logged in %d, failed %d)\n", o.connections, loggedIn, failed);
     std::printf("login time            %.3f s\n", seconds);
     std::printf("logins per second     %.0f\n", seconds > 0 ? loggedIn / seconds : 0.0);
-    std::printf("server CPU per login  %.1f us (connection, handshake, 1 and 2)\n",
-        loggedIn > 0 ? loginCpu * 1e6 / loggedIn : 0.0);
+    std::printf("server CPU per login  %.1f us (connection, handshake, 1 and 2)\n", r.cpuPerLogin);
     std::printf("keep-alives answered  %d\n", keepAliveReplies);
     std::printf("server memory         %ld KiB before, %ld KiB with the idle connections\n", before, after);
     std::printf("memory per connection %.1f KiB\n", loggedIn > 0 ? double(after - before) / loggedIn : 0.0);
-    if (loggedIn < o.connections)
-        rc = 1;
     for (auto& l : loads)
         for (auto& d : l->devices)
             d->close();
-    return rc;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr,
+            "usage: server_load [--connections N] [--idle-seconds S] [--in-flight K] [--server PATH]"
+            " [--database PATH|URL] [--server-cpu C] [--threads T] [--target server|both] [--relay PATH] [--port P]\n");
+        return 2;
+    }
+    const unsigned long limit = load::raiseDescriptorLimit();
+    if (limit < (unsigned long)o.connections + 64) {
+        std::fprintf(stderr, "the descriptor limit (%lu) is too low for %d connections\n", limit, o.connections);
+        return 1;
+    }
+    // Every connection is a new player from 127.0.0.1: no bound on new players or connections
+    // per address.
+    std::vector<std::string> settings = {"--max-connections", std::to_string(o.connections + 100),
+        "--new-players-per-minute", "0", "--max-connections-per-address", "0"};
+    if (!o.database.empty())
+        settings.insert(settings.end(), {"--database", o.database});
+    Recorded recorded;
+    Result game;
+    if (o.port > 0) {
+        // A server started by someone else: logins per second only.
+        game = run(o, nullptr, ("the server on port " + std::to_string(o.port)).c_str(), nullptr);
+        return game.loggedIn < o.connections ? 1 : 0;
+    }
+    {
+        load::ChildServer server(o.server, settings);
+        if (server.port() == 0) {
+            std::fprintf(stderr, "the server did not start\n");
+            return 1;
+        }
+        game = run(o, &server, "kovalo-server", &recorded);
+    }
+    if (game.loggedIn < o.connections)
+        return 1;
+    if (!o.both)
+        return 0;
+    if (recorded.frames.size() < 3) {
+        std::fprintf(stderr, "the server's frames were not recorded\n");
+        return 1;
+    }
+    const std::string path
+        = std::filesystem::temp_directory_path() / ("kovalo-login-floor-" + std::to_string(getpid()) + ".frames");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (const auto& f : recorded.frames) {
+            const uint32_t n = uint32_t(f.size());
+            const unsigned char length[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+            out.write(reinterpret_cast<const char*>(length), 4);
+            out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+        }
+    }
+    Result floor;
+    {
+        load::ChildServer relay(o.relay, {"--replies", path}, load::ChildServer::Kind::BareRelay);
+        if (relay.port() == 0) {
+            std::fprintf(stderr, "the bare login floor did not start\n");
+            std::filesystem::remove(path);
+            return 1;
+        }
+        floor = run(o, &relay, "bare login floor (the server's frames, nothing else)", nullptr);
+    }
+    std::filesystem::remove(path);
+    if (floor.loggedIn == 0 || floor.seconds <= 0 || game.seconds <= 0)
+        return 1;
+    std::printf("== ratios (kovalo-server / floor)\n");
+    std::printf("CPU per login         %.2f x (%.1f / %.1f us)\n", game.cpuPerLogin / floor.cpuPerLogin,
+        game.cpuPerLogin, floor.cpuPerLogin);
+    std::printf("logins per second     %.2f x (%.0f / %.0f)\n",
+        (game.loggedIn / game.seconds) / (floor.loggedIn / floor.seconds), game.loggedIn / game.seconds,
+        floor.loggedIn / floor.seconds);
+    return floor.loggedIn < o.connections ? 1 : 0;
 }

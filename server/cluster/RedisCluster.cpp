@@ -243,12 +243,30 @@ struct RedisClusterState {
     /// Publishes without waiting; false when the connection failed.
     bool publish(const std::string& channel, const std::vector<uint8_t>& message)
     {
+        const char* argv[] = {"PUBLISH", channel.data(), reinterpret_cast<const char*>(message.data())};
+        const size_t lengths[] = {7, channel.size(), message.size()};
+        return sendOnly(3, argv, lengths);
+    }
+
+    /// Sends a command whose answer nobody needs now (it is read before the next command's);
+    /// false when the connection failed.
+    bool sendOnly(const std::vector<std::string>& args)
+    {
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (const auto& a : args) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        return sendOnly(int(args.size()), argv.data(), lengths.data());
+    }
+
+    bool sendOnly(int argc, const char** argv, const size_t* lengths)
+    {
         redisContext* c = commands();
         if (!c)
             return false;
-        const char* argv[] = {"PUBLISH", channel.data(), reinterpret_cast<const char*>(message.data())};
-        const size_t lengths[] = {7, channel.size(), message.size()};
-        if (redisAppendCommandArgv(c, 3, argv, lengths) != REDIS_OK) {
+        if (redisAppendCommandArgv(c, argc, argv, lengths) != REDIS_OK) {
             lose(c);
             return false;
         }
@@ -569,15 +587,17 @@ Cluster::Whereabouts RedisCluster::whereabouts(int32_t user)
     return w;
 }
 
+// The pool's additions and removals are sent without waiting for Redis's answer (the script
+// cannot fail): Redis applies them in their order before any later command of this instance,
+// and the network thread does not wait a round trip at every matchmaking command.
 bool RedisCluster::poolAdd(int32_t user)
 {
-    const auto r = m_state->run({"EVAL", POOL_ADD, "2", POOL, POOL_AT, std::to_string(user), m_state->id, PREFIX});
-    return r && r->type == REDIS_REPLY_INTEGER;
+    return m_state->sendOnly({"EVAL", POOL_ADD, "2", POOL, POOL_AT, std::to_string(user), m_state->id, PREFIX});
 }
 
 void RedisCluster::poolRemove(int32_t user)
 {
-    m_state->run({"EVAL", REMOVE_IF_MINE, "2", POOL, POOL_AT, std::to_string(user), m_state->id});
+    m_state->sendOnly({"EVAL", REMOVE_IF_MINE, "2", POOL, POOL_AT, std::to_string(user), m_state->id});
 }
 
 std::vector<Cluster::Waiting> RedisCluster::poolHead(int count)

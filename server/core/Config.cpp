@@ -116,6 +116,8 @@ bool applyOne(
         return intValue(c.battleRule, 0, 40);
     else if (key == "bot-wait-ms")
         return intValue(c.botWaitMs, 0, 600'000);
+    else if (key == "across-wait-ms")
+        return intValue(c.acrossWaitMs, 0, 600'000);
     else if (key == "resume-window-ms")
         return intValue(c.resumeWindowMs, 0, 600'000);
     else if (key == "max-rooms")
@@ -288,6 +290,7 @@ the command line wins over the file. Relative paths in the file are relative to 
   --battle-seconds N      length of a battle (default 120)
   --battle-rule N         rule number 1..40 of every battle; 0 draws one (default 0)
   --bot-wait-ms N         matchmaking wait before offering the computer (default 20000)
+  --across-wait-ms N      matchmaking wait before pairing across instances (default 2000)
   --resume-window-ms N    how long a room waits for a dropped player (default 30000)
   --max-rooms N           battle rooms held at once, 1..32767; more are refused (default 32767)
   --new-players-per-minute N  new players one address may create a minute; 0: any (default 30)

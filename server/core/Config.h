@@ -39,6 +39,9 @@ struct Config {
     int battleSeconds = 120; ///< length of a battle (key 1002)
     int battleRule = 0; ///< rule number 1..40 of every battle; 0 draws one per battle
     int botWaitMs = 20'000; ///< matchmaking wait before the device is told to ask for the computer
+    /// Matchmaking pairs a player with one waiting on another instance only after waiting this
+    /// long without a partner on its own instance, so that the instances' battles stay on one.
+    int acrossWaitMs = 2000;
     int resumeWindowMs = 30'000; ///< how long a room waits for a player who dropped or went away
     int maxRooms = 32'767; ///< battle rooms held at once (ids are shorts); beyond: status 13
     int newPlayersPerMinute = 30; ///< new players one address may create per minute; 0: no bound

@@ -19,6 +19,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace srv {
 
@@ -98,6 +103,9 @@ enum Stmt {
     BATTLE_OWN,
     BATTLE_AHEAD,
     DROP_UNCONFIRMED,
+    CONFIRM_LOGIN,
+    TAKE_IDS,
+    WRITE_NEW_USER,
     DAILY_ADD,
     DAILY_TOP,
     DAILY_OWN,
@@ -149,6 +157,16 @@ const Statement STATEMENTS[STMT_COUNT] = {
     {"DELETE FROM users WHERE id IN (SELECT id FROM users WHERE session_hash = '' AND created < $1 "
      "ORDER BY created LIMIT $2)",
         2, Retry::Safe},
+    // Sets a value: sent again, it sets the same.
+    {"UPDATE users SET session_hash = $1, last_login = $2 WHERE id = $3 RETURNING id, name", 3, Retry::Safe},
+    // Ids taken and not used are skipped, never handed out again.
+    {"SELECT nextval(pg_get_serial_sequence('users', 'id')) FROM generate_series(1, $1)", 1, Retry::Safe},
+    // A reserved player's row, with its session when the login is confirmed; sent again, it
+    // writes the same.
+    {"INSERT INTO users (id, device, created, session_hash, last_login) VALUES ($1, $2, $3, $4, $5) "
+     "ON CONFLICT (id) DO UPDATE SET session_hash = excluded.session_hash, last_login = excluded.last_login "
+     "WHERE excluded.session_hash <> '' RETURNING id, name",
+        5, Retry::Safe},
     // Keeps the better of two: sent again, it changes nothing more.
     {"INSERT INTO daily_best (day, user_id, score, millis, at) VALUES ($1, $2, $3, $4, $5) "
      "ON CONFLICT (day, user_id) DO UPDATE SET score = excluded.score, millis = excluded.millis, at = excluded.at "
@@ -164,6 +182,11 @@ const Statement STATEMENTS[STMT_COUNT] = {
         5, Retry::Safe},
     {"SELECT day FROM daily_best WHERE user_id = $1 AND day <= $2 ORDER BY day DESC LIMIT $3", 3, Retry::Safe},
 };
+
+/// New ids taken from the users table's sequence at a time.
+constexpr int ID_BLOCK = 64;
+/// Reservations of players whose login is never confirmed go after this long.
+constexpr int64_t RESERVATION_SECONDS = 3600;
 
 struct ConnDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -203,16 +226,35 @@ public:
         return upgradeSchema(error) && prepareAll(error);
     }
 
+    /// A new player is only reserved in memory (an id from the sequence, taken in blocks): its
+    /// row is written with the confirmed login, so a login costs one statement, and a login that
+    /// is never confirmed leaves nothing behind.
     std::optional<UserRecord> createUser(int32_t deviceId, int64_t wallSeconds) override
     {
-        const auto r = run(INSERT_USER, {std::to_string(deviceId), std::to_string(wallSeconds)}, "create a user");
-        if (!r || PQntuples(r.get()) != 1)
+        forgetOldReservations(wallSeconds);
+        // Without PostgreSQL no login gets through, not even its first step (a look at the
+        // connection, no round trip).
+        if (!reachable())
             return std::nullopt;
-        const int64_t id = integer(r.get(), 0, 0);
+        if (m_freeIds.empty()) {
+            const auto r = run(TAKE_IDS, {std::to_string(ID_BLOCK)}, "create a user");
+            if (!r)
+                return std::nullopt;
+            for (int i = 0; i < PQntuples(r.get()); ++i)
+                m_freeIds.push_back(integer(r.get(), i, 0));
+            if (m_freeIds.empty())
+                return std::nullopt;
+        }
+        const int64_t id = m_freeIds.front();
         if (id <= 0 || id > INT32_MAX) {
             eng::logError("store: user ids are exhausted");
             return std::nullopt;
         }
+        m_freeIds.pop_front();
+        m_reserved[int32_t(id)] = {deviceId, wallSeconds};
+        m_reservedOrder.emplace_back(int32_t(id), wallSeconds);
+        if (m_batch)
+            m_batchCreated.push_back(int32_t(id));
         UserRecord u;
         u.id = int32_t(id);
         return u;
@@ -220,6 +262,13 @@ public:
 
     std::optional<UserRecord> findUser(int32_t id) override
     {
+        if (m_reserved.count(id) > 0) {
+            if (!reachable())
+                return std::nullopt;
+            UserRecord u;
+            u.id = id;
+            return u;
+        }
         const auto r = run(FIND_USER, {std::to_string(id)}, "find a user");
         if (!r || PQntuples(r.get()) != 1)
             return std::nullopt;
@@ -232,25 +281,65 @@ public:
 
     bool setSessionHash(int32_t id, const std::string& hash, int64_t wallSeconds) override
     {
+        if (m_reserved.count(id) > 0)
+            return writeReserved(id, hash, wallSeconds).has_value();
         const auto r = run(SET_SESSION, {hash, std::to_string(wallSeconds), std::to_string(id)}, "store a session");
         return r && changed(r.get()) == 1;
     }
 
+    Confirmation confirmLogin(int32_t id, const std::string& hash, int64_t wallSeconds) override
+    {
+        Confirmation c;
+        if (m_reserved.count(id) > 0) {
+            c.user = writeReserved(id, hash, wallSeconds);
+            if (!c.user) {
+                // The player is reserved here, its row not written.
+                c.user = UserRecord{id, {}, {}};
+                c.failed = true;
+            }
+            return c;
+        }
+        const auto r = run(CONFIRM_LOGIN, {hash, std::to_string(wallSeconds), std::to_string(id)}, "store a session");
+        if (!r) {
+            // Failed: whether the player is there is not known; a read tells it, as before.
+            c.user = findUser(id);
+            c.failed = true;
+            return c;
+        }
+        if (PQntuples(r.get()) == 1) {
+            c.user = UserRecord{int32_t(integer(r.get(), 0, 0)), PQgetvalue(r.get(), 0, 1), hash};
+        }
+        return c;
+    }
+
     int dropUnconfirmedUsers(int64_t createdBefore, int limit) override
     {
-        const auto r
-            = run(DROP_UNCONFIRMED, {std::to_string(createdBefore), std::to_string(limit)}, "drop unconfirmed players");
-        return r ? int(changed(r.get())) : -1;
+        // A reservation just goes; then rows of players that never confirmed, left by older
+        // versions of the server.
+        int reservations = 0;
+        while (reservations < limit && !m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
+            reservations += int(m_reserved.erase(m_reservedOrder.front().first));
+            m_reservedOrder.pop_front();
+        }
+        if (reservations >= limit)
+            return reservations;
+        const auto r = run(DROP_UNCONFIRMED, {std::to_string(createdBefore), std::to_string(limit - reservations)},
+            "drop unconfirmed players");
+        return r ? reservations + int(changed(r.get())) : -1;
     }
 
     bool setName(int32_t id, const std::string& name) override
     {
+        if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
+            return false;
         const auto r = run(SET_NAME, {name, std::to_string(id)}, "store a name");
         return r && changed(r.get()) == 1;
     }
 
     bool addCampaignScore(int32_t id, int32_t score, int64_t wallSeconds) override
     {
+        if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
+            return false;
         const auto r = run(ADD_SCORE,
             {std::to_string(id), std::to_string(score), std::to_string(wallSeconds),
                 std::to_string(periodStart(Period::Day, wallSeconds)),
@@ -285,6 +374,8 @@ public:
 
     bool addBattlePoints(int32_t id, int32_t points, int64_t wallSeconds) override
     {
+        if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
+            return false;
         return bool(run(ADD_POINTS, {std::to_string(id), std::to_string(points), std::to_string(wallSeconds)},
             "add reward points"));
     }
@@ -312,6 +403,8 @@ public:
 
     bool addDailyResult(int32_t id, int64_t day, int32_t score, int32_t millis, int64_t wallSeconds) override
     {
+        if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
+            return false;
         return bool(run(DAILY_ADD,
             {std::to_string(day), std::to_string(id), std::to_string(score), std::to_string(millis),
                 std::to_string(wallSeconds)},
@@ -357,8 +450,104 @@ public:
 
     /// Every write is committed by the server before its reply: nothing is left to write out.
     bool flush() override { return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK; }
+    bool remote() const override { return true; }
+
+    bool beginBatch() override
+    {
+        if (m_batch || ((!looksAlive()) && !reconnect()))
+            return false;
+        std::string error;
+        if (!execText("BEGIN", error)) {
+            eng::logWarn("store: " + error);
+            return false;
+        }
+        m_batch = true;
+        m_batchBroken = false;
+        m_batchCreated.clear();
+        m_batchWritten.clear();
+        return true;
+    }
+
+    BatchEnd endBatch() override
+    {
+        if (!m_batch)
+            return BatchEnd::Committed;
+        m_batch = false;
+        const BatchEnd end = commitBatch();
+        if (end == BatchEnd::RolledBack) {
+            // As before the batch: its rows are not written, its new ids not handed out.
+            for (auto& [id, reservation] : m_batchWritten)
+                m_reserved[id] = reservation;
+            for (auto it = m_batchCreated.rbegin(); it != m_batchCreated.rend(); ++it) {
+                m_reserved.erase(*it);
+                m_freeIds.push_front(*it);
+            }
+        }
+        // Unknown: the rows may be written; the reservations that stay write them again alike.
+        if (end == BatchEnd::Unknown)
+            for (auto& [id, reservation] : m_batchWritten)
+                m_reserved[id] = reservation;
+        m_batchCreated.clear();
+        m_batchWritten.clear();
+        return end;
+    }
 
 private:
+    struct Reservation {
+        int32_t device = 0;
+        int64_t created = 0;
+    };
+
+    BatchEnd commitBatch()
+    {
+        PGconn* conn = m_conn.get();
+        if (m_batchBroken || !conn || PQstatus(conn) != CONNECTION_OK) {
+            // Nothing of it was committed: a failed statement aborts the transaction.
+            if (conn && PQstatus(conn) == CONNECTION_OK)
+                ResultPtr(PQexec(conn, "ROLLBACK"));
+            return BatchEnd::RolledBack;
+        }
+        ResultPtr r(PQexec(conn, "COMMIT"));
+        if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK && std::string_view(PQcmdStatus(r.get())) == "COMMIT")
+            return BatchEnd::Committed;
+        if (PQstatus(conn) == CONNECTION_OK) {
+            // The server refused the commit (it then rolled back): nothing is stored.
+            eng::logError("store: cannot commit: " + trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
+            ResultPtr(PQexec(conn, "ROLLBACK"));
+            return BatchEnd::RolledBack;
+        }
+        m_conn.reset();
+        return BatchEnd::Unknown;
+    }
+
+    /// Writes the row of a reserved player (with `hash` as its session when not empty); its
+    /// record, or none when the write failed (the player stays reserved).
+    std::optional<UserRecord> writeReserved(int32_t id, const std::string& hash, int64_t wallSeconds)
+    {
+        const auto it = m_reserved.find(id);
+        if (it == m_reserved.end())
+            return std::nullopt;
+        const auto r = run(WRITE_NEW_USER,
+            {std::to_string(id), std::to_string(it->second.device), std::to_string(it->second.created), hash,
+                std::to_string(wallSeconds)},
+            "store a new player");
+        if (!r)
+            return std::nullopt;
+        UserRecord u{id, PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 1) : "", hash};
+        if (m_batch)
+            m_batchWritten.emplace_back(id, it->second);
+        m_reserved.erase(it);
+        return u;
+    }
+
+    void forgetOldReservations(int64_t wallSeconds)
+    {
+        while (!m_reservedOrder.empty() && m_reservedOrder.front().second < wallSeconds - RESERVATION_SECONDS) {
+            m_reserved.erase(m_reservedOrder.front().first);
+            m_reservedOrder.pop_front();
+        }
+    }
+
     bool connect(std::string& error)
     {
         // Defaults first: values in the address itself take precedence over them.
@@ -448,6 +637,8 @@ private:
     /// A connection that the server has closed (restart, crash, idle cut) shows itself as a
     /// readable socket, since nothing else arrives unasked on an idle connection of ours: take a
     /// new one before sending, while that is still harmless.
+    bool reachable() { return m_batch ? !m_batchBroken && m_conn : looksAlive() || reconnect(); }
+
     bool looksAlive()
     {
         if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK)
@@ -485,9 +676,16 @@ private:
         int n = 0;
         for (const auto& p : params)
             values[n++] = p.c_str();
-        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-            if (!looksAlive() && !reconnect())
+        // Inside a batch a statement is tried once on the batch's connection: a failure rolls the
+        // batch back, and its commands are then run again one by one (with the retries below).
+        const int attempts = m_batch ? 1 : ATTEMPTS;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (m_batch && m_batchBroken)
                 return nullptr;
+            if (!(m_batch ? m_conn && PQstatus(m_conn.get()) == CONNECTION_OK : looksAlive() || reconnect())) {
+                m_batchBroken = m_batch;
+                return nullptr;
+            }
             PGconn* conn = m_conn.get();
             ResultPtr r;
             if (PQsendQueryPrepared(conn, name(s).c_str(), n, values, nullptr, nullptr, 0)) {
@@ -501,6 +699,11 @@ private:
                 const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
                 if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
                     return r;
+                m_batchBroken = m_batch;
+                if (m_batch && PQstatus(conn) != CONNECTION_OK) {
+                    m_conn.reset();
+                    return nullptr;
+                }
                 if (PQstatus(conn) == CONNECTION_OK) {
                     // The server refused the statement itself: sending it again changes nothing.
                     eng::logError(std::string("store: cannot ") + what + ": "
@@ -514,6 +717,7 @@ private:
                     return nullptr;
                 }
             }
+            m_batchBroken = m_batch;
             eng::logWarn(std::string("store: connection lost while trying to ") + what + ": "
                 + trimmed(PQerrorMessage(conn)) + " (attempt " + std::to_string(attempt + 1) + ")");
             m_conn.reset();
@@ -542,6 +746,17 @@ private:
     ConnPtr m_conn;
     bool m_down = false;
     int64_t m_downUntilMs = 0;
+    /// A batch is open on the connection (one transaction for several commands); a statement in it failed.
+    bool m_batch = false;
+    bool m_batchBroken = false;
+    /// Ids taken from the sequence and not handed out yet.
+    std::deque<int64_t> m_freeIds;
+    /// New players whose row is not written yet (until their login is confirmed).
+    std::unordered_map<int32_t, Reservation> m_reserved;
+    std::deque<std::pair<int32_t, int64_t>> m_reservedOrder;
+    /// Inside a batch: the ids it handed out and the reservations it wrote, undone when it rolls back.
+    std::vector<int32_t> m_batchCreated;
+    std::vector<std::pair<int32_t, Reservation>> m_batchWritten;
 };
 
 } // namespace

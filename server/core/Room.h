@@ -33,8 +33,9 @@ struct Service::Conn {
     std::string gateway; ///< on a home: a stand-in for the player connected to that instance
     std::unique_ptr<Link> ownLink; ///< a stand-in's link
     bool deferred = false; ///< a start of this connection waits in the deferred queue
-    /// Frames that arrived while the start waits, handled after it in their order (a vector:
-    /// an empty one takes no memory, and it holds a few frames at most).
+    bool storeWait = false; ///< a command of this connection waits for the store's answer
+    /// Frames that arrived while the start or the store's answer waits, handled after it in their
+    /// order (a vector: an empty one takes no memory, and it holds a few frames at most).
     std::vector<std::vector<uint8_t>> held;
 };
 
@@ -64,6 +65,22 @@ struct Service::Room {
     int seatOf(int32_t userId) const { return seats[0] == userId ? 0 : seats[1] == userId && userId > 0 ? 1 : -1; }
     int32_t other(int seat) const { return seats[1 - seat]; }
 };
+
+template <typename Work, typename Then> void Service::withStore(Conn& c, Work work, Then then)
+{
+    c.storeWait = true;
+    m_queue.submit([this, id = c.id, work = std::move(work), then = std::move(then)](Store& store) {
+        return StoreQueue::Reply([this, id, then, answer = work(store)]() mutable {
+            const auto it = m_conns.find(id);
+            if (it == m_conns.end())
+                return; // gone meanwhile: what the command wrote stays written
+            Conn& conn = *it->second;
+            conn.storeWait = false;
+            then(conn, std::move(answer));
+            replayHeld(conn);
+        });
+    });
+}
 
 /// What the service keeps about the other instances (ServiceCluster.cpp).
 struct Service::Remote {

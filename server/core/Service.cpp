@@ -9,16 +9,12 @@
 #include "network/cCompress.h"
 #include "network/cMessage.h"
 
-#include <chrono>
-
 namespace srv {
 
 namespace {
 
 /// Frames a connection may send while its start waits; later ones are dropped.
 constexpr std::size_t MAX_HELD_FRAMES = 16;
-/// How long one run of deferred starts may hold the network thread.
-constexpr auto DEFERRED_SLICE = std::chrono::microseconds(1000);
 /// A player row whose login is not confirmed within this time is deleted.
 constexpr int64_t UNCONFIRMED_KEEP_SECONDS = 3600;
 /// How often the store is asked to delete them, and how many at most each time.
@@ -106,9 +102,17 @@ std::optional<std::string> normalizeName(std::string_view raw)
     return std::string(raw);
 }
 
+Service::Service(const Config& config, StoreQueue& queue, std::vector<EncodedSheet> sheets)
+    : m_config(config)
+    , m_queue(queue)
+    , m_sheets(std::move(sheets))
+{
+}
+
 Service::Service(const Config& config, Store& store, std::vector<EncodedSheet> sheets)
     : m_config(config)
-    , m_store(store)
+    , m_ownQueue(std::make_unique<StoreQueue>(store))
+    , m_queue(*m_ownQueue)
     , m_sheets(std::move(sheets))
 {
 }
@@ -184,12 +188,12 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
     if (it == m_conns.end())
         return;
     Conn& c = *it->second;
-    if (c.deferred) {
-        // Behind this connection's own start, so that its replies keep their order. A device
-        // sends one command at a time; more than a few is a peer that does not wait.
+    if (c.deferred || c.storeWait) {
+        // Behind this connection's own start or store command, so that its replies keep their
+        // order. A device sends one command at a time; more than a few is a peer that does not wait.
         if (c.held.size() >= MAX_HELD_FRAMES) {
             ++m_stats.refusals;
-            warnOnce(c, "frame sent while its start was pending");
+            warnOnce(c, "frame sent while its previous command was pending");
             return;
         }
         c.held.emplace_back(bytes, bytes + length);
@@ -338,8 +342,10 @@ void Service::runStart(Conn& c, int16_t command)
 
 void Service::runDeferred()
 {
+    // One start a run: a run comes once per pass of the network loop, behind the frames that
+    // pass read, so however many boards end together, the turns between the starts wait for
+    // one deal at most. Starts wait for the turns, not the other way round.
     m_deferredScheduled = false;
-    const auto until = std::chrono::steady_clock::now() + DEFERRED_SLICE;
     while (!m_deferred.empty()) {
         const Deferred d = m_deferred.front();
         m_deferred.pop_front();
@@ -355,18 +361,25 @@ void Service::runDeferred()
             ++m_stats.refusals;
             sendEmpty(c, d.command, status::NOT_LOGGED_IN);
         }
-        // What the connection sent meanwhile, until one of those frames is deferred again.
-        while (!c.deferred && !c.held.empty()) {
-            const std::vector<uint8_t> frame = std::move(c.held.front());
-            c.held.erase(c.held.begin());
-            binaryFrame(c.id, frame.data(), frame.size());
-        }
-        if (std::chrono::steady_clock::now() >= until)
-            break;
+        replayHeld(c);
+        break;
     }
     if (!m_deferred.empty() && !m_deferredScheduled) {
         m_deferredScheduled = true;
         m_scheduleDeferred();
+    }
+}
+
+void Service::replayHeld(Conn& c)
+{
+    // The connection may go on waiting (a held frame that needs the store or starts a battle).
+    const ConnId id = c.id;
+    while (!c.deferred && !c.storeWait && !c.held.empty()) {
+        const std::vector<uint8_t> frame = std::move(c.held.front());
+        c.held.erase(c.held.begin());
+        binaryFrame(id, frame.data(), frame.size());
+        if (m_conns.find(id) == m_conns.end())
+            return;
     }
 }
 
@@ -382,43 +395,64 @@ void Service::login(Conn& c, cMessage& body, cMessage& header)
     c.pendingId = 0;
 
     const int32_t claimed = header.getInt(key::USER_ID);
-    const auto session = header.getStringView(key::SESSION);
-    std::optional<UserRecord> user;
-    bool returning = false;
-    if (claimed > 0 && session && !session->empty() && *session != "-1") {
-        user = m_store.findUser(claimed);
-        returning = user && !user->sessionHash.empty() && sameSecret(sessionHash(*session), user->sessionHash);
-        if (!returning)
-            user.reset();
-    }
-    if (!user) {
-        if (!mayCreatePlayer(c.link->peerAddress())) {
-            ++m_stats.refusals;
-            sendEmpty(c, cmd::LOGIN, status::REFUSED);
-            return;
-        }
-        const int32_t device = header.getInt(key::DEVICE_ID);
-        user = m_store.createUser(device > 0 ? device : 0, now());
-        if (!user) {
-            sendEmpty(c, cmd::LOGIN, status::SERVER_ERROR);
-            return;
-        }
-        ++m_stats.newUsers;
-    }
-    c.pendingId = user->id;
-
+    const int32_t device = header.getInt(key::DEVICE_ID);
     // A version holding a zero byte is no version, like one that is missing.
     const auto version = body.getStringView(key::VERSION);
-    const std::string clientVersion
+    std::string clientVersion
         = version && version->find('\0') == std::string_view::npos ? std::string(*version) : std::string();
+    const auto session = header.getStringView(key::SESSION);
+    if (claimed <= 0 || !session || session->empty() || *session == "-1") {
+        loginNewPlayer(c, device, claimed, std::move(clientVersion));
+        return;
+    }
+    // A returning player only with the session of the last confirmed login.
+    withStore(
+        c,
+        [claimed, hash = sessionHash(*session)](Store& store) {
+            auto user = store.findUser(claimed);
+            if (user && (user->sessionHash.empty() || !sameSecret(hash, user->sessionHash)))
+                user.reset();
+            return user;
+        },
+        [this, device, claimed, clientVersion](Conn& conn, std::optional<UserRecord> user) {
+            if (user)
+                loginReply(conn, *user, true, claimed, clientVersion);
+            else
+                loginNewPlayer(conn, device, claimed, clientVersion);
+        });
+}
+
+void Service::loginNewPlayer(Conn& c, int32_t device, int32_t claimed, std::string version)
+{
+    if (!mayCreatePlayer(c.link->peerAddress())) {
+        ++m_stats.refusals;
+        sendEmpty(c, cmd::LOGIN, status::REFUSED);
+        return;
+    }
+    withStore(
+        c, [device = device > 0 ? device : 0, at = now()](Store& store) { return store.createUser(device, at); },
+        [this, claimed, version = std::move(version)](Conn& conn, std::optional<UserRecord> user) {
+            if (!user) {
+                sendEmpty(conn, cmd::LOGIN, status::SERVER_ERROR);
+                return;
+            }
+            ++m_stats.newUsers;
+            loginReply(conn, *user, false, claimed, version);
+        });
+}
+
+void Service::loginReply(
+    Conn& c, const UserRecord& user, bool returning, int32_t claimed, const std::string& clientVersion)
+{
+    c.pendingId = user.id;
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo("login: connection " + std::to_string(c.id) + " (" + c.link->peerAddress() + ") user "
-            + std::to_string(user->id) + (returning ? " returning" : " new")
+            + std::to_string(user.id) + (returning ? " returning" : " new")
             + (claimed > 0 && !returning ? " (claimed id " + std::to_string(claimed) + " not recognised)" : "")
             + ", version " + (clientVersion.empty() ? "?" : clientVersion));
 
     cMessage reply;
-    addOwnRecord(reply, *user, 0);
+    addOwnRecord(reply, user, 0);
     for (const auto& sheet : m_sheets)
         reply.addBinary(key::SHEET_FIRST + sheet.number, sheet.bytes.data(), int32_t(sheet.bytes.size()));
     if (const std::string servers = announcedServers(); !servers.empty())
@@ -439,22 +473,35 @@ void Service::confirmLogin(Conn& c)
         sendEmpty(c, cmd::CONFIRM_LOGIN, status::NOT_LOGGED_IN);
         return;
     }
-    const auto user = m_store.findUser(c.pendingId);
-    if (!user) {
-        // The row of a login left unconfirmed too long is gone: the device starts over with 1.
-        ++m_stats.refusals;
-        c.pendingId = 0;
-        sendEmpty(c, cmd::CONFIRM_LOGIN, status::NOT_LOGGED_IN);
-        return;
-    }
     const auto session = newSessionText();
-    if (!session || !m_store.setSessionHash(user->id, sessionHash(*session), now())) {
+    if (!session) {
         eng::logError("login: cannot issue a session for user " + std::to_string(c.pendingId));
         sendEmpty(c, cmd::CONFIRM_LOGIN, status::SERVER_ERROR);
         return;
     }
-    c.userId = user->id;
-    c.name = user->name;
+    withStore(
+        c,
+        [id = c.pendingId, hash = sessionHash(*session), at = now()](
+            Store& store) { return store.confirmLogin(id, hash, at); },
+        [this, session = *session](Conn& conn, Store::Confirmation answer) {
+            if (!answer.user) {
+                // The row of a login left unconfirmed too long is gone: the device starts over with 1.
+                ++m_stats.refusals;
+                conn.pendingId = 0;
+                sendEmpty(conn, cmd::CONFIRM_LOGIN, status::NOT_LOGGED_IN);
+            } else if (answer.failed) {
+                eng::logError("login: cannot issue a session for user " + std::to_string(conn.pendingId));
+                sendEmpty(conn, cmd::CONFIRM_LOGIN, status::SERVER_ERROR);
+            } else {
+                confirmed(conn, *answer.user, session);
+            }
+        });
+}
+
+void Service::confirmed(Conn& c, const UserRecord& user, const std::string& session)
+{
+    c.userId = user.id;
+    c.name = user.name;
     c.pendingId = 0;
     ++m_stats.logins;
     // One connection per player: an older one of the same player is closed.
@@ -470,12 +517,12 @@ void Service::confirmLogin(Conn& c)
     m_online[c.userId] = c.id;
     if (eng::logShown(eng::LogLevel::Info))
         eng::logInfo("login confirmed: connection " + std::to_string(c.id) + " user " + std::to_string(c.userId));
-    if (m_cluster && clusterConfirm(c, *user, *session))
+    if (m_cluster && clusterConfirm(c, user, session))
         return; // the reply waits for the instance that holds the player's room
     cMessage reply;
-    addOwnRecord(reply, *user, engagedOf(c.userId));
+    addOwnRecord(reply, user, engagedOf(c.userId));
     addResume(reply, c.userId);
-    send(c, cmd::CONFIRM_LOGIN, status::OK, reply, &*session);
+    send(c, cmd::CONFIRM_LOGIN, status::OK, reply, &session);
 }
 
 bool Service::mayCreatePlayer(const std::string& address)
@@ -506,62 +553,82 @@ void Service::sweepNewPlayers()
     if (now < m_nextUnconfirmedSweep)
         return;
     m_nextUnconfirmedSweep = now + UNCONFIRMED_SWEEP_MS;
-    const int dropped = m_store.dropUnconfirmedUsers(this->now() - UNCONFIRMED_KEEP_SECONDS, UNCONFIRMED_SWEEP_LIMIT);
-    if (dropped < 0)
-        eng::logOnce("unconfirmed-sweep", eng::LogLevel::Warn,
-            "store: players whose login was never confirmed cannot be dropped; they stay");
-    else if (dropped > 0)
-        eng::logInfo("store: dropped " + std::to_string(dropped) + " players whose login was never confirmed");
+    m_queue.submit([before = this->now() - UNCONFIRMED_KEEP_SECONDS](Store& store) {
+        const int dropped = store.dropUnconfirmedUsers(before, UNCONFIRMED_SWEEP_LIMIT);
+        return StoreQueue::Reply([dropped] {
+            if (dropped < 0)
+                eng::logOnce("unconfirmed-sweep", eng::LogLevel::Warn,
+                    "store: players whose login was never confirmed cannot be dropped; they stay");
+            else if (dropped > 0)
+                eng::logInfo("store: dropped " + std::to_string(dropped) + " players whose login was never confirmed");
+        });
+    });
 }
 
 void Service::rename(Conn& c, cMessage& body)
 {
-    auto user = m_store.findUser(c.userId);
-    if (!user) {
-        sendEmpty(c, cmd::CHANGE_NAME, status::SERVER_ERROR);
-        return;
-    }
     const auto raw = body.getStringView(key::NAME);
     const auto name = raw ? normalizeName(*raw) : std::nullopt;
-    bool accepted = false;
-    if (!name) {
-        ++m_stats.refusals;
-        if (eng::logShown(eng::LogLevel::Info))
-            eng::logInfo("rename refused: user " + std::to_string(c.userId));
-    } else if (m_store.setName(c.userId, *name)) {
-        user->name = *name;
-        c.name = *name;
-        accepted = true;
-        if (eng::logShown(eng::LogLevel::Info))
-            eng::logInfo("rename: user " + std::to_string(c.userId));
-    } else {
-        sendEmpty(c, cmd::CHANGE_NAME, status::SERVER_ERROR);
-        return;
-    }
-    cMessage reply;
-    addOwnRecord(reply, *user, 0);
-    reply.addBoolean(key::ACCEPTED, accepted);
-    send(c, cmd::CHANGE_NAME, status::OK, reply);
+    struct Renamed {
+        std::optional<UserRecord> user;
+        bool stored = false;
+    };
+    withStore(
+        c,
+        [id = c.userId, name](Store& store) {
+            Renamed answer{store.findUser(id)};
+            if (answer.user && name) {
+                answer.stored = store.setName(id, *name);
+                if (answer.stored)
+                    answer.user->name = *name;
+            }
+            return answer;
+        },
+        [this, accepted = name.has_value()](Conn& conn, Renamed answer) {
+            if (!answer.user || (accepted && !answer.stored)) {
+                sendEmpty(conn, cmd::CHANGE_NAME, status::SERVER_ERROR);
+                return;
+            }
+            if (!accepted) {
+                ++m_stats.refusals;
+                if (eng::logShown(eng::LogLevel::Info))
+                    eng::logInfo("rename refused: user " + std::to_string(conn.userId));
+            } else {
+                conn.name = answer.user->name;
+                if (eng::logShown(eng::LogLevel::Info))
+                    eng::logInfo("rename: user " + std::to_string(conn.userId));
+            }
+            cMessage reply;
+            addOwnRecord(reply, *answer.user, 0);
+            reply.addBoolean(key::ACCEPTED, accepted);
+            send(conn, cmd::CHANGE_NAME, status::OK, reply);
+        });
 }
 
 void Service::campaignResult(Conn& c, cMessage& body)
 {
     const int32_t score = body.hasKey(key::CAMPAIGN_SCORE) ? body.getInt(key::CAMPAIGN_SCORE) : -1;
-    bool accepted = false;
     if (score <= 0 || score > m_config.scoreCeiling) {
         ++m_stats.refusals;
         if (eng::logShown(eng::LogLevel::Info))
             eng::logInfo(
                 "campaign result refused: user " + std::to_string(c.userId) + " score " + std::to_string(score));
-    } else if (m_store.addCampaignScore(c.userId, score, now())) {
-        accepted = true;
-    } else {
-        sendEmpty(c, cmd::CAMPAIGN_RESULT, status::SERVER_ERROR);
+        cMessage reply;
+        reply.addBoolean(key::ACCEPTED, false);
+        send(c, cmd::CAMPAIGN_RESULT, status::OK, reply);
         return;
     }
-    cMessage reply;
-    reply.addBoolean(key::ACCEPTED, accepted);
-    send(c, cmd::CAMPAIGN_RESULT, status::OK, reply);
+    withStore(
+        c, [id = c.userId, score, at = now()](Store& store) { return store.addCampaignScore(id, score, at); },
+        [this](Conn& conn, bool stored) {
+            if (!stored) {
+                sendEmpty(conn, cmd::CAMPAIGN_RESULT, status::SERVER_ERROR);
+                return;
+            }
+            cMessage reply;
+            reply.addBoolean(key::ACCEPTED, true);
+            send(conn, cmd::CAMPAIGN_RESULT, status::OK, reply);
+        });
 }
 
 void Service::campaignBoard(Conn& c, cMessage& body)
@@ -572,27 +639,35 @@ void Service::campaignBoard(Conn& c, cMessage& body)
         sendEmpty(c, cmd::LEADERBOARD_CAMPAIGN, status::REFUSED);
         return;
     }
-    const auto board = m_store.campaignBoard(Period(period), now(), c.userId, LEADERBOARD_SIZE);
-    if (!board) {
-        sendEmpty(c, cmd::LEADERBOARD_CAMPAIGN, status::SERVER_ERROR);
-        return;
-    }
-    cMessage reply;
-    addBoard(reply, *board);
-    reply.addByte(key::PERIOD, period);
-    send(c, cmd::LEADERBOARD_CAMPAIGN, status::OK, reply);
+    withStore(
+        c,
+        [period, at = now(), id = c.userId](
+            Store& store) { return store.campaignBoard(Period(period), at, id, LEADERBOARD_SIZE); },
+        [this, period](Conn& conn, std::optional<BoardResult> board) {
+            if (!board) {
+                sendEmpty(conn, cmd::LEADERBOARD_CAMPAIGN, status::SERVER_ERROR);
+                return;
+            }
+            cMessage reply;
+            addBoard(reply, *board);
+            reply.addByte(key::PERIOD, period);
+            send(conn, cmd::LEADERBOARD_CAMPAIGN, status::OK, reply);
+        });
 }
 
 void Service::battleBoard(Conn& c)
 {
-    const auto board = m_store.battleBoard(c.userId, LEADERBOARD_SIZE);
-    if (!board) {
-        sendEmpty(c, cmd::LEADERBOARD_BATTLE, status::SERVER_ERROR);
-        return;
-    }
-    cMessage reply;
-    addBoard(reply, *board);
-    send(c, cmd::LEADERBOARD_BATTLE, status::OK, reply);
+    withStore(
+        c, [id = c.userId](Store& store) { return store.battleBoard(id, LEADERBOARD_SIZE); },
+        [this](Conn& conn, std::optional<BoardResult> board) {
+            if (!board) {
+                sendEmpty(conn, cmd::LEADERBOARD_BATTLE, status::SERVER_ERROR);
+                return;
+            }
+            cMessage reply;
+            addBoard(reply, *board);
+            send(conn, cmd::LEADERBOARD_BATTLE, status::OK, reply);
+        });
 }
 
 void Service::addOwnRecord(cMessage& body, const UserRecord& user, int32_t engaged)
@@ -678,7 +753,7 @@ void Service::recycle(std::vector<uint8_t> buffer)
 
 void Service::flush()
 {
-    if (!m_store.flush())
+    if (!m_queue.call([](Store& store) { return store.flush(); }))
         eng::logWarn("store: flush failed");
 }
 

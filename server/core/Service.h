@@ -1,6 +1,7 @@
 // The game service: everything the server does with a frame once the network layer has read it.
 // No sockets here: the network layer reports connections and frames, and sends what the service
-// hands to each connection's Link. One thread runs it (the network layer's), so it takes no locks.
+// hands to each connection's Link. One thread runs it (the network layer's), so it takes no locks;
+// the store runs on a thread of its own (StoreQueue) and its answers come back to this thread.
 #pragma once
 
 #include "network/cProtocol.h"
@@ -8,6 +9,7 @@
 #include "server/core/Config.h"
 #include "server/core/Sheets.h"
 #include "server/core/Store.h"
+#include "server/core/StoreQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -72,6 +74,9 @@ public:
 
     static constexpr int LEADERBOARD_SIZE = 100;
 
+    /// The store's answers come through `queue` (with its thread, or at once without it).
+    Service(const Config& config, StoreQueue& queue, std::vector<EncodedSheet> sheets);
+    /// On `store` directly: every command that needs it is answered at once (tests).
     Service(const Config& config, Store& store, std::vector<EncodedSheet> sheets);
     ~Service();
     Service(const Service&) = delete;
@@ -94,18 +99,18 @@ public:
     /// Takes back the buffer of a frame that has been written, for a later frame.
     void recycle(std::vector<uint8_t> buffer);
 
-    /// Battle starts (15, 16) deal a board, which costs far more than a turn; when many come at
-    /// once they are not handled inside the frames that asked for them but a few at a time,
-    /// between the other frames, so that a burst of starts never holds the turns up for more
-    /// than a millisecond or so. `schedule` must arrange one call of runDeferred soon, behind
-    /// the frames already waiting; without it (the default) starts are handled at once.
-    /// A connection's later frames wait behind its own deferred start, so its replies keep
-    /// their order.
+    /// Battle starts (15, 16; the first ones and every rematch) deal a board, which costs far
+    /// more than a turn; they are not handled inside the frames that asked for them but one at a
+    /// time, between the other frames, so that a burst of starts (boards that ended together)
+    /// never holds a turn up for more than one deal. `schedule` must arrange one call of
+    /// runDeferred soon, behind the frames already waiting (the network layer: once per pass of
+    /// its loop); without it (the default) starts are handled at once. A connection's later
+    /// frames wait behind its own deferred start, so its replies keep their order.
     void setDeferral(std::function<void()> schedule);
-    /// Handles deferred starts for about a millisecond; schedules itself again while some remain.
+    /// Handles one deferred start; schedules itself again while some remain.
     void runDeferred();
 
-    /// Writes the store to disk (shutdown).
+    /// Writes the store to disk (shutdown), after the commands queued for it.
     void flush();
 
     Stats& stats() { return m_stats; }
@@ -124,11 +129,24 @@ private:
     struct Room;
 
     void handle(Conn& c, int16_t command, cMessage& body, cMessage& header);
+    /// Runs `work` on the store's thread, then `then(conn, answer)` here once its writes are
+    /// committed; the connection's later frames wait behind it, so its replies keep their order
+    /// and its next command sees what this one wrote. Nothing runs here when the connection went
+    /// away meanwhile. `work` may run twice (a batch rolled back), so it only reads its captures.
+    template <typename Work, typename Then> void withStore(Conn& c, Work work, Then then);
+    /// Handles the frames a connection sent while it waited (for a start or the store), in order,
+    /// until one of them waits again.
+    void replayHeld(Conn& c);
     /// Handles `command` (15 or 16) now, or queues it when deferral is on.
     void deferOrRun(Conn& c, int16_t command);
     void runStart(Conn& c, int16_t command);
     void login(Conn& c, cMessage& body, cMessage& header);
+    /// The login of a device that is not a returning player: a new player, when the address may make one.
+    void loginNewPlayer(Conn& c, int32_t device, int32_t claimed, std::string version);
+    void loginReply(Conn& c, const UserRecord& user, bool returning, int32_t claimed, const std::string& version);
     void confirmLogin(Conn& c);
+    /// The confirmation is stored: the connection is the player's.
+    void confirmed(Conn& c, const UserRecord& user, const std::string& session);
     /// Whether this address may create one more new player now (and counts it when so).
     bool mayCreatePlayer(const std::string& address);
     /// Drops players that never confirmed a login, and forgets old per-address counts.
@@ -141,9 +159,6 @@ private:
     // The daily board (ServiceDaily.cpp).
     void dailyResult(Conn& c, cMessage& body);
     void dailyBoard(Conn& c, cMessage& body);
-    /// The player's streak as of today, or -1 when the store cannot tell; `lastDay` is set to
-    /// the day it runs to (-1: none).
-    int32_t dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay);
 
     // Battles (ServiceBattle.cpp).
     void joinPool(Conn& c);
@@ -158,6 +173,8 @@ private:
     void disconnectNotice(Conn& c);
     void battleTurn(Conn& c, cMessage& body);
     void battleResult(Conn& c, cMessage& body);
+    /// Frame 24 with the reward points given.
+    void resultReply(Conn& c, int points);
     /// What the reply to 2 carries for a player whose room is still known (resume).
     void addResume(cMessage& body, int32_t userId);
     /// A connection of a confirmed user went away without leaving its room: a battle marks the
@@ -193,7 +210,8 @@ private:
     int64_t now() const;
 
     Config m_config;
-    Store& m_store;
+    std::unique_ptr<StoreQueue> m_ownQueue; ///< without a queue given: one without a thread
+    StoreQueue& m_queue;
     std::vector<EncodedSheet> m_sheets;
     Stats m_stats;
     ConnId m_nextId = 1;

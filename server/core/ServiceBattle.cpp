@@ -146,8 +146,8 @@ void Service::addUserRecord(cMessage& body, int32_t key, int32_t userId, int32_t
     std::string name;
     if (const Conn* c = online(userId); c && c->name)
         name = *c->name;
-    else if (const auto user = m_store.findUser(userId))
-        name = user->name;
+    else if (const auto user = m_queue.call([userId](Store& store) { return store.findUser(userId); }))
+        name = user->name; // a player who is away: rare enough to wait for the store
     cMessage record;
     record.addInt(wire::user::ID, userId);
     record.addString(wire::user::NAME, name);
@@ -357,7 +357,9 @@ void Service::findOpponent(Conn& c)
         sendRoom(c.userId, cmd::ROOM_CHANGED, host, false);
         return;
     }
-    if (m_cluster && pairAcross(c, *mine))
+    // Nobody waits here. A battle between two instances costs both of them and the meeting
+    // point for every turn, so a partner on this instance is waited for a little first.
+    if (m_cluster && millis() - mine->createdMs >= m_config.acrossWaitMs && pairAcross(c, *mine))
         return;
     if (invite(c.userId) == 0 && m_cluster)
         inviteAcross(c.userId);
@@ -584,12 +586,30 @@ void Service::battleResult(Conn& c, cMessage& body)
             const int32_t own = r->scores[seat], rival = r->scores[1 - seat];
             points = own <= 0 ? 0 : own > rival ? 3 : own < rival ? 1 : 2;
         }
-        if (points > 0 && !m_store.addBattlePoints(c.userId, points, eng::clock().wallSeconds())) {
-            r->rewarded[seat] = false;
-            sendEmpty(c, cmd::BATTLE_RESULT, status::SERVER_ERROR);
+        if (points > 0) {
+            withStore(
+                c,
+                [id = c.userId, points, at = eng::clock().wallSeconds()](
+                    Store& store) { return store.addBattlePoints(id, points, at); },
+                [this, room = r->id, seat, points](Conn& conn, bool stored) {
+                    if (stored) {
+                        resultReply(conn, points);
+                        return;
+                    }
+                    // Not recorded: the result may be sent again.
+                    if (const auto it = m_rooms.find(room);
+                        it != m_rooms.end() && it->second->seats[seat] == conn.userId)
+                        it->second->rewarded[seat] = false;
+                    sendEmpty(conn, cmd::BATTLE_RESULT, status::SERVER_ERROR);
+                });
             return;
         }
     }
+    resultReply(c, points);
+}
+
+void Service::resultReply(Conn& c, int points)
+{
     cMessage reply;
     addUserRecord(reply, key::OWN_RECORD, c.userId, 0);
     reply.addByte(key::REWARD_POINTS, points);

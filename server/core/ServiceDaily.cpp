@@ -44,15 +44,25 @@ int32_t dailyStreak(const std::vector<int64_t>& days, int64_t today)
     return streak;
 }
 
-int32_t Service::dailyStreakOf(int32_t userId, int64_t today, int64_t& lastDay)
-{
-    const auto days = m_store.dailyDays(userId, today, STREAK_LIMIT);
-    if (!days)
-        return -1;
-    const int32_t streak = dailyStreak(*days, today);
-    lastDay = streak > 0 ? days->front() : -1;
-    return streak;
-}
+namespace {
+
+/// What the store answers for a daily result or a day board: the board (the own line at least)
+/// and the days of the player's streak.
+struct DailyAnswer {
+    bool stored = true;
+    std::optional<BoardResult> board;
+    std::optional<std::vector<int64_t>> days;
+    bool ok() const { return stored && board && days; }
+    /// The streak up to `today` and the day it runs to (-1 without one).
+    int32_t streak(int64_t today, int64_t& lastDay) const
+    {
+        const int32_t n = dailyStreak(*days, today);
+        lastDay = n > 0 ? days->front() : -1;
+        return n;
+    }
+};
+
+} // namespace
 
 void Service::dailyResult(Conn& c, cMessage& body)
 {
@@ -96,29 +106,39 @@ void Service::dailyResult(Conn& c, cMessage& body)
         sendEmpty(c, cmd::DAILY_RESULT, status::REPLAY_REFUSED);
         return;
     }
-    if (!m_store.addDailyResult(c.userId, day, claimed.score, int32_t(claimed.ms), nowSeconds)) {
-        sendEmpty(c, cmd::DAILY_RESULT, status::SERVER_ERROR);
-        return;
-    }
-    const auto board = m_store.dailyBoard(day, c.userId, 1);
-    int64_t lastDay = -1;
-    const int32_t streak = dailyStreakOf(c.userId, daily::dayOfSeconds(nowSeconds), lastDay);
-    if (!board || streak < 0) {
-        sendEmpty(c, cmd::DAILY_RESULT, status::SERVER_ERROR);
-        return;
-    }
-    if (eng::logShown(eng::LogLevel::Info))
-        eng::logInfo("daily result: " + who() + " score " + std::to_string(claimed.score) + " in "
-            + std::to_string(claimed.ms) + " ms, rank " + std::to_string(board->ownRank));
-    cMessage reply;
-    reply.addBoolean(key::DAILY_KEPT, true);
-    reply.addInt(key::DAILY_BEST_SCORE, board->ownScore);
-    reply.addInt(key::DAILY_BEST_MS, board->ownMillis);
-    reply.addInt(key::DAILY_PLACE, board->ownRank);
-    reply.addInt(key::DAILY_STREAK, streak);
-    reply.addInt(key::DAILY_RESULT_DAY, int32_t(day));
-    reply.addInt(key::DAILY_STREAK_DAY, int32_t(lastDay));
-    send(c, cmd::DAILY_RESULT, status::OK, reply);
+    const int64_t today = daily::dayOfSeconds(nowSeconds);
+    withStore(
+        c,
+        [id = c.userId, day, today, score = claimed.score, ms = int32_t(claimed.ms), nowSeconds](Store& store) {
+            DailyAnswer a;
+            a.stored = store.addDailyResult(id, day, score, ms, nowSeconds);
+            if (a.stored) {
+                a.board = store.dailyBoard(day, id, 1);
+                a.days = store.dailyDays(id, today, STREAK_LIMIT);
+            }
+            return a;
+        },
+        [this, day, today, claimed](Conn& conn, DailyAnswer a) {
+            if (!a.ok()) {
+                sendEmpty(conn, cmd::DAILY_RESULT, status::SERVER_ERROR);
+                return;
+            }
+            int64_t lastDay = -1;
+            const int32_t streak = a.streak(today, lastDay);
+            if (eng::logShown(eng::LogLevel::Info))
+                eng::logInfo("daily result: user " + std::to_string(conn.userId) + " day " + daily::dayText(day)
+                    + " score " + std::to_string(claimed.score) + " in " + std::to_string(claimed.ms) + " ms, rank "
+                    + std::to_string(a.board->ownRank));
+            cMessage reply;
+            reply.addBoolean(key::DAILY_KEPT, true);
+            reply.addInt(key::DAILY_BEST_SCORE, a.board->ownScore);
+            reply.addInt(key::DAILY_BEST_MS, a.board->ownMillis);
+            reply.addInt(key::DAILY_PLACE, a.board->ownRank);
+            reply.addInt(key::DAILY_STREAK, streak);
+            reply.addInt(key::DAILY_RESULT_DAY, int32_t(day));
+            reply.addInt(key::DAILY_STREAK_DAY, int32_t(lastDay));
+            send(conn, cmd::DAILY_RESULT, status::OK, reply);
+        });
 }
 
 void Service::dailyBoard(Conn& c, cMessage& body)
@@ -130,25 +150,34 @@ void Service::dailyBoard(Conn& c, cMessage& body)
         sendEmpty(c, cmd::DAILY_BOARD, status::REFUSED);
         return;
     }
-    const auto board = m_store.dailyBoard(day, c.userId, LEADERBOARD_SIZE);
-    int64_t lastDay = -1;
-    const int32_t streak = dailyStreakOf(c.userId, today, lastDay);
-    if (!board || streak < 0) {
-        sendEmpty(c, cmd::DAILY_BOARD, status::SERVER_ERROR);
-        return;
-    }
-    cMessage reply;
-    addBoard(reply, *board, true);
-    reply.addInt(key::DAY_BOARD_DAY, int32_t(day));
-    reply.addInt(key::DAY_BOARD_STREAK, streak);
-    reply.addInt(key::DAY_BOARD_STREAK_DAY, int32_t(lastDay));
-    reply.addInt(key::DAY_BOARD_TODAY, int32_t(today));
-    // The day's deal, so that a device can see it has the same board.
-    const daily::cDailyGame game(day, 0);
-    const auto map = daily::boardBytes(game.board());
-    reply.addBinary(key::BOARD, map.data(), int32_t(map.size()));
-    reply.addShort(key::DAY_BOARD_RULE, int16_t(game.rule()));
-    send(c, cmd::DAILY_BOARD, status::OK, reply);
+    withStore(
+        c,
+        [id = c.userId, day, today](Store& store) {
+            DailyAnswer a;
+            a.board = store.dailyBoard(day, id, LEADERBOARD_SIZE);
+            a.days = store.dailyDays(id, today, STREAK_LIMIT);
+            return a;
+        },
+        [this, day, today](Conn& conn, DailyAnswer a) {
+            if (!a.ok()) {
+                sendEmpty(conn, cmd::DAILY_BOARD, status::SERVER_ERROR);
+                return;
+            }
+            int64_t lastDay = -1;
+            const int32_t streak = a.streak(today, lastDay);
+            cMessage reply;
+            addBoard(reply, *a.board, true);
+            reply.addInt(key::DAY_BOARD_DAY, int32_t(day));
+            reply.addInt(key::DAY_BOARD_STREAK, streak);
+            reply.addInt(key::DAY_BOARD_STREAK_DAY, int32_t(lastDay));
+            reply.addInt(key::DAY_BOARD_TODAY, int32_t(today));
+            // The day's deal, so that a device can see it has the same board.
+            const daily::cDailyGame game(day, 0);
+            const auto map = daily::boardBytes(game.board());
+            reply.addBinary(key::BOARD, map.data(), int32_t(map.size()));
+            reply.addShort(key::DAY_BOARD_RULE, int16_t(game.rule()));
+            send(conn, cmd::DAILY_BOARD, status::OK, reply);
+        });
 }
 
 } // namespace srv

@@ -292,6 +292,8 @@ public:
         }
         ++m_nextId;
         m_reserved[int32_t(id)] = {deviceId, wallSeconds};
+        if (m_batch)
+            m_batchCreated.push_back(int32_t(id));
         m_reservedOrder.emplace_back(int32_t(id), wallSeconds);
         UserRecord r;
         r.id = int32_t(id);
@@ -383,7 +385,7 @@ public:
         }
         if (!finish(ok))
             return false;
-        m_reserved.erase(id);
+        forgetReserved(id);
         return true;
     }
 
@@ -469,6 +471,50 @@ public:
         result.ownRank = int32_t(u.integer(0) + 1);
         result.ownScore = int32_t(own);
         return result;
+    }
+
+    bool beginBatch() override
+    {
+        if (m_damaged || m_batch)
+            return false;
+        Use u(m_begin.get());
+        if (!done(u.step(), "begin a transaction"))
+            return false;
+        m_batch = true;
+        m_batchBroken = false;
+        m_batchNextId = m_nextId;
+        m_batchBlockEnd = m_blockEnd;
+        return true;
+    }
+
+    BatchEnd endBatch() override
+    {
+        if (!m_batch)
+            return BatchEnd::Committed;
+        bool committed = false;
+        if (!m_batchBroken) {
+            Use u(m_commit.get());
+            committed = done(u.step(), "commit");
+        }
+        m_batch = false;
+        if (!committed) {
+            {
+                Use u(m_rollback.get());
+                u.step();
+            }
+            // As before the batch: the ids it took are taken again, written players wait again.
+            for (const int32_t id : m_batchCreated)
+                m_reserved.erase(id);
+            for (const auto& [id, reserved] : m_batchWritten) {
+                m_reserved[id] = reserved;
+                m_reservedOrder.emplace_back(id, reserved.created);
+            }
+            m_nextId = m_batchNextId;
+            m_blockEnd = m_batchBlockEnd;
+        }
+        m_batchCreated.clear();
+        m_batchWritten.clear();
+        return committed ? BatchEnd::Committed : BatchEnd::RolledBack;
     }
 
     bool addDailyResult(int32_t id, int64_t day, int32_t score, int32_t millis, int64_t wallSeconds) override
@@ -606,12 +652,15 @@ private:
     void damaged(const std::string& what)
     {
         m_damaged = true;
+        m_batchBroken = m_batch;
         eng::logError("store: the database is damaged (" + what
             + "); every command that needs it fails from now on: stop the server and restore the database");
     }
 
     void report(int rc, const char* what)
     {
+        if (m_batch)
+            m_batchBroken = true;
         if (isDamage(rc)) {
             damaged(std::string(sqlite3_errstr(rc)) + " while trying to " + what);
             return;
@@ -723,12 +772,27 @@ private:
         const bool ok = writeReserved(id) && write();
         if (!finish(ok))
             return false; // rolled back: the player stays reserved
-        m_reserved.erase(id);
+        forgetReserved(id);
         return true;
     }
 
+    /// The player's row is written: the reservation goes (and comes back if the batch is rolled back).
+    void forgetReserved(int32_t id)
+    {
+        const auto it = m_reserved.find(id);
+        if (it == m_reserved.end())
+            return;
+        if (m_batch)
+            m_batchWritten.emplace_back(id, it->second);
+        m_reserved.erase(it);
+    }
+
+    /// Inside a batch the batch's transaction holds the write, and a failure rolls the whole
+    /// batch back (its writes are then made again one by one).
     bool begin()
     {
+        if (m_batch)
+            return !m_batchBroken;
         Use u(m_begin.get());
         return done(u.step(), "begin a transaction");
     }
@@ -736,6 +800,10 @@ private:
     /// Commits when `ok`, else rolls back; true only for a commit that went through.
     bool finish(bool ok)
     {
+        if (m_batch) {
+            m_batchBroken = m_batchBroken || !ok;
+            return ok;
+        }
         if (ok) {
             Use u(m_commit.get());
             if (done(u.step(), "commit"))
@@ -761,6 +829,15 @@ private:
     int64_t m_blockEnd = 0; ///< the last id of the block taken
     std::unordered_map<int32_t, Reserved> m_reserved;
     std::deque<std::pair<int32_t, int64_t>> m_reservedOrder; ///< ids in the order handed out
+    /// A batch is open (one transaction for the writes of several commands); a write in it failed.
+    bool m_batch = false;
+    bool m_batchBroken = false;
+    /// What a rolled-back batch gives back: the ids it reserved, the reservations it wrote, the
+    /// block of ids as it was.
+    std::vector<int32_t> m_batchCreated;
+    std::vector<std::pair<int32_t, Reserved>> m_batchWritten;
+    int64_t m_batchNextId = 1;
+    int64_t m_batchBlockEnd = 0;
     StmtPtr m_insertUser, m_idIsFree, m_readSequence, m_setSequence, m_addSequence, m_dropUnconfirmed, m_findUser,
         m_setSession, m_setName, m_begin, m_commit, m_rollback;
     StmtPtr m_logResult, m_upsertBest, m_campaignTop, m_campaignOwn, m_campaignAhead;

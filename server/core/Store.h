@@ -1,6 +1,7 @@
 // The server's storage interface, and the periods of the campaign board. The SQLite store is
 // the embedded default; the PostgreSQL store lets several server instances share one database.
-// Every write is committed before it returns, so what a reply acknowledges survives a crash.
+// Every write is committed before it returns (or, inside a batch, when the batch ends), so what
+// a reply acknowledges survives a crash. A store is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,20 @@ public:
     virtual std::optional<UserRecord> findUser(int32_t id) = 0;
     /// Replaces the session hash of a confirmed login.
     virtual bool setSessionHash(int32_t id, const std::string& hash, int64_t wallSeconds) = 0;
+    struct Confirmation {
+        std::optional<UserRecord> user; ///< none: no such player (any more)
+        bool failed = false; ///< the player is there but the session could not be stored
+    };
+    /// A confirmed login: the session hash stored and the player's record, in one step where the
+    /// store can (one round trip to a database server instead of two).
+    virtual Confirmation confirmLogin(int32_t id, const std::string& hash, int64_t wallSeconds)
+    {
+        Confirmation c{findUser(id)};
+        c.failed = c.user && !setSessionHash(id, hash, wallSeconds);
+        if (c.user && !c.failed)
+            c.user->sessionHash = hash;
+        return c;
+    }
     /// Deletes up to `limit` players created before `createdBefore` whose login was never
     /// confirmed (no session hash); the number deleted, or -1 when the store cannot.
     virtual int dropUnconfirmedUsers(int64_t createdBefore, int limit)
@@ -99,6 +114,21 @@ public:
 
     /// Writes everything to the main database file (the store stays usable).
     virtual bool flush() = 0;
+    /// Whether the store's calls mostly wait for a database server over the network (and not
+    /// for this machine's CPU and disk).
+    virtual bool remote() const { return false; }
+
+    /// How a batch ended.
+    enum class BatchEnd {
+        Committed, ///< every write of the batch is stored
+        RolledBack, ///< none is (a write in it failed, or the commit): the store is as before
+        Unknown, ///< the commit was sent but its answer lost: stored or not, nobody can tell
+    };
+    /// Opens a transaction that holds the writes that follow until endBatch, so that they commit
+    /// together; false when the store cannot (each write then commits on its own). Inside a
+    /// batch a write that returns true is stored only once endBatch says Committed.
+    virtual bool beginBatch() { return false; }
+    virtual BatchEnd endBatch() { return BatchEnd::Committed; }
 };
 
 /// Opens (creating when missing) the SQLite store at `path`; none with `error` set on failure.

@@ -184,8 +184,8 @@ WebAnswer plain(int status, std::string body)
 
 } // namespace
 
-WebLeaderboard::WebLeaderboard(Store& store, int cacheMs)
-    : m_store(store)
+WebLeaderboard::WebLeaderboard(StoreQueue& queue, int cacheMs)
+    : m_queue(queue)
     , m_iCacheMs(cacheMs < 0 ? 0 : cacheMs)
 {
 }
@@ -228,18 +228,23 @@ std::string_view WebLeaderboard::pickLanguage(std::string_view langParameter, st
     return best;
 }
 
-std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
+bool WebLeaderboard::answer(const WebRequest& request, std::function<void(WebAnswer)> done)
 {
     const auto question = request.target.find('?');
     const std::string_view path = request.target.substr(0, question);
     const bool api = path == "/api/leaderboard";
     if (!api && path != "/" && path != "/leaderboard")
-        return std::nullopt;
+        return false;
     if (request.method != "GET") {
         WebAnswer a = plain(405, "only GET is served here");
         a.headers.emplace_back("Allow", "GET");
-        return a;
+        done(std::move(a));
+        return true;
     }
+    const auto fail = [&](WebAnswer a) {
+        done(std::move(a));
+        return true;
+    };
 
     // Parameters: board, period, day and lang; others are ignored. A parameter given more than
     // once counts with its last value, as if the earlier ones were not there.
@@ -267,7 +272,7 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
     board.day = today;
     if (boardValue) {
         if (*boardValue != "battle" && *boardValue != "campaign" && *boardValue != "daily")
-            return plain(400, "bad board '" + shown(*boardValue) + "': campaign, battle or daily");
+            return fail(plain(400, "bad board '" + shown(*boardValue) + "': campaign, battle or daily"));
         board.battle = *boardValue == "battle";
         board.daily = *boardValue == "daily";
     }
@@ -275,56 +280,76 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
     if (periodValue) {
         const auto known = std::find(PERIOD_NAMES.begin(), PERIOD_NAMES.end(), *periodValue);
         if (known == PERIOD_NAMES.end())
-            return plain(400, "bad period '" + shown(*periodValue) + "': day, week, month or all");
+            return fail(plain(400, "bad period '" + shown(*periodValue) + "': day, week, month or all"));
         board.period = static_cast<Period>(known - PERIOD_NAMES.begin());
     }
     const bool dayGiven = dayValue.has_value();
     if (dayValue) {
         const auto day = daily::parseDay(*dayValue);
         if (!day || *day > today)
-            return plain(400, "bad day '" + shown(*dayValue) + "': YYYY-MM-DD, today or before");
+            return fail(plain(400, "bad day '" + shown(*dayValue) + "': YYYY-MM-DD, today or before"));
         board.day = *day;
     }
     std::string lang;
     if (langValue) {
         if (*langValue != "en" && *langValue != "vi")
-            return plain(400, "bad lang '" + shown(*langValue) + "': en or vi");
+            return fail(plain(400, "bad lang '" + shown(*langValue) + "': en or vi"));
         lang = *langValue;
     }
     if (board.battle && periodGiven)
-        return plain(400, "the battle board has no period");
+        return fail(plain(400, "the battle board has no period"));
     if (board.daily && periodGiven)
-        return plain(400, "the daily board has no period: give its day");
+        return fail(plain(400, "the daily board has no period: give its day"));
     if (!board.daily && dayGiven)
-        return plain(400, "only the daily board has a day");
+        return fail(plain(400, "only the daily board has a day"));
     const std::string language(api ? std::string_view("en") : pickLanguage(lang, request.acceptLanguage));
 
     const int64_t nowMs = eng::clock().nowMillis();
-    const std::string key = std::string(api ? "json/" : "html/")
+    std::string key = std::string(api ? "json/" : "html/")
         + (board.daily
                 ? "daily/" + std::to_string(board.day)
                 : (board.battle ? "battle/" : "campaign/") + std::string(PERIOD_NAMES[std::size_t(board.period)]))
         + "/" + language;
-    auto it = m_cache.find(key);
-    if (it == m_cache.end() || m_iCacheMs == 0 || nowMs - it->second.madeAtMs >= m_iCacheMs
-        || nowMs < it->second.madeAtMs) {
-        const int64_t wall = eng::clock().wallSeconds();
-        const std::optional<BoardResult> result = read(board, wall);
-        if (!result)
-            return plain(503, "the leaderboard cannot be read right now");
-        Cached fresh;
-        fresh.madeAtMs = nowMs;
-        fresh.body = api ? renderJson(board, *result, wall) : renderHtml(board, *result, language);
-        fresh.etag = etagOf(fresh.body);
-        it = m_cache.insert_or_assign(key, std::move(fresh)).first;
+    const auto it = m_cache.find(key);
+    if (it != m_cache.end() && m_iCacheMs > 0 && nowMs - it->second.madeAtMs < m_iCacheMs
+        && nowMs >= it->second.madeAtMs) {
+        done(fromCache(it->second, api, matches(request.ifNoneMatch, it->second.etag)));
+        return true;
     }
+    ++m_storeReads;
+    const int64_t wall = eng::clock().wallSeconds();
+    m_queue.submit([this, board, wall, nowMs, api, key = std::move(key), language = std::string(language),
+                       ifNoneMatch = std::string(request.ifNoneMatch), done = std::move(done)](Store& store) {
+        // No player asks: 0 is never a player id.
+        std::optional<BoardResult> result = board.daily ? store.dailyBoard(board.day, 0, TOP)
+            : board.battle                              ? store.battleBoard(0, TOP)
+                                                        : store.campaignBoard(board.period, wall, 0, TOP);
+        return StoreQueue::Reply(
+            [this, board, wall, nowMs, api, key, language, ifNoneMatch, done, result = std::move(result)] {
+                if (!result) {
+                    eng::logWarn("web: the leaderboard could not be read from the store");
+                    done(plain(503, "the leaderboard cannot be read right now"));
+                    return;
+                }
+                Cached fresh;
+                fresh.madeAtMs = nowMs;
+                fresh.body = api ? renderJson(board, *result, wall) : renderHtml(board, *result, language);
+                fresh.etag = etagOf(fresh.body);
+                const Cached& cached = m_cache.insert_or_assign(key, std::move(fresh)).first->second;
+                done(fromCache(cached, api, matches(ifNoneMatch, cached.etag)));
+            });
+    });
+    return true;
+}
 
+WebAnswer WebLeaderboard::fromCache(const Cached& cached, bool api, bool notModified)
+{
     WebAnswer a;
-    a.headers.emplace_back("ETag", it->second.etag);
+    a.headers.emplace_back("ETag", cached.etag);
     a.headers.emplace_back("Cache-Control", "public, max-age=1");
     if (!api)
         a.headers.emplace_back("Vary", "Accept-Language");
-    if (matches(request.ifNoneMatch, it->second.etag)) {
+    if (notModified) {
         a.status = 304;
         a.contentType.clear();
         a.body.clear();
@@ -332,20 +357,8 @@ std::optional<WebAnswer> WebLeaderboard::answer(const WebRequest& request)
     }
     a.status = 200;
     a.contentType = api ? "application/json; charset=utf-8" : "text/html; charset=utf-8";
-    a.body = it->second.body;
+    a.body = cached.body;
     return a;
-}
-
-std::optional<BoardResult> WebLeaderboard::read(const Board& board, int64_t wallSeconds)
-{
-    ++m_storeReads;
-    // No player asks: 0 is never a player id.
-    std::optional<BoardResult> r = board.daily ? m_store.dailyBoard(board.day, 0, TOP)
-        : board.battle                         ? m_store.battleBoard(0, TOP)
-                                               : m_store.campaignBoard(board.period, wallSeconds, 0, TOP);
-    if (!r)
-        eng::logWarn("web: the leaderboard could not be read from the store");
-    return r;
 }
 
 std::string WebLeaderboard::renderJson(const Board& board, const BoardResult& result, int64_t wallSeconds) const

@@ -1,10 +1,13 @@
 // The leaderboards on the web: a page for people (GET / and /leaderboard) and the same data as
 // JSON for tools (GET /api/leaderboard), read from the store and kept for at most a moment, so
 // that a flood of requests reaches the store about once a second per board, not per request.
-// Runs on the server's network thread, like the store it reads.
+// Runs on the server's network thread; the store is read on its own thread (StoreQueue).
 #pragma once
 
 #include "server/core/Store.h"
+#include "server/core/StoreQueue.h"
+
+#include <functional>
 
 #include <cstdint>
 #include <optional>
@@ -36,13 +39,14 @@ public:
     /// Lines shown per board.
     static constexpr int TOP = 100;
 
-    /// Answers from `store`; an answer is reused for `cacheMs` milliseconds (0: every request
-    /// reads the store).
-    WebLeaderboard(Store& store, int cacheMs);
+    /// Answers from the store behind `queue`; an answer is reused for `cacheMs` milliseconds (0:
+    /// every request reads the store).
+    WebLeaderboard(StoreQueue& queue, int cacheMs);
 
-    /// The answer when the path is one of the leaderboard's ("/", "/leaderboard",
-    /// "/api/leaderboard"); nothing for any other path.
-    std::optional<WebAnswer> answer(const WebRequest& request);
+    /// False for a path that is not one of the leaderboard's ("/", "/leaderboard",
+    /// "/api/leaderboard"); else true, and `done` gets the answer: at once when it needs no read
+    /// of the store, else once the store has answered (on the network thread).
+    bool answer(const WebRequest& request, std::function<void(WebAnswer)> done);
 
     /// The language of a request: "vi" or "en", from ?lang= first, then Accept-Language (the
     /// highest-weighted of the two), else "en".
@@ -64,11 +68,12 @@ private:
         std::string etag;
     };
 
-    std::optional<BoardResult> read(const Board& board, int64_t wallSeconds);
+    /// The answer of a cached page, or 304 when the request's validator names it.
+    static WebAnswer fromCache(const Cached& cached, bool api, bool notModified);
     std::string renderJson(const Board& board, const BoardResult& result, int64_t wallSeconds) const;
     std::string renderHtml(const Board& board, const BoardResult& result, std::string_view language) const;
 
-    Store& m_store;
+    StoreQueue& m_queue;
     int m_iCacheMs;
     std::unordered_map<std::string, Cached> m_cache; ///< by kind, board, period and language
     int64_t m_storeReads = 0;

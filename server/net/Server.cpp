@@ -1,6 +1,7 @@
 // The network layer: a Beast WebSocket listener and sessions (binary frames only, a write queue
 // per connection, an idle limit), the country web service over HTTP, and the clean stop.
-// Everything runs on one io_context thread, so the game service needs no locks.
+// Everything runs on one io_context thread, so the game service needs no locks; the store has a
+// thread of its own, whose answers are posted back to it.
 #include "server/net/Server.h"
 
 #include "server/core/WebLeaderboard.h"
@@ -94,6 +95,7 @@ struct ServerState {
     Config config;
     net::io_context ioc{1};
     std::unique_ptr<Store> store;
+    std::unique_ptr<StoreQueue> storeQueue;
     std::unique_ptr<Service> service;
     std::unique_ptr<WebLeaderboard> web;
     /// After the service: stopped and gone before it, and before the io_context it posts to.
@@ -444,12 +446,13 @@ private:
         };
         const std::string_view method(req.method_string().data(), req.method_string().size());
         const std::string_view target(req.target().data(), req.target().size());
-        if (auto board = m_server.web->answer(
-                {method, target, header(http::field::accept_language), header(http::field::if_none_match)})) {
-            respond(
-                http::status(board->status), board->contentType, board->body, keepAlive, req.version(), board->headers);
+        if (m_server.web->answer(
+                {method, target, header(http::field::accept_language), header(http::field::if_none_match)},
+                [self = shared_from_this(), keepAlive, version = req.version()](WebAnswer board) {
+                    self->respond(
+                        http::status(board.status), board.contentType, board.body, keepAlive, version, board.headers);
+                }))
             return;
-        }
         const auto answer
             = answerWebRequest(method, target, m_peer, m_server.countries, m_server.config.defaultCountry);
         respond(http::status(answer.status), answer.contentType, answer.body, keepAlive, req.version());
@@ -583,7 +586,13 @@ void ServerState::acceptWs()
             beast::error_code ignored;
             socket.close(ignored);
         }
-        acceptWs();
+        // The next connection in the next pass of the loop, behind the frames already read: a
+        // burst of new connections takes one accept per pass and never holds the turns up
+        // (accepted at once, the whole backlog would be taken in one pass).
+        net::post(ioc, [this] {
+            if (!stopping)
+                acceptWs();
+        });
     });
 }
 
@@ -736,8 +745,11 @@ bool Server::start(std::string& error)
     }
     if (!s.config.countryDb.empty() && !s.countries.open(s.config.countryDb, error))
         return false;
-    s.service = std::make_unique<Service>(s.config, *s.store, std::move(sheets));
-    s.web = std::make_unique<WebLeaderboard>(*s.store, s.config.webCacheMs);
+    // The store works on its own thread: the network thread never waits for the disk or the database.
+    s.storeQueue = std::make_unique<StoreQueue>(*s.store);
+    s.storeQueue->startThread([&s](std::function<void()> reply) { net::post(s.ioc, std::move(reply)); });
+    s.service = std::make_unique<Service>(s.config, *s.storeQueue, std::move(sheets));
+    s.web = std::make_unique<WebLeaderboard>(*s.storeQueue, s.config.webCacheMs);
     // Deferred battle starts run behind the frames that are already waiting.
     s.service->setDeferral([&s] { net::post(s.ioc, [&s] { s.service->runDeferred(); }); });
     if (!s.listen(s.wsAcceptor, s.config.port, s.wsPort, error))
@@ -816,6 +828,8 @@ void Server::run(bool handleSignals)
     s.ioc.run();
     if (s.cluster)
         s.cluster->stop();
+    // What was queued for the store is written; replies to closed connections are not sent.
+    s.storeQueue->stopThread();
     s.service->flush();
     s.finished = true;
     eng::logInfo("stopped");

@@ -37,20 +37,6 @@ bool ended(pid_t pid, int& status)
     return r == pid || (r < 0 && errno == ECHILD);
 }
 
-/// The second number of "<ws port> <http port>", which the server writes once it listens (it
-/// may still be on its way when the first port answers).
-int reportedHttpPort(const std::filesystem::path& file, int fallback)
-{
-    for (int i = 0; i < 100; ++i) {
-        std::ifstream in(file);
-        int ws = 0, http = 0;
-        if (in >> ws >> http)
-            return http;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return fallback;
-}
-
 std::string describeStatus(int status)
 {
     if (WIFEXITED(status))
@@ -110,6 +96,22 @@ LocalServer::~LocalServer()
     stop();
 }
 
+bool LocalServer::bindable(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
 bool LocalServer::start(const Options& o, std::string& error)
 {
     stop();
@@ -117,8 +119,40 @@ bool LocalServer::start(const Options& o, std::string& error)
         error = "cannot run " + o.program.string() + ": " + std::strerror(errno);
         return false;
     }
+    // A taken port is one that another program holds without answering (startLocalServer
+    // asks first): an outgoing connection's end, a listener of another address family. Only
+    // the child's report tells a port the kernel chose, so without a port file the ports stay.
+    Options run = o;
+    const bool canMove = !o.portFile.empty();
+    if (canMove && run.port > 0 && !bindable(run.port)) {
+        eng::logInfo(
+            "local server: port " + std::to_string(run.port) + " is taken by another program; a free one for this run");
+        run.port = 0;
+    }
+    if (canMove && run.httpPort > 0 && !bindable(run.httpPort)) {
+        eng::logInfo("local server: web port " + std::to_string(run.httpPort)
+            + " is taken by another program; a free one for this run");
+        run.httpPort = 0;
+    }
+    Outcome outcome = launch(run, error);
+    if (outcome == Outcome::Failed && canMove && (run.port != 0 || run.httpPort > 0)) {
+        // Taken between the check and the start: once more where nothing can be in the way.
+        eng::logInfo("local server: " + error + "; trying free ports");
+        run.port = 0;
+        run.httpPort = run.httpPort > 0 ? 0 : run.httpPort;
+        std::string again;
+        outcome = launch(run, again);
+        if (outcome == Outcome::Failed)
+            error += "; on free ports: " + again;
+    }
+    return outcome != Outcome::Failed;
+}
+
+LocalServer::Outcome LocalServer::launch(const Options& o, std::string& error)
+{
     std::vector<std::string> argv = {o.program.string(), "--bind", "127.0.0.1", "--port", std::to_string(o.port),
-        "--http-port", std::to_string(o.httpPort), "--database", o.database.string()};
+        "--http-port", std::to_string(o.httpPort), "--database", o.database.string(), "--max-connections",
+        std::to_string(o.maxConnections), "--max-web-connections", std::to_string(o.maxWebConnections)};
     if (!o.sheets.empty()) {
         argv.push_back("--sheets");
         argv.push_back(o.sheets.string());
@@ -162,7 +196,7 @@ bool LocalServer::start(const Options& o, std::string& error)
         close(out);
     if (pid < 0) {
         error = std::string("cannot start the local server: ") + std::strerror(forkErrno);
-        return false;
+        return Outcome::Failed;
     }
     m_pid = pid;
 
@@ -171,32 +205,42 @@ bool LocalServer::start(const Options& o, std::string& error)
         int status = 0;
         if (ended(m_pid, status)) {
             m_pid = -1;
-            if (answers(o.port, 200)) {
+            if (o.port > 0 && answers(o.port, 200)) {
                 eng::logInfo("local server: another server answers on port " + std::to_string(o.port) + ", using it");
-                return true;
+                return Outcome::OtherServer;
             }
             error = o.program.string() + " ended at once (" + describeStatus(status) + ")"
                 + (o.log.empty() ? std::string() : "; its messages are in " + o.log.string());
-            return false;
+            return Outcome::Failed;
         }
-        if (answers(o.port, 100)) {
-            m_httpPort = o.httpPort;
-            if (!o.portFile.empty())
-                m_httpPort = reportedHttpPort(o.portFile, o.httpPort);
+        // The port file is written once both listeners are up; without one, the port answers.
+        int port = 0, httpPort = o.httpPort;
+        if (!o.portFile.empty()) {
+            std::ifstream file(o.portFile);
+            file >> port >> httpPort;
+        } else if (answers(o.port, 100)) {
+            port = o.port;
+        }
+        if (port > 0) {
+            m_port = port;
+            m_httpPort = httpPort;
             eng::logInfo("local server: kovalo-server (pid " + std::to_string(m_pid)
-                + ") on 127.0.0.1:" + std::to_string(o.port) + ", database " + o.database.string());
-            return true;
+                + ") on 127.0.0.1:" + std::to_string(port) + ", web service on " + std::to_string(httpPort)
+                + ", database " + o.database.string());
+            return Outcome::Started;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     stop();
-    error = o.program.string() + " did not answer on port " + std::to_string(o.port) + " within "
-        + std::to_string(o.startTimeoutMs) + " ms";
-    return false;
+    error = o.program.string()
+        + (o.port > 0 ? " did not answer on port " + std::to_string(o.port) : std::string(" reported no ports"))
+        + " within " + std::to_string(o.startTimeoutMs) + " ms";
+    return Outcome::Failed;
 }
 
 void LocalServer::stop()
 {
+    m_port = 0;
     m_httpPort = 0;
     if (m_pid <= 0)
         return;

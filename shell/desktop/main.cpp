@@ -102,7 +102,7 @@ fs::path packagedFolder(const std::string& name, const std::string& marker)
 }
 
 /// kovalo-server beside this program (the build folder's bin/, an installed bin/), else the
-/// first one in PATH.
+/// first one in PATH, else where it was to be installed (a package puts the game into games/).
 fs::path serverProgram()
 {
     const fs::path beside = desktop::executablePath().parent_path() / "kovalo-server";
@@ -120,6 +120,10 @@ fs::path serverProgram()
             start = end + 1;
         }
     }
+#ifdef KOVALO_INSTALLED_SERVER
+    if (access(KOVALO_INSTALLED_SERVER, X_OK) == 0)
+        return KOVALO_INSTALLED_SERVER;
+#endif
     return beside;
 }
 
@@ -161,6 +165,9 @@ void startLocalServer(
         eng::logWarn("local server: " + error + "; playing without a server");
         return;
     }
+    // The port of the list was taken: the game opens the one the server took instead.
+    if (server.running() && server.port() != port)
+        cWebSocket::redirectLocalPort(port, server.port());
     // The country lookup goes to this server's web service when nothing else was named and the
     // kernel chose its port.
     if (server.running() && server.httpPort() > 0 && server.httpPort() != 50002 && options.webService.empty()

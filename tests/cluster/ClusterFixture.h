@@ -46,11 +46,13 @@ class ClusterFixture : public ::testing::Test {
 protected:
     /// Instances started by SetUp.
     virtual int instanceCount() const { return 2; }
+    /// Matchmaking's wait for a partner on the same instance (none: pairs across at once).
+    int acrossWaitMs = 0;
     /// Settings every instance gets besides the ports, the store and Redis.
     virtual std::vector<std::string> settings() const
     {
         return {"--battle-rule", "10", "--battle-seconds", "120", "--resume-window-ms", "4000", "--bot-wait-ms",
-            "60000", "--log-level", "debug"};
+            "60000", "--across-wait-ms", std::to_string(acrossWaitMs), "--log-level", "debug"};
     }
 
     void SetUp() override

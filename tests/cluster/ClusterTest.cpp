@@ -13,6 +13,9 @@
 
 #include <random>
 
+#include <chrono>
+#include <thread>
+
 namespace tw {
 namespace {
 
@@ -275,6 +278,50 @@ TEST_F(Cluster, AnInvitationReachesAPlayerOnAnotherInstance)
     a.net->send(cmd::BATTLE_PLAY);
     ASSERT_TRUE(a.expect(cmd::BATTLE_START));
     ASSERT_TRUE(c.expect(cmd::BATTLE_START));
+}
+
+/// Matchmaking waits a little for a partner on the player's own instance.
+class ClusterWaitingAtHome : public Cluster {
+protected:
+    void SetUp() override
+    {
+        acrossWaitMs = 1500;
+        Cluster::SetUp();
+    }
+};
+
+TEST_F(ClusterWaitingAtHome, APartnerOnTheSameInstanceComesFirstAndAnotherInstanceAfterTheWait)
+{
+    Device a, b, c, d;
+    a.net = loggedIn(0);
+    b.net = loggedIn(1);
+    c.net = loggedIn(1);
+    d.net = loggedIn(1);
+    a.net->send(14);
+    ASSERT_TRUE(a.expect(14));
+    const auto aJoined = std::chrono::steady_clock::now();
+    // b finds nobody on its own instance: it does not take a from the other one yet.
+    b.net->send(14);
+    ASSERT_TRUE(b.expect(14));
+    b.net->send(29);
+    ASSERT_TRUE(b.expect(29));
+    // c arrives on b's instance and meets b there; a still waits.
+    c.net->send(14);
+    ASSERT_TRUE(c.expect(14));
+    c.net->send(29);
+    const auto rb = b.expect(18);
+    const auto rc = c.expect(18);
+    ASSERT_TRUE(rb && rc);
+    EXPECT_EQ(View(rc->body.bin(-978)).ints(6), (std::vector<int32_t>{b.net->userId, c.net->userId}));
+    d.net->send(14);
+    ASSERT_TRUE(d.expect(14));
+    // Past the wait, with nobody on its own instance, a pairs with d across the instances.
+    std::this_thread::sleep_until(aJoined + std::chrono::milliseconds(1600));
+    a.net->send(29);
+    const auto ra = a.expect(18);
+    const auto rd = d.expect(18);
+    ASSERT_TRUE(ra && rd);
+    EXPECT_EQ(View(ra->body.bin(-978)).ints(6), (std::vector<int32_t>{a.net->userId, d.net->userId}));
 }
 
 class ThreeInstances : public Cluster {

@@ -12,7 +12,19 @@
 
 namespace {
 
-std::filesystem::path g_dir;
+/// The run's scratch folder, removed when the process ends.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
+ScratchFolder g_scratch;
+std::filesystem::path& g_dir = g_scratch.path;
 
 } // namespace
 

@@ -9,9 +9,11 @@
 #include <signal.h>
 #include <sys/mount.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -46,6 +48,37 @@ TEST(ConventionsTest, HelpVersionAndMistakesAlikeInBothPrograms)
         EXPECT_NE(bad.out.find(p.badValue), std::string::npos) << bad.out;
         EXPECT_NE(bad.out.find("'12x'"), std::string::npos) << bad.out;
         EXPECT_NE(bad.out.find("usage:"), std::string::npos) << bad.out;
+    }
+}
+
+TEST(ConventionsTest, EachManPageListsEveryOptionOfItsHelp)
+{
+    testutil::TempDir dir("conventions");
+    for (const auto& [program, page] :
+        {std::pair{kGame, "dist/man/kovalo.6"}, std::pair{kServer, "dist/man/kovalo-server.8"}}) {
+        SCOPED_TRACE(page);
+        const std::string help = run({program, "--help"}, dir.path()).out;
+        std::string man = readFile(std::string(KOVALO_SOURCE_DIR "/") + page);
+        ASSERT_FALSE(man.empty());
+        // roff writes a dash as "\-".
+        for (std::size_t at; (at = man.find("\\-")) != std::string::npos;)
+            man.replace(at, 2, "-");
+        int options = 0;
+        // Every option at the start of a --help line, "  --name ...".
+        for (std::size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) {
+            const std::size_t start = at + 3;
+            const std::size_t end = help.find_first_of(" \n", start);
+            const std::string option = help.substr(start, end - start);
+            ++options;
+            // The whole name: --port is not found in --port-file.
+            bool found = false;
+            for (std::size_t m = man.find(option); m != std::string::npos && !found; m = man.find(option, m + 1)) {
+                const char next = m + option.size() < man.size() ? man[m + option.size()] : ' ';
+                found = !std::isalnum(static_cast<unsigned char>(next)) && next != '-';
+            }
+            EXPECT_TRUE(found) << option << " is not in " << page;
+        }
+        EXPECT_GT(options, 10) << help;
     }
 }
 

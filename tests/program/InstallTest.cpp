@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(InstallTest, InstalledCopyRunsFromAnywhereWithoutTheSourceTree)
     // What a desktop and a packager expect, where they expect it.
     for (const char* f : {"bin/kovalo", "bin/kovalo-server", "share/kovalo/fonts/arial.ttf",
              "share/kovalo/uiMainMenu.json", "share/kovalo/icons/kovalo-64.png", "share/kovalo-server/sheets.json",
-             "share/kovalo-server/kovalo-server.conf", "share/applications/example.kovalo.Kovalo.desktop",
+             "etc/kovalo-server/kovalo-server.conf", "share/applications/example.kovalo.Kovalo.desktop",
              "share/metainfo/example.kovalo.Kovalo.metainfo.xml", "share/icons/hicolor/16x16/apps/kovalo.png",
              "share/icons/hicolor/256x256/apps/kovalo.png", "share/man/man6/kovalo.6", "share/man/man8/kovalo-server.8",
              "share/doc/kovalo/examples/kovalo-server.service", "share/doc/kovalo/LICENSE"})
@@ -36,7 +37,11 @@ TEST(InstallTest, InstalledCopyRunsFromAnywhereWithoutTheSourceTree)
     const std::string unit = readFile(dir.path() / "prefix/share/doc/kovalo/examples/kovalo-server.service");
     // The unit names the paths of the prefix the build was configured for (what a package uses).
     EXPECT_NE(unit.find("/bin/kovalo-server --config /"), std::string::npos) << unit;
-    EXPECT_EQ(unit.find('@'), std::string::npos) << unit;
+    EXPECT_EQ(unit.find("@CMAKE_"), std::string::npos) << unit;
+    // The installed configuration names the installed data sheets (it lives apart from them).
+    const std::string conf = readFile(dir.path() / "prefix/etc/kovalo-server/kovalo-server.conf");
+    EXPECT_NE(conf.find("\nsheets = " KOVALO_INSTALL_DATADIR "/kovalo-server/sheets.json\n"), std::string::npos)
+        << conf;
 
     // The desktop entry and the AppStream metadata pass their validators, where installed.
     if (access("/usr/bin/desktop-file-validate", X_OK) == 0) {
@@ -62,10 +67,21 @@ TEST(InstallTest, InstalledCopyRunsFromAnywhereWithoutTheSourceTree)
     // it) is covered by an empty file system, as if it had been moved away.
     const pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || mount("tmpfs", KOVALO_BINARY_DIR, "tmpfs", 0, "size=1m") != 0
+        // Which step failed and why, for the skip message (EPERM without root, EINVAL in a
+        // chroot).
+        const char* step = nullptr;
+        if (unshare(CLONE_NEWNS) != 0)
+            step = "unshare(CLONE_NEWNS)";
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            step = "making / private";
+        else if (mount("tmpfs", KOVALO_BINARY_DIR, "tmpfs", 0, "size=1m") != 0
             || mount("tmpfs", KOVALO_SOURCE_DIR, "tmpfs", 0, "size=1m") != 0)
+            step = "mounting a tmpfs over the tree";
+        if (step) {
+            const int err = errno;
+            std::ofstream(dir.path() / "run.txt") << step << ": " << std::strerror(err);
             _exit(77);
+        }
         if (fs::exists(KOVALO_SOURCE_DIR "/CMakeLists.txt"))
             _exit(78);
         const Result r = run({dir.file("moved/bin/kovalo"), "--offscreen", "--frames", "20", "--data", dir.file("data"),
@@ -78,7 +94,8 @@ TEST(InstallTest, InstalledCopyRunsFromAnywhereWithoutTheSourceTree)
     waitpid(child, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == 77)
-        GTEST_SKIP() << "no mount namespace here (needs root): the source tree cannot be hidden";
+        GTEST_SKIP() << "the source tree cannot be hidden in a mount namespace here: "
+                     << readFile(dir.path() / "run.txt");
     ASSERT_NE(code, 78) << "the source tree is still visible";
     const std::string out = readFile(dir.path() / "run.txt");
     EXPECT_EQ(code, 0) << out;

@@ -1,13 +1,17 @@
 // The local game server as the game starts it: only for a server list on this machine where
-// nothing answers, never twice, never when turned off, and always stopped with the game (also
-// when the game is killed).
+// nothing answers, never twice, never when turned off, on free ports when another program holds
+// the usual ones, and always stopped with the game (also when the game is killed).
 #include "ProgramFixture.h"
 
 #include "LocalServer.h"
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <string_view>
@@ -28,6 +32,41 @@ pid_t childPid(const std::string& out)
     std::from_chars(out.data() + at + tag.size(), out.data() + out.size(), pid);
     return pid;
 }
+
+/// The port in "kovalo-server (pid N) on 127.0.0.1:P", or 0.
+int childPort(const std::string& out)
+{
+    const auto at = out.find(") on 127.0.0.1:");
+    int port = 0;
+    if (at != std::string::npos)
+        std::from_chars(out.data() + at + 15, out.data() + out.size(), port);
+    return port;
+}
+
+/// A port that another program holds without listening, as an outgoing connection's end
+/// does: bound, so a server cannot bind it, and nothing answers there.
+class HeldPort {
+public:
+    HeldPort()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+            && getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+    }
+    ~HeldPort() { close(m_fd); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 class LocalServerTest : public ::testing::Test {
 protected:
@@ -65,6 +104,73 @@ TEST_F(LocalServerTest, StartsWhenNothingAnswersAndStopsWithTheGame)
     EXPECT_FALSE(alive(child));
     EXPECT_FALSE(answers(port));
     EXPECT_TRUE(fs::exists(dir.path() / "data/server.db")); // the database is the player's
+}
+
+TEST(LocalServerPortsTest, HeldPortsGiveWayToFreeOnesAndTheLimitsFitOnePlayer)
+{
+    // The usual descriptor limit of a desktop session: a server sized for thousands of
+    // connections would warn about it at every start.
+    rlimit limit{1024, 1024};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    testutil::TempDir dir("local-ports");
+    const HeldPort ws, web;
+    ASSERT_GT(ws.port(), 0);
+    ASSERT_GT(web.port(), 0);
+    struct Case {
+        const char* what;
+        bool wsHeld, webHeld;
+    };
+    for (const Case c :
+        {Case{"web port held", false, true}, Case{"WebSocket port held", true, false}, Case{"both held", true, true}}) {
+        SCOPED_TRACE(c.what);
+        desktop::LocalServer::Options o;
+        o.program = kServer;
+        o.port = c.wsHeld ? ws.port() : freePort();
+        o.httpPort = c.webHeld ? web.port() : 0;
+        o.database = dir.file("server.db");
+        o.sheets = KOVALO_SOURCE_DIR "/server/data/sheets.json";
+        o.log = dir.file("server.log");
+        o.portFile = dir.file("server.ports");
+        fs::remove(o.log);
+        desktop::LocalServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(o, error)) << error << readFile(o.log);
+        EXPECT_TRUE(server.running());
+        if (c.wsHeld)
+            EXPECT_NE(server.port(), ws.port());
+        else
+            EXPECT_EQ(server.port(), o.port);
+        EXPECT_TRUE(answers(server.port()));
+        EXPECT_GT(server.httpPort(), 0);
+        EXPECT_NE(server.httpPort(), web.port());
+        EXPECT_TRUE(answers(server.httpPort()));
+        server.stop();
+        const std::string log = readFile(o.log);
+        EXPECT_EQ(log.find("descriptor limit"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[warn]"), std::string::npos) << log;
+    }
+}
+
+TEST_F(LocalServerTest, HeldPortMovesTheServerAndTheGameFollows)
+{
+    const HeldPort held;
+    const std::string entry = "127.0.0.1:" + std::to_string(held.port());
+    writeSettings(dir.path() / "data", {{"server_links", entry}});
+    // Long enough for the game to connect.
+    const Result r
+        = run({kGame, "--offscreen", "--real-time", "--frames", "120", "--data", dir.file("data")}, dir.path(), {}, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("port " + std::to_string(held.port()) + " is taken by another program"), std::string::npos)
+        << r.out;
+    const int moved = childPort(r.out);
+    EXPECT_GT(moved, 0) << r.out;
+    EXPECT_NE(moved, held.port());
+    // The game reached its server on the new port; the stored list is the player's as before.
+    EXPECT_NE(r.out.find("websocket: connected to 127.0.0.1:" + std::to_string(moved) + "\n"), std::string::npos)
+        << r.out;
+    const std::string settings = readFile(dir.path() / "data/settings.xml");
+    EXPECT_NE(settings.find(">" + entry), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("127.0.0.1:" + std::to_string(moved)), std::string::npos) << settings;
 }
 
 TEST_F(LocalServerTest, SecondGameUsesTheRunningServer)

@@ -2,6 +2,8 @@
 // reply acknowledged surviving kill -9.
 #include "ServerFixture.h"
 
+#include "common/Services.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -113,13 +115,24 @@ TEST(ServerProgram, HelpListsTheOptions)
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 
-TEST(ServerProgram, AcknowledgedDataSurvivesKill9AndSigtermExitsCleanly)
+/// With each store: the store works on a thread of its own, and a reply still leaves only once
+/// what it acknowledges is committed, so a kill -9 right after the reply loses none of it.
+class AcknowledgedData : public ::testing::TestWithParam<std::string> { };
+
+TEST_P(AcknowledgedData, SurvivesKill9AndSigtermExitsCleanly)
 {
     TempDir dir;
+    std::unique_ptr<testutil::PostgresServer> pg;
+    std::vector<std::string> store;
+    if (GetParam() == "postgresql") {
+        pg = std::make_unique<testutil::PostgresServer>();
+        ASSERT_TRUE(pg->ok()) << pg->error();
+        store = {"--database", pg->url()};
+    }
     int32_t id = 0;
     std::string session;
     {
-        Child server(dir, {});
+        Child server(dir, store);
         const int port = server.port();
         ASSERT_GT(port, 0);
         TestClient c;
@@ -137,7 +150,7 @@ TEST(ServerProgram, AcknowledgedDataSurvivesKill9AndSigtermExitsCleanly)
         session = c.session;
         EXPECT_EQ(server.stop(SIGKILL), -1);
     }
-    Child server(dir, {});
+    Child server(dir, store);
     const int port = server.port();
     ASSERT_GT(port, 0);
     TestClient c;
@@ -161,6 +174,9 @@ TEST(ServerProgram, AcknowledgedDataSurvivesKill9AndSigtermExitsCleanly)
     EXPECT_EQ(text.str().find(c.session), std::string::npos) << "no session text in the log";
     EXPECT_EQ(text.str().find(session), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, AcknowledgedData, ::testing::Values("sqlite", "postgresql"), [](const auto& info) { return info.param; });
 
 TEST(ServerProgram, ASigtermAsSoonAsItListensStillStopsItCleanly)
 {

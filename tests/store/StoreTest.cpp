@@ -3,13 +3,16 @@
 // what only a database server has: its schema version, two instances sharing it, and losing
 // the connection.
 #include "common/Services.h"
+#include "common/StoreDoubles.h"
 #include "common/TempDir.h"
 
 #include "server/core/Config.h"
 #include "server/core/Store.h"
+#include "server/core/StoreQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +197,84 @@ TEST_P(StoreTest, BattlePointsAddUpAndRankByWhoReachedThemFirst)
     ASSERT_TRUE(unranked);
     EXPECT_EQ(unranked->top.size(), 1u);
     EXPECT_EQ(unranked->ownRank, 0);
+}
+
+/// Records the calls that reach the store, on the store's thread.
+class Recording final : public testutil::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    std::vector<std::string> calls;
+
+protected:
+    void before(const std::string& call, int32_t user) override
+    {
+        calls.push_back(call == "beginBatch" || call == "endBatch" ? call : call + " " + std::to_string(user));
+    }
+};
+
+TEST_P(StoreTest, WritesThatWaitTogetherCommitInOneTransactionAndOneAloneRunsAsItComes)
+{
+    std::vector<int32_t> players;
+    for (const char* name : {"Ann", "Ben", "Cao", "Dung"})
+        players.push_back(newUser(name));
+    Recording recording(*store);
+    testutil::Replies replies;
+    srv::StoreQueue queue(recording);
+    queue.startThread(replies.post());
+
+    // The first job holds the store's thread while the others queue up behind it.
+    std::promise<void> gate, holding;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::vector<std::pair<int32_t, bool>> answers;
+    queue.submit([opened, &holding](srv::Store&) {
+        holding.set_value();
+        opened.wait();
+        return srv::StoreQueue::Reply();
+    });
+    holding.get_future().wait();
+    for (std::size_t i = 0; i < players.size(); ++i)
+        queue.submit([&answers, id = players[i], score = int32_t(100 + i)](srv::Store& s) {
+            const bool ok = s.addCampaignScore(id, score, WEDNESDAY_NOON);
+            return srv::StoreQueue::Reply([&answers, id, ok] { answers.emplace_back(id, ok); });
+        });
+    // A write that changes nothing (no such player) fails alone; the others still commit.
+    queue.submit([&answers](srv::Store& s) {
+        const bool ok = s.setName(999'999, "Nobody");
+        return srv::StoreQueue::Reply([&answers, ok] { answers.emplace_back(999'999, ok); });
+    });
+    gate.set_value();
+    ASSERT_TRUE(replies.runUntil([&] { return answers.size() == players.size() + 1; }));
+    for (std::size_t i = 0; i < players.size(); ++i)
+        EXPECT_EQ(answers[i], std::make_pair(players[i], true)) << i;
+    EXPECT_EQ(answers.back(), std::make_pair(999'999, false));
+    std::vector<std::string> want = {"beginBatch"};
+    for (const int32_t id : players)
+        want.push_back("addCampaignScore " + std::to_string(id));
+    want.insert(want.end(), {"setName 999999", "endBatch"});
+    EXPECT_EQ(recording.calls, want) << "the five that waited together, in their order, in one transaction";
+    EXPECT_EQ(queue.batches(), 1u);
+    EXPECT_EQ(queue.batchedJobs(), 5u);
+
+    // One job alone: no transaction around it.
+    recording.calls.clear();
+    bool stored = false;
+    queue.submit([&stored, id = players[0]](srv::Store& s) {
+        const bool ok = s.addBattlePoints(id, 3, WEDNESDAY_NOON);
+        return srv::StoreQueue::Reply([&stored, ok] { stored = ok; });
+    });
+    ASSERT_TRUE(replies.runUntil([&] { return stored; }));
+    EXPECT_EQ(recording.calls, std::vector<std::string>{"addBattlePoints " + std::to_string(players[0])});
+    queue.stopThread();
+
+    // Committed: another connection to the database sees every score.
+    store.reset();
+    const auto reopened = open();
+    ASSERT_TRUE(reopened);
+    const auto board = reopened->campaignBoard(srv::Period::Day, WEDNESDAY_NOON, 0, 10);
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->top.size(), players.size());
+    EXPECT_EQ(board->top[0].score, 103);
+    EXPECT_EQ(board->top[3].score, 100);
 }
 
 TEST_P(StoreTest, DailyBestRisesRanksByScoreThenTimeAndGivesTheDaysOfAStreak)

@@ -6,13 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace webtest {
 namespace {
@@ -32,36 +39,93 @@ std::string findChromium()
     return {};
 }
 
-/// Runs the browser with `args` (no shell), its standard output into `out`; the exit status.
-int runBrowser(const std::string& browser, const std::vector<std::string>& args, const std::string& out,
-    const std::string& profile)
+std::string slurp(const std::string& file);
+
+/// Why Chromium cannot use its sandbox here, or empty when it can. As root it never does (it
+/// refuses to); an ordinary user needs unprivileged user namespaces or the setuid helper of
+/// Debian's chromium-sandbox package.
+std::string whyNoSandbox()
+{
+    if (::geteuid() == 0)
+        return "running as root, where Chromium refuses its sandbox";
+    struct stat helper { };
+    if (::stat("/usr/lib/chromium/chrome-sandbox", &helper) == 0 && helper.st_uid == 0 && (helper.st_mode & S_ISUID))
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : errno);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {};
+    const int err = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    return std::string("no unprivileged user namespaces (") + std::strerror(err)
+        + ") and no setuid chrome-sandbox (Debian's chromium-sandbox package)";
+}
+
+/// One run of the browser: its exit status and what it wrote to stderr.
+struct BrowserRun {
+    int status = -1;
+    std::string messages;
+};
+
+std::ostream& operator<<(std::ostream& out, const BrowserRun& run)
+{
+    return out << "Chromium's exit status " << run.status << ", its messages:\n" << run.messages;
+}
+
+/// Runs the browser with `args` (no shell), its standard output into `out`, with `home` as its
+/// home (nothing lands in the real one: Chromium keeps crash reports under ~/.config even with
+/// a profile folder of its own).
+BrowserRun runBrowser(
+    const std::string& browser, const std::vector<std::string>& args, const std::string& out, const fs::path& home)
 {
     std::vector<std::string> all = {browser, "--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + profile};
-    // Chromium will not start as root with its sandbox; a user's run keeps it.
-    if (::geteuid() == 0)
+        "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-breakpad",
+        "--user-data-dir=" + (home / "profile").string()};
+    static const std::string noSandbox = whyNoSandbox();
+    if (!noSandbox.empty())
         all.push_back("--no-sandbox");
     all.insert(all.end(), args.begin(), args.end());
+    fs::create_directories(home);
+    const std::string errFile = (home / "chromium-stderr.txt").string();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        if (!kv.starts_with("HOME=") && !kv.starts_with("XDG_CONFIG_HOME=") && !kv.starts_with("XDG_CACHE_HOME=")
+            && !kv.starts_with("XDG_DATA_HOME="))
+            env.push_back(kv);
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+    std::vector<char*> argv, envp;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::FILE* f = std::fopen(out.c_str(), "w");
-        if (f) {
-            ::dup2(::fileno(f), 1);
-        }
-        std::FILE* null = std::fopen("/dev/null", "w");
-        if (null)
-            ::dup2(::fileno(null), 2);
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o >= 0)
+            ::dup2(o, 1);
+        if (e >= 0)
+            ::dup2(e, 2);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    BrowserRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.messages = slurp(errFile);
+    if (!noSandbox.empty() && run.messages.find("sandbox") == std::string::npos)
+        run.messages += "(started with --no-sandbox: " + noSandbox + ")\n";
+    return run;
 }
 
 std::string slurp(const std::string& file)
@@ -86,7 +150,9 @@ TEST_F(Browser, RendersTheRowsAndShowsMarkupAsText)
     const std::string base = "http://127.0.0.1:" + std::to_string(server->httpPort());
 
     const std::string dom = dir.file("dom.html");
-    ASSERT_EQ(runBrowser(browser, {"--dump-dom", base + "/leaderboard?lang=en"}, dom, dir.file("profile")), 0);
+    const BrowserRun load
+        = runBrowser(browser, {"--dump-dom", base + "/leaderboard?lang=en"}, dom, dir.path() / "home");
+    ASSERT_EQ(load.status, 0) << load;
     const std::string rendered = slurp(dom);
     // Had the name run as a script, the title would read "owned".
     EXPECT_NE(rendered.find("<title>Kovalo – Leaderboard</title>"), std::string::npos) << rendered;
@@ -112,11 +178,11 @@ TEST_F(Browser, RendersTheRowsAndShowsMarkupAsText)
              Shot{"web_leaderboard_phone_vi", "vi", "390,640"}}) {
         const fs::path png = shots / (std::string(shot.name) + ".png");
         fs::remove(png);
-        EXPECT_EQ(runBrowser(browser,
-                      {std::string("--window-size=") + shot.size, "--hide-scrollbars", "--screenshot=" + png.string(),
-                          base + "/leaderboard?lang=" + shot.lang},
-                      dir.file("shot.txt"), dir.file("profile")),
-            0);
+        const BrowserRun shoot = runBrowser(browser,
+            {std::string("--window-size=") + shot.size, "--hide-scrollbars", "--screenshot=" + png.string(),
+                base + "/leaderboard?lang=" + shot.lang},
+            dir.file("shot.txt"), dir.path() / "home");
+        EXPECT_EQ(shoot.status, 0) << shoot;
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u) << png;
     }
 }
@@ -140,7 +206,8 @@ TEST_F(Browser, TheDailyBoardOfADayWithItsTimesInBothLanguages)
         = "http://127.0.0.1:" + std::to_string(server->httpPort()) + "/leaderboard?board=daily&day=2026-01-07&lang=";
 
     const std::string dom = dir.file("dom.html");
-    ASSERT_EQ(runBrowser(browser, {"--dump-dom", page + "en"}, dom, dir.file("profile")), 0);
+    const BrowserRun load = runBrowser(browser, {"--dump-dom", page + "en"}, dom, dir.path() / "home");
+    ASSERT_EQ(load.status, 0) << load;
     const std::string rendered = slurp(dom);
     const auto minh = rendered.find("Minh"), anh = rendered.find("Ánh Dương"), bob = rendered.find("Bob");
     ASSERT_NE(bob, std::string::npos) << rendered;
@@ -155,10 +222,10 @@ TEST_F(Browser, TheDailyBoardOfADayWithItsTimesInBothLanguages)
     for (const char* lang : {"en", "vi"}) {
         const fs::path png = shots / (std::string("web_leaderboard_daily_") + lang + ".png");
         fs::remove(png);
-        EXPECT_EQ(runBrowser(browser,
-                      {"--window-size=800,600", "--hide-scrollbars", "--screenshot=" + png.string(), page + lang},
-                      dir.file("shot.txt"), dir.file("profile")),
-            0);
+        const BrowserRun shoot = runBrowser(browser,
+            {"--window-size=800,600", "--hide-scrollbars", "--screenshot=" + png.string(), page + lang},
+            dir.file("shot.txt"), dir.path() / "home");
+        EXPECT_EQ(shoot.status, 0) << shoot;
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u) << png;
     }
 }

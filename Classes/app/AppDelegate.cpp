@@ -6,7 +6,7 @@
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 
@@ -34,8 +34,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     // without it opens the main menu at once, so the loading happens here instead.
     eng::RefPtr<eng::Scene> first = cScreenRegistry::create(FIRST_SCREEN);
     if (!first) {
-        cRMSGame::getInstance()->loadConfig();
-        cRMSGame::getInstance()->load();
+        cSavedProgress::getInstance()->loadConfig();
+        cSavedProgress::getInstance()->load();
         first = cScreenRegistry::create(screens::MAIN_MENU);
     }
     if (!first) {
@@ -71,7 +71,7 @@ void AppDelegate::applicationDidEnterBackground()
         kdx::kdxUtils::m_bShowIGM = true; // the level comes back paused
     cAppSession::current().enteredBackground();
     // A system may end an app in the background without a word: the level is kept now.
-    cRMSGame::getInstance()->saveLevelUnderWay();
+    cSavedProgress::getInstance()->saveLevelUnderWay();
     cProfiler::getInstance()->m_iBackgroundTime = kdx::System::currentTimeMillis();
 }
 
@@ -79,7 +79,7 @@ void AppDelegate::applicationWillTerminate()
 {
     // The window closed, a signal, the session's end: the level is kept as on going to the
     // background, so the next start continues it.
-    cRMSGame::getInstance()->saveLevelUnderWay();
+    cSavedProgress::getInstance()->saveLevelUnderWay();
 }
 
 void AppDelegate::applicationWillEnterForeground()

@@ -2,7 +2,7 @@
 #include "app/cGameHost.h"
 
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 
 #include "engine/core/Director.h"
@@ -15,7 +15,7 @@ void cGameHost::playSound(const char* file)
 
 void cGameHost::saveProgress()
 {
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
 }
 
 bool cGameHost::isBotOpponent() const

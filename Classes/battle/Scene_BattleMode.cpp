@@ -6,7 +6,7 @@
 #include "battle/cBattlePlayers.h"
 #include "battle/cBotPace.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "toolkit/cBoardCursor.h"
@@ -25,27 +25,21 @@ constexpr int CELL = cKovalo::CELL_SIZE;
 constexpr int Z_LINES = 10;
 constexpr int Z_MARKERS = 100;
 constexpr int Z_EFFECTS = 7999;
-constexpr int TOP_ROW = cKovalo::ROWS - 1;
-constexpr int RIGHT_COL = cKovalo::COLS - 1;
 
 int tileTag(int row, int col)
 {
     return col + cKovalo::COLS * row;
 }
 
+/// The board recorded a removed pair that has not gone to the server yet.
+bool holdsUnsentPair(const cKovalo& board)
+{
+    return board.m_iPairRow1 != -1 && board.m_iPairCol1 != -1 && board.m_iPairRow2 != -1 && board.m_iPairCol2 != -1;
+}
+
 bool isPoint(int col, int row)
 {
     return col != 0 || row != 0;
-}
-
-/// Pull of a segment end in the ring toward the board: +8 on the low edge, -8 on the high one.
-int pull(int value, int high)
-{
-    return value == 0 ? 8 : (value == high ? -8 : 0);
-}
-int pullBoth(int a, int b, int high)
-{
-    return a == b ? pull(a, high) : 0;
 }
 
 } // namespace
@@ -99,10 +93,9 @@ bool Scene_BattleMode::init()
     updateSoundButtonState();
     kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);
 
-    m_iSentCol1 = m_iSentRow1 = m_iSentCol2 = m_iSentRow2 = -1;
     m_pBoard = cKovalo::getInstance();
     m_pBoard->placeOnScreen();
-    paintCard();
+    redrawTiles();
     updateScore();
 
     cGameUser::getInstance()->clearLinkNotices();
@@ -135,7 +128,7 @@ void Scene_BattleMode::onExit()
 // ---------------------------------------------------------------------------------------------
 // The board
 
-void Scene_BattleMode::paintCard()
+void Scene_BattleMode::redrawTiles()
 {
     if (!m_pTransparent || !m_pBoard)
         return;
@@ -203,45 +196,31 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
     m_motion.remember(board);
     m_bRivalBoardDue = false;
     const int lives = board.m_iLife;
-    board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)), false);
-    // The pair this touch took, if any (sending it clears the board's record of it).
-    const std::pair<int, int> taken = board.m_bGone1 ? std::pair{board.m_iPairCol1 + cKovalo::COLS * board.m_iPairRow1,
-                                          board.m_iPairCol2 + cKovalo::COLS * board.m_iPairRow2}
-                                                     : std::pair{-1, -1};
+    board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)));
+    // What this touch's pair did, if it tested one: the pair it took travels as cells.
+    const std::optional<cTake>& take = board.m_touchTake;
+    const bool removed = take && take->taken;
+    const std::pair<int, int> taken = removed ? std::pair{take->pair.first.col + cKovalo::COLS * take->pair.first.row,
+                                          take->pair.second.col + cKovalo::COLS * take->pair.second.row}
+                                              : std::pair{-1, -1};
 
     if (board.m_pPath) {
-        const bool newPair = board.m_iPairCol1 != m_iSentCol1 && board.m_iPairRow1 != m_iSentRow1
-            && board.m_iPairCol2 != m_iSentCol2 && board.m_iPairRow2 != m_iSentRow2;
-        if (newPair) {
-            m_localPath = {};
-            std::copy_n(board.m_pPath, std::clamp(board.m_iPathCount, 0, 4), m_localPath.begin());
-            m_localDX = board.m_iSegDX;
-            m_localDY = board.m_iSegDY;
-        }
+        if (holdsUnsentPair(board))
+            m_mine.show({board.m_pPath, static_cast<std::size_t>(std::clamp(board.m_iPathCount, 0, 4))},
+                board.m_iOriginX, board.m_iOriginY);
         clearLines(TAG_LINE_MINE);
         sendPair();
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (!board.m_bLineA[k])
-                continue;
-            const cPathPoint& a = m_localPath[k];
-            const cPathPoint& b = m_localPath[k + 1];
-            drawLine(m_pTransparent, board.m_iOriginX + m_localDX[k] + CELL * a.m_iCol + CELL / 2,
-                board.m_iOriginY + m_localDY[k] + CELL * a.m_iRow + CELL / 2,
-                board.m_iOriginX + m_localDX[k] + CELL * b.m_iCol + CELL / 2,
-                board.m_iOriginY + m_localDY[k] + CELL * b.m_iRow + CELL / 2, TAG_LINE_MINE);
-        }
+        for (const cPathSegment& s : m_mine.segments())
+            drawLine(m_pTransparent, s.x1, s.y1, s.x2, s.y2, TAG_LINE_MINE);
     }
 
-    bool removed = false;
-    if (board.m_bGone1) {
-        playRemoval(m_pFxMine1.get(), board.m_iGone1X, board.m_iGone1Y);
-        board.m_bGone1 = false;
-        removed = true;
-    }
-    if (board.m_bGone2) {
-        playRemoval(m_pFxMine2.get(), board.m_iGone2X, board.m_iGone2Y);
-        board.m_bGone2 = false;
-        removed = true;
+    // The bursts of a pair this touch removed, on its two cells.
+    if (removed) {
+        const int x = board.m_iOriginX, y = board.m_iOriginY;
+        playRemoval(m_pFxMine1.get(), cBoardView::centreX(x, take->pair.first.col),
+            cBoardView::centreY(y, take->pair.first.row));
+        playRemoval(m_pFxMine2.get(), cBoardView::centreX(x, take->pair.second.col),
+            cBoardView::centreY(y, take->pair.second.row));
     }
     if (m_pSelMarker1) {
         m_pSelMarker1->setPosition(float(board.m_iSel1X - 1), float(board.m_iSel1Y + 1));
@@ -252,7 +231,7 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
         m_pSelMarker2->setVisible(board.m_bSel2Shown);
     }
     if (removed) {
-        paintCard();
+        redrawTiles();
         // The tiles that the rule slid (and a reshuffle of a board left without a pair moved)
         // travel to their new cells; the board is in its new state already.
         m_motion.start(board, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
@@ -263,14 +242,12 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
 void Scene_BattleMode::sendPair()
 {
     cKovalo& board = *m_pBoard;
-    // The board records a pair only when it removes one, and the cleared values are remembered,
+    // The board records a pair only when it removes one, and the record is cleared once sent,
     // so every removed pair goes out once, however many touches follow while its path shows.
-    if (board.m_iPairRow1 == m_iSentRow1 || board.m_iPairCol1 == m_iSentCol1 || board.m_iPairRow2 == m_iSentRow2
-        || board.m_iPairCol2 == m_iSentCol2)
+    if (!holdsUnsentPair(board))
         return;
     sendTurn(board.m_iPairRow1, board.m_iPairCol1, board.m_iPairRow2, board.m_iPairCol2);
     board.setSelectCards(-1, -1, -1, -1);
-    m_iSentCol1 = m_iSentRow1 = m_iSentCol2 = m_iSentRow2 = -1;
 }
 
 void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
@@ -285,44 +262,44 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
     cGameUser::getInstance()->handleBattleTurn(row1, col1, row2, col2);
 }
 
-void Scene_BattleMode::getPoint(
+void Scene_BattleMode::applyOpponentPair(
     int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, bool rival)
 {
     cKovalo& board = *m_pBoard;
     if (board.m_iBattleState != 0)
         return;
-    if (!cKovalo::myInside(row1, col1) || !cKovalo::myInside(row2, col2))
-        return;
-    cCell& first = *board.m_arrMap[row1][col1];
-    cCell& second = *board.m_arrMap[row2][col2];
+    // The path was found where the pair was chosen (the server, or the computer's search); the
+    // server sends the board when its slide or reshuffle changed it.
+    cTakeRules relayed;
+    relayed.checkPath = false;
+    relayed.slide = false;
+    relayed.reshuffleDead = false;
     // Gone already (both took it at once, or a message repeated after a resume): nothing at all.
-    if (first.m_iState == cCell::STATE_EMPTY || second.m_iState == cCell::STATE_EMPTY)
+    const bool bothStand = cKovalo::myInside(row1, col1) && cKovalo::myInside(row2, col2)
+        && !(row1 == row2 && col1 == col2) && board.m_arrMap[row1][col1]->isOccupied()
+        && board.m_arrMap[row2][col2]->isOccupied();
+    if (!bothStand)
         return;
     if (rival) {
         m_motion.remember(board);
         m_rivalPair = {col1 + cKovalo::COLS * row1, col2 + cKovalo::COLS * row2};
     }
-    first.m_iState = cCell::STATE_EMPTY;
-    second.m_iState = cCell::STATE_EMPTY;
-    board.m_iRemoved += 2;
+    board.board().take({{row1, col1}, {row2, col2}}, relayed);
     kdx::kdxUtils::playSound("sounds/sfxEat.wav");
 
-    const std::array<int, 4> xs{x0, x1, x2, x3};
-    const std::array<int, 4> ys{y0, y1, y2, y3};
-    const std::array<int, 3> dx{pull(x1, RIGHT_COL), pullBoth(x1, x2, RIGHT_COL), pull(x2, RIGHT_COL)};
-    const std::array<int, 3> dy{pull(y1, TOP_ROW), pullBoth(y1, y2, TOP_ROW), pull(y2, TOP_ROW)};
-    std::array<bool, 3>& flags = rival ? board.m_bLineB : board.m_bLineA;
-    for (std::size_t k = 0; k < 3; ++k)
-        flags[k] = isPoint(xs[k], ys[k]) && isPoint(xs[k + 1], ys[k + 1]);
+    // The path comes as four points with (0, 0) for a missing one: a path between two tiles of
+    // the playing area never turns at that corner.
+    const std::array<cPathPoint, 4> points{{{x0, y0}, {x1, y1}, {x2, y2}, {x3, y3}}};
+    std::size_t count = 0;
+    while (count < points.size() && isPoint(points[count].m_iCol, points[count].m_iRow))
+        ++count;
+    cPathLines& lines = rival ? m_rival : m_mine;
     const int tag = rival ? TAG_LINE_RIVAL : TAG_LINE_MINE;
     clearLines(tag);
-    (rival ? board.m_iLineTickB : board.m_iLineTickA) = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-        if (flags[k])
-            drawLine(m_pTransparent, board.m_iOriginX + dx[k] + CELL * xs[k] + CELL / 2,
-                board.m_iOriginY + dy[k] + CELL * ys[k] + CELL / 2,
-                board.m_iOriginX + dx[k] + CELL * xs[k + 1] + CELL / 2,
-                board.m_iOriginY + dy[k] + CELL * ys[k + 1] + CELL / 2, tag);
+    lines.show({points.data(), count}, board.m_iOriginX, board.m_iOriginY);
+    lines.restart();
+    for (const cPathSegment& s : lines.segments())
+        drawLine(m_pTransparent, s.x1, s.y1, s.x2, s.y2, tag);
 
     const auto centreX = [&](int col) { return board.m_iOriginX + CELL * col + CELL / 2; };
     const auto centreY = [&](int row) { return board.m_iOriginY + CELL * row + CELL / 2; };
@@ -354,13 +331,13 @@ void Scene_BattleMode::getPoint(
         // Against the computer this device keeps the board playable; against a person the
         // server sends the new board.
         m_motion.remember(board);
-        board.repairMatrix(board.m_arrMap);
+        board.reshuffle();
         kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
-        paintCard();
+        redrawTiles();
         m_motion.start(board, *m_pTransparent, {-1, -1}, false, true);
         return;
     }
-    paintCard();
+    redrawTiles();
     // The board that follows the opponent's pair (the server's, slid by the rule) shows its
     // tiles moving from where they were.
     m_bRivalBoardDue = rival;
@@ -450,16 +427,12 @@ void Scene_BattleMode::onUpdate(float dt)
         return;
     }
     bool cleared = false;
-    if (std::any_of(board.m_bLineA.begin(), board.m_bLineA.end(), [](bool b) { return b; })
-        && ++board.m_iLineTickA >= LINE_FRAMES) {
+    if (m_mine.tick()) {
         clearLines(TAG_LINE_MINE);
-        board.resetLines(TAG_LINE_MINE);
         cleared = true;
     }
-    if (std::any_of(board.m_bLineB.begin(), board.m_bLineB.end(), [](bool b) { return b; })
-        && ++board.m_iLineTickB >= LINE_FRAMES) {
+    if (m_rival.tick()) {
         clearLines(TAG_LINE_RIVAL);
-        board.resetLines(TAG_LINE_RIVAL);
         cleared = true;
     }
     if (cleared)
@@ -539,8 +512,8 @@ std::optional<std::array<int, 4>> Scene_BattleMode::playHintPair(bool rival)
         points[std::size_t(2 * i)] = path[i].m_iCol;
         points[std::size_t(2 * i + 1)] = path[i].m_iRow;
     }
-    getPoint(row1, col1, row2, col2, points[0], points[1], points[2], points[3], points[4], points[5], points[6],
-        points[7], rival);
+    applyOpponentPair(row1, col1, row2, col2, points[0], points[1], points[2], points[3], points[4], points[5],
+        points[6], points[7], rival);
     return std::array<int, 4>{row1, col1, row2, col2};
 }
 
@@ -548,7 +521,7 @@ void Scene_BattleMode::activeBotAutoPlay()
 {
     cKovalo& board = *m_pBoard;
     // The rhythm goes on whatever happens to this move; the chain ends with the scene.
-    const float delay = botpace::nextDelay(board.m_iLevel, board.m_fBotBudget, board.m_iRemoved);
+    const float delay = botpace::nextDelay(board.m_iLevel, board.m_fBotBudget, board.board().removed());
     scheduleOnce([this] { activeBotAutoPlay(); }, delay);
     if (!cGameUser::getInstance()->link().connected)
         return;

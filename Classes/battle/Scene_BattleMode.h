@@ -1,6 +1,6 @@
 // The battle play scene: two players clear copies of one board. The local player's pairs go to
 // the server, which relays them to the other device; the opponent's pairs (relayed, or chosen
-// here by the computer opponent) come back through getPoint and are drawn in yellow. Both
+// here by the computer opponent) come back through applyOpponentPair and are drawn in yellow. Both
 // scores come from the server (against the computer they are counted here). The scene shows the
 // connection-error panel when the link drops and lets the player resume the battle.
 #pragma once
@@ -8,6 +8,7 @@
 #include "app/cScreen.h"
 #include "board/cKovalo.h"
 #include "network/cSessionViews.h"
+#include "toolkit/cBoardView.h"
 #include "toolkit/cTileMotion.h"
 
 #include "engine/anim/Armature.h"
@@ -52,10 +53,8 @@ public:
         = {"TXT_CONNECTION_RETRY_HINT", "TXT_BATTLE_NOT_RESUMED", "TXT_RETRY", "TXT_SEE_RESULT", "TXT_COMPUTER"};
     static constexpr std::string_view ANIMATIONS[] = {"matching_effect/matching_effect.ExportJson"};
     static constexpr const char* EFFECT_ARMATURE = "matching_effect";
-    static constexpr int TAG_LINE_MINE = cKovalo::LINE_TAG_MINE; ///< 2222, green
-    static constexpr int TAG_LINE_RIVAL = cKovalo::LINE_TAG_RIVAL; ///< 2223, yellow
-    /// Frames a path stays on screen.
-    static constexpr int LINE_FRAMES = 21;
+    static constexpr int TAG_LINE_MINE = 2222; ///< the local player's path, green
+    static constexpr int TAG_LINE_RIVAL = 2223; ///< the opponent's path, yellow
     /// Seconds after the person left before the computer makes its first move.
     static constexpr float TAKE_OVER_SECONDS = 6;
     /// Settings key (bool, default false) that shows "btnCheatHint", the automatic play for
@@ -73,9 +72,9 @@ public:
     virtual void onUpdate(float dt);
 
     // --- cBattleView ---
-    void getPoint(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3,
-        int y3, bool rival) override;
-    void paintCard() override;
+    void applyOpponentPair(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2,
+        int x3, int y3, bool rival) override;
+    void redrawTiles() override;
     /// The tiles on their way: (the cell each left, the cell it goes to), column + 14 row.
     std::vector<std::pair<int, int>> tileMoves() const { return m_motion.moves(); }
     void executeWinBattle() override;
@@ -120,11 +119,10 @@ private:
     bool m_bRivalBoardDue = false;
     eng::RefPtr<eng::Sprite> m_pSelMarker1, m_pSelMarker2;
     eng::RefPtr<eng::anim::Armature> m_pFxMine1, m_pFxMine2, m_pFxRival1, m_pFxRival2;
-    int m_iSentCol1 = -1, m_iSentRow1 = -1, m_iSentCol2 = -1, m_iSentRow2 = -1;
-    /// The local player's path as it was found, with its segment offsets: the board's path
-    /// storage is reused by every later search (the computer's included).
-    std::array<cPathPoint, 4> m_localPath{};
-    std::array<int, 3> m_localDX{}, m_localDY{};
+    /// The paths on screen, each for cPathLines::LIFETIME_FRAMES frames: the local player's
+    /// (kept as it was found: the board's path storage is reused by every later search, the
+    /// computer's included) and the opponent's.
+    cPathLines m_mine, m_rival;
     /// The battle-cannot-go-on notice has been shown.
     bool m_bQuitNoticeShown = false;
     /// The person left and the computer plays their side.

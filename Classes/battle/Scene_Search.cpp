@@ -3,7 +3,8 @@
 
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
+#include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "toolkit/cUtils.h"
@@ -109,7 +110,7 @@ void Scene_Search::executeRequestBot()
         m_iBotDueMillis = -1;
         return;
     }
-    m_iBotDueMillis = cUtils::currentTimeMillis() + static_cast<int64_t>(BOT_SECONDS * 1000);
+    m_iBotDueMillis = kdx::System::currentTimeMillis() + static_cast<int64_t>(BOT_SECONDS * 1000);
     scheduleOnce([this] { handleRequestBot(); }, BOT_SECONDS);
 }
 
@@ -118,7 +119,7 @@ int Scene_Search::botCountdownSeconds() const
     if (m_iBotDueMillis < 0)
         return -1;
     // At least 1 while the request is on its way: the computer comes "in 1 s", never "in 0 s".
-    const int64_t left = std::max<int64_t>(1, m_iBotDueMillis - cUtils::currentTimeMillis());
+    const int64_t left = std::max<int64_t>(1, m_iBotDueMillis - kdx::System::currentTimeMillis());
     return static_cast<int>((left + 999) / 1000);
 }
 
@@ -164,7 +165,7 @@ bool Scene_Search::onButton(const std::string& name)
         const std::string typed = field ? field->getText() : std::string();
         if (!typed.empty()) {
             cProfiler::getInstance()->m_strUserName = typed;
-            cRMSGame::getInstance()->saveConfig();
+            cSavedProgress::getInstance()->saveConfig();
             session->handleChangeUserName(typed);
             startSearch();
         }

@@ -4,7 +4,7 @@
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "toolkit/cUtils.h"
@@ -45,7 +45,7 @@ void cDialogInvite::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType 
     if (name == "btnAccept") {
         // A campaign level under way is kept before the battle takes its place.
         if (cKovalo::getInstance()->m_bContinue)
-            cRMSGame::getInstance()->save();
+            cSavedProgress::getInstance()->save();
         cScreen::openScreen(screens::SEARCH);
     } else if (name == "btnCancel") {
         setVisible(false);

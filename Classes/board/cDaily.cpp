@@ -75,17 +75,7 @@ std::optional<int64_t> parseDay(std::string_view text)
 
 std::array<uint8_t, cKovalo::MAP_BYTES> boardBytes(const cKovalo& board)
 {
-    std::array<uint8_t, cKovalo::MAP_BYTES> map{};
-    std::size_t i = 0;
-    for (int r = 0; r < cKovalo::ROWS; ++r)
-        for (int c = 0; c < cKovalo::COLS; ++c, i += 4) {
-            const cCell& cell = *board.m_arrMap[r][c];
-            map[i] = uint8_t(cell.m_iType);
-            map[i + 1] = uint8_t(cell.m_iRow);
-            map[i + 2] = uint8_t(cell.m_iCol);
-            map[i + 3] = uint8_t(cell.m_iState);
-        }
-    return map;
+    return board.board().map();
 }
 
 DayBoard dayBoard(int64_t day)
@@ -158,17 +148,16 @@ const char* refusalText(Refusal refusal)
 
 bool takeOnBoard(cKovalo& b, int row1, int col1, int row2, int col2)
 {
-    b.m_bGone1 = b.m_bGone2 = false;
-    // The touches a player makes: the first tile, then the second, at their centres.
+    // The touches a player makes: the first tile, then the second, at their centres. The second
+    // goes through the board's take; a pair taken is two tiles more removed.
     const auto touch = [&b](int row, int col) {
-        b.onTouchBegan(col * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2,
-            row * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2, false);
+        b.onTouchBegan(
+            col * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2, row * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2);
     };
+    const int removed = b.board().removed();
     touch(row1, col1);
     touch(row2, col2);
-    const bool taken = b.m_bGone1;
-    b.m_bGone1 = b.m_bGone2 = false;
-    return taken;
+    return b.board().removed() > removed;
 }
 
 cDailyGame::cDailyGame(int64_t day, int32_t coins)
@@ -181,13 +170,11 @@ cDailyGame::cDailyGame(int64_t day, int32_t coins)
     generator.seed48(deal.seed48);
     m_board = std::make_unique<cKovalo>(generator);
     cKovalo& b = *m_board;
-    // The campaign deal of the level the rule names, as a battle of that rule is dealt: as if
-    // the level before had just been won. It never leaves a board without a joinable pair.
-    b.m_iGameState = 1;
-    b.m_iLevel = m_rule - 1;
-    b.setNewGame();
+    // The campaign deal of the level the rule names, as a battle of that rule is dealt. It never
+    // leaves a board without a joinable pair.
+    b.dealLevel(m_rule);
     if (!b.hasMove(b.m_arrMap))
-        b.repairMatrix(b.m_arrMap);
+        b.reshuffle();
     b.m_iGameState = 0;
     b.m_iLife = LIVES;
     b.m_iScore = 0;
@@ -264,7 +251,7 @@ Refusal cDailyGame::useItem(uint32_t ms, Move::Kind kind)
     case Move::Swap:
         if (b.m_iLife < 1)
             return Refusal::NotPayable;
-        b.repairMatrix(b.m_arrMap);
+        b.reshuffle();
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = -1;
         b.m_bSel1Shown = b.m_bSel2Shown = false;
         b.m_iLife -= 1;

@@ -147,8 +147,8 @@ private:
 /// slide of its level, the reshuffle of a dead board and the score it gives; false, the board
 /// unchanged but for a selection, when the pair cannot be joined at that moment. The one place
 /// where the server's replay (cDailyGame::takePair) takes a pair: it makes the two touches a
-/// player makes, which on the device go to the same board's onTouchBegan; a board value with
-/// its own take can be called here instead.
+/// player makes, which on the device go to the same board's onTouchBegan and so to the same
+/// cBoard::take, with the campaign's score and lives around it.
 bool takeOnBoard(cKovalo& board, int row1, int col1, int row2, int col2);
 
 /// What the server makes of a claimed result.

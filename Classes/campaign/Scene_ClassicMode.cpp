@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cBoardCursor.h"
@@ -110,7 +110,7 @@ bool Scene_ClassicMode::init()
 
     m_pBoard = playBoard();
     m_pBoard->placeOnScreen();
-    paintCard();
+    redrawTiles();
     updateText();
 
     const eng::Size visible = visibleSize();
@@ -150,7 +150,7 @@ bool Scene_ClassicMode::init()
     updateTimer();
     updateItems();
     // A level that starts (a new deal, nothing taken yet) shows its card once.
-    const bool fresh = m_pBoard->m_iRemoved == 0 && m_pBoard->m_iTime >= fullSeconds();
+    const bool fresh = m_pBoard->board().removed() == 0 && m_pBoard->m_iTime >= fullSeconds();
     if (fresh && showsLevelCard() && !g_cardShown.isFor(*m_pBoard)) {
         g_cardShown.remember(*m_pBoard);
         showLevelCard();
@@ -282,7 +282,7 @@ std::string Scene_ClassicMode::tilePicture(int kind)
     return std::to_string(cProfiler::getInstance()->m_iThemeId) + "/a" + std::to_string(kind + 1) + ".png";
 }
 
-void Scene_ClassicMode::paintCard()
+void Scene_ClassicMode::redrawTiles()
 {
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c) {
@@ -321,17 +321,12 @@ void Scene_ClassicMode::drawLine(eng::Node* layer, float x1, float y1, float x2,
     layer->addChild(segment, PATH_Z, tag);
 }
 
-void Scene_ClassicMode::drawPath()
+void Scene_ClassicMode::drawPath(const cTake& take)
 {
-    const cPathPoint* path = m_pBoard->m_pPath;
-    for (int i = 0; i < 3; ++i) {
-        if (!m_pBoard->m_bLineA[i])
-            continue;
-        const float dx = float(m_pBoard->m_iOriginX + m_pBoard->m_iSegDX[i] + CELL / 2);
-        const float dy = float(m_pBoard->m_iOriginY + m_pBoard->m_iSegDY[i] + CELL / 2);
-        drawLine(this, dx + float(CELL * path[i].m_iCol), dy + float(CELL * path[i].m_iRow),
-            dx + float(CELL * path[i + 1].m_iCol), dy + float(CELL * path[i + 1].m_iRow), PATH_TAG);
-    }
+    // A second pair within the first one's time adds its segments; all go together.
+    m_path.show(take.points(), m_pBoard->m_iOriginX, m_pBoard->m_iOriginY);
+    for (const cPathSegment& s : m_path.segments())
+        drawLine(this, float(s.x1), float(s.y1), float(s.x2), float(s.y2), PATH_TAG);
 }
 
 void Scene_ClassicMode::showEffect(int index, int x, int y)
@@ -375,29 +370,27 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     m_motion.remember(*m_pBoard);
     const int lives = m_pBoard->m_iLife;
     const eng::Vec2 at = touch.getLocation();
-    m_pBoard->onTouchBegan(static_cast<int>(at.x - float(m_pBoard->m_iOriginX)),
-        static_cast<int>(at.y - float(m_pBoard->m_iOriginY)), false);
+    m_pBoard->onTouchBegan(
+        static_cast<int>(at.x - float(m_pBoard->m_iOriginX)), static_cast<int>(at.y - float(m_pBoard->m_iOriginY)));
 
-    // The board marks the tiles of a pair removed by this touch; the path is drawn for that
-    // pair only (a later selection while it is still on screen draws nothing more).
-    const bool removed = m_pBoard->m_bGone1 || m_pBoard->m_bGone2;
-    if (removed && m_pBoard->m_pPath) {
-        drawPath();
+    // The path is drawn for a pair this touch removed only (a later selection while it is still
+    // on screen draws nothing more), and its bursts play on the two cells.
+    const std::optional<cTake>& take = m_pBoard->m_touchTake;
+    const bool removed = take && take->taken;
+    if (removed) {
+        drawPath(*take);
         m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
     }
     if (m_pBoard->m_bHudDirty)
         updateText();
-    if (m_pBoard->m_bGone1) {
-        showEffect(0, m_pBoard->m_iGone1X, m_pBoard->m_iGone1Y);
-        m_pBoard->m_bGone1 = false;
-    }
-    if (m_pBoard->m_bGone2) {
-        showEffect(1, m_pBoard->m_iGone2X, m_pBoard->m_iGone2Y);
-        m_pBoard->m_bGone2 = false;
+    if (removed) {
+        const int x = m_pBoard->m_iOriginX, y = m_pBoard->m_iOriginY;
+        showEffect(0, cBoardView::centreX(x, take->pair.first.col), cBoardView::centreY(y, take->pair.first.row));
+        showEffect(1, cBoardView::centreX(x, take->pair.second.col), cBoardView::centreY(y, take->pair.second.row));
     }
     placeSelectionMarkers();
     if (removed) {
-        paintCard();
+        redrawTiles();
         // The tiles the slide (and a reshuffle of a board left without a pair) moved travel
         // to their new cells; the board is in its new state already.
         const std::pair<int, int> taken{m_pBoard->m_iPairCol1 + cKovalo::COLS * m_pBoard->m_iPairRow1,
@@ -460,13 +453,9 @@ void Scene_ClassicMode::onFrame(float dt)
     if (leaveWhenOver())
         return;
 
-    if (m_pBoard->m_bLineA[0] || m_pBoard->m_bLineA[1] || m_pBoard->m_bLineA[2]) {
-        if (++m_pBoard->m_iLineTickA > PATH_FRAMES) {
-            removeChildrenByTag(PATH_TAG);
-            m_pBoard->m_bLineA = {};
-            m_pBoard->m_iLineTickA = 0;
-            m_pBoard->m_pPath = nullptr;
-        }
+    if (m_path.tick()) {
+        removeChildrenByTag(PATH_TAG);
+        m_pBoard->m_pPath = nullptr;
     }
     updateHint();
     if (m_pBoard->m_bHudDirty)
@@ -511,14 +500,14 @@ bool Scene_ClassicMode::useTime()
 bool Scene_ClassicMode::useSwap()
 {
     m_pBoard->m_bContinue = true;
-    m_pBoard->repairMatrix(m_pBoard->m_arrMap);
+    m_pBoard->reshuffle();
     // The reshuffle moved the selected tiles away; their marks go with them.
     m_pBoard->m_iSel1Col = m_pBoard->m_iSel1Row = m_pBoard->m_iSel2Col = m_pBoard->m_iSel2Row = -1;
     m_pBoard->m_bSel1Shown = m_pBoard->m_bSel2Shown = false;
     placeSelectionMarkers();
     m_pBoard->m_iLife -= 1;
-    cRMSGame::getInstance()->save();
-    paintCard();
+    cSavedProgress::getInstance()->save();
+    redrawTiles();
     updateText();
     kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
     return true;
@@ -526,7 +515,7 @@ bool Scene_ClassicMode::useSwap()
 
 void Scene_ClassicMode::pause()
 {
-    cRMSGame::getInstance()->saveLevelUnderWay();
+    cSavedProgress::getInstance()->saveLevelUnderWay();
     openScreen(screens::IN_GAME_MENU);
 }
 

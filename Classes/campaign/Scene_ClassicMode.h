@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/cScreen.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/anim/Armature.h"
 #include "engine/render/Sprite.h"
@@ -56,9 +57,6 @@ public:
     static constexpr float NOTICE_SECONDS = 1.5f;
     static constexpr float CARD_SECONDS = 1.5f;
     static constexpr const char* REFUSAL_SOUND = "sounds/sfxWrong.wav";
-    /// A path goes once its frame count exceeds this: it is on screen for 21 frames, the one
-    /// whose touch drew it included (touches come before the updates of a frame).
-    static constexpr int PATH_FRAMES = 21;
     static constexpr int HINT_ITEM_PRICE = 10;
     static constexpr int TIME_ITEM_PRICE = 20;
     static constexpr int AUTO_HINT_MS = 5000; ///< level 1 shows the hint after this long idle
@@ -68,7 +66,7 @@ public:
     void onExit() override;
 
     /// Rebuilds all 112 tile sprites from the board.
-    void paintCard();
+    void redrawTiles();
     /// Writes level, score, lives and coins into their labels and clears the board's dirty mark.
     void updateText();
     /// Adds one green segment of radius 2 at z 10 with `tag`.
@@ -119,7 +117,7 @@ private:
     void updateItems();
     void showLevelCard();
     void closeLevelCard();
-    void drawPath();
+    void drawPath(const cTake& take);
     void showEffect(int index, int x, int y);
     /// Tile picture of a kind in the current theme ("11/a5.png" for kind 4 of theme 11).
     static std::string tilePicture(int kind);
@@ -127,6 +125,9 @@ private:
     std::array<eng::RefPtr<eng::anim::Armature>, 2> m_pEffects;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pSelection;
     std::array<eng::RefPtr<eng::Sprite>, 2> m_pHint;
+    /// The path of the last pair taken while it is on screen (21 frames, the one whose touch
+    /// drew it included: touches come before the updates of a frame).
+    cPathLines m_path;
     eng::RefPtr<eng::Node> m_pNotice;
     float m_fNoticeLeft = 0;
     eng::RefPtr<eng::Node> m_pCard;

@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cSlideSign.h"
 #include "toolkit/cUtils.h"
@@ -83,7 +83,7 @@ void Scene_InGameMenu::restartLevel()
     }
     board->restartLevel();
     board->m_iLife -= 1;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
     kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
     openScreen(screens::CLASSIC_MODE);
 }

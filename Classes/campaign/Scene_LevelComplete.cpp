@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
@@ -37,7 +37,7 @@ bool Scene_LevelComplete::init()
     kdx::kdxUtils::setObjectBitmapText(root, "bmlTotalScoreValue", total);
     if (profile->m_iBestScore < total)
         profile->m_iBestScore = total;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
 
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
     kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", board->m_iScore);
@@ -85,7 +85,7 @@ void Scene_LevelComplete::activeNextAction()
     else
         activeNextLevel();
     profile->m_iRatingCount += 1;
-    cRMSGame::getInstance()->saveConfig();
+    cSavedProgress::getInstance()->saveConfig();
 }
 
 void Scene_LevelComplete::activeNextLevel()
@@ -109,7 +109,7 @@ bool Scene_LevelComplete::onButton(const std::string& name)
         activeNextAction();
     } else if (name == "btnRatingYes") {
         cProfiler::getInstance()->m_bRated = true;
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
         eng::platformShell().ratingUs();
         cKovalo::getInstance()->increaseCoin(RATING_REWARD);
         activeNextLevel();

@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 
@@ -49,7 +49,7 @@ bool Scene_SaveMe::init()
     kdx::kdxUtils::stopMusic();
     kdx::kdxUtils::playMusic("sounds/musLose.wav", false);
     cProfiler::getInstance()->m_iBestScore = board->m_iScore;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
     return true;
 }
 
@@ -131,7 +131,7 @@ void Scene_SaveMe::giveUp()
     cKovalo* board = cKovalo::getInstance();
     board->m_bContinue = false;
     board->m_bHintShown = false;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
     cGameUser::getInstance()->handleCampaignResult(cProfiler::getInstance()->m_iBestScore);
     openCampaignLeaderboard();
 }
@@ -151,7 +151,7 @@ bool Scene_SaveMe::onButton(const std::string& name)
             giveUp();
     } else if (name == "btnRatingYes") {
         profile->m_bRated = true;
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
         eng::platformShell().ratingUs();
         board->increaseCoin(RATING_REWARD);
         kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", board->m_iCoin);
@@ -165,8 +165,8 @@ bool Scene_SaveMe::onButton(const std::string& name)
         } else if (isGiftAvailable()) {
             profile->m_iGiftDay = today();
             board->increaseCoin(GIFT_COINS);
-            cRMSGame::getInstance()->saveConfig();
-            cRMSGame::getInstance()->save();
+            cSavedProgress::getInstance()->saveConfig();
+            cSavedProgress::getInstance()->save();
         }
         kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", board->m_iCoin);
         kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
@@ -184,7 +184,7 @@ void Scene_SaveMe::onBackKey()
 {
     if (cProfiler::getInstance()->m_bRated) {
         cKovalo::getInstance()->m_bContinue = false;
-        cRMSGame::getInstance()->save();
+        cSavedProgress::getInstance()->save();
         openCampaignLeaderboard();
     } else {
         activeDialogRating(true);

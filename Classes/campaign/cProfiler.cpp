@@ -1,7 +1,7 @@
 // The player's profile.
 #include "campaign/cProfiler.h"
 
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cUtils.h"
@@ -23,7 +23,7 @@ void cProfiler::setLanguage(int language)
 {
     m_iLanguageId = language;
     cUtils::setLanguage(language);
-    cRMSGame::getInstance()->saveConfig();
+    cSavedProgress::getInstance()->saveConfig();
 }
 
 std::string cProfiler::getPhoneUDID()

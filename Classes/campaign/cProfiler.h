@@ -23,7 +23,7 @@ public:
     /// Puts every field back to its value at creation (tests; a fresh process has these).
     void resetToDefaults();
 
-    // --- Saved settings (cRMSGame::saveConfig / loadConfig) ----------------------------------
+    // --- Saved settings (cSavedProgress::saveConfig / loadConfig) ----------------------------------
     bool m_bSound = true; ///< "RMS_SOUND": sound effects on
     bool m_bMusic = true; ///< "RMS_MUSIC": music on
     bool m_bRated = false; ///< "RMS_RATING": the player accepted the rating request

@@ -88,7 +88,7 @@ bool Scene_DailyMode::useSwap()
     if (cDailyRun::instance().useItem(daily::Move::Swap) != daily::Refusal::None)
         return false;
     placeSelectionMarkers();
-    paintCard();
+    redrawTiles();
     updateText();
     kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
     return true;

@@ -2,7 +2,7 @@
 #include "kdx/kdxUtils.h"
 
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 
 #include "engine/audio/Audio.h"
 
@@ -68,7 +68,7 @@ void kdxUtils::toggleMusic()
         playNextTitleMusic();
     else
         stopMusic();
-    cRMSGame::getInstance()->saveConfig();
+    cSavedProgress::getInstance()->saveConfig();
 }
 
 void kdxUtils::toggleSound()
@@ -77,7 +77,7 @@ void kdxUtils::toggleSound()
     profile->m_bSound = !profile->m_bSound;
     if (profile->m_bSound)
         playSound("sounds/sfxCoin.wav");
-    cRMSGame::getInstance()->saveConfig();
+    cSavedProgress::getInstance()->saveConfig();
 }
 
 void kdxUtils::setSoundButtons(eng::Node* root)

@@ -6,7 +6,7 @@
 
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 
@@ -355,7 +355,7 @@ void cGameUser::onLoginReply(uint8_t* bytes, int32_t length)
         settings.flush();
         if (m_pMyUser)
             cProfiler::getInstance()->m_strUserName = m_pMyUser->m_strName;
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
     }
     handleConfirmLogIn();
 }
@@ -389,7 +389,7 @@ void cGameUser::resumeBattle(cMessage& body)
     if (board->loadArrayMap(
             std::span<const uint8_t>(body.getBinary(wire::key::BOARD), std::size_t(body.getLength(wire::key::BOARD))))
         && m_pBattleScene)
-        m_pBattleScene->paintCard();
+        m_pBattleScene->redrawTiles();
     // The deal stamp is the board's 32-bit time; the board measures across its wrap.
     const int elapsedMs = cKovalo::millisSince(board->m_iDealTime);
     // The battle length came from the server: any int, so subtract without overflowing.
@@ -448,7 +448,7 @@ void cGameUser::messageReceive(cMessage& body)
         // refused name never stays in the profile as if it were the player's.
         if (body.hasKey(wire::key::OWN_RECORD) && m_pMyUser) {
             profile->m_strUserName = m_pMyUser->m_strName;
-            cRMSGame::getInstance()->saveConfig();
+            cSavedProgress::getInstance()->saveConfig();
         }
         // Key 1 says whether the name was taken.
         if (body.hasKey(wire::key::ACCEPTED) && m_pLeaderBoard)
@@ -510,8 +510,8 @@ void cGameUser::onBattleTurn(cMessage& body)
             if (pair && body.getLength(wire::key::PAIR) >= 4 && onBoard(pair[0], pair[1])
                 && onBoard(pair[2], pair[3])) {
                 if (m_pBattleScene)
-                    m_pBattleScene->getPoint(pair[0], pair[1], pair[2], pair[3], points[0], points[1], points[2],
-                        points[3], points[4], points[5], points[6], points[7], true);
+                    m_pBattleScene->applyOpponentPair(pair[0], pair[1], pair[2], pair[3], points[0], points[1],
+                        points[2], points[3], points[4], points[5], points[6], points[7], true);
             } else {
                 eng::logOnce(
                     "battle-turn-pair", eng::LogLevel::Warn, "a battle turn named a pair off the board; ignored");
@@ -521,7 +521,7 @@ void cGameUser::onBattleTurn(cMessage& body)
             && board->loadArrayMap(std::span<const uint8_t>(
                 body.getBinary(wire::key::BOARD), std::size_t(body.getLength(wire::key::BOARD))))
             && m_pBattleScene)
-            m_pBattleScene->paintCard();
+            m_pBattleScene->redrawTiles();
     }
     if (body.hasKey(wire::key::CLEARED) && m_pBattleScene)
         m_pBattleScene->executeWinBattle();

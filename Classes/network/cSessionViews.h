@@ -25,11 +25,11 @@ public:
     /// Removes a pair removed elsewhere and draws its path: the two tiles as (row, column),
     /// then the path points 0..3 as (column, row), missing points as (0, 0); `rival` is true
     /// for the opponent's pairs.
-    virtual void getPoint(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2,
-        int x3, int y3, bool rival)
+    virtual void applyOpponentPair(int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2,
+        int y2, int x3, int y3, bool rival)
         = 0;
     /// Redraws every tile after the board was replaced.
-    virtual void paintCard() = 0;
+    virtual void redrawTiles() = 0;
     /// The server reports the board cleared: the battle ends as won.
     virtual void executeWinBattle() = 0;
     /// The opponent left: the computer takes over the opponent's side.

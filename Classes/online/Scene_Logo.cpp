@@ -3,7 +3,7 @@
 
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
@@ -56,13 +56,13 @@ void Scene_Logo::onEnter()
     m_iEnterTime = kdx::System::currentTimeMillis();
     m_bRequestDone = true;
 
-    cRMSGame::getInstance()->loadConfig();
+    cSavedProgress::getInstance()->loadConfig();
     cProfiler* profile = cProfiler::getInstance();
     if (profile->m_strCountryCode.empty())
         requestCountryCode();
     if (profile->m_strUserId.empty()) {
         profile->m_strUserId = profile->getPhoneUDIDURL();
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
     }
     cGameUser::getInstance()->openLink();
     m_bSettingsLoaded = true;
@@ -78,7 +78,7 @@ void Scene_Logo::onFrame(float)
     if (m_bLeaving)
         return;
     m_bLeaving = true;
-    cRMSGame::getInstance()->load();
+    cSavedProgress::getInstance()->load();
     cProfiler::getInstance()->m_iMusicTrack = kdx::kdxUtils::getRandom(0, 3);
     openScreen(screens::MAIN_MENU);
 }

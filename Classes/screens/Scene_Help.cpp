@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 
 #include "engine/platform/PlatformShell.h"
@@ -132,7 +132,7 @@ void Scene_Help::leave()
     if (kdx::kdxUtils::bInActionPhase) {
         // The first play came through here: from now on the play button plays.
         cProfiler::getInstance()->m_bFirstPlay = false;
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
         cKovalo::getInstance()->resetGame();
         openScreen(screens::CLASSIC_MODE);
     } else {

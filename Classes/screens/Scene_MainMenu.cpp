@@ -5,7 +5,7 @@
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "daily/cDailyRun.h"
 #include "kdx/kdxUtils.h"
 #include "online/cWebService.h"
@@ -31,7 +31,7 @@ void restoreCampaignAfterBattle()
     cKovalo* board = cKovalo::getInstance();
     if (!board->m_bBattle)
         return;
-    cRMSGame::getInstance()->load();
+    cSavedProgress::getInstance()->load();
     if (!board->m_bContinue && board->m_iGameState == 0)
         board->resetGame();
 }
@@ -117,7 +117,7 @@ void Scene_MainMenu::startCampaign()
         }
         // A build without the help pages goes on as leaving them does on a first play.
         profile->m_bFirstPlay = false;
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
         cKovalo::getInstance()->resetGame();
         openScreen(screens::CLASSIC_MODE);
         return;
@@ -147,7 +147,7 @@ void Scene_MainMenu::askNewGame()
 void Scene_MainMenu::playAndSave()
 {
     openScreen(screens::CLASSIC_MODE);
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
 }
 
 bool Scene_MainMenu::onButton(const std::string& name)
@@ -168,7 +168,7 @@ bool Scene_MainMenu::onButton(const std::string& name)
     } else if (name == "btnContinue") {
         restoreCampaignAfterBattle();
         if (!dealByState())
-            cRMSGame::getInstance()->load();
+            cSavedProgress::getInstance()->load();
         playAndSave();
     } else if (name == "btnNewGame") {
         askNewGame();

@@ -3,7 +3,7 @@
 
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "network/cGameUser.h"
 #include "online/cWebService.h"
@@ -44,7 +44,7 @@ bool Scene_Option::onButton(const std::string& name)
     } else if (name == "btnLanguage") {
         profile->m_iLanguageId = profile->m_iLanguageId == 0 ? 1 : 0;
         cUtils::setLanguage(profile->m_iLanguageId);
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
         cUtils::setLocalize(getRoot());
     } else if (name == "btnRating") {
         // The rating page is a setting of the game, so it goes to the shell as a link.

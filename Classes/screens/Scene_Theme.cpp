@@ -3,7 +3,7 @@
 
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 
 #include "engine/platform/PlatformShell.h"
@@ -61,7 +61,7 @@ bool Scene_Theme::onButton(const std::string& name)
         openScreen(screens::MAIN_MENU);
     } else if (name == "btnYes") {
         cProfiler::getInstance()->m_iThemeId = m_iTheme;
-        cRMSGame::getInstance()->saveConfig();
+        cSavedProgress::getInstance()->saveConfig();
         openScreen(screens::MAIN_MENU);
     } else if (name == "btnLeft") {
         m_iTheme = m_iTheme <= 1 ? THEMES : m_iTheme - 1;

@@ -1,30 +1,14 @@
 // The slide of a level in words and arrows.
 #include "toolkit/cSlideSign.h"
 
+#include "board/cBoard.h"
+
 #include "engine/render/Sprite.h"
 
 cSlideSign::Slide cSlideSign::slideOf(int rule)
 {
-    // The choice fixMatrix makes, in its order.
-    const int v = rule;
-    const int a = v & ~(8 | 16);
-    if (a == 1 || v == 33)
-        return Slide::None;
-    if (a == 2 || v == 34)
-        return Slide::Right;
-    if (a == 3 || v == 35)
-        return Slide::Left;
-    if (a == 4 || v == 36)
-        return Slide::Down;
-    if (a == 5 || v == 37)
-        return Slide::Up;
-    if (a == 6 || v == 38)
-        return Slide::ApartSideways;
-    if (a == 7 || v == 39)
-        return Slide::InwardSideways;
-    if ((v & ~16) == 8 || v == 16 || (v & ~8) == 32)
-        return Slide::ApartUpDown;
-    return Slide::InwardUpDown;
+    // The board's own choice: the two lists name the same slides in the same order.
+    return static_cast<Slide>(cBoard::slideOf(rule));
 }
 
 const char* cSlideSign::textId(Slide slide)

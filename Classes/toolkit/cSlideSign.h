@@ -1,6 +1,6 @@
 // How a level's tiles slide after each removed pair, in words and as an arrow picture: the level
 // card at the start of a level and the pause menu show it. The same rule numbers as
-// cKovalo::fixMatrix (a campaign level, or a battle's rule number).
+// cBoard::slideOf (a campaign level, or a battle's rule number).
 #pragma once
 
 #include "engine/core/Node.h"
@@ -22,7 +22,7 @@ public:
         InwardUpDown, ///< both halves towards the middle rows (battle rules only)
     };
 
-    /// The slide of a rule number as fixMatrix applies it (level 1 never slides).
+    /// The slide of a rule number as the board applies it (level 1 never slides).
     static Slide slideOf(int rule);
     /// The text id that says it ("TXT_SLIDE_RIGHT").
     static const char* textId(Slide slide);

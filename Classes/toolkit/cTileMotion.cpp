@@ -32,18 +32,18 @@ void cTileMotion::start(cKovalo& board, eng::Node& layer, std::pair<int, int> ta
         // The slide again on a copy of the board before it whose tiles carry their own cell as
         // their kind: where each ends up says where every tile went. The rules move tiles by
         // emptiness alone, so the copy moves exactly as the board did.
-        std::array<cCell, N> cells{};
-        cKovalo::BoardMap copy{};
+        cBoard copy;
         for (int r = 0; r < cKovalo::ROWS; ++r)
             for (int c = 0; c < W; ++c) {
                 const int i = r * W + c;
                 const bool gone = i == taken.first || i == taken.second || empty(m_before[i].second);
-                cells[i] = cCell(i, gone ? cCell::STATE_EMPTY : cCell::STATE_TILE, r, c);
-                copy[r][c] = &cells[i];
+                copy.at(r, c) = cCell(i, gone ? cCell::STATE_EMPTY : cCell::STATE_TILE, r, c);
             }
-        board.fixMatrix(copy, board.m_iLevel);
-        for (int i = 0; i < N; ++i)
-            origin[i] = empty(cells[i].m_iState) ? -1 : cells[i].m_iType;
+        copy.slide(cBoard::slideOf(board.m_iLevel));
+        for (int i = 0; i < N; ++i) {
+            const cCell& cell = copy.at(i / W, i % W);
+            origin[i] = empty(cell.m_iState) ? -1 : cell.m_iType;
+        }
         // A board that another side changed its own way (a board a server sent) need not be
         // the slide's: then its tiles are matched by kind.
         bool same = true;

@@ -1,7 +1,7 @@
 // Tiles that travel to the cells a slide or a reshuffle gave them. The board changes at once
 // (a tap during the movement plays on the board as it is now); only the tile pictures catch up,
 // in SECONDS, eased. The moves come from the board before and after the change, with no state
-// of the board's own: a slide is run again by cKovalo::fixMatrix on a copy whose tiles carry
+// of the board's own: a slide is run again by cBoard::slide on a copy whose tiles carry
 // their cell as their kind, a reshuffle is matched by kind.
 //
 //   motion.remember(board);            // before the touch

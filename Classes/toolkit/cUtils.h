@@ -1,6 +1,7 @@
 // Shared helpers of every screen: the text table and the current language, the walks that
 // localise a loaded layout, fitting widgets to the visible area, wiring a screen's one touch
-// handler to all of its buttons, and a millisecond clock. Static, main thread only.
+// handler to all of its buttons. Static, main thread only. (The game's millisecond clock is
+// kdx::System::currentTimeMillis.)
 #pragma once
 
 #include "engine/core/Types.h"
@@ -66,12 +67,6 @@ public:
     /// "Characters left: 3" (the text "TXT_NAME_LEFT") for a field of `maxLength` characters
     /// holding `text`.
     static std::string charactersLeftText(std::string_view text, std::size_t maxLength);
-
-    // --- Clock ------------------------------------------------------------------------------
-
-    /// Milliseconds on the engine's monotonic clock, the same scale as
-    /// kdx::System::currentTimeMillis; only differences between readings are meaningful.
-    static int64_t currentTimeMillis();
 
 private:
     static const char* notFoundMark();

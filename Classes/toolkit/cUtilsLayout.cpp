@@ -1,7 +1,6 @@
 // Localising, fitting and wiring the widgets of a loaded layout.
 #include "toolkit/cUtils.h"
 
-#include "engine/core/Clock.h"
 #include "engine/core/Node.h"
 #include "engine/core/Utf8.h"
 #include "engine/ui/Button.h"
@@ -127,9 +126,4 @@ std::string cUtils::charactersLeftText(std::string_view text, std::size_t maxLen
     if (const auto at = out.find("{n}"); at != std::string::npos)
         out.replace(at, 3, std::to_string(left));
     return out;
-}
-
-int64_t cUtils::currentTimeMillis()
-{
-    return eng::clock().nowMillis();
 }

@@ -25,7 +25,7 @@ Snapshot save(const cKovalo& k)
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c)
             s.cells[static_cast<size_t>(r * cKovalo::COLS + c)] = *k.m_arrMap[r][c];
-    s.removed = k.m_iRemoved;
+    s.removed = k.board().removed();
     return s;
 }
 
@@ -34,7 +34,7 @@ void restore(cKovalo& k, const Snapshot& s)
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c)
             *k.m_arrMap[r][c] = s.cells[static_cast<size_t>(r * cKovalo::COLS + c)];
-    k.m_iRemoved = s.removed;
+    k.board().setRemoved(s.removed);
 }
 
 void clear(cKovalo& k)
@@ -50,7 +50,7 @@ void playPairs(cKovalo& k, int pairs)
     for (int i = 0; i < pairs && !k.isEnd(k.m_arrMap); ++i) {
         k.m_arrMap[k.m_iHintRow1][k.m_iHintCol1]->m_iState = cCell::STATE_EMPTY;
         k.m_arrMap[k.m_iHintRow2][k.m_iHintCol2]->m_iState = cCell::STATE_EMPTY;
-        k.m_iRemoved += 2;
+        k.board().setRemoved(k.board().removed() + 2);
     }
 }
 
@@ -75,7 +75,7 @@ std::unique_ptr<cKovalo> deadBoard(const std::vector<std::pair<int, int>>& cells
         cell.m_iType = static_cast<int>(i / 2);
         cell.m_iState = cCell::STATE_TILE;
     }
-    k->m_iRemoved = cKovalo::PLAYING_CELLS - static_cast<int>(cells.size());
+    k->board().setRemoved(cKovalo::PLAYING_CELLS - static_cast<int>(cells.size()));
     srand48(12345);
     int score = tilesWithPartner(*k);
     for (int step = 0; step < 200000 && score > 0; ++step) {
@@ -117,7 +117,7 @@ cKovalo* deadBoardOf(int tiles)
                 cell.m_iType = kinds[i];
                 cell.m_iState = cCell::STATE_TILE;
             }
-            slot->m_iRemoved = 68;
+            slot->board().setRemoved(68);
         } else {
             slot = deadBoard(tiles == 20 ? block(4, 5, 2, 4) : block(5, 12));
         }
@@ -236,7 +236,7 @@ void BM_RemovingTouchLevel8(benchmark::State& state)
         k.m_iLevel = 7;
         k.setNewGame();
         if (k.isEnd(k.m_arrMap))
-            k.repairMatrix(k.m_arrMap);
+            k.reshuffle();
     };
     deal();
     std::vector<double> samples;
@@ -246,9 +246,9 @@ void BM_RemovingTouchLevel8(benchmark::State& state)
             deal();
         k.m_iLife = 10;
         const int c1 = k.m_iHintCol1, r1 = k.m_iHintRow1, c2 = k.m_iHintCol2, r2 = k.m_iHintRow2;
-        k.onTouchBegan(c1 * 60 + 30, r1 * 60 + 30, false);
+        k.onTouchBegan(c1 * 60 + 30, r1 * 60 + 30);
         const auto t0 = std::chrono::steady_clock::now();
-        k.onTouchBegan(c2 * 60 + 30, r2 * 60 + 30, false);
+        k.onTouchBegan(c2 * 60 + 30, r2 * 60 + 30);
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (samples.size() < samples.capacity())
@@ -257,7 +257,7 @@ void BM_RemovingTouchLevel8(benchmark::State& state)
     reportPercentiles(state, samples);
 }
 
-// --- repairMatrix ----------------------------------------------------------------------------
+// --- the reshuffle ------------------------------------------------------------------------------
 
 void BM_RepairDeadBoard(benchmark::State& state)
 {
@@ -273,7 +273,7 @@ void BM_RepairDeadBoard(benchmark::State& state)
     for (auto _ : state) {
         restore(*k, dead);
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(k->repairMatrix(k->m_arrMap));
+        benchmark::DoNotOptimize(k->reshuffle());
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (samples.size() < samples.capacity())

@@ -670,7 +670,7 @@ void Player::apply(const uint8_t* pair)
     map[pair[0]][pair[1]]->m_iState = 2;
     map[pair[2]][pair[3]]->m_iState = 2;
     if (m_rule > 1)
-        m_board.fixMatrix(map, m_rule);
+        m_board.slide(m_rule);
 }
 
 void Player::later(int ms)

@@ -148,7 +148,7 @@ std::vector<std::pair<bool, std::vector<uint8_t>>> recordBattle(Bench& bench)
         cMessage relayed(other.link.last.data(), int32_t(other.link.last.size()));
         mirror.m_arrMap[pair[0]][pair[1]]->m_iState = 2;
         mirror.m_arrMap[pair[2]][pair[3]]->m_iState = 2;
-        mirror.fixMatrix(mirror.m_arrMap, 10);
+        mirror.slide(10);
         if (relayed.hasKey(key::BOARD))
             mirror.loadArrayMap(
                 std::span<const uint8_t>(relayed.getBinary(key::BOARD), std::size_t(relayed.getLength(key::BOARD))));

@@ -4,7 +4,7 @@
 
 #include "server/core/Service.h"
 
-#include "board/cKovalo.h"
+#include "board/cBoard.h"
 
 #include <array>
 #include <cstdint>
@@ -39,15 +39,6 @@ struct Service::Conn {
     std::vector<std::vector<uint8_t>> held;
 };
 
-/// A battle's true board between its turns: the map, the tiles taken so far and its generator.
-/// For each turn it is loaded into the service's one board engine, whose search storage then
-/// stays warm in the caches instead of being one more cold block per battle.
-struct Service::BattleBoard {
-    std::array<uint8_t, cKovalo::MAP_BYTES> map{};
-    int removed = 0;
-    cRand48 generator;
-};
-
 struct Service::Room {
     enum class State {
         Waiting, ///< one seat, in matchmaking
@@ -68,7 +59,8 @@ struct Service::Room {
     int64_t createdMs = 0;
     int64_t startMs = 0;
     int64_t endedMs = 0;
-    std::unique_ptr<BattleBoard> board; ///< the true board while playing
+    /// The true board while playing: its cells, the tiles taken so far and its own generator.
+    std::unique_ptr<cBoard> board;
 
     int seatOf(int32_t userId) const { return seats[0] == userId ? 0 : seats[1] == userId && userId > 0 ? 1 : -1; }
     int32_t other(int seat) const { return seats[1 - seat]; }

@@ -106,7 +106,6 @@ Service::Service(const Config& config, StoreQueue& queue, std::vector<EncodedShe
     : m_config(config)
     , m_queue(queue)
     , m_sheets(std::move(sheets))
-    , m_engine(std::make_unique<cKovalo>(cRand48()))
 {
 }
 
@@ -115,7 +114,6 @@ Service::Service(const Config& config, Store& store, std::vector<EncodedSheet> s
     , m_ownQueue(std::make_unique<StoreQueue>(store))
     , m_queue(*m_ownQueue)
     , m_sheets(std::move(sheets))
-    , m_engine(std::make_unique<cKovalo>(cRand48()))
 {
 }
 

@@ -23,7 +23,6 @@
 #include <vector>
 
 class cMessage;
-class cKovalo;
 
 namespace srv {
 
@@ -128,7 +127,6 @@ public:
 private:
     struct Conn;
     struct Room;
-    struct BattleBoard;
 
     void handle(Conn& c, int16_t command, cMessage& body, cMessage& header);
     /// Runs `work` on the store's thread, then `then(conn, answer)` here once its writes are
@@ -194,8 +192,6 @@ private:
     void leaveRoom(int32_t userId);
     void endRoom(Room& r, const char* why);
     void deal(Room& r);
-    /// The service's board engine holding `board` (map, tiles taken, generator).
-    cKovalo& engineWith(const BattleBoard& board);
     void sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard);
     Conn* online(int32_t userId);
     void addRoomRecord(cMessage& body, const Room& r);
@@ -235,8 +231,6 @@ private:
     bool m_deferredScheduled = false;
 
     std::unordered_map<int16_t, std::unique_ptr<Room>> m_rooms;
-    /// The one board engine that every battle's board is loaded into for its deal and turns.
-    std::unique_ptr<cKovalo> m_engine;
     /// Player -> the room they are in, or the ended room they last played (until it is dropped).
     std::unordered_map<int32_t, int16_t> m_roomOf;
     /// Players waiting for an opponent, first come first.

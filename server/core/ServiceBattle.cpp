@@ -1,4 +1,4 @@
-// Battles: matchmaking, the authoritative shared board, turns checked with the board engine,
+// Battles: matchmaking, the authoritative shared board, turns taken on the battle's board value,
 // leaving, dropping and resuming, and the reward points of the battle board.
 #include "server/core/Room.h"
 
@@ -29,32 +29,9 @@ constexpr int64_t INVITATION_MS = 30'000;
 /// Players looked at, at most, when choosing whom to invite.
 constexpr int INVITE_SCAN = 256;
 
-/// The 448-byte board map as it travels (kind, row, column, state per cell).
-using BoardBytes = std::array<uint8_t, cKovalo::MAP_BYTES>;
-
-void boardMap(const cKovalo& board, BoardBytes& map)
-{
-    std::size_t i = 0;
-    for (int r = 0; r < cKovalo::ROWS; ++r) {
-        for (int c = 0; c < cKovalo::COLS; ++c, i += 4) {
-            const cCell& cell = *board.m_arrMap[r][c];
-            map[i] = uint8_t(cell.m_iType);
-            map[i + 1] = uint8_t(cell.m_iRow);
-            map[i + 2] = uint8_t(cell.m_iCol);
-            map[i + 3] = uint8_t(cell.m_iState);
-        }
-    }
-}
-
-void addBoardMap(cMessage& body, const BoardBytes& map)
+void addBoardMap(cMessage& body, const cBoard::Map& map)
 {
     body.addBinary(key::BOARD, map.data(), int32_t(map.size()));
-}
-
-/// Where the state byte of a cell sits in a board map.
-std::size_t stateByte(int row, int col)
-{
-    return std::size_t((row * cKovalo::COLS + col) * 4 + 3);
 }
 
 /// 48 bits for a battle's own generator, from the kernel; the clock when it gives none.
@@ -66,10 +43,11 @@ uint64_t battleSeed()
     return seed;
 }
 
-bool isTile(const cKovalo& board, int row, int col)
+/// A tile in the playing area: the only cells a device may name in a turn.
+bool isTile(const cBoard& board, int row, int col)
 {
-    return row >= 1 && row <= cKovalo::ROWS - 2 && col >= 1 && col <= cKovalo::COLS - 2
-        && board.m_arrMap[row][col]->m_iState != 2;
+    return row >= 1 && row <= cBoard::ROWS - 2 && col >= 1 && col <= cBoard::COLS - 2
+        && board.at(row, col).m_iState != cCell::STATE_EMPTY;
 }
 
 } // namespace
@@ -192,7 +170,7 @@ void Service::sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard)
         addUserRecord(body, key::OTHER_RECORD, r.other(seat), engaged);
     addRoomRecord(body, r);
     if (withBoard && r.board) {
-        addBoardMap(body, r.board->map);
+        addBoardMap(body, r.board->map());
         body.addInt(key::RULE, r.rule);
         body.addInt(key::SECONDS, r.seconds);
         if (r.bot)
@@ -201,40 +179,19 @@ void Service::sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard)
     send(*c, command, status::OK, body);
 }
 
-cKovalo& Service::engineWith(const BattleBoard& board)
-{
-    cKovalo& b = *m_engine;
-    b.loadArrayMap(board.map);
-    b.m_iRemoved = board.removed;
-    b.setGenerator(board.generator);
-    return b;
-}
-
 void Service::deal(Room& r)
 {
     // The battle's own generator: its deal and reshuffles depend on nothing else the process
-    // draws. One deal only: the board is dealt here, not at construction.
+    // draws.
     cRand48 generator;
     if (m_config.dealSeed >= 0)
         generator.reseed(long(m_config.dealSeed));
     else
         generator.seed48(battleSeed());
-    cKovalo& b = *m_engine;
-    b.setGenerator(generator);
-    b.m_iRemoved = 0;
-    r.rule = m_config.battleRule > 0 ? m_config.battleRule : b.random(1, cKovalo::LEVEL_COUNT + 1);
-    // The campaign deal of the level that the rule number names: as if the level before it had
-    // just been won. It never leaves a board without a joinable pair.
-    b.m_iGameState = 1;
-    b.m_iLevel = r.rule - 1;
-    b.setNewGame();
-    if (!b.hasMove(b.m_arrMap))
-        b.repairMatrix(b.m_arrMap);
+    r.board = std::make_unique<cBoard>(generator);
+    r.rule = m_config.battleRule > 0 ? m_config.battleRule : r.board->random(1, cBoard::LEVEL_COUNT + 1);
+    r.board->dealBattle(r.rule);
     r.seconds = m_config.battleSeconds;
-    r.board = std::make_unique<BattleBoard>();
-    boardMap(b, r.board->map);
-    r.board->removed = b.m_iRemoved;
-    r.board->generator = b.generator();
     r.scores = {0, 0};
     r.rewarded = {false, false};
     r.awaySince = {0, 0};
@@ -318,7 +275,7 @@ void Service::addResume(cMessage& body, int32_t userId)
     // Against the computer the device plays alone and the server never sees its turns: the
     // device's board and scores are the true ones, and the first deal must not replace them.
     if (!r->bot) {
-        addBoardMap(body, r->board->map);
+        addBoardMap(body, r->board->map());
         body.addArray(key::SEAT_SCORES, r->scores.data(), TYPE_INT, 2);
         if (r->other(seat) > 0)
             addUserRecord(body, key::OTHER_RECORD, r->other(seat), 1);
@@ -515,67 +472,51 @@ void Service::battleTurn(Conn& c, cMessage& body)
     const int seat = r->seatOf(c.userId);
     const int32_t other = r->other(seat);
     r->awaySince[seat] = 0;
-    BattleBoard& board = *r->board;
-    cKovalo& b = engineWith(board);
+    cBoard& board = *r->board;
     const uint8_t* pair = body.getBinary(key::PAIR);
     const bool timeUp = millis() >= r->startMs + int64_t(r->seconds) * 1000;
-    cPathPoint points[4];
-    int pointCount = 0;
-    bool valid = false;
     int row1 = -1, col1 = -1, row2 = -1, col2 = -1;
+    bool named = false;
     if (pair && body.getLength(key::PAIR) >= 4 && !timeUp) {
         row1 = pair[0];
         col1 = pair[1];
         row2 = pair[2];
         col2 = pair[3];
-        if (isTile(b, row1, col1) && isTile(b, row2, col2) && !(row1 == row2 && col1 == col2)
-            && b.m_arrMap[row1][col1]->m_iType == b.m_arrMap[row2][col2]->m_iType) {
-            if (const cPathPoint* path = b.checkPath(b.m_arrMap, row1, col1, row2, col2)) {
-                pointCount = std::min(b.m_iPathCount, 4);
-                std::copy(path, path + pointCount, points);
-                valid = true;
-            }
-        }
+        named = isTile(board, row1, col1) && isTile(board, row2, col2) && !(row1 == row2 && col1 == col2)
+            && board.at(row1, col1).m_iType == board.at(row2, col2).m_iType;
     }
+    // The devices' map once they took the pair: the other seat gets the map after the slide
+    // only when the slide changed it (a tile can slide out of its zone and back, so the maps
+    // are compared rather than the moves counted).
+    cBoard::Map taken{};
+    if (named) {
+        taken = board.map();
+        taken[std::size_t((row1 * cBoard::COLS + col1) * 4 + 3)] = cCell::STATE_EMPTY;
+        taken[std::size_t((row2 * cBoard::COLS + col2) * 4 + 3)] = cCell::STATE_EMPTY;
+    }
+    // Devices in a battle between people never reshuffle: the server does, for both. It shows
+    // no hint, so it looks for none.
+    cTakeRules rules;
+    rules.hint = false;
+    const cTake take = named ? board.take({{row1, col1}, {row2, col2}}, rules) : cTake{};
     if (timeUp)
         endRoom(*r, "time up");
 
     cMessage mine;
-    if (!valid) {
+    if (!take.taken) {
         // Refused (taken already, not joinable, or too late): the device gets the true board.
         mine.addShort(key::OWN_SCORE, r->scores[seat]);
         mine.addShort(key::RIVAL_SCORE, r->scores[1 - seat]);
-        addBoardMap(mine, board.map);
+        addBoardMap(mine, board.map());
         send(c, cmd::BATTLE_TURN, status::OK, mine);
         return;
     }
 
-    b.m_arrMap[row1][col1]->m_iState = 2;
-    b.m_arrMap[row2][col2]->m_iState = 2;
-    b.m_iRemoved += 2;
-    // The devices' map once they took the pair: the other seat gets the map after the slide
-    // only when the slide changed it (a tile can slide out of its zone and back, so the maps
-    // are compared rather than the moves counted).
-    board.map[stateByte(row1, col1)] = 2;
-    board.map[stateByte(row2, col2)] = 2;
-    BoardBytes map;
-    if (r->rule > 1)
-        b.fixMatrix(b.m_arrMap, r->rule);
-    boardMap(b, map);
-    const bool moved = map != board.map;
+    const cBoard::Map map = board.map();
+    const bool moved = map != taken;
     r->scores[seat] += 2;
-    const bool cleared = b.isWin(b.m_arrMap);
-    bool reshuffled = false;
-    if (!cleared && !b.hasMove(b.m_arrMap)) {
-        // Devices in a battle between people never reshuffle: the server does, for both.
-        b.recountRemoved();
-        b.repairMatrix(b.m_arrMap);
-        reshuffled = true;
-        boardMap(b, map);
-    }
-    board.map = map;
-    board.removed = b.m_iRemoved;
-    board.generator = b.generator();
+    const bool cleared = take.cleared;
+    const bool reshuffled = take.reshuffled;
 
     mine.addShort(key::OWN_SCORE, r->scores[seat]);
     mine.addShort(key::RIVAL_SCORE, r->scores[1 - seat]);
@@ -589,9 +530,10 @@ void Service::battleTurn(Conn& c, cMessage& body)
         const uint8_t pairBytes[4] = {uint8_t(row1), uint8_t(col1), uint8_t(row2), uint8_t(col2)};
         theirs.addBinary(key::PAIR, pairBytes, 4);
         uint8_t pathBytes[8] = {};
+        const int pointCount = std::min(take.pathCount, 4);
         for (int i = 0; i < pointCount; ++i) {
-            pathBytes[2 * i] = uint8_t(points[i].m_iCol);
-            pathBytes[2 * i + 1] = uint8_t(points[i].m_iRow);
+            pathBytes[2 * i] = uint8_t(take.path[std::size_t(i)].m_iCol);
+            pathBytes[2 * i + 1] = uint8_t(take.path[std::size_t(i)].m_iRow);
         }
         theirs.addBinary(key::PATH, pathBytes, 2 * pointCount);
         theirs.addShort(key::OWN_SCORE, r->scores[1 - seat]);

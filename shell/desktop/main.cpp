@@ -14,7 +14,7 @@
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "daily/cDailyRun.h"
 #include "network/cWebSocket.h"
 #include "online/cWebService.h"
@@ -205,19 +205,19 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
     }
     if (name == "state") {
         eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
-            + std::to_string(board->m_iRemoved) + ", game state " + std::to_string(board->m_iGameState) + ", lives "
-            + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
+            + std::to_string(board->board().removed()) + ", game state " + std::to_string(board->m_iGameState)
+            + ", lives " + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
             + std::to_string(board->m_iScore) + ", time " + std::to_string(board->m_iTime));
         return {};
     }
     if (name == "board") {
-        eng::logInfo("script: board " + cRMSGame::buildMapText(board->m_arrMap));
+        eng::logInfo("script: board " + cSavedProgress::buildMapText(board->m_arrMap));
         return {};
     }
     if (name == "battle") {
         eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
-            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->m_iRemoved) + ", score "
-            + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
+            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->board().removed())
+            + ", score " + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
         return {};
     }
     eng::logWarn("script: unknown action \"" + name + "\"");

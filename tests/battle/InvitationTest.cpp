@@ -17,7 +17,7 @@ protected:
     void beforeLaunch(eng::SettingsStore& s) override
     {
         BattleScreens::beforeLaunch(s);
-        s.setBool(cRMSGame::KEY_FIRST_PLAY, false); // no help pages before a level
+        s.setBool(cSavedProgress::KEY_FIRST_PLAY, false); // no help pages before a level
     }
     void SetUp() override
     {
@@ -131,11 +131,11 @@ TEST_F(Invitation, AcceptedDuringALevelTheCampaignIsKeptFirst)
     ASSERT_TRUE(shown("pnDialogInvite"));
     EXPECT_EQ(layout(), "uiClassicMode.json");
     // The dialog holds the touches; the level's board is saved as it stands.
-    const std::string playing = cRMSGame::buildMapText(board().m_arrMap);
+    const std::string playing = cSavedProgress::buildMapText(board().m_arrMap);
     ASSERT_TRUE(tap("btnAccept"));
     EXPECT_EQ(layout(), "uiSearch.json");
-    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cRMSGame::KEY_LEVEL_MAP, ""), playing);
-    EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_CONTINUE, false));
+    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cSavedProgress::KEY_LEVEL_MAP, ""), playing);
+    EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_CONTINUE, false));
 }
 
 } // namespace

@@ -86,11 +86,12 @@ public:
                 continue;
             }
             if (p) {
-                board.m_arrMap[(*p)[0]][(*p)[1]]->m_iState = cCell::STATE_EMPTY;
-                board.m_arrMap[(*p)[2]][(*p)[3]]->m_iState = cCell::STATE_EMPTY;
-                board.m_iRemoved += 2;
-                if (rule > 1)
-                    board.fixMatrix(board.m_arrMap, rule);
+                // The device's own pair: its path was found when it was chosen; it slides by the
+                // rule, and a dead board waits for the server's.
+                cTakeRules own;
+                own.checkPath = false;
+                own.reshuffleDead = false;
+                board.board().take({{(*p)[0], (*p)[1]}, {(*p)[2], (*p)[3]}}, own);
             }
             takeCounts(*body);
             return true;
@@ -115,9 +116,11 @@ private:
     {
         if (body.getLength(key::PAIR) == 4) {
             const uint8_t* p = body.getBinary(key::PAIR);
-            board.m_arrMap[p[0]][p[1]]->m_iState = cCell::STATE_EMPTY;
-            board.m_arrMap[p[2]][p[3]]->m_iState = cCell::STATE_EMPTY;
-            board.m_iRemoved += 2;
+            cTakeRules relayed;
+            relayed.checkPath = false;
+            relayed.slide = false;
+            relayed.reshuffleDead = false;
+            board.board().take({{p[0], p[1]}, {p[2], p[3]}}, relayed);
         }
         takeCounts(body);
     }

@@ -15,7 +15,7 @@ using battletest::Opponent;
 
 std::string savedName()
 {
-    return eng::SettingsStore::getInstance().getString(cRMSGame::KEY_USER_NAME, "<none>");
+    return eng::SettingsStore::getInstance().getString(cSavedProgress::KEY_USER_NAME, "<none>");
 }
 
 class Search : public BattleScreens {

@@ -62,7 +62,7 @@ inline void setBoard(cKovalo& k, const std::array<const char*, 6>& rows)
             ++tiles;
         }
     }
-    k.m_iRemoved = cKovalo::PLAYING_CELLS - tiles;
+    k.board().setRemoved(cKovalo::PLAYING_CELLS - tiles);
 }
 
 /// The playing area as the same text (a selected tile shows like any other).
@@ -97,7 +97,7 @@ inline int px(int index)
 /// Taps a cell (row, column) through the touch handling.
 inline bool tap(cKovalo& k, int row, int col)
 {
-    return k.onTouchBegan(px(col), px(row), false);
+    return k.onTouchBegan(px(col), px(row));
 }
 
 /// A board engine with a recording host on a clock that moves only when a test moves it, so

@@ -116,17 +116,15 @@ TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins)
     b.m_iLife = 3;
     b.m_iScore = 500;
     b.m_iCoin = 12;
-    b.m_iRemoved = 30;
+    b.board().setRemoved(30);
     b.m_iSel1Col = 4;
-    b.m_bLineB[1] = true;
     b.resetGame();
     EXPECT_EQ(b.m_iLevel, 1);
     EXPECT_EQ(b.m_iLife, 10);
     EXPECT_EQ(b.m_iScore, 0);
     EXPECT_EQ(b.m_iCoin, 12);
-    EXPECT_EQ(b.m_iRemoved, 0);
+    EXPECT_EQ(b.board().removed(), 0);
     EXPECT_EQ(b.m_iSel1Col, -1);
-    EXPECT_FALSE(b.m_bLineB[1]);
     EXPECT_EQ(b.m_pPath, nullptr);
 }
 
@@ -189,11 +187,11 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         cKovalo& b = k();
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = 4;
         b.m_iSel1X = b.m_iSel1Y = b.m_iSel2X = b.m_iSel2Y = 250;
-        b.m_bSel1Shown = b.m_bSel2Shown = b.m_bGone1 = b.m_bGone2 = true;
-        b.m_bLineA = b.m_bLineB = {true, true, true};
+        b.m_bSel1Shown = b.m_bSel2Shown = true;
+        b.m_touchTake.emplace();
         b.m_pPath = b.checkPath(b.m_arrMap, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
         ASSERT_NE(b.m_pPath, nullptr);
-        b.m_iRemoved = 20;
+        b.board().setRemoved(20);
         b.m_bHudDirty = false;
         b.m_bHintShown = true;
         b.m_fBotBudget = {-1.0f, -2.0f, -3.0f};
@@ -206,11 +204,10 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         EXPECT_EQ(b.m_iSel1Y, -1);
         EXPECT_EQ(b.m_iSel2X, -1);
         EXPECT_EQ(b.m_iSel2Y, -1);
-        EXPECT_FALSE(b.m_bSel1Shown || b.m_bSel2Shown || b.m_bGone1 || b.m_bGone2);
-        EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{}));
-        EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{}));
+        EXPECT_FALSE(b.m_bSel1Shown || b.m_bSel2Shown);
+        EXPECT_FALSE(b.m_touchTake) << "no removal of the last board is left to show";
         EXPECT_EQ(b.m_pPath, nullptr);
-        EXPECT_EQ(b.m_iRemoved, 0);
+        EXPECT_EQ(b.board().removed(), 0);
         EXPECT_TRUE(b.m_bHudDirty);
         EXPECT_EQ(b.m_bHintShown, c.hintStays);
         EXPECT_EQ(b.m_fBotBudget, (std::array<float, 3>{32.4f, 46.8f, 61.2f}));
@@ -317,7 +314,7 @@ TEST_F(BoardTest, EveryFreshDealOffersAMove)
             const cCell& b = *k().m_arrMap[k().m_iHintRow2][k().m_iHintCol2];
             EXPECT_EQ(a.m_iType, b.m_iType);
             EXPECT_EQ(k().countTiles(), cKovalo::PLAYING_CELLS);
-            EXPECT_EQ(k().m_iRemoved, 0);
+            EXPECT_EQ(k().board().removed(), 0);
         }
     }
 }
@@ -371,7 +368,7 @@ TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
     b.m_iRivalScore = 6;
     b.m_fBotBudget = {0, 0, 0};
     b.m_iSel1Col = 3;
-    b.m_iRemoved = 10;
+    b.board().setRemoved(10);
     std::vector<uint8_t> map(448);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 14; ++c) {
@@ -391,7 +388,7 @@ TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
     EXPECT_EQ(b.m_iRivalScore, 0);
     EXPECT_EQ(b.m_fBotBudget[2], 61.2f);
     EXPECT_EQ(b.m_iSel1Col, -1);
-    EXPECT_EQ(b.m_iRemoved, 0);
+    EXPECT_EQ(b.board().removed(), 0);
     EXPECT_EQ(b.m_iLife, 4);
     EXPECT_EQ(b.m_iCoin, 33);
     EXPECT_EQ(b.m_iScore, 120);

@@ -76,8 +76,8 @@ TEST_F(BoardTest, AnOwnGeneratorDealsAndReshufflesLikeLrand48AndLeavesItAlone)
                 }
             k().recountRemoved();
             own.recountRemoved();
-            k().repairMatrix(k().m_arrMap);
-            own.repairMatrix(own.m_arrMap);
+            k().reshuffle();
+            own.reshuffle();
             EXPECT_EQ(mapOf(own), mapOf(k())) << "reshuffle, level " << level << " seed " << seed;
         }
     }

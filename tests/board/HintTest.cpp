@@ -101,12 +101,12 @@ TEST_F(BoardTest, FourTilesLeftSwapTheFirstUnequalNeighbours)
     cKovalo& b = k();
     setBoard(b, {"............", "............", "............", "............", "BA..........", "AB.........."});
     b.m_arrMap[2][2]->m_iState = cCell::STATE_SELECTED;
-    ASSERT_EQ(b.m_iRemoved, 68);
+    ASSERT_EQ(b.board().removed(), 68);
     ASSERT_TRUE(b.isEnd(b.m_arrMap));
     srand48(5);
     const long next = lrand48();
     srand48(5);
-    EXPECT_TRUE(b.repairMatrix(b.m_arrMap));
+    EXPECT_TRUE(b.reshuffle());
     EXPECT_EQ(lrand48(), next) << "the four-tiles rule draws nothing";
     const std::array<std::string, 6> want
         = {"............", "............", "............", "............", "BA..........", "BA.........."};
@@ -127,7 +127,7 @@ TEST_F(BoardTest, ReshuffleMovesKindsNotCellsAndEndsPlayable)
         const auto before = kinds(b);
         const auto where = shape(b);
         srand48(seed);
-        EXPECT_TRUE(b.repairMatrix(b.m_arrMap));
+        EXPECT_TRUE(b.reshuffle());
         EXPECT_FALSE(b.isEnd(b.m_arrMap));
         EXPECT_EQ(kinds(b), before);
         EXPECT_EQ(shape(b), where);
@@ -148,7 +148,7 @@ TEST_F(BoardTest, ReshuffleDrawsAPartnerCellForEveryTile)
         setBoard(b, DEAD_SQUARE);
         setBoard(ref, DEAD_SQUARE);
         srand48(seed);
-        ASSERT_TRUE(b.repairMatrix(b.m_arrMap));
+        ASSERT_TRUE(b.reshuffle());
         const long after = lrand48();
 
         srand48(seed);
@@ -178,7 +178,7 @@ TEST_F(BoardTest, ReshuffleEndsOnBoardsItCannotImprove)
         const char* name;
         std::array<const char*, 6> board;
         int removed; // what the board engine believes was removed
-        bool playable; // what repairMatrix reports
+        bool playable; // what the reshuffle reports
         bool drawsNone; // no random draws at all
     };
     const Case cases[] = {
@@ -209,12 +209,12 @@ TEST_F(BoardTest, ReshuffleEndsOnBoardsItCannotImprove)
         SCOPED_TRACE(c.name);
         cKovalo& b = k();
         setBoard(b, c.board);
-        b.m_iRemoved = c.removed;
+        b.board().setRemoved(c.removed);
         const auto before = kinds(b);
         srand48(21);
         const long first = lrand48();
         srand48(21);
-        EXPECT_EQ(b.repairMatrix(b.m_arrMap), c.playable);
+        EXPECT_EQ(b.reshuffle(), c.playable);
         EXPECT_EQ(b.isEnd(b.m_arrMap), !c.playable);
         EXPECT_EQ(kinds(b), before);
         if (c.drawsNone) {
@@ -227,14 +227,14 @@ TEST_F(BoardTest, ARestoredBoardRecountsItsTilesForTheFourTilesRule)
 {
     cKovalo& b = k();
     setBoard(b, {"............", "............", "............", "............", "BA..........", "AB.........."});
-    b.m_iRemoved = 0; // as after loading a saved board over a fresh deal
+    b.board().setRemoved(0); // as after loading a saved board over a fresh deal
     b.recountRemoved();
-    EXPECT_EQ(b.m_iRemoved, 68);
+    EXPECT_EQ(b.board().removed(), 68);
     EXPECT_EQ(b.countTiles(), 4);
     srand48(9);
     const long next = lrand48();
     srand48(9);
-    EXPECT_TRUE(b.repairMatrix(b.m_arrMap));
+    EXPECT_TRUE(b.reshuffle());
     EXPECT_EQ(lrand48(), next);
     EXPECT_EQ(boardText(b)[5], "BA..........");
 }

@@ -76,7 +76,7 @@ TEST(BoardAllocation, SearchesAndRulesAllocateNothing)
             b.checkPath(b.m_arrMap, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
             b.checkPath(b.m_arrMap, 1, 1, 6, 12);
             b.findTwin(b.m_arrMap, 3, 3);
-            b.fixMatrix(b.m_arrMap, level);
+            b.slide(level);
             b.checkGetPoint(b.m_iHintCol1, b.m_iHintRow1, b.m_iHintCol2, b.m_iHintRow2);
             b.update();
             b.useTimeItem();
@@ -98,10 +98,9 @@ TEST(BoardAllocation, SearchesAndRulesAllocateNothing)
             tap(b, b.m_iHintRow1, b.m_iHintCol1);
             tap(b, b.m_iHintRow2, b.m_iHintCol2);
         }
-        b.repairMatrix(b.m_arrMap);
+        b.reshuffle();
         b.loadArrayMap(map);
         b.setNewBattleGame(map, 7, 60);
-        b.resetLines(2222);
     }),
         0);
     EXPECT_TRUE(b.m_bBattle);

@@ -71,7 +71,7 @@ TEST_F(BoardTest, PathsListTheSecondTileFirstAndTheirTurningPoints)
         EXPECT_EQ(pointsOf(k(), path), c.want);
         EXPECT_EQ(path == nullptr, c.want.empty());
         if (path) {
-            for (int i = k().m_iPathCount; i < cKovalo::CELLS; ++i)
+            for (int i = k().m_iPathCount; i < 4; ++i)
                 ASSERT_TRUE(path[i].m_iCol == 0 && path[i].m_iRow == 0) << "entry " << i;
         }
     }
@@ -130,79 +130,18 @@ TEST_F(BoardTest, GuardedEntryOfTheComputerOpponent)
     }
 }
 
-TEST_F(BoardTest, SegmentsInTheRingArePulledTowardTheBoard)
-{
-    struct Case {
-        const char* name;
-        std::array<const char*, 6> board;
-        int row1, col1, row2, col2;
-        std::array<bool, 3> flags;
-        std::array<int, 3> dx, dy;
-    };
-    const Case cases[] = {
-        {"row 7", FULL_ROW6_ENDS, 6, 1, 6, 12, {true, true, true}, {0, 0, 0}, {-8, -8, -8}},
-        {"row 0", FULL_ROW1_ENDS, 1, 1, 1, 12, {true, true, true}, {0, 0, 0}, {8, 8, 8}},
-        {"column 13", FULL_COL12_ENDS, 1, 12, 6, 12, {true, true, true}, {-8, -8, -8}, {0, 0, 0}},
-        {"column 0", {"AZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "AZZZZZZZZZZZ"},
-            1, 1, 6, 1, {true, true, true}, {8, 8, 8}, {0, 0, 0}},
-        {"one segment",
-            {"ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "AAZZZZZZZZZZ"}, 1, 1, 1,
-            2, {true, false, false}, {0, 99, 99}, {0, 99, 99}},
-        {"one turn inside",
-            {"............", ".....A......", "............", "............", "..A.........", "............"}, 2, 3, 5,
-            6, {true, true, false}, {0, 0, 99}, {0, 0, 99}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        setBoard(k(), c.board);
-        cKovalo& b = k();
-        b.m_iSegDX = {99, 99, 99};
-        b.m_iSegDY = {99, 99, 99};
-        b.m_bLineB = {true, true, true};
-        const cPathPoint* path = b.checkPath(b.m_arrMap, c.row1, c.col1, c.row2, c.col2);
-        ASSERT_NE(path, nullptr);
-        b.setLines(path, false);
-        EXPECT_EQ(b.m_bLineA, c.flags);
-        EXPECT_EQ(b.m_iSegDX, c.dx) << "offsets of missing segments are left alone";
-        EXPECT_EQ(b.m_iSegDY, c.dy);
-        EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{true, true, true})) << "the other owner's flags stay";
-    }
-}
-
-TEST_F(BoardTest, ResetLinesClearsOnlyItsOwner)
-{
-    cKovalo& b = k();
-    b.m_bLineA = {true, true, false};
-    b.m_bLineB = {true, false, true};
-    b.m_iLineTickA = 5;
-    b.m_iLineTickB = 7;
-    b.resetLines(2222);
-    EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{}));
-    EXPECT_EQ(b.m_iLineTickA, 0);
-    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{true, false, true}));
-    EXPECT_EQ(b.m_iLineTickB, 7);
-    b.m_bLineA = {true, true, true};
-    b.m_iLineTickA = 3;
-    b.resetLines(2223);
-    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{}));
-    EXPECT_EQ(b.m_iLineTickB, 0);
-    EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{true, true, true}));
-    EXPECT_EQ(b.m_iLineTickA, 3);
-}
-
-TEST_F(BoardTest, APathTurningAtTheRingCornerDrawsAllItsSegments)
+TEST_F(BoardTest, APathCanTurnAtOrEndInTheRingCornerOfABattleMap)
 {
     // Only a battle map puts tiles in the ring; then a path can turn at, or end in, (0, 0).
     struct Case {
         const char* name;
-        int row2, col2; ///< the second tile (the first stands at row 0, column 1)
+        int row2, col2; ///< the tile touched first (the other stands at row 0, column 1)
         bool cornerTile; ///< a tile of the pair's kind stands at (0, 0) itself
-        std::array<bool, 3> flags;
-        std::array<int, 2> dx, dy; ///< offsets of segments 1 and 2
+        std::vector<std::pair<int, int>> points; ///< (column, row), the tile touched last first
     };
     const Case cases[] = {
-        {"a turn at the corner", 1, 0, false, {true, true, false}, {8, 8}, {8, 0}},
-        {"a tile in the corner", 0, 0, true, {true, false, false}, {8, 99}, {8, 99}},
+        {"a turn at the corner", 1, 0, false, {{1, 0}, {0, 0}, {0, 1}}},
+        {"a tile in the corner", 0, 0, true, {{1, 0}, {0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,23 +153,12 @@ TEST_F(BoardTest, APathTurningAtTheRingCornerDrawsAllItsSegments)
         b.m_arrMap[0][1]->m_iState = cCell::STATE_TILE;
         b.m_arrMap[c.row2][c.col2]->m_iType = kindOf('A');
         b.m_arrMap[c.row2][c.col2]->m_iState = cCell::STATE_TILE;
-        b.m_iSegDX = {99, 99, 99};
-        b.m_iSegDY = {99, 99, 99};
-        b.m_bLineA = {false, false, true};
         tap(b, c.row2, c.col2);
         tap(b, 0, 1);
         ASSERT_NE(b.m_pPath, nullptr);
-        EXPECT_EQ(b.m_pPath[1].m_iCol, 0);
-        EXPECT_EQ(b.m_pPath[1].m_iRow, 0);
-        EXPECT_EQ(b.m_bLineA, c.flags);
-        EXPECT_EQ(b.m_iSegDX[0], c.dx[0]);
-        EXPECT_EQ(b.m_iSegDY[0], c.dy[0]);
-        EXPECT_EQ(b.m_iSegDX[1], c.dx[1]);
-        EXPECT_EQ(b.m_iSegDY[1], c.dy[1]);
+        std::vector<std::pair<int, int>> points;
+        for (int i = 0; i < b.m_iPathCount; ++i)
+            points.emplace_back(b.m_pPath[i].m_iCol, b.m_pPath[i].m_iRow);
+        EXPECT_EQ(points, c.points);
     }
-    // Four points from elsewhere still read (0, 0) as a missing point.
-    cKovalo& b = k();
-    const cPathPoint fromPeer[4] = {{1, 1}, {2, 1}, {0, 0}, {0, 0}};
-    b.setLines(fromPeer, true);
-    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{true, false, false}));
 }

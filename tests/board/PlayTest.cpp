@@ -36,7 +36,7 @@ TEST_F(BoardTest, TouchesOffTheTilesChangeNothing)
     setBoard(b, {"............", "............", "............", "............", "............", "AA.........."});
     for (const Case& c : cases) {
         const auto before = boardText(b);
-        EXPECT_EQ(b.onTouchBegan(c.x, c.y, false), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(b.onTouchBegan(c.x, c.y), c.result) << c.x << "," << c.y;
         EXPECT_EQ(b.m_iTouchCol, c.col);
         EXPECT_EQ(b.m_iTouchRow, c.row);
         EXPECT_EQ(b.m_iSel1Col, -1);
@@ -87,7 +87,7 @@ TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing)
     EXPECT_EQ(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_iLife, lives);
     EXPECT_EQ(b.m_iScore, score);
-    EXPECT_EQ(b.m_iRemoved, 72 - 4);
+    EXPECT_EQ(b.board().removed(), 72 - 4);
 }
 
 TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
@@ -96,7 +96,6 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
     setBoard(b, {"A...........", "............", "............", "............", "............", "A..B.......B"});
     b.m_bHintShown = true;
     b.m_bHudDirty = false;
-    b.m_bLineA = {false, true, true};
     tap(b, 6, 1);
     tap(b, 1, 1);
     EXPECT_EQ(b.m_arrMap[6][1]->m_iState, cCell::STATE_EMPTY);
@@ -105,24 +104,20 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
     EXPECT_EQ(b.m_iPairRow1, 6);
     EXPECT_EQ(b.m_iPairCol2, 1);
     EXPECT_EQ(b.m_iPairRow2, 1);
-    EXPECT_TRUE(b.m_bGone1);
-    EXPECT_EQ(b.m_iGone1X, -20 + 90);
-    EXPECT_EQ(b.m_iGone1Y, 15 + 390);
-    EXPECT_TRUE(b.m_bGone2);
-    EXPECT_EQ(b.m_iGone2Y, 15 + 90);
+    ASSERT_TRUE(b.m_touchTake);
+    EXPECT_TRUE(b.m_touchTake->taken);
+    EXPECT_EQ(b.m_touchTake->pair, (cPair{{6, 1}, {1, 1}})) << "the tiles the scene's bursts play on";
     EXPECT_FALSE(b.m_bSel1Shown);
     EXPECT_FALSE(b.m_bSel2Shown);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_iSel2Col, -1);
-    EXPECT_EQ(b.m_iRemoved, 70);
+    EXPECT_EQ(b.board().removed(), 70);
     EXPECT_EQ(b.m_iScore, 10);
     EXPECT_TRUE(b.m_bHudDirty);
     EXPECT_FALSE(b.m_bHintShown);
     EXPECT_TRUE(b.m_bContinue);
     ASSERT_NE(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_iPathCount, 2);
-    EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{true, false, false}));
-    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{}));
     EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav"}));
     // The remaining pair is the next hint.
     EXPECT_EQ(b.m_iHintCol1, 4);
@@ -139,9 +134,10 @@ TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid)
     ASSERT_NE(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_pPath[0].m_iCol, 3);
     EXPECT_EQ(b.m_pPath[1].m_iCol, 1);
-    // The removal effects stand where the tiles were, not where the row slid to.
-    EXPECT_EQ(b.m_iGone1X, -20 + 60 * 1 + 30);
-    EXPECT_EQ(b.m_iGone2X, -20 + 60 * 3 + 30);
+    // The pair is reported where its tiles were, not where the row slid to, with the slide.
+    ASSERT_TRUE(b.m_touchTake);
+    EXPECT_EQ(b.m_touchTake->pair, (cPair{{1, 1}, {1, 3}}));
+    EXPECT_EQ(b.m_touchTake->moveCount, 2);
     EXPECT_EQ(boardText(b)[5], "..........BB");
     EXPECT_EQ(b.m_iGameState, 0);
     tap(b, 1, 11);
@@ -165,7 +161,7 @@ TEST_F(BoardTest, OnlyRulesAboveOneShiftAfterARemoval)
         b.m_iLevel = c.level;
         tap(b, 6, 11);
         tap(b, 6, 12);
-        ASSERT_EQ(b.m_iRemoved, 70) << "level " << c.level;
+        ASSERT_EQ(b.board().removed(), 70) << "level " << c.level;
         std::string column;
         for (int r = 1; r <= 6; ++r)
             column += b.m_arrMap[r][5]->isOccupied() ? letterOf(b.m_arrMap[r][5]->m_iType) : '.';
@@ -226,16 +222,6 @@ TEST_F(BoardTest, BattleBoardsScoreNothingAndReshuffleOnlyAgainstTheComputer)
         EXPECT_EQ(b.m_iBattleState, c.bot ? 1 : 0) << "against a person the server ends it";
         EXPECT_EQ(b.m_iGameState, 0);
     }
-}
-
-TEST_F(BoardTest, TheOpponentsPathUsesItsOwnFlags)
-{
-    cKovalo& b = k();
-    setBoard(b, {"............", "............", "............", "............", "............", "ZZ.........."});
-    b.onTouchBegan(px(1), px(1), true);
-    b.onTouchBegan(px(2), px(1), true);
-    EXPECT_EQ(b.m_bLineB, (std::array<bool, 3>{true, false, false}));
-    EXPECT_EQ(b.m_bLineA, (std::array<bool, 3>{}));
 }
 
 TEST_F(BoardTest, StaleSelectionsNeverStickATile)

@@ -23,7 +23,7 @@ TEST_F(BoardTest, EveryLevelCanBePlayedOutByTheHints)
             const int band = (level - 1) / 8;
             if (b.isEnd(b.m_arrMap)) {
                 ++deadAtDeal[band];
-                ASSERT_TRUE(b.repairMatrix(b.m_arrMap));
+                ASSERT_TRUE(b.reshuffle());
             }
             int moves = 0;
             while (b.m_iGameState == 0) {
@@ -32,17 +32,17 @@ TEST_F(BoardTest, EveryLevelCanBePlayedOutByTheHints)
                     b.m_iLife = 10;
                 ASSERT_FALSE(b.isEnd(b.m_arrMap)) << "a board without a move was left in play";
                 const int c1 = b.m_iHintCol1, r1 = b.m_iHintRow1, c2 = b.m_iHintCol2, r2 = b.m_iHintRow2;
-                const int removed = b.m_iRemoved, lives = b.m_iLife;
+                const int removed = b.board().removed(), lives = b.m_iLife;
                 tap(b, r1, c1);
                 tap(b, r2, c2);
-                ASSERT_EQ(b.m_iRemoved, removed + 2) << "the hint pair was not joinable, level " << level;
+                ASSERT_EQ(b.board().removed(), removed + 2) << "the hint pair was not joinable, level " << level;
                 if (b.m_iLife == lives - 1)
                     ++deadInTouch[band];
                 ASSERT_GE(b.m_iLife, lives - 1);
             }
             ASSERT_EQ(b.m_iGameState, 1) << "level " << level;
             ASSERT_TRUE(b.isWin(b.m_arrMap));
-            ASSERT_EQ(b.m_iRemoved, 72);
+            ASSERT_EQ(b.board().removed(), 72);
             b.setNewGame();
         }
         EXPECT_EQ(b.m_iLevel, 1) << "after level 40 the campaign starts over";

@@ -62,7 +62,7 @@ TEST_F(BoardTest, ShiftExamplesOfEachRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setLine(k(), c.row, c.before);
-        k().fixMatrix(k().m_arrMap, c.rule);
+        k().slide(c.rule);
         EXPECT_EQ(getLine(k(), c.row), c.after);
     }
 }
@@ -70,7 +70,7 @@ TEST_F(BoardTest, ShiftExamplesOfEachRule)
 TEST_F(BoardTest, SlideRightPacksEveryRowInOrder)
 {
     setBoard(k(), {"AB.C..D.E..F", "............", "G..........H", ".IJKLMNOPQRS", "T.U.V.W.X.Y.", "Z..........."});
-    k().fixMatrix(k().m_arrMap, 10);
+    k().slide(10);
     const std::array<std::string, 6> want
         = {"......ABCDEF", "............", "..........GH", ".IJKLMNOPQRS", "......TUVWXY", "...........Z"};
     EXPECT_EQ(boardText(k()), want);
@@ -106,7 +106,7 @@ TEST_F(BoardTest, RuleNumberPicksTheRule)
     for (const auto& [rule, name] : cases) {
         SCOPED_TRACE(testing::Message() << "rule " << rule << " " << name);
         setBoard(k(), {"............", "............", "........X...", "....Y.......", "............", "............"});
-        k().fixMatrix(k().m_arrMap, rule);
+        k().slide(rule);
         const Spot& s = ends.at(name);
         EXPECT_EQ(k().m_arrMap[s.row3Row][s.row3Col]->m_iType, kindOf('Y'));
         EXPECT_TRUE(k().m_arrMap[s.row3Row][s.row3Col]->isOccupied());
@@ -120,7 +120,7 @@ TEST_F(BoardTest, SelectedTilesSlideWithTheirState)
 {
     setLine(k(), true, "A.B.........");
     k().m_arrMap[3][1]->m_iState = cCell::STATE_SELECTED;
-    k().fixMatrix(k().m_arrMap, 2);
+    k().slide(2);
     EXPECT_EQ(getLine(k(), true), "..........AB");
     EXPECT_EQ(k().m_arrMap[3][11]->m_iState, cCell::STATE_SELECTED);
     EXPECT_EQ(k().m_arrMap[3][1]->m_iState, cCell::STATE_EMPTY);

@@ -29,8 +29,8 @@ protected:
 
     void beforeLaunch(eng::SettingsStore& settings) override
     {
-        if (m_bPlayedBefore && !settings.contains(cRMSGame::KEY_FIRST_PLAY))
-            settings.setBool(cRMSGame::KEY_FIRST_PLAY, false);
+        if (m_bPlayedBefore && !settings.contains(cSavedProgress::KEY_FIRST_PLAY))
+            settings.setBool(cSavedProgress::KEY_FIRST_PLAY, false);
         if (m_seed)
             m_seed(settings);
         m_seed = nullptr;
@@ -70,14 +70,14 @@ protected:
     void relaunchWith(const Progress& p, std::function<void(eng::SettingsStore&)> more = nullptr)
     {
         m_seed = [p, more](eng::SettingsStore& s) {
-            s.setInt(cRMSGame::KEY_LEVEL, p.level);
-            s.setInt(cRMSGame::KEY_SCORE, p.score);
-            s.setInt(cRMSGame::KEY_COIN, p.coin);
-            s.setInt(cRMSGame::KEY_LIFE, p.life);
-            s.setInt(cRMSGame::KEY_TIME, p.time);
-            s.setInt(cRMSGame::KEY_LEVEL_STATUS, p.state);
-            s.setBool(cRMSGame::KEY_CONTINUE, true);
-            s.setString(cRMSGame::KEY_LEVEL_MAP, p.map);
+            s.setInt(cSavedProgress::KEY_LEVEL, p.level);
+            s.setInt(cSavedProgress::KEY_SCORE, p.score);
+            s.setInt(cSavedProgress::KEY_COIN, p.coin);
+            s.setInt(cSavedProgress::KEY_LIFE, p.life);
+            s.setInt(cSavedProgress::KEY_TIME, p.time);
+            s.setInt(cSavedProgress::KEY_LEVEL_STATUS, p.state);
+            s.setBool(cSavedProgress::KEY_CONTINUE, true);
+            s.setString(cSavedProgress::KEY_LEVEL_MAP, p.map);
             if (more)
                 more(s);
         };

@@ -54,7 +54,7 @@ protected:
                 }
         Progress p;
         p.level = level;
-        p.map = cRMSGame::buildMapText(board().m_arrMap);
+        p.map = cSavedProgress::buildMapText(board().m_arrMap);
         relaunchWith(p);
     }
     /// Kind and state of every cell, row by row.
@@ -257,8 +257,8 @@ TEST_F(LevelFeedbackTest, RestartLevelDealsTheLevelAgainForALife)
     EXPECT_EQ(label("bmlLife"), "1");
     EXPECT_EQ(timeLeft(), 120) << "the level's full time";
     EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
-    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LIFE, -1), 1) << "saved";
-    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LEVEL, -1), 5);
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_LIFE, -1), 1) << "saved";
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_LEVEL, -1), 5);
 
     // The last life pays one more; without a life it is refused.
     closeLevelCard();
@@ -268,11 +268,11 @@ TEST_F(LevelFeedbackTest, RestartLevelDealsTheLevelAgainForALife)
     closeLevelCard();
     ASSERT_TRUE(tap("btnPause"));
     EXPECT_FALSE(h().find<eng::ui::Button>("btnRestart")->isBright());
-    const std::string map = cRMSGame::buildMapText(board().m_arrMap);
+    const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
     ASSERT_TRUE(tap("btnRestart"));
     EXPECT_EQ(layout(), "uiInGameMenu.json");
     EXPECT_EQ(countEffect(Scene_ClassicMode::REFUSAL_SOUND), 1);
-    EXPECT_EQ(cRMSGame::buildMapText(board().m_arrMap), map);
+    EXPECT_EQ(cSavedProgress::buildMapText(board().m_arrMap), map);
     EXPECT_EQ(board().m_iLife, 0);
 }
 
@@ -301,8 +301,8 @@ TEST_F(LevelFeedbackTest, TilesTravelToTheCellsEverySlideGivesThem)
                 bare.m_iLevel = level;
                 bare.recountRemoved();
                 const int x = cKovalo::CELL_SIZE / 2;
-                bare.onTouchBegan(x + cKovalo::CELL_SIZE * (a % 14), x + cKovalo::CELL_SIZE * (a / 14), false);
-                bare.onTouchBegan(x + cKovalo::CELL_SIZE * (b % 14), x + cKovalo::CELL_SIZE * (b / 14), false);
+                bare.onTouchBegan(x + cKovalo::CELL_SIZE * (a % 14), x + cKovalo::CELL_SIZE * (a / 14));
+                bare.onTouchBegan(x + cKovalo::CELL_SIZE * (b % 14), x + cKovalo::CELL_SIZE * (b / 14));
                 int changed = 0;
                 for (int i = 0; i < cKovalo::CELLS; ++i)
                     changed += bare.m_arrMap[i / 14][i % 14]->m_iState != before[i].second
@@ -415,7 +415,7 @@ TEST_F(LevelFeedbackTest, EverySlideNameMatchesWhatTheBoardDoes)
         for (const auto& rc : corners)
             map[size_t(rc[0] * 14 + rc[1]) * 4 + 3] = cCell::STATE_TILE;
         ASSERT_TRUE(k.loadArrayMap(map));
-        k.fixMatrix(k.m_arrMap, rule);
+        k.slide(rule);
         std::set<std::pair<int, int>> at;
         for (int r = 1; r <= 6; ++r)
             for (int c = 1; c <= 12; ++c)

@@ -61,7 +61,7 @@ TEST_F(LevelScreensTest, AWholeLevelWonByHintPairsLeadsToTheNextWithTheTimeBonus
     EXPECT_EQ(label("bmlScore"), "360");
     EXPECT_EQ(audio().currentMusic(), "sounds/musWin.wav");
     EXPECT_FALSE(audio().isMusicLooping());
-    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LEVEL_STATUS, -1), 1) << "saved as won";
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_LEVEL_STATUS, -1), 1) << "saved as won";
     EXPECT_EQ(profile().m_iBestScore, 360 + bonus);
 
     // Fireworks: the first burst at once, with its sound; an advertisement after 300 ms.
@@ -93,7 +93,7 @@ TEST_F(LevelScreensTest, EvenLevelsWonGiveALifeUpToTen)
         Progress p;
         p.level = c.level;
         p.life = c.lives;
-        relaunchWith(p, [](eng::SettingsStore& s) { s.setBool(cRMSGame::KEY_RATING, true); }); // never asked
+        relaunchWith(p, [](eng::SettingsStore& s) { s.setBool(cSavedProgress::KEY_RATING, true); }); // never asked
         play();
         ASSERT_EQ(playPairs(), 1);
         ASSERT_EQ(layout(), "uiLevelComplete.json");
@@ -118,8 +118,8 @@ TEST_F(LevelScreensTest, TheRatingRequestComesOnEveryThirdLevelUntilThePlayerRat
     for (const Case& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count));
         relaunchWith(Progress{}, [c](eng::SettingsStore& s) {
-            s.setInt(cRMSGame::KEY_RATING_COUNT, c.count);
-            s.setBool(cRMSGame::KEY_RATING, c.rated);
+            s.setInt(cSavedProgress::KEY_RATING_COUNT, c.count);
+            s.setBool(cSavedProgress::KEY_RATING, c.rated);
         });
         play();
         ASSERT_EQ(playPairs(), 1);
@@ -127,7 +127,7 @@ TEST_F(LevelScreensTest, TheRatingRequestComesOnEveryThirdLevelUntilThePlayerRat
         EXPECT_FALSE(shown("pnRating"));
         ASSERT_TRUE(tap("btnYes"));
         EXPECT_EQ(profile().m_iRatingCount, c.count + 1);
-        EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_RATING_COUNT, -1), c.count + 1);
+        EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_RATING_COUNT, -1), c.count + 1);
         if (!c.asked) {
             EXPECT_EQ(layout(), "uiClassicMode.json");
             continue;
@@ -144,7 +144,7 @@ TEST_F(LevelScreensTest, TheRatingRequestComesOnEveryThirdLevelUntilThePlayerRat
             ASSERT_TRUE(tap("btnRatingYes"));
             EXPECT_EQ(shell().count("ratingUs"), 1);
             EXPECT_EQ(board().m_iCoin, coins + 50);
-            EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_RATING, false));
+            EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_RATING, false));
         }
         EXPECT_EQ(layout(), "uiClassicMode.json");
     }
@@ -207,7 +207,7 @@ TEST_F(LevelScreensTest, LostOnTimeTheContinueScreenSellsTimeOrOffersCoins)
         EXPECT_FALSE(shown("pnAds"));
         EXPECT_EQ(label("bmlCoin"), std::to_string(c.coins));
         EXPECT_EQ(audio().currentMusic(), "sounds/musLose.wav");
-        EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LEVEL_STATUS, -1), 2) << "saved as lost";
+        EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_LEVEL_STATUS, -1), 2) << "saved as lost";
 
         const int clicksBefore = clicks();
         ASSERT_TRUE(tap("btnYes"));
@@ -233,7 +233,7 @@ TEST_F(LevelScreensTest, LostOnTimeTheContinueScreenSellsTimeOrOffersCoins)
             EXPECT_FALSE(shown("pnAds"));
             EXPECT_TRUE(shown("pnBoard"));
             if (c.offer == Short::Gift) {
-                EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_GIFT_DAY, -1),
+                EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_GIFT_DAY, -1),
                     eng::clock().wallSeconds() / 86'400)
                     << "the gift's day is saved at once";
             }
@@ -347,7 +347,7 @@ TEST_F(LevelScreensTest, GivingUpEndsTheCampaign)
         Progress p;
         p.time = 1;
         p.score = 70;
-        relaunchWith(p, [c](eng::SettingsStore& s) { s.setBool(cRMSGame::KEY_RATING, c.rated); });
+        relaunchWith(p, [c](eng::SettingsStore& s) { s.setBool(cSavedProgress::KEY_RATING, c.rated); });
         continueCampaign();
         advance(1100);
         ASSERT_EQ(layout(), "uiSaveMe.json");
@@ -362,7 +362,7 @@ TEST_F(LevelScreensTest, GivingUpEndsTheCampaign)
             ASSERT_TRUE(tap("btnRatingNo"));
         }
         expectEndOfCampaign();
-        EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_CONTINUE, true));
+        EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_CONTINUE, true));
 
         // The next start is a new campaign at level 1.
         restart();

@@ -83,7 +83,7 @@ TEST_F(MainMenuTest, ACampaignUnderWayIsContinuedOrStartedAnew)
     ASSERT_TRUE(tap("btnNewGameNo"));
     EXPECT_FALSE(shown("pnNewGame"));
     EXPECT_TRUE(shown("pnContinue"));
-    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LEVEL, -1), 7) << "nothing lost";
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_LEVEL, -1), 7) << "nothing lost";
     ASSERT_TRUE(tap("btnNewGame"));
     back(); // the back key is "Back" too
     EXPECT_TRUE(shown("pnContinue"));
@@ -100,7 +100,7 @@ TEST_F(MainMenuTest, ACampaignUnderWayIsContinuedOrStartedAnew)
     EXPECT_EQ(label("bmlLevel"), "1");
     EXPECT_EQ(label("bmlScore"), "0");
     EXPECT_EQ(board().countTiles(), 72);
-    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LEVEL, -1), 1) << "saved at once";
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_LEVEL, -1), 1) << "saved at once";
 }
 
 TEST_F(MainMenuTest, PlayAfterAWonOrLostLevelDealsWhatTheStateAsksFor)
@@ -119,7 +119,7 @@ TEST_F(MainMenuTest, PlayAfterAWonOrLostLevelDealsWhatTheStateAsksFor)
         p.time = 20;
         p.state = c.state;
         // No campaign to continue: the menu deals at once.
-        relaunchWith(p, [](eng::SettingsStore& s) { s.setBool(cRMSGame::KEY_CONTINUE, false); });
+        relaunchWith(p, [](eng::SettingsStore& s) { s.setBool(cSavedProgress::KEY_CONTINUE, false); });
         ASSERT_TRUE(tap("btnPlay"));
         ASSERT_EQ(layout(), "uiClassicMode.json");
         EXPECT_EQ(label("bmlLevel"), c.level);

@@ -71,7 +71,7 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
     EXPECT_EQ(label("bmlTimer"), std::to_string(timeLeft()) + "/120");
     EXPECT_EQ(drawn("11/a1.png").size() + drawn("11/a14.png").size(), 10u) << "6 tiles of kind 0, 4 of kind 13";
     EXPECT_TRUE(kdx::kdxUtils::bInGamePlay);
-    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_FIRST_PLAY, true)) << "saved at once";
+    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_FIRST_PLAY, true)) << "saved at once";
 
     // Nothing shows before five seconds without a pair; then the pair blinks, free of charge.
     advance(3500);
@@ -205,7 +205,7 @@ TEST_F(PlaySceneTest, HintAndTimeItemsWithCoinsJustEnoughAndOneShort)
         if (c.works) {
             EXPECT_EQ(label("bmlCoin"), "0");
             EXPECT_EQ(countEffect("sounds/sfxCoin.wav"), coinSounds + 1);
-            EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_COIN, -1), 0) << "coins are saved";
+            EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_COIN, -1), 0) << "coins are saved";
             if (hint) {
                 const auto lit = markersDrawn();
                 ASSERT_EQ(lit.size(), 2u);
@@ -269,7 +269,7 @@ TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndIsRefusedWithoutLives)
     ASSERT_TRUE(tap("btnSwapItem"));
     EXPECT_EQ(label("bmlLife"), "0");
     EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
-    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cRMSGame::KEY_LIFE, -1), 0) << "saved";
+    EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cSavedProgress::KEY_LIFE, -1), 0) << "saved";
     EXPECT_TRUE(markersDrawn().empty());
     EXPECT_EQ(board().countTiles(), 6);
     step(2);
@@ -351,7 +351,7 @@ TEST_F(PlaySceneTest, PauseMenuSwitchesMusicAndSound)
     ASSERT_TRUE(tap("btnMusic")); // off
     EXPECT_FALSE(profile().m_bMusic);
     EXPECT_EQ(music->getNormalTexturePath(), "button_music_off.png");
-    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_MUSIC, true));
+    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_MUSIC, true));
     ASSERT_TRUE(tap("btnResume"));
     EXPECT_FALSE(audio().isMusicPlaying()) << "the level starts no music with music off";
     ASSERT_TRUE(tap("btnPause"));
@@ -370,7 +370,7 @@ TEST_F(PlaySceneTest, PauseMenuSwitchesMusicAndSound)
     ASSERT_TRUE(tap("btnSound")); // on: the coin sound says so
     EXPECT_EQ(audio().effectsPlayed().back(), "sounds/sfxSelectCard.wav");
     EXPECT_EQ(countEffect("sounds/sfxCoin.wav"), 1);
-    EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_SOUND, false));
+    EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_SOUND, false));
 }
 
 TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
@@ -381,7 +381,7 @@ TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
     ASSERT_TRUE(tap("btnTimeItem"));
     advance(3100);
     ASSERT_TRUE(tap("btnPause")); // the progress is written here
-    const std::string map = cRMSGame::buildMapText(board().m_arrMap);
+    const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
     const int time = board().m_iTime, coins = board().m_iCoin, lives = board().m_iLife;
     const int score = board().m_iScore;
     ASSERT_EQ(score, 20);
@@ -391,7 +391,7 @@ TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
     ASSERT_TRUE(shown("pnContinue"));
     ASSERT_TRUE(tap("btnContinue"));
     ASSERT_EQ(layout(), "uiClassicMode.json");
-    EXPECT_EQ(cRMSGame::buildMapText(board().m_arrMap), map);
+    EXPECT_EQ(cSavedProgress::buildMapText(board().m_arrMap), map);
     EXPECT_EQ(label("bmlLevel"), "1");
     EXPECT_EQ(label("bmlScore"), std::to_string(score));
     EXPECT_EQ(label("bmlCoin"), std::to_string(coins));
@@ -431,7 +431,7 @@ TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
             }},
         {"the help pages of a first play",
             [&] {
-                eng::SettingsStore::getInstance().remove(cRMSGame::KEY_FIRST_PLAY);
+                eng::SettingsStore::getInstance().remove(cSavedProgress::KEY_FIRST_PLAY);
                 eng::SettingsStore::getInstance().flush();
                 m_bPlayedBefore = false;
                 restart();
@@ -466,7 +466,7 @@ TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
             ASSERT_EQ(layout(), "uiClassicMode.json");
             ASSERT_EQ(playPairs(3), 3);
             advance(3100);
-            const std::string map = cRMSGame::buildMapText(board().m_arrMap);
+            const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
             const int level = board().m_iLevel, score = board().m_iScore, lives = board().m_iLife;
             const int coins = board().m_iCoin, time = board().m_iTime;
             ASSERT_LT(time, cKovalo::levelSeconds(level)); // the clock ran
@@ -479,7 +479,7 @@ TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
             ASSERT_TRUE(shown("pnContinue"));
             ASSERT_TRUE(tap("btnContinue"));
             ASSERT_EQ(layout(), "uiClassicMode.json");
-            EXPECT_EQ(cRMSGame::buildMapText(board().m_arrMap), map);
+            EXPECT_EQ(cSavedProgress::buildMapText(board().m_arrMap), map);
             EXPECT_EQ(label("bmlLevel"), std::to_string(level));
             EXPECT_EQ(label("bmlScore"), std::to_string(score));
             EXPECT_EQ(label("bmlLife"), std::to_string(lives));

@@ -48,7 +48,7 @@ struct Device {
         board.m_arrMap[r1][c1]->m_iState = 2;
         board.m_arrMap[r2][c2]->m_iState = 2;
         if (rule > 1)
-            board.fixMatrix(board.m_arrMap, rule);
+            board.slide(rule);
     }
     std::vector<uint8_t> map() const
     {

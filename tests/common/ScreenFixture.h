@@ -22,7 +22,7 @@
 #include "app/cScreen.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "network/cDataServer.h"
 #include "network/cGameUser.h"

@@ -7,6 +7,19 @@
 namespace e2e {
 namespace {
 
+/// What a device in a battle between people does with a pair: both tiles go (the path was found
+/// where the pair was chosen), its own pair slides the tiles by the battle's rule, a relayed one
+/// does not (the server sends the board when its slide changed it), and a dead board waits for
+/// the server's. False when a tile of the pair is gone already.
+bool takePair(cKovalo& board, const std::array<int, 4>& p, bool slides = false)
+{
+    cTakeRules rules;
+    rules.checkPath = false;
+    rules.slide = slides;
+    rules.reshuffleDead = false;
+    return board.board().take({{p[0], p[1]}, {p[2], p[3]}}, rules).taken;
+}
+
 /// The battle scene as the session sees it: records the calls and, like the scene, takes the
 /// opponent's pair off this device's board.
 struct BattleView : cBattleView {
@@ -18,15 +31,13 @@ struct BattleView : cBattleView {
     std::vector<Point> points;
     int paints = 0, wins = 0, friendLeft = 0;
 
-    void getPoint(int r1, int c1, int r2, int c2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3,
-        bool rival) override
+    void applyOpponentPair(int r1, int c1, int r2, int c2, int x0, int y0, int x1, int y1, int x2, int y2, int x3,
+        int y3, bool rival) override
     {
         points.push_back({{r1, c1, r2, c2}, {x0, y0, x1, y1, x2, y2, x3, y3}, rival});
-        cKovalo* board = cKovalo::getInstance();
-        board->m_arrMap[r1][c1]->m_iState = cCell::STATE_EMPTY;
-        board->m_arrMap[r2][c2]->m_iState = cCell::STATE_EMPTY;
+        takePair(*cKovalo::getInstance(), {r1, c1, r2, c2}); // refused when this device took it too
     }
-    void paintCard() override { ++paints; }
+    void redrawTiles() override { ++paints; }
     void executeWinBattle() override { ++wins; }
     void updateFriendScoreBar() override { ++friendLeft; }
 };
@@ -169,8 +180,7 @@ protected:
         EXPECT_EQ(seen.pair, *pair);
         EXPECT_EQ(seen.path, path);
         EXPECT_TRUE(seen.rival);
-        peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
-        peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+        ASSERT_TRUE(takePair(peerBoard, *pair));
     }
 
     Screens screens;
@@ -196,8 +206,7 @@ TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
     // This device removes a pair: the server counts it and relays it to the peer.
     const auto mine = joinablePair(*board);
     ASSERT_TRUE(mine);
-    board->m_arrMap[(*mine)[0]][(*mine)[1]]->m_iState = cCell::STATE_EMPTY;
-    board->m_arrMap[(*mine)[2]][(*mine)[3]]->m_iState = cCell::STATE_EMPTY;
+    ASSERT_TRUE(takePair(*board, *mine));
     session()->handleBattleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
     ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
     EXPECT_EQ(board->m_iRivalScore, 2);
@@ -255,8 +264,7 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     });
     ASSERT_TRUE(peer.await(cmd::BATTLE_TURN));
     EXPECT_FALSE(peer.holds(23)) << "the peer was told its opponent left while the server waits for a return";
-    peerBoard.m_arrMap[(*unseen)[0]][(*unseen)[1]]->m_iState = cCell::STATE_EMPTY;
-    peerBoard.m_arrMap[(*unseen)[2]][(*unseen)[3]]->m_iState = cCell::STATE_EMPTY;
+    ASSERT_TRUE(takePair(peerBoard, *unseen));
     EXPECT_FALSE(sameBoard(*board, peerBoard));
 
     // 7.5 s later, well within the server's wait for a return, the retry logs in again: the
@@ -304,9 +312,7 @@ TEST_P(BattleRules, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardE
         ASSERT_TRUE(reply);
         auto body = reply->body();
         // The mover's device slides its own copy by the rule, as the server does with its board.
-        peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
-        peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
-        peerBoard.fixMatrix(peerBoard.m_arrMap, GetParam());
+        ASSERT_TRUE(takePair(peerBoard, *pair, true));
         const bool reshuffled = body->hasKey(key::BOARD);
         if (reshuffled) {
             ++reshuffles;
@@ -362,10 +368,8 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
         });
     };
     // Both devices take the pair on their own copy and send it before hearing of the other.
-    peerBoard.m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
-    peerBoard.m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
-    board->m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
-    board->m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+    ASSERT_TRUE(takePair(peerBoard, *pair));
+    ASSERT_TRUE(takePair(*board, *pair));
     send(peer);
     session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     auto reply = peer.await(cmd::BATTLE_TURN);
@@ -492,8 +496,7 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
     cKovalo* board = cKovalo::getInstance();
     const auto mine = joinablePair(*board);
     ASSERT_TRUE(mine);
-    board->m_arrMap[(*mine)[0]][(*mine)[1]]->m_iState = cCell::STATE_EMPTY;
-    board->m_arrMap[(*mine)[2]][(*mine)[3]]->m_iState = cCell::STATE_EMPTY;
+    ASSERT_TRUE(takePair(*board, *mine));
     session()->handleBattleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
     ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
 
@@ -563,8 +566,7 @@ TEST_F(Battle, ADroppedLinkInABattleAgainstTheComputerKeepsTheDevicesProgress)
     for (int i = 0; i < 2; ++i) {
         const auto pair = joinablePair(*board);
         ASSERT_TRUE(pair);
-        board->m_arrMap[(*pair)[0]][(*pair)[1]]->m_iState = cCell::STATE_EMPTY;
-        board->m_arrMap[(*pair)[2]][(*pair)[3]]->m_iState = cCell::STATE_EMPTY;
+        ASSERT_TRUE(takePair(*board, *pair));
         session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     }
     board->m_iRivalScore = 2;

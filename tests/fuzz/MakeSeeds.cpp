@@ -4,7 +4,7 @@
 // boards and service scripts are built by the game's own code. The output is committed under
 // tests/fuzz/corpus; run it again only when the formats change.
 #include "board/cKovalo.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "network/cCompress.h"
 #include "network/cMessage.h"
 #include "server/core/Sheets.h"
@@ -143,14 +143,14 @@ Bytes savedBoard(int32_t state, int32_t level, int32_t score, int32_t coin, int3
     for (int32_t v : {state, level, score, coin, life, time})
         appendI32(out, v);
     out.push_back(1);
-    append(out, bytesOf(cRMSGame::buildMapText(board.m_arrMap)));
+    append(out, bytesOf(cSavedProgress::buildMapText(board.m_arrMap)));
     out.push_back(0);
     if (!play)
         return out;
     // The harness touches (a * 4 - 40, b * 2 - 20) pixels from the board origin.
     const auto touch = [&](int row, int col) {
         out.insert(out.end(), {0, uint8_t((60 * col + 70) / 4), uint8_t((60 * row + 50) / 2)});
-        board.onTouchBegan(60 * col + 30, 60 * row + 30, false);
+        board.onTouchBegan(60 * col + 30, 60 * row + 30);
     };
     for (int pair = 0; pair < 6 && !board.isEnd(board.m_arrMap); ++pair) {
         const int r1 = board.m_iHintRow1, c1 = board.m_iHintCol1, r2 = board.m_iHintRow2, c2 = board.m_iHintCol2;
@@ -281,11 +281,11 @@ int main(int argc, char** argv)
     {
         const fs::path file = g_out / "settings.tmp.xml";
         eng::SettingsStore store(file);
-        store.setInt(cRMSGame::KEY_LEVEL, 7);
-        store.setInt(cRMSGame::KEY_SCORE, 4321);
-        store.setBool(cRMSGame::KEY_SOUND, true);
-        store.setString(cRMSGame::KEY_USER_NAME, "Nguyễn\n <&>\x01");
-        store.setString(cRMSGame::KEY_LEVEL_MAP, cRMSGame::buildMapText(cKovalo().m_arrMap));
+        store.setInt(cSavedProgress::KEY_LEVEL, 7);
+        store.setInt(cSavedProgress::KEY_SCORE, 4321);
+        store.setBool(cSavedProgress::KEY_SOUND, true);
+        store.setString(cSavedProgress::KEY_USER_NAME, "Nguyễn\n <&>\x01");
+        store.setString(cSavedProgress::KEY_LEVEL_MAP, cSavedProgress::buildMapText(cKovalo().m_arrMap));
         store.flush();
         write("settings", "settings.xml", readFile(file));
         fs::remove(file);

@@ -5,7 +5,7 @@
 
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 
 #include "engine/core/Clock.h"
 #include "engine/storage/SettingsStore.h"
@@ -47,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::Input in(data, size);
     eng::SettingsStore store; // in memory: a save's flush fails quietly
-    store.setInt(cRMSGame::KEY_LEVEL_STATUS, in.i32());
-    store.setInt(cRMSGame::KEY_LEVEL, in.i32());
-    store.setInt(cRMSGame::KEY_SCORE, in.i32());
-    store.setInt(cRMSGame::KEY_COIN, in.i32());
-    store.setInt(cRMSGame::KEY_LIFE, in.i32());
-    store.setInt(cRMSGame::KEY_TIME, in.i32());
-    store.setBool(cRMSGame::KEY_CONTINUE, in.byte() % 2 == 1);
+    store.setInt(cSavedProgress::KEY_LEVEL_STATUS, in.i32());
+    store.setInt(cSavedProgress::KEY_LEVEL, in.i32());
+    store.setInt(cSavedProgress::KEY_SCORE, in.i32());
+    store.setInt(cSavedProgress::KEY_COIN, in.i32());
+    store.setInt(cSavedProgress::KEY_LIFE, in.i32());
+    store.setInt(cSavedProgress::KEY_TIME, in.i32());
+    store.setBool(cSavedProgress::KEY_CONTINUE, in.byte() % 2 == 1);
     std::string map;
     while (!in.empty()) {
         const char ch = char(in.byte());
@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             break;
         map += ch;
     }
-    store.setString(cRMSGame::KEY_LEVEL_MAP, map);
+    store.setString(cSavedProgress::KEY_LEVEL_MAP, map);
 
     cKovalo board;
     cProfiler& profile = *cProfiler::getInstance();
     profile.resetToDefaults();
-    cRMSGame rms(profile, board, store);
+    cSavedProgress rms(profile, board, store);
     rms.load();
     FUZZ_CHECK(board.m_iLevel >= 1 && board.m_iLevel <= cKovalo::LEVEL_COUNT);
     FUZZ_CHECK(board.m_iScore >= 0 && board.m_iCoin >= 0 && board.m_iTime >= 0);
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         case 1:
         case 2:
         case 3: // a touch anywhere on or near the board
-            board.onTouchBegan(int(a) * 4 - 40, int(b) * 2 - 20, false);
+            board.onTouchBegan(int(a) * 4 - 40, int(b) * 2 - 20);
             break;
         case 4:
             g_clock.advanceMillis(int64_t(a) * 100);
@@ -101,19 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             if (a % 3 == 0)
                 board.useTimeItem();
             else if (a % 3 == 1)
-                board.repairMatrix(board.m_arrMap);
+                board.reshuffle();
             else
                 board.isEnd(board.m_arrMap);
             break;
         default: {
             // What a save writes, a load takes back as it was.
-            const std::string saved = cRMSGame::buildMapText(board.m_arrMap);
+            const std::string saved = cSavedProgress::buildMapText(board.m_arrMap);
             rms.save();
             const bool continued = board.m_bContinue;
             rms.load();
             FUZZ_CHECK(board.m_bContinue == continued);
             if (continued)
-                FUZZ_CHECK(cRMSGame::buildMapText(board.m_arrMap) == saved);
+                FUZZ_CHECK(cSavedProgress::buildMapText(board.m_arrMap) == saved);
             break;
         }
         }

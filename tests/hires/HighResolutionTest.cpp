@@ -195,7 +195,7 @@ class PlaySceneHighResolutionTest : public screentest::ScreenTest {
 protected:
     void beforeLaunch(eng::SettingsStore& settings) override
     {
-        settings.setBool(cRMSGame::KEY_FIRST_PLAY, false); // played before: straight into the level
+        settings.setBool(cSavedProgress::KEY_FIRST_PLAY, false); // played before: straight into the level
     }
     std::unique_ptr<OffscreenRenderer> render(int w, int height)
     {

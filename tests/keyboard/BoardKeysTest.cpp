@@ -17,8 +17,8 @@ class BoardKeysTest : public screentest::ScreenTest {
 protected:
     void beforeLaunch(eng::SettingsStore& settings) override
     {
-        if (!settings.contains(cRMSGame::KEY_FIRST_PLAY))
-            settings.setBool(cRMSGame::KEY_FIRST_PLAY, false); // played before: no help pages first
+        if (!settings.contains(cSavedProgress::KEY_FIRST_PLAY))
+            settings.setBool(cSavedProgress::KEY_FIRST_PLAY, false); // played before: no help pages first
     }
 
     static cKovalo& board() { return *cKovalo::getInstance(); }

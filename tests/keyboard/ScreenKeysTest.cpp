@@ -16,8 +16,8 @@ class ScreenKeysTest : public screentest::ScreenTest {
 protected:
     void beforeLaunch(eng::SettingsStore& settings) override
     {
-        if (!settings.contains(cRMSGame::KEY_FIRST_PLAY))
-            settings.setBool(cRMSGame::KEY_FIRST_PLAY, false); // played before: no help pages first
+        if (!settings.contains(cSavedProgress::KEY_FIRST_PLAY))
+            settings.setBool(cSavedProgress::KEY_FIRST_PLAY, false); // played before: no help pages first
     }
 
     /// The buttons Tab visits from the first one, once round.
@@ -48,7 +48,7 @@ TEST_F(ScreenKeysTest, TheMainMenuIsWorkedWithKeysAndItsQuestionTakesTheFocus)
 
     // A campaign under way: Play asks whether to go on, and the question has the keys.
     cKovalo::getInstance()->m_bContinue = true;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
     ASSERT_TRUE(press("btnPlay"));
     ASSERT_TRUE(shown("pnContinue"));
     const std::vector<std::string> question = tabOrder();
@@ -76,7 +76,7 @@ TEST_F(ScreenKeysTest, TheFirstEnterPressesTheDefaultButton)
     EXPECT_EQ(layout(), "uiClassicMode.json");
 
     cKovalo::getInstance()->m_bContinue = true;
-    cRMSGame::getInstance()->save();
+    cSavedProgress::getInstance()->save();
     ASSERT_TRUE(cScreen::openScreen(screens::MAIN_MENU));
     step();
     ASSERT_TRUE(tap("btnPlay")); // a touch: keyboard navigation off again

@@ -21,7 +21,7 @@ protected:
     {
         s.setString(cWebService::KEY_BASE, web.base());
         if (!savedCountry.empty())
-            s.setString(cRMSGame::KEY_COUNTRY_CODE, savedCountry);
+            s.setString(cSavedProgress::KEY_COUNTRY_CODE, savedCountry);
     }
 
     bool onLogo() const { return layout() == "uiLogo.json"; }
@@ -57,7 +57,7 @@ TEST_F(LogoTest, AnswerAfterOneSecondLeavesRightAfterThreeSeconds)
     advanceTo(3040);
     EXPECT_FALSE(onLogo());
     // Saved at once: a new launch is in Vietnamese and asks nothing.
-    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cRMSGame::KEY_COUNTRY_CODE), "vn");
+    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cSavedProgress::KEY_COUNTRY_CODE), "vn");
     restart();
     EXPECT_EQ(cUtils::getCurrentLanguage(), 1);
     step(10);
@@ -127,7 +127,7 @@ TEST_F(LogoTest, AFailedLookupIsShownOnTheLogo)
 
     // In the language the settings hold.
     cProfiler::getInstance()->m_iLanguageId = 1;
-    cRMSGame::getInstance()->saveConfig();
+    cSavedProgress::getInstance()->saveConfig();
     restart();
     ASSERT_TRUE(web.waitForRequests(2));
     web.release({503, ""});
@@ -193,13 +193,13 @@ TEST_F(LogoOfflineTest, FirstStartLoadsTheSettingsAndGivesThePlayerAnId)
     const std::string id = cProfiler::getInstance()->m_strUserId;
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
-    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cRMSGame::KEY_USER_ID), id);
+    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cSavedProgress::KEY_USER_ID), id);
     EXPECT_EQ(shell().count("flurryCall"), 1);
     ASSERT_FALSE(shell().calls().empty());
 
     // A saved language is what the logo loads.
     cProfiler::getInstance()->m_iLanguageId = 1;
-    cRMSGame::getInstance()->saveConfig();
+    cSavedProgress::getInstance()->saveConfig();
     restart();
     EXPECT_EQ(cUtils::getCurrentLanguage(), 1);
     EXPECT_EQ(cProfiler::getInstance()->m_strUserId, id) << "the id is kept";

@@ -55,7 +55,7 @@ TEST_F(SideScreensTest, MusicSwitchRotatesTheTitleTracksWithoutAClick)
     ASSERT_TRUE(tap("btnMusic"));
     EXPECT_FALSE(audio().isMusicPlaying());
     EXPECT_EQ(picture("btnMusic"), "button_music_off.png");
-    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_MUSIC, true)) << "saved at once";
+    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_MUSIC, true)) << "saved at once";
 
     const char* expected[]
         = {"sounds/musTitle1.wav", "sounds/musTitle2.wav", "sounds/musTitle3.wav", "sounds/musTitle.wav"};
@@ -79,7 +79,7 @@ TEST_F(SideScreensTest, SoundSwitchConfirmsOnlyWhenSwitchedOn)
     ASSERT_TRUE(tap("btnSound"));
     EXPECT_EQ(picture("btnSound"), "button_sound_off.png");
     EXPECT_TRUE(audio().effectsPlayed().empty());
-    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_SOUND, true));
+    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_SOUND, true));
     ASSERT_TRUE(tap("btnHelp")); // buttons are silent while sound is off
     EXPECT_TRUE(audio().effectsPlayed().empty());
     back();
@@ -248,7 +248,7 @@ TEST_F(SideScreensTest, FirstPlayGoesThroughHelpIntoLevelOne)
     cKovalo::getInstance()->m_iLevel = 7;
     back();
     EXPECT_FALSE(cProfiler::getInstance()->m_bFirstPlay);
-    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cRMSGame::KEY_FIRST_PLAY, true)) << "saved for good";
+    EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_FIRST_PLAY, true)) << "saved for good";
     EXPECT_EQ(cKovalo::getInstance()->m_iLevel, 1) << "a new campaign from level 1";
     if (cScreenRegistry::has(screens::CLASSIC_MODE)) {
         EXPECT_EQ(layout(), "uiClassicMode.json");
@@ -373,7 +373,7 @@ TEST_F(SideScreensTest, ExitEndsTheGameWithEverythingSaved)
     ASSERT_TRUE(tap("btnLeft"));
     ASSERT_TRUE(tap("btnYes"));
     cKovalo::getInstance()->m_iCoin = 123;
-    cRMSGame::getInstance()->save(); // a campaign moment that saves
+    cSavedProgress::getInstance()->save(); // a campaign moment that saves
 
     eng::LogCapture log;
     open(screens::EXIT);

@@ -38,12 +38,12 @@ struct FakeBattleView : cBattleView {
     };
     std::vector<Point> points;
     int paints = 0, wins = 0, friendLeft = 0;
-    void getPoint(int r1, int c1, int r2, int c2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3,
-        bool rival) override
+    void applyOpponentPair(int r1, int c1, int r2, int c2, int x0, int y0, int x1, int y1, int x2, int y2, int x3,
+        int y3, bool rival) override
     {
         points.push_back({r1, c1, r2, c2, {x0, y0, x1, y1, x2, y2, x3, y3}, rival});
     }
-    void paintCard() override { ++paints; }
+    void redrawTiles() override { ++paints; }
     void executeWinBattle() override { ++wins; }
     void updateFriendScoreBar() override { ++friendLeft; }
 };

@@ -6,7 +6,7 @@
 
 #include "network/cCompress.h"
 
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 
 #include "common/ProtocolNames.h"
 #include "engine/core/Log.h"
@@ -97,7 +97,7 @@ TEST_F(NetSession, LoginSequence)
     EXPECT_EQ(session()->m_iSequence, 3);
     EXPECT_EQ(eng::SettingsStore::getInstance().getInt(cGameUser::KEY_USER_ID, -1), 1234);
     EXPECT_EQ(profile()->m_strUserName, "Lan");
-    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cRMSGame::KEY_USER_NAME), "Lan"); // settings saved
+    EXPECT_EQ(eng::SettingsStore::getInstance().getString(cSavedProgress::KEY_USER_NAME), "Lan"); // settings saved
     EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::CONFIRM_LOGIN});
     const RawMessage h = decoded(headerBytes(cmd::CONFIRM_LOGIN));
     EXPECT_EQ(rawInt(h.at(key::USER_ID)), 1234);
@@ -130,7 +130,7 @@ TEST_F(NetSession, LoginReplyWithoutIdStoresNothingButConfirms)
     deliver(serverFrame(Header().withCommand(cmd::LOGIN)));
     EXPECT_EQ(session()->m_iUserId, -1);
     EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cGameUser::KEY_USER_ID));
-    EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cRMSGame::KEY_USER_NAME));
+    EXPECT_FALSE(eng::SettingsStore::getInstance().contains(cSavedProgress::KEY_USER_NAME));
     EXPECT_EQ(queuedCommands(), std::vector<int>{cmd::CONFIRM_LOGIN});
 }
 

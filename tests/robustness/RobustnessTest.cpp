@@ -7,7 +7,7 @@
 
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/anim/AnimationData.h"
@@ -474,14 +474,14 @@ std::string validMapText()
 TEST(Robustness, SavedBoardMapsEndInAResultOrAReason)
 {
     const std::string valid = validMapText();
-    cRMSGame::Cells cells;
-    ASSERT_TRUE(cRMSGame::parseMapText(valid, cells));
+    cSavedProgress::Cells cells;
+    ASSERT_TRUE(cSavedProgress::parseMapText(valid, cells));
     Budget b;
     b.mutations = 4000;
     b.truncateAll = 2000;
     runLoop("board map", {valid}, b, 7001, [&](const std::string& text) {
-        cRMSGame::Cells out;
-        if (!cRMSGame::parseMapText(text, out))
+        cSavedProgress::Cells out;
+        if (!cSavedProgress::parseMapText(text, out))
             return false;
         // An accepted board has its cells in place and nothing selected.
         for (int i = 0; i < cKovalo::CELLS; ++i) {
@@ -503,17 +503,17 @@ TEST(Robustness, DamagedSavedProgressLoadsIntoAPlayableBoard)
     auto entry = [&](const char* key, const char* type, const std::string& value) {
         xml += std::string("  <entry key=\"") + key + "\" type=\"" + type + "\">" + value + "</entry>\n";
     };
-    entry(cRMSGame::KEY_LEVEL_STATUS, "int", "1");
-    entry(cRMSGame::KEY_LEVEL, "int", "7");
-    entry(cRMSGame::KEY_SCORE, "int", "1200");
-    entry(cRMSGame::KEY_COIN, "int", "40");
-    entry(cRMSGame::KEY_LIFE, "int", "3");
-    entry(cRMSGame::KEY_TIME, "int", "88");
-    entry(cRMSGame::KEY_CONTINUE, "bool", "true");
-    entry(cRMSGame::KEY_LEVEL_MAP, "string", validMapText());
-    entry(cRMSGame::KEY_LANGUAGE, "int", "1");
-    entry(cRMSGame::KEY_THEME_ID, "int", "11");
-    entry(cRMSGame::KEY_USER_NAME, "string", "Minh");
+    entry(cSavedProgress::KEY_LEVEL_STATUS, "int", "1");
+    entry(cSavedProgress::KEY_LEVEL, "int", "7");
+    entry(cSavedProgress::KEY_SCORE, "int", "1200");
+    entry(cSavedProgress::KEY_COIN, "int", "40");
+    entry(cSavedProgress::KEY_LIFE, "int", "3");
+    entry(cSavedProgress::KEY_TIME, "int", "88");
+    entry(cSavedProgress::KEY_CONTINUE, "bool", "true");
+    entry(cSavedProgress::KEY_LEVEL_MAP, "string", validMapText());
+    entry(cSavedProgress::KEY_LANGUAGE, "int", "1");
+    entry(cSavedProgress::KEY_THEME_ID, "int", "11");
+    entry(cSavedProgress::KEY_USER_NAME, "string", "Minh");
     xml += "</settings>\n";
 
     cKovalo board;
@@ -528,12 +528,12 @@ TEST(Robustness, DamagedSavedProgressLoadsIntoAPlayableBoard)
     runLoop("saved progress", {xml}, b, 7002, [&](const std::string& text) {
         writeFile(file, text);
         eng::SettingsStore store(file);
-        cRMSGame rms(profile, board, store);
+        cSavedProgress rms(profile, board, store);
         rms.load();
         rms.loadConfig();
         const int tiles = board.countTiles();
         EXPECT_EQ(tiles % 2, 0);
-        EXPECT_EQ(board.m_iRemoved, cKovalo::PLAYING_CELLS - tiles);
+        EXPECT_EQ(board.board().removed(), cKovalo::PLAYING_CELLS - tiles);
         EXPECT_TRUE(cUtils::getCurrentLanguage() == 0 || cUtils::getCurrentLanguage() == 1);
         return board.m_bContinue;
     });

@@ -28,13 +28,16 @@ struct Device {
     int rule = 0;
 
     void load(const std::vector<uint8_t>& map) { ASSERT_TRUE(board.loadArrayMap(map)); }
-    /// What a device does with a pair it or the opponent matched: empty both, then shift.
+    /// What a device does with a pair it or the opponent matched: both tiles go (the path was
+    /// found where the pair was chosen), the tiles slide by the rule, a dead board waits for the
+    /// server's.
     void apply(int r1, int c1, int r2, int c2)
     {
-        board.m_arrMap[r1][c1]->m_iState = 2;
-        board.m_arrMap[r2][c2]->m_iState = 2;
-        if (rule > 1)
-            board.fixMatrix(board.m_arrMap, rule);
+        cTakeRules rules;
+        rules.checkPath = false;
+        rules.reshuffleDead = false;
+        board.board().setRule(rule);
+        board.board().take({{r1, c1}, {r2, c2}}, rules);
     }
     std::vector<uint8_t> map() const { return mapOf(board); }
     void sendPair(int r1, int c1, int r2, int c2)
@@ -104,16 +107,23 @@ TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
     ASSERT_TRUE(start(a, b));
     {
         // One deal per battle: the campaign deal of level 10 from the battle's own generator.
-        cKovalo dealt{cRand48(6)};
-        dealt.m_iGameState = 1;
-        dealt.m_iLevel = 9;
-        dealt.setNewGame();
-        EXPECT_EQ(a.map(), mapOf(dealt));
+        cBoard dealt{cRand48(6)};
+        dealt.deal(10);
+        const cBoard::Map map = dealt.map();
+        EXPECT_EQ(a.map(), std::vector<uint8_t>(map.begin(), map.end()));
     }
     int reshuffles = 0;
     EXPECT_FALSE(a.board.isEnd(a.board.m_arrMap)) << "the deal has a joinable pair";
     int turns = 0;
     bool cleared = false;
+    // Every byte the server answered with, folded (FNV-1a): the same battle gives the same
+    // frames, whatever the board code behind them looks like.
+    uint64_t digest = 1469598103934665603ull;
+    const auto fold = [&digest](const std::vector<uint8_t>& bytes) {
+        for (const uint8_t byte : bytes)
+            digest = (digest ^ byte) * 1099511628211ull;
+        digest = (digest ^ bytes.size()) * 1099511628211ull;
+    };
     while (!cleared && turns < 200) {
         Device& mover = turns % 3 == 2 ? b : a;
         Device& other = &mover == &a ? b : a;
@@ -124,6 +134,13 @@ TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
         const auto mine = mover.net->receiveCommand(cmd::BATTLE_TURN);
         const auto theirs = other.net->receiveCommand(cmd::BATTLE_TURN);
         ASSERT_TRUE(mine && theirs) << "turn " << turns;
+        for (const auto* frame : {&*mine, &*theirs}) {
+            fold(frame->body.bin(key::BOARD));
+            fold(frame->body.bin(key::PAIR));
+            fold(frame->body.bin(key::PATH));
+            fold({uint8_t(frame->body.num(key::OWN_SCORE)), uint8_t(frame->body.num(key::RIVAL_SCORE)),
+                uint8_t(frame->body.has(key::CLEARED))});
+        }
         EXPECT_FALSE(mine->body.has(key::PAIR)) << "the mover is never sent its own pair";
         ASSERT_TRUE(theirs->body.has(key::PAIR));
         EXPECT_EQ(
@@ -153,6 +170,7 @@ TEST_F(Battle, AWholeBattleStaysInStepUntilTheBoardIsCleared)
     }
     ASSERT_TRUE(cleared);
     EXPECT_EQ(turns, 36);
+    EXPECT_EQ(digest, 8440273592804929803ull) << "the frames of this battle, folded, as the server sent them";
     EXPECT_GT(reshuffles, 0) << "the server reshuffled dead boards for both seats";
     // The room has ended: a further pair is refused, and the results follow the server's count.
     a.net->send(cmd::BATTLE_RESULT, Msg().i8(key::BOT_RESULT, 2)); // the device's claim is ignored

@@ -1,7 +1,7 @@
 // Saved progress and settings: first start, the board of a level under way across processes,
 // the best score, damaged board texts, the settings round trip and the device id.
 #include "campaign/cProfiler.h"
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
 #include "toolkit/cUtils.h"
 
@@ -49,8 +49,8 @@ std::string kindsAndStates(const cKovalo& board)
             if (cell.m_iState == cCell::STATE_SELECTED)
                 return ::testing::AssertionFailure() << "selected tile at " << r << "," << c;
             if (cell.m_iState == cCell::STATE_TILE) {
-                if (cell.m_iType < 0 || cell.m_iType >= 36)
-                    return ::testing::AssertionFailure() << "kind " << cell.m_iType;
+                if (cell.m_iType >= 36)
+                    return ::testing::AssertionFailure() << "kind " << int(cell.m_iType);
                 ++kinds[cell.m_iType];
             }
         }
@@ -71,7 +71,7 @@ void playSomePairs(cKovalo& board)
         board.m_arrMap[board.m_iHintRow2][board.m_iHintCol2]->m_iState = cCell::STATE_EMPTY;
         removed += 2;
     }
-    board.m_iRemoved = removed;
+    board.board().setRemoved(removed);
     for (int r = 1; r < cKovalo::ROWS - 1; ++r)
         for (int c = 1; c < cKovalo::COLS - 1; ++c)
             if (board.m_arrMap[r][c]->m_iState == cCell::STATE_TILE) {
@@ -104,7 +104,7 @@ protected:
     eng::SettingsStore m_store{settingsFile()};
     cKovalo m_board;
     cProfiler& m_profile = *cProfiler::getInstance();
-    cRMSGame m_rms{m_profile, m_board, m_store};
+    cSavedProgress m_rms{m_profile, m_board, m_store};
 };
 
 } // namespace
@@ -148,7 +148,7 @@ TEST_F(SavedProgress, FirstStartWithAnEmptyStore)
 
 TEST_F(SavedProgress, MapTextFormat)
 {
-    const std::string text = cRMSGame::buildMapText(m_board.m_arrMap);
+    const std::string text = cSavedProgress::buildMapText(m_board.m_arrMap);
     EXPECT_EQ(text.rfind("0,0,0,2~", 0), 0u) << text.substr(0, 20);
     EXPECT_EQ(std::count(text.begin(), text.end(), '~'), 112);
     EXPECT_EQ(text.back(), '~');
@@ -158,7 +158,7 @@ TEST_F(SavedProgress, MapTextFormat)
 
     // A selected tile is written as a plain tile.
     m_board.m_arrMap[3][5]->m_iState = cCell::STATE_SELECTED;
-    const std::string selected = cRMSGame::buildMapText(m_board.m_arrMap);
+    const std::string selected = cSavedProgress::buildMapText(m_board.m_arrMap);
     EXPECT_EQ(selected, text);
 }
 
@@ -190,14 +190,15 @@ TEST_F(SavedProgress, ALevelIsSavedOnLeavingOnlyWhenOneIsOnScreenAndPlayedOn)
         SCOPED_TRACE(testing::Message() << "on screen " << c.onScreen << ", battle " << c.battle << ", played on "
                                         << c.playedOn);
         m_store.clear();
-        m_store.setInt(cRMSGame::KEY_SCORE, 7);
+        m_store.setInt(cSavedProgress::KEY_SCORE, 7);
         kdx::kdxUtils::bInGamePlay = c.onScreen;
         m_board.m_bBattle = c.battle;
         m_board.m_bContinue = c.playedOn;
         m_board.m_iScore = 420;
         EXPECT_EQ(m_rms.saveLevelUnderWay(), c.saved);
-        EXPECT_EQ(m_store.getInt(cRMSGame::KEY_SCORE), c.saved ? 420 : 7);
-        EXPECT_EQ(m_store.getString(cRMSGame::KEY_LEVEL_MAP) == cRMSGame::buildMapText(m_board.m_arrMap), c.saved);
+        EXPECT_EQ(m_store.getInt(cSavedProgress::KEY_SCORE), c.saved ? 420 : 7);
+        EXPECT_EQ(m_store.getString(cSavedProgress::KEY_LEVEL_MAP) == cSavedProgress::buildMapText(m_board.m_arrMap),
+            c.saved);
     }
     kdx::kdxUtils::bInGamePlay = false;
 }
@@ -206,10 +207,10 @@ TEST_F(SavedProgress, WithoutAContinuableCampaignTheBoardInMemoryStays)
 {
     cKovalo other;
     playSomePairs(other);
-    m_store.setString(cRMSGame::KEY_LEVEL_MAP, cRMSGame::buildMapText(other.m_arrMap));
-    m_store.setBool(cRMSGame::KEY_CONTINUE, false);
-    m_store.setInt(cRMSGame::KEY_LEVEL, 12);
-    m_store.setInt(cRMSGame::KEY_COIN, 345);
+    m_store.setString(cSavedProgress::KEY_LEVEL_MAP, cSavedProgress::buildMapText(other.m_arrMap));
+    m_store.setBool(cSavedProgress::KEY_CONTINUE, false);
+    m_store.setInt(cSavedProgress::KEY_LEVEL, 12);
+    m_store.setInt(cSavedProgress::KEY_COIN, 345);
     const std::string before = kindsAndStates(m_board);
     m_rms.load();
     EXPECT_EQ(m_board.m_iLevel, 12);
@@ -228,23 +229,23 @@ TEST_F(SavedProgress, DamagedNumbersAreHeldToWhatPlayCanReach)
         int loaded;
     };
     const Case cases[] = {
-        {cRMSGame::KEY_SCORE, MAX, &cKovalo::m_iScore, 999'999'999},
-        {cRMSGame::KEY_SCORE, -5, &cKovalo::m_iScore, 0},
-        {cRMSGame::KEY_COIN, MAX, &cKovalo::m_iCoin, 999'999'999},
-        {cRMSGame::KEY_COIN, MIN, &cKovalo::m_iCoin, 0},
-        {cRMSGame::KEY_LIFE, MAX, &cKovalo::m_iLife, 99},
-        {cRMSGame::KEY_LIFE, MIN, &cKovalo::m_iLife, -1},
-        {cRMSGame::KEY_TIME, MAX, &cKovalo::m_iTime, 240},
-        {cRMSGame::KEY_TIME, MIN, &cKovalo::m_iTime, 0},
-        {cRMSGame::KEY_LEVEL, MAX, &cKovalo::m_iLevel, 40},
-        {cRMSGame::KEY_LEVEL, MIN, &cKovalo::m_iLevel, 1},
-        {cRMSGame::KEY_LEVEL_STATUS, MAX, &cKovalo::m_iGameState, 2},
-        {cRMSGame::KEY_LEVEL_STATUS, -1, &cKovalo::m_iGameState, 0},
+        {cSavedProgress::KEY_SCORE, MAX, &cKovalo::m_iScore, 999'999'999},
+        {cSavedProgress::KEY_SCORE, -5, &cKovalo::m_iScore, 0},
+        {cSavedProgress::KEY_COIN, MAX, &cKovalo::m_iCoin, 999'999'999},
+        {cSavedProgress::KEY_COIN, MIN, &cKovalo::m_iCoin, 0},
+        {cSavedProgress::KEY_LIFE, MAX, &cKovalo::m_iLife, 99},
+        {cSavedProgress::KEY_LIFE, MIN, &cKovalo::m_iLife, -1},
+        {cSavedProgress::KEY_TIME, MAX, &cKovalo::m_iTime, 240},
+        {cSavedProgress::KEY_TIME, MIN, &cKovalo::m_iTime, 0},
+        {cSavedProgress::KEY_LEVEL, MAX, &cKovalo::m_iLevel, 40},
+        {cSavedProgress::KEY_LEVEL, MIN, &cKovalo::m_iLevel, 1},
+        {cSavedProgress::KEY_LEVEL_STATUS, MAX, &cKovalo::m_iGameState, 2},
+        {cSavedProgress::KEY_LEVEL_STATUS, -1, &cKovalo::m_iGameState, 0},
         // Values in range stay as they are.
-        {cRMSGame::KEY_SCORE, 123456, &cKovalo::m_iScore, 123456},
-        {cRMSGame::KEY_COIN, 0, &cKovalo::m_iCoin, 0},
-        {cRMSGame::KEY_LIFE, -1, &cKovalo::m_iLife, -1},
-        {cRMSGame::KEY_TIME, 17, &cKovalo::m_iTime, 17},
+        {cSavedProgress::KEY_SCORE, 123456, &cKovalo::m_iScore, 123456},
+        {cSavedProgress::KEY_COIN, 0, &cKovalo::m_iCoin, 0},
+        {cSavedProgress::KEY_LIFE, -1, &cKovalo::m_iLife, -1},
+        {cSavedProgress::KEY_TIME, 17, &cKovalo::m_iTime, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.saved));
@@ -255,10 +256,11 @@ TEST_F(SavedProgress, DamagedNumbersAreHeldToWhatPlayCanReach)
     }
 
     // Every number at its worst, then the next deal, a coin and a save: nothing overflows.
-    for (const char* key : {cRMSGame::KEY_SCORE, cRMSGame::KEY_COIN, cRMSGame::KEY_LIFE, cRMSGame::KEY_TIME})
+    for (const char* key :
+        {cSavedProgress::KEY_SCORE, cSavedProgress::KEY_COIN, cSavedProgress::KEY_LIFE, cSavedProgress::KEY_TIME})
         m_store.setInt(key, MAX);
-    m_store.setInt(cRMSGame::KEY_LEVEL_STATUS, 1);
-    m_store.setInt(cRMSGame::KEY_LEVEL, MAX);
+    m_store.setInt(cSavedProgress::KEY_LEVEL_STATUS, 1);
+    m_store.setInt(cSavedProgress::KEY_LEVEL, MAX);
     m_rms.load();
     m_board.setNewGame();
     EXPECT_EQ(m_board.m_iScore, 999'999'999 + 240);
@@ -286,7 +288,7 @@ TEST(SavedProgressAcrossProcesses, ALevelUnderWayComesBackInANewProcess)
         cKovalo board;
         cProfiler& profile = *cProfiler::getInstance();
         profile.resetToDefaults();
-        cRMSGame rms(profile, board, store);
+        cSavedProgress rms(profile, board, store);
         board.resetGame();
         playSomePairs(board);
         board.m_iScore = 120;
@@ -333,8 +335,8 @@ TEST(SavedProgressAcrossProcesses, ChildLoads)
     cKovalo board; // a fresh deal, different from the saved one
     board.m_iSel1Row = 2;
     board.m_iSel1Col = 2;
-    board.m_iRemoved = 0;
-    cRMSGame rms(*cProfiler::getInstance(), board, store);
+    board.board().setRemoved(0);
+    cSavedProgress rms(*cProfiler::getInstance(), board, store);
     rms.load();
     EXPECT_TRUE(board.m_bContinue);
     EXPECT_EQ(board.m_iScore, 120);
@@ -350,8 +352,8 @@ TEST(SavedProgressAcrossProcesses, ChildLoads)
     for (int r = 0; r < cKovalo::ROWS; ++r)
         for (int c = 0; c < cKovalo::COLS; ++c)
             tiles += board.m_arrMap[r][c]->m_iState != cCell::STATE_EMPTY;
-    EXPECT_EQ(board.m_iRemoved, 72 - tiles);
-    EXPECT_GT(board.m_iRemoved, 0);
+    EXPECT_EQ(board.board().removed(), 72 - tiles);
+    EXPECT_GT(board.board().removed(), 0);
 }
 
 // --- Damaged board texts ------------------------------------------------------------------
@@ -377,7 +379,7 @@ std::string withEntry(const std::string& valid, int index, const std::string& en
 TEST_F(SavedProgress, DamagedBoardTextsDealAFreshBoardAndKeepTheNumbers)
 {
     cKovalo saved;
-    const std::string valid = cRMSGame::buildMapText(saved.m_arrMap);
+    const std::string valid = cSavedProgress::buildMapText(saved.m_arrMap);
     const cCell& tile = *saved.m_arrMap[2][3];
     const std::string k = std::to_string(tile.m_iType);
     const std::string otherKind = std::to_string((tile.m_iType + 1) % 36);
@@ -414,14 +416,14 @@ TEST_F(SavedProgress, DamagedBoardTextsDealAFreshBoardAndKeepTheNumbers)
         SCOPED_TRACE(c.what);
         eng::resetLogOnce();
         eng::LogCapture log;
-        m_store.setString(cRMSGame::KEY_LEVEL_MAP, c.text);
-        m_store.setBool(cRMSGame::KEY_CONTINUE, true);
-        m_store.setInt(cRMSGame::KEY_LEVEL_STATUS, 0);
-        m_store.setInt(cRMSGame::KEY_LEVEL, 17);
-        m_store.setInt(cRMSGame::KEY_SCORE, 4321);
-        m_store.setInt(cRMSGame::KEY_COIN, 77);
-        m_store.setInt(cRMSGame::KEY_LIFE, 3);
-        m_store.setInt(cRMSGame::KEY_TIME, 95);
+        m_store.setString(cSavedProgress::KEY_LEVEL_MAP, c.text);
+        m_store.setBool(cSavedProgress::KEY_CONTINUE, true);
+        m_store.setInt(cSavedProgress::KEY_LEVEL_STATUS, 0);
+        m_store.setInt(cSavedProgress::KEY_LEVEL, 17);
+        m_store.setInt(cSavedProgress::KEY_SCORE, 4321);
+        m_store.setInt(cSavedProgress::KEY_COIN, 77);
+        m_store.setInt(cSavedProgress::KEY_LIFE, 3);
+        m_store.setInt(cSavedProgress::KEY_TIME, 95);
         m_rms.load();
         EXPECT_FALSE(m_board.m_bContinue);
         EXPECT_EQ(m_board.m_iLevel, 17);
@@ -438,14 +440,14 @@ TEST_F(SavedProgress, DamagedBoardTextsDealAFreshBoardAndKeepTheNumbers)
         EXPECT_EQ(tiles, 72); // dealt fresh
         EXPECT_EQ(log.count("damaged"), 1);
 
-        m_store.setBool(cRMSGame::KEY_CONTINUE, true);
+        m_store.setBool(cSavedProgress::KEY_CONTINUE, true);
         m_rms.load(); // logged once per process
         EXPECT_EQ(log.count("damaged"), 1);
     }
 
     // The valid text itself loads.
-    m_store.setString(cRMSGame::KEY_LEVEL_MAP, valid);
-    m_store.setBool(cRMSGame::KEY_CONTINUE, true);
+    m_store.setString(cSavedProgress::KEY_LEVEL_MAP, valid);
+    m_store.setBool(cSavedProgress::KEY_CONTINUE, true);
     m_rms.load();
     EXPECT_TRUE(m_board.m_bContinue);
     EXPECT_EQ(kindsAndStates(m_board), kindsAndStates(saved));
@@ -469,7 +471,7 @@ TEST_F(SavedProgress, ACampaignDealtAfterABattleBoardComesBack)
     m_rms.save();
 
     cKovalo restored;
-    cRMSGame rms(m_profile, restored, m_store);
+    cSavedProgress rms(m_profile, restored, m_store);
     eng::LogCapture log;
     rms.load();
     EXPECT_TRUE(restored.m_bContinue);
@@ -501,7 +503,7 @@ TEST_F(SavedProgress, SettingsRoundTrip)
     p.resetToDefaults();
     m_shell.language = "en";
     eng::SettingsStore reopened(settingsFile());
-    cRMSGame again(p, m_board, reopened);
+    cSavedProgress again(p, m_board, reopened);
     again.loadConfig();
     EXPECT_FALSE(p.m_bSound);
     EXPECT_FALSE(p.m_bMusic);
@@ -517,7 +519,7 @@ TEST_F(SavedProgress, SettingsRoundTrip)
     EXPECT_EQ(p.m_iBestScore, 0);
 
     // A stored language outside 0..1 is applied as English.
-    reopened.setInt(cRMSGame::KEY_LANGUAGE, 5);
+    reopened.setInt(cSavedProgress::KEY_LANGUAGE, 5);
     again.loadConfig();
     EXPECT_EQ(cUtils::getCurrentLanguage(), 0);
 }

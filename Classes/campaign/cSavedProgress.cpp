@@ -1,5 +1,5 @@
 // Saved progress and settings over the engine's settings store.
-#include "campaign/cRMSGame.h"
+#include "campaign/cSavedProgress.h"
 
 #include "campaign/cProfiler.h"
 #include "kdx/kdxUtils.h"
@@ -43,20 +43,21 @@ bool isRing(int row, int col)
 
 } // namespace
 
-cRMSGame* cRMSGame::getInstance()
+cSavedProgress* cSavedProgress::getInstance()
 {
-    static cRMSGame instance(*cProfiler::getInstance(), *cKovalo::getInstance(), eng::SettingsStore::getInstance());
+    static cSavedProgress instance(
+        *cProfiler::getInstance(), *cKovalo::getInstance(), eng::SettingsStore::getInstance());
     return &instance;
 }
 
-cRMSGame::cRMSGame(cProfiler& profile, cKovalo& board, eng::SettingsStore& store)
+cSavedProgress::cSavedProgress(cProfiler& profile, cKovalo& board, eng::SettingsStore& store)
     : m_profile(profile)
     , m_board(board)
     , m_store(store)
 {
 }
 
-std::string cRMSGame::buildMapText(const cKovalo::BoardMap& board)
+std::string cSavedProgress::buildMapText(const cKovalo::BoardMap& board)
 {
     std::string text;
     text.reserve(cKovalo::CELLS * 12);
@@ -77,7 +78,7 @@ std::string cRMSGame::buildMapText(const cKovalo::BoardMap& board)
     return text;
 }
 
-bool cRMSGame::parseMapText(std::string_view text, Cells& cells)
+bool cSavedProgress::parseMapText(std::string_view text, Cells& cells)
 {
     const std::vector<std::string> entries = kdx::kdxUtils::split(text, '~');
     if (entries.size() != static_cast<std::size_t>(cKovalo::CELLS))
@@ -115,7 +116,7 @@ bool cRMSGame::parseMapText(std::string_view text, Cells& cells)
     return true;
 }
 
-void cRMSGame::save()
+void cSavedProgress::save()
 {
     m_store.setInt(KEY_LEVEL_STATUS, m_board.m_iGameState);
     m_store.setInt(KEY_LEVEL, m_board.m_iLevel);
@@ -129,7 +130,7 @@ void cRMSGame::save()
     m_profile.m_iBestScore = cKovalo::addSaturated(m_board.m_iScore, m_board.m_iTime);
 }
 
-bool cRMSGame::saveLevelUnderWay()
+bool cSavedProgress::saveLevelUnderWay()
 {
     // Elsewhere the campaign was saved when its level was left (pause, level complete, the
     // continue screen), and a battle's board must never overwrite it.
@@ -139,7 +140,7 @@ bool cRMSGame::saveLevelUnderWay()
     return true;
 }
 
-void cRMSGame::load()
+void cSavedProgress::load()
 {
     m_board.m_bBattle = false;
     // The settings file is outside input: a damaged number is held to what play can reach.
@@ -173,31 +174,25 @@ void cRMSGame::load()
     }
     // No selection survives a restart, and the removed count must match the board (the
     // four-tile reshuffle and the computer opponent read it).
-    m_board.m_iRemoved = cKovalo::PLAYING_CELLS - tiles;
+    m_board.board().setRemoved(cKovalo::PLAYING_CELLS - tiles);
     m_board.m_iSel1Col = m_board.m_iSel1Row = m_board.m_iSel2Col = m_board.m_iSel2Row = -1;
     m_board.m_iSel1X = m_board.m_iSel1Y = m_board.m_iSel2X = m_board.m_iSel2Y = -1;
     m_board.m_bSel1Shown = m_board.m_bSel2Shown = false;
     m_board.m_pPath = nullptr;
 }
 
-void cRMSGame::dealFreshBoard()
+void cSavedProgress::dealFreshBoard()
 {
-    const int state = m_board.m_iGameState, level = m_board.m_iLevel, score = m_board.m_iScore;
-    const int coin = m_board.m_iCoin, time = m_board.m_iTime, life = m_board.m_iLife;
-    // The deal that follows a won level deals the level after it: ask for the loaded one.
-    m_board.m_iGameState = 1;
-    m_board.m_iLevel = (level >= 1 && level <= cKovalo::LEVEL_COUNT ? level : 1) - 1;
-    m_board.setNewGame();
+    // The loaded level with the loaded time left: only the board is new.
+    const int state = m_board.m_iGameState, level = m_board.m_iLevel, time = m_board.m_iTime;
+    m_board.dealLevel(level);
     m_board.m_iGameState = state;
     m_board.m_iLevel = level;
-    m_board.m_iScore = score;
-    m_board.m_iCoin = coin;
     m_board.m_iTime = time;
-    m_board.m_iLife = life;
     m_board.m_bContinue = false;
 }
 
-void cRMSGame::saveConfig()
+void cSavedProgress::saveConfig()
 {
     m_store.setBool(KEY_SOUND, m_profile.m_bSound);
     m_store.setBool(KEY_MUSIC, m_profile.m_bMusic);
@@ -213,7 +208,7 @@ void cRMSGame::saveConfig()
     m_store.flush();
 }
 
-void cRMSGame::loadConfig()
+void cSavedProgress::loadConfig()
 {
     const int deviceLanguage = eng::platformShell().getPhoneLanguage() == "vi" ? 1 : 0;
     m_profile.m_bSound = m_store.getBool(KEY_SOUND, true);

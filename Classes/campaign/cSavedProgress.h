@@ -14,7 +14,7 @@ namespace eng {
 class SettingsStore;
 }
 
-class cRMSGame {
+class cSavedProgress {
 public:
     // Keys of the campaign progress.
     static constexpr const char* KEY_LEVEL_STATUS = "RMS_LEVEL_STATUS";
@@ -39,10 +39,10 @@ public:
     static constexpr const char* KEY_GIFT_DAY = "RMS_GIFT_DAY";
 
     /// The store of the process over cProfiler, cKovalo and eng::SettingsStore singletons.
-    static cRMSGame* getInstance();
+    static cSavedProgress* getInstance();
 
     /// A store over other objects (tests).
-    cRMSGame(cProfiler& profile, cKovalo& board, eng::SettingsStore& store);
+    cSavedProgress(cProfiler& profile, cKovalo& board, eng::SettingsStore& store);
 
     /// Writes the campaign keys and the board, flushes, and sets the profile's best score to
     /// score plus time left.

@@ -438,18 +438,3 @@ void cKovalo::useTimeItem()
         return;
     m_iTime = levelSeconds(m_iLevel);
 }
-
-void cKovalo::decreaseCoin(int n)
-{
-    // Negated as a 64-bit value: -INT_MIN does not fit an int.
-    m_iCoin = static_cast<int>(
-        std::clamp<int64_t>(int64_t(m_iCoin) - n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    m_pHost->saveProgress();
-}
-
-void cKovalo::increaseCoin(int n)
-{
-    m_iCoin = addSaturated(m_iCoin, n);
-    m_pHost->saveProgress();
-    m_pHost->playSound("sounds/sfxCoin.wav");
-}

@@ -12,6 +12,7 @@
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "network/cWebSocket.h"
 
@@ -58,6 +59,7 @@ public:
         registerGameScreens();
         cGameHost::install();
         cKovalo::resetInstance();
+        cCampaignEconomy::resetInstance();
         deal(level);
         m_harness.runScene(cScreenRegistry::create(screens::CLASSIC_MODE));
         ringTap(); // the level card goes

@@ -21,6 +21,7 @@
 #include "app/cGameScreens.h"
 #include "app/cScreen.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
@@ -62,6 +63,7 @@ inline void resetGameSingletons()
     cDataServer::destroyInstance();
     cProfiler::getInstance()->resetToDefaults();
     cKovalo::resetInstance();
+    cCampaignEconomy::resetInstance();
     cEffect::getInstance()->reset();
     kdx::kdxUtils::bInGamePlay = false;
     kdx::kdxUtils::m_bShowIGM = false;

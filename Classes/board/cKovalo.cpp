@@ -137,7 +137,6 @@ void cKovalo::dealLevel(int level)
     m_iLevel = level > LEVEL_COUNT || level < 1 ? 1 : level;
     m_iTime = levelSeconds(m_iLevel);
     m_iGameState = 0;
-    m_fBotBudget = {32.4f, 46.8f, 61.2f};
     resetSelectionAndLines();
 
     m_board.deal(m_iLevel);
@@ -168,12 +167,10 @@ bool cKovalo::setNewBattleGame(std::span<const uint8_t> map, int rule, int secon
     m_bBattle = true;
     const int now = nowMillis();
     m_iDealTime = m_iLastTick = m_iLastMatchTime = now;
-    m_iBattleScore = m_iRivalScore = 0;
     m_iLevel = rule;
     m_board.setRule(rule);
     m_iBattleState = 0;
     m_iBattleTime = m_iBattleTimeMax = seconds;
-    m_fBotBudget = {32.4f, 46.8f, 61.2f};
     resetSelectionAndLines();
     loadArrayMap(map);
     m_bHudDirty = true;

@@ -181,7 +181,6 @@ public:
     int m_iTime = 60; ///< seconds left in the campaign level
     int m_iBattleTime = 60; ///< seconds left in the battle
     int m_iBattleTimeMax = 60;
-    std::array<float, 3> m_fBotBudget{32.4f, 46.8f, 61.2f}; ///< computer opponent's time budgets
     int m_iOriginY = 0; ///< screen y of the bottom edge of row 0
     int m_iOriginX = 0; ///< screen x of the left edge of column 0
     int m_iTouchCol = -1, m_iTouchRow = -1;
@@ -201,7 +200,6 @@ public:
     bool m_bHudDirty = true; ///< level, score, lives or coins changed
     int m_iLastMatchTime = 0; ///< ms of the deal or of the last match
     bool m_bBattle = false; ///< the board belongs to a battle
-    int m_iBattleScore = 0, m_iRivalScore = 0;
     int m_iDealTime = 0; ///< ms at which the board was dealt
 
     /// Number of points of the last path returned by checkPath (0 when none was found).

@@ -11,6 +11,7 @@
 #include "app/cGameScreens.h"
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
+#include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
 #include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
@@ -60,6 +61,7 @@ public:
         cGameHost::install();
         cKovalo::resetInstance();
         cCampaignEconomy::resetInstance();
+        cBattleScores::resetInstance();
         deal(level);
         m_harness.runScene(cScreenRegistry::create(screens::CLASSIC_MODE));
         ringTap(); // the level card goes

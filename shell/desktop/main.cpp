@@ -8,6 +8,7 @@
 #include "DemoScene.h"
 #include "Folders.h"
 #include "LocalServer.h"
+#include "battle/cBattleScores.h"
 #include "campaign/cCampaignEconomy.h"
 
 #include "app/AppDelegate.h"
@@ -219,7 +220,8 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
     if (name == "battle") {
         eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
             + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->board().removed())
-            + ", score " + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
+            + ", score " + std::to_string(cBattleScores::getInstance()->m_iBattleScore) + ", rival "
+            + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
         return {};
     }
     eng::logWarn("script: unknown action \"" + name + "\"");

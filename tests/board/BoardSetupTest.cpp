@@ -189,7 +189,6 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         b.board().setRemoved(20);
         b.m_bHudDirty = false;
         b.m_bHintShown = true;
-        b.m_fBotBudget = {-1.0f, -2.0f, -3.0f};
         c.deal(b);
         EXPECT_EQ(b.m_iSel1Col, -1);
         EXPECT_EQ(b.m_iSel1Row, -1);
@@ -205,7 +204,6 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         EXPECT_EQ(b.board().removed(), 0);
         EXPECT_TRUE(b.m_bHudDirty);
         EXPECT_EQ(b.m_bHintShown, c.hintStays);
-        EXPECT_EQ(b.m_fBotBudget, (std::array<float, 3>{32.4f, 46.8f, 61.2f}));
         if (!b.m_bBattle)
             b.isEnd(b.m_arrMap); // the next case starts from a board with a hint
         else
@@ -358,9 +356,6 @@ TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
     b.m_iScore = 120;
     b.m_iGameState = 2;
     b.m_iBattleState = 2;
-    b.m_iBattleScore = 8;
-    b.m_iRivalScore = 6;
-    b.m_fBotBudget = {0, 0, 0};
     b.m_iSel1Col = 3;
     b.board().setRemoved(10);
     std::vector<uint8_t> map(448);
@@ -378,9 +373,6 @@ TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
     EXPECT_EQ(b.m_iBattleState, 0);
     EXPECT_EQ(b.m_iBattleTime, 90);
     EXPECT_EQ(b.m_iBattleTimeMax, 90);
-    EXPECT_EQ(b.m_iBattleScore, 0);
-    EXPECT_EQ(b.m_iRivalScore, 0);
-    EXPECT_EQ(b.m_fBotBudget[2], 61.2f);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.board().removed(), 0);
     EXPECT_EQ(b.m_iLife, 4);

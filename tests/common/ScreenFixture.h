@@ -20,6 +20,7 @@
 #include "app/cGameHost.h"
 #include "app/cGameScreens.h"
 #include "app/cScreen.h"
+#include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
 #include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
@@ -64,6 +65,7 @@ inline void resetGameSingletons()
     cProfiler::getInstance()->resetToDefaults();
     cKovalo::resetInstance();
     cCampaignEconomy::resetInstance();
+    cBattleScores::resetInstance();
     cEffect::getInstance()->reset();
     kdx::kdxUtils::bInGamePlay = false;
     kdx::kdxUtils::m_bShowIGM = false;

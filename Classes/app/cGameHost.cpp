@@ -1,5 +1,6 @@
 // The board engine's host in the game.
 #include "app/cGameHost.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
@@ -38,4 +39,5 @@ cGameHost& cGameHost::getInstance()
 void cGameHost::install()
 {
     cKovalo::getInstance()->setHost(&getInstance());
+    cCampaignEconomy::getInstance()->setHost(&getInstance());
 }

@@ -4,6 +4,7 @@
 #include "app/cAppSession.h"
 #include "app/cScreenNames.h"
 #include "battle/cBattlePlayers.h"
+#include "battle/cBattleScores.h"
 #include "battle/cBotPace.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
@@ -253,7 +254,7 @@ void Scene_BattleMode::sendPair()
 void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
 {
     if (m_bRivalLeft) {
-        m_pBoard->m_iBattleScore += 2;
+        cBattleScores::getInstance()->m_iBattleScore += 2;
         m_pBoard->m_bHudDirty = true;
         return;
     }
@@ -371,10 +372,10 @@ void Scene_BattleMode::updateScore()
 {
     if (!m_pBoard->m_bHudDirty)
         return;
-    kdx::kdxUtils::setObjectBitmapText(
-        m_pLayout, "bmlScoreLeft", battleplayers::myName() + ": " + std::to_string(m_pBoard->m_iBattleScore));
-    kdx::kdxUtils::setObjectBitmapText(
-        m_pLayout, "bmlScoreRight", battleplayers::rivalName() + ": " + std::to_string(m_pBoard->m_iRivalScore));
+    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlScoreLeft",
+        battleplayers::myName() + ": " + std::to_string(cBattleScores::getInstance()->m_iBattleScore));
+    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlScoreRight",
+        battleplayers::rivalName() + ": " + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
     m_pBoard->m_bHudDirty = false;
 }
 
@@ -521,14 +522,15 @@ void Scene_BattleMode::activeBotAutoPlay()
 {
     cKovalo& board = *m_pBoard;
     // The rhythm goes on whatever happens to this move; the chain ends with the scene.
-    const float delay = botpace::nextDelay(board.m_iLevel, board.m_fBotBudget, board.board().removed());
+    const float delay
+        = botpace::nextDelay(board.m_iLevel, cBattleScores::getInstance()->m_fBotBudget, board.board().removed());
     scheduleOnce([this] { activeBotAutoPlay(); }, delay);
     if (!cGameUser::getInstance()->link().connected)
         return;
     if (!playHintPair(true))
         return;
     // The computer's pairs never go to the server: its score exists on this device only.
-    board.m_iRivalScore += 2;
+    cBattleScores::getInstance()->m_iRivalScore += 2;
     board.m_bHudDirty = true;
 }
 

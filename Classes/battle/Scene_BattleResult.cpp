@@ -3,6 +3,7 @@
 
 #include "app/cScreenNames.h"
 #include "battle/cBattlePlayers.h"
+#include "battle/cBattleScores.h"
 #include "campaign/cProfiler.h"
 #include "kdx/System.h"
 #include "kdx/kdxUtils.h"
@@ -39,8 +40,8 @@ bool Scene_BattleResult::init()
     kdxUtils::playMusic(MUSIC, false);
     m_pBoard = cKovalo::getInstance();
 
-    const int mine = m_pBoard->m_iBattleScore;
-    const int theirs = m_pBoard->m_iRivalScore;
+    const int mine = cBattleScores::getInstance()->m_iBattleScore;
+    const int theirs = cBattleScores::getInstance()->m_iRivalScore;
     const bool quit = cProfiler::getInstance()->m_bBattleQuit;
     const bool won = theirs < mine;
     const bool lost = mine < theirs;
@@ -77,8 +78,8 @@ bool Scene_BattleResult::init()
 
 void Scene_BattleResult::onEnter()
 {
-    const int mine = m_pBoard->m_iBattleScore;
-    const int theirs = m_pBoard->m_iRivalScore;
+    const int mine = cBattleScores::getInstance()->m_iBattleScore;
+    const int theirs = cBattleScores::getInstance()->m_iRivalScore;
     const cProfiler* profile = cProfiler::getInstance();
     if (mine > theirs) {
         cEffect* effect = cEffect::getInstance();

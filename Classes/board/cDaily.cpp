@@ -163,6 +163,7 @@ bool takeOnBoard(cKovalo& b, int row1, int col1, int row2, int col2)
 cDailyGame::cDailyGame(int64_t day, int32_t coins)
     : m_day(day)
     , m_startCoins(coins)
+    , m_coins(coins)
 {
     const DayBoard deal = dayBoard(day);
     m_rule = deal.rule;
@@ -179,7 +180,6 @@ cDailyGame::cDailyGame(int64_t day, int32_t coins)
     b.m_iLife = LIVES;
     b.m_iScore = 0;
     b.m_iTime = SECONDS;
-    b.m_iCoin = coins;
     b.m_bContinue = false;
     b.m_bHintShown = false;
 }
@@ -236,15 +236,15 @@ Refusal cDailyGame::useItem(uint32_t ms, Move::Kind kind)
     cKovalo& b = *m_board;
     switch (kind) {
     case Move::Hint:
-        if (b.m_iCoin < HINT_PRICE || b.isEnd(b.m_arrMap))
+        if (m_coins < HINT_PRICE || b.isEnd(b.m_arrMap))
             return Refusal::NotPayable;
-        b.m_iCoin -= HINT_PRICE;
+        m_coins -= HINT_PRICE;
         b.m_bHintShown = true;
         break;
     case Move::Time:
-        if (b.m_iCoin < TIME_PRICE)
+        if (m_coins < TIME_PRICE)
             return Refusal::NotPayable;
-        b.m_iCoin -= TIME_PRICE;
+        m_coins -= TIME_PRICE;
         m_deadline = ms + SECONDS * 1000u;
         b.m_iTime = SECONDS;
         break;

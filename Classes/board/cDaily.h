@@ -104,7 +104,7 @@ public:
     cKovalo& board() { return *m_board; }
     const cKovalo& board() const { return *m_board; }
     int32_t startCoins() const { return m_startCoins; }
-    int32_t coins() const { return m_board->m_iCoin; }
+    int32_t coins() const { return m_coins; }
     int lives() const { return m_board->m_iLife; }
     int32_t score() const { return m_board->m_iScore; }
     /// The ms of play at which the time runs out (the time item moves it).
@@ -135,6 +135,7 @@ private:
     int64_t m_day = 0;
     int m_rule = 1;
     int32_t m_startCoins = 0;
+    int32_t m_coins = 0; ///< what is left of the coins for the items
     std::unique_ptr<cKovalo> m_board;
     uint32_t m_deadline = SECONDS * 1000u;
     uint32_t m_lastMs = 0;

@@ -137,7 +137,6 @@ void cKovalo::dealLevel(int level)
     m_iLevel = level > LEVEL_COUNT || level < 1 ? 1 : level;
     m_iTime = levelSeconds(m_iLevel);
     m_iGameState = 0;
-    m_fBotBudget = {32.4f, 46.8f, 61.2f};
     resetSelectionAndLines();
 
     m_board.deal(m_iLevel);
@@ -168,12 +167,10 @@ bool cKovalo::setNewBattleGame(std::span<const uint8_t> map, int rule, int secon
     m_bBattle = true;
     const int now = nowMillis();
     m_iDealTime = m_iLastTick = m_iLastMatchTime = now;
-    m_iBattleScore = m_iRivalScore = 0;
     m_iLevel = rule;
     m_board.setRule(rule);
     m_iBattleState = 0;
     m_iBattleTime = m_iBattleTimeMax = seconds;
-    m_fBotBudget = {32.4f, 46.8f, 61.2f};
     resetSelectionAndLines();
     loadArrayMap(map);
     m_bHudDirty = true;
@@ -437,19 +434,4 @@ void cKovalo::useTimeItem()
     if (m_iLevel < 1 || m_iLevel > LEVEL_COUNT)
         return;
     m_iTime = levelSeconds(m_iLevel);
-}
-
-void cKovalo::decreaseCoin(int n)
-{
-    // Negated as a 64-bit value: -INT_MIN does not fit an int.
-    m_iCoin = static_cast<int>(
-        std::clamp<int64_t>(int64_t(m_iCoin) - n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    m_pHost->saveProgress();
-}
-
-void cKovalo::increaseCoin(int n)
-{
-    m_iCoin = addSaturated(m_iCoin, n);
-    m_pHost->saveProgress();
-    m_pHost->playSound("sounds/sfxCoin.wav");
 }

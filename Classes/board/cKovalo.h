@@ -1,7 +1,8 @@
 // The board engine: the 12 x 6 board inside its empty ring, the level table, dealing and loading
-// boards, the connection rule, hints, reshuffles, shift rules, selection, timers, lives, coins and
-// score. Pure rules: the only outside world it sees is the small cKovaloHost below, so the game
-// server can hold one board per battle and check moves with the very same code as the devices.
+// boards, the connection rule, hints, reshuffles, shift rules, selection, timers, lives and score
+// (the coins are the campaign's own: the rules never look at them). Pure rules: the only outside
+// world it sees is the small cKovaloHost below, so the game server can hold one board per battle
+// and check moves with the very same code as the devices.
 //
 // Two devices in a battle and the server must agree on every path, hint and reshuffle, so the
 // order of exploration and of the draws from lrand48 is part of the behaviour, not a detail.
@@ -27,7 +28,7 @@ public:
     virtual ~cKovaloHost() = default;
     /// Plays a sound effect once, by file name ("sounds/sfxEat.wav").
     virtual void playSound(const char* file) { (void)file; }
-    /// Writes the campaign progress (called after every coin change).
+    /// Writes the campaign progress (the campaign's economy calls it after every coin change).
     virtual void saveProgress() { }
     /// True while the current battle is played against the computer opponent.
     virtual bool isBotOpponent() const { return false; }
@@ -163,8 +164,6 @@ public:
     void update();
     /// Refills the level time to the full time of the level band.
     void useTimeItem();
-    void decreaseCoin(int n);
-    void increaseCoin(int n);
 
     /// The clock in milliseconds as the int the board's time fields hold.
     static int nowMillis();
@@ -178,12 +177,10 @@ public:
     int m_iBattleState = 0; ///< battle: 0 playing, 1 board cleared, 2 time up
     int m_iLevel = 1; ///< campaign level 1..40; on a battle board the rule number
     int m_iScore = 0;
-    int m_iCoin = 50;
     int m_iLife = 10;
     int m_iTime = 60; ///< seconds left in the campaign level
     int m_iBattleTime = 60; ///< seconds left in the battle
     int m_iBattleTimeMax = 60;
-    std::array<float, 3> m_fBotBudget{32.4f, 46.8f, 61.2f}; ///< computer opponent's time budgets
     int m_iOriginY = 0; ///< screen y of the bottom edge of row 0
     int m_iOriginX = 0; ///< screen x of the left edge of column 0
     int m_iTouchCol = -1, m_iTouchRow = -1;
@@ -203,7 +200,6 @@ public:
     bool m_bHudDirty = true; ///< level, score, lives or coins changed
     int m_iLastMatchTime = 0; ///< ms of the deal or of the last match
     bool m_bBattle = false; ///< the board belongs to a battle
-    int m_iBattleScore = 0, m_iRivalScore = 0;
     int m_iDealTime = 0; ///< ms at which the board was dealt
 
     /// Number of points of the last path returned by checkPath (0 when none was found).

@@ -1,5 +1,6 @@
 // The campaign play scene.
 #include "campaign/Scene_ClassicMode.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
@@ -252,8 +253,8 @@ void Scene_ClassicMode::updateItems()
         const char* name;
         bool usable;
     } items[] = {
-        {"btnHintItem", m_pBoard->m_iCoin >= HINT_ITEM_PRICE && !m_pBoard->m_bHintShown},
-        {"btnTimeItem", m_pBoard->m_iCoin >= TIME_ITEM_PRICE},
+        {"btnHintItem", cCampaignEconomy::getInstance()->m_iCoin >= HINT_ITEM_PRICE && !m_pBoard->m_bHintShown},
+        {"btnTimeItem", cCampaignEconomy::getInstance()->m_iCoin >= TIME_ITEM_PRICE},
         {"btnSwapItem", m_pBoard->m_iLife >= 1},
     };
     for (const auto& item : items)
@@ -310,7 +311,7 @@ void Scene_ClassicMode::updateText()
     kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", m_pBoard->m_iScore);
     // Lives drop to -1 for the frame before the level ends; the label shows no sign.
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", m_pBoard->m_iLife < 0 ? 0 : m_pBoard->m_iLife);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", m_pBoard->m_iCoin);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
     m_pBoard->m_bHudDirty = false;
 }
 
@@ -479,7 +480,7 @@ bool Scene_ClassicMode::useHint()
         return false;
     m_pBoard->m_bContinue = true;
     m_pBoard->m_bHintShown = true;
-    m_pBoard->decreaseCoin(HINT_ITEM_PRICE);
+    cCampaignEconomy::getInstance()->decreaseCoin(HINT_ITEM_PRICE);
     updateText();
     kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
     updateHint();
@@ -490,7 +491,7 @@ bool Scene_ClassicMode::useTime()
 {
     m_pBoard->m_bContinue = true;
     m_pBoard->useTimeItem();
-    m_pBoard->decreaseCoin(TIME_ITEM_PRICE);
+    cCampaignEconomy::getInstance()->decreaseCoin(TIME_ITEM_PRICE);
     updateText();
     kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
     updateTimer();
@@ -527,7 +528,7 @@ bool Scene_ClassicMode::onButton(const std::string& name)
     if (name == "btnHintItem") {
         if (m_pBoard->m_bHintShown)
             refuse("TXT_HINT_SHOWING", name);
-        else if (m_pBoard->m_iCoin < HINT_ITEM_PRICE)
+        else if (cCampaignEconomy::getInstance()->m_iCoin < HINT_ITEM_PRICE)
             refuse("TXT_NOT_ENOUGH_COINS", name);
         else
             useHint();
@@ -535,7 +536,7 @@ bool Scene_ClassicMode::onButton(const std::string& name)
         return false;
     }
     if (name == "btnTimeItem") {
-        if (m_pBoard->m_iCoin < TIME_ITEM_PRICE)
+        if (cCampaignEconomy::getInstance()->m_iCoin < TIME_ITEM_PRICE)
             refuse("TXT_NOT_ENOUGH_COINS", name);
         else
             useTime();

@@ -1,5 +1,6 @@
 // The level-complete screen.
 #include "campaign/Scene_LevelComplete.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
@@ -42,7 +43,7 @@ bool Scene_LevelComplete::init()
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
     kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", board->m_iScore);
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", board->m_iCoin);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
 
     cEffect* fireworks = cEffect::getInstance();
     fireworks->enter(profile->m_bMusic ? FIREWORKS_WITH_MUSIC : FIREWORKS_WITHOUT_MUSIC);
@@ -111,7 +112,7 @@ bool Scene_LevelComplete::onButton(const std::string& name)
         cProfiler::getInstance()->m_bRated = true;
         cSavedProgress::getInstance()->saveConfig();
         eng::platformShell().ratingUs();
-        cKovalo::getInstance()->increaseCoin(RATING_REWARD);
+        cCampaignEconomy::getInstance()->increaseCoin(RATING_REWARD);
         activeNextLevel();
     } else if (name == "btnRatingNo") {
         activeNextLevel();

@@ -1,5 +1,6 @@
 // The continue screen.
 #include "campaign/Scene_SaveMe.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
@@ -39,7 +40,7 @@ bool Scene_SaveMe::init()
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
     kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", board->m_iScore);
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", board->m_iCoin);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
     if (board->m_iTime < 1)
         activeAddTimePanel(true);
     else if (board->m_iLife < 1)
@@ -106,21 +107,21 @@ void Scene_SaveMe::buyAndContinue()
 {
     cKovalo* board = cKovalo::getInstance();
     if (board->m_iTime < 1) {
-        if (board->m_iCoin < TIME_PRICE) {
+        if (cCampaignEconomy::getInstance()->m_iCoin < TIME_PRICE) {
             activeDialogAds(true);
         } else {
             board->m_iGameState = 0;
             board->useTimeItem();
-            board->decreaseCoin(TIME_PRICE);
+            cCampaignEconomy::getInstance()->decreaseCoin(TIME_PRICE);
             kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
             openScreen(screens::CLASSIC_MODE);
         }
     }
     // Lost on time with no lives left either: one press buys both when the coins are there.
-    if (board->m_iLife < 1 && board->m_iCoin >= LIVES_PRICE) {
+    if (board->m_iLife < 1 && cCampaignEconomy::getInstance()->m_iCoin >= LIVES_PRICE) {
         board->m_iGameState = 0;
         board->m_iLife += LIVES_BOUGHT;
-        board->decreaseCoin(LIVES_PRICE);
+        cCampaignEconomy::getInstance()->decreaseCoin(LIVES_PRICE);
         kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
         openScreen(screens::CLASSIC_MODE);
     }
@@ -139,7 +140,7 @@ void Scene_SaveMe::giveUp()
 bool Scene_SaveMe::onButton(const std::string& name)
 {
     cProfiler* profile = cProfiler::getInstance();
-    cKovalo* board = cKovalo::getInstance();
+    cCampaignEconomy* economy = cCampaignEconomy::getInstance();
     if (name == "btnYes") {
         buyAndContinue();
         return false; // the coins make their own sound
@@ -153,22 +154,22 @@ bool Scene_SaveMe::onButton(const std::string& name)
         profile->m_bRated = true;
         cSavedProgress::getInstance()->saveConfig();
         eng::platformShell().ratingUs();
-        board->increaseCoin(RATING_REWARD);
-        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", board->m_iCoin);
+        economy->increaseCoin(RATING_REWARD);
+        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", economy->m_iCoin);
         activeDialogRating(false);
     } else if (name == "btnRatingNo") {
         giveUp();
     } else if (name == "btnAdsYes") {
         if (eng::platformShell().canShowAds()) {
             eng::platformShell().showFullScreenAd();
-            board->increaseCoin(ADS_REWARD);
+            economy->increaseCoin(ADS_REWARD);
         } else if (isGiftAvailable()) {
             profile->m_iGiftDay = today();
-            board->increaseCoin(GIFT_COINS);
+            economy->increaseCoin(GIFT_COINS);
             cSavedProgress::getInstance()->saveConfig();
             cSavedProgress::getInstance()->save();
         }
-        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", board->m_iCoin);
+        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", economy->m_iCoin);
         kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
         activeDialogAds(false);
         return false; // the coins make their own sound

@@ -1,5 +1,6 @@
 // Saved progress and settings over the engine's settings store.
 #include "campaign/cSavedProgress.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "campaign/cProfiler.h"
 #include "kdx/kdxUtils.h"
@@ -45,14 +46,15 @@ bool isRing(int row, int col)
 
 cSavedProgress* cSavedProgress::getInstance()
 {
-    static cSavedProgress instance(
-        *cProfiler::getInstance(), *cKovalo::getInstance(), eng::SettingsStore::getInstance());
+    static cSavedProgress instance(*cProfiler::getInstance(), *cKovalo::getInstance(), *cCampaignEconomy::getInstance(),
+        eng::SettingsStore::getInstance());
     return &instance;
 }
 
-cSavedProgress::cSavedProgress(cProfiler& profile, cKovalo& board, eng::SettingsStore& store)
+cSavedProgress::cSavedProgress(cProfiler& profile, cKovalo& board, cCampaignEconomy& economy, eng::SettingsStore& store)
     : m_profile(profile)
     , m_board(board)
+    , m_economy(economy)
     , m_store(store)
 {
 }
@@ -121,7 +123,7 @@ void cSavedProgress::save()
     m_store.setInt(KEY_LEVEL_STATUS, m_board.m_iGameState);
     m_store.setInt(KEY_LEVEL, m_board.m_iLevel);
     m_store.setInt(KEY_SCORE, m_board.m_iScore);
-    m_store.setInt(KEY_COIN, m_board.m_iCoin);
+    m_store.setInt(KEY_COIN, m_economy.m_iCoin);
     m_store.setInt(KEY_LIFE, m_board.m_iLife);
     m_store.setInt(KEY_TIME, m_board.m_iTime);
     m_store.setBool(KEY_CONTINUE, m_board.m_bContinue);
@@ -147,7 +149,7 @@ void cSavedProgress::load()
     m_board.m_iGameState = std::clamp(m_store.getInt(KEY_LEVEL_STATUS, 0), 0, 2);
     m_board.m_iLevel = std::clamp(m_store.getInt(KEY_LEVEL, 1), 1, cKovalo::LEVEL_COUNT);
     m_board.m_iScore = std::clamp(m_store.getInt(KEY_SCORE, 0), 0, kMaxScore);
-    m_board.m_iCoin = std::clamp(m_store.getInt(KEY_COIN, 50), 0, kMaxCoin);
+    m_economy.m_iCoin = std::clamp(m_store.getInt(KEY_COIN, 50), 0, kMaxCoin);
     m_board.m_iTime = std::clamp(m_store.getInt(KEY_TIME, 120), 0, cKovalo::levelSeconds(cKovalo::LEVEL_COUNT));
     m_board.m_iLife = std::clamp(m_store.getInt(KEY_LIFE, 10), kMinLife, kMaxLife);
     m_board.m_bContinue = m_store.getBool(KEY_CONTINUE, false);

@@ -1,5 +1,6 @@
 // The daily game's result.
 #include "daily/Scene_DailyResult.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
@@ -44,7 +45,7 @@ bool Scene_DailyResult::init()
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", campaign->m_iLevel);
     kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", campaign->m_iScore);
     kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", campaign->m_iLife < 0 ? 0 : campaign->m_iLife);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", campaign->m_iCoin);
+    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
     showAnswer();
     kdx::kdxUtils::stopMusic();
     kdx::kdxUtils::playMusic(result.cleared ? "sounds/musWin.wav" : "sounds/musLose.wav", false);

@@ -1,5 +1,6 @@
 // The daily game on the device.
 #include "daily/cDailyRun.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "network/cGameUser.h"
 #include "network/cMessage.h"
@@ -38,7 +39,7 @@ void cDailyRun::reset()
 
 void cDailyRun::start()
 {
-    m_game = std::make_unique<daily::cDailyGame>(today(), cKovalo::getInstance()->m_iCoin);
+    m_game = std::make_unique<daily::cDailyGame>(today(), cCampaignEconomy::getInstance()->m_iCoin);
     // The game's sounds, and the board where the campaign's is drawn on this screen.
     const cKovalo& campaign = *cKovalo::getInstance();
     m_game->board().setHost(&campaign.host());
@@ -95,7 +96,7 @@ daily::Refusal cDailyRun::useItem(daily::Move::Kind kind)
     const int32_t before = m_game->coins();
     const daily::Refusal r = m_game->useItem(playMs(), kind);
     if (r == daily::Refusal::None && m_game->coins() < before)
-        cKovalo::getInstance()->decreaseCoin(before - m_game->coins()); // spent is spent, and saved
+        cCampaignEconomy::getInstance()->decreaseCoin(before - m_game->coins()); // spent is spent, and saved
     return r;
 }
 

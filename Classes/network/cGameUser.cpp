@@ -4,6 +4,7 @@
 #include "network/cDataServer.h"
 #include "network/cWebSocket.h"
 
+#include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
@@ -206,12 +207,12 @@ void cGameUser::handleBattleQuit()
 
 void cGameUser::handleBattleResult()
 {
-    const cKovalo* board = cKovalo::getInstance();
+    const cBattleScores* scores = cBattleScores::getInstance();
     auto m = message();
-    if (board->m_iBattleScore > 0)
-        m->addByte(wire::key::BOT_RESULT, resultCode(board->m_iBattleScore, board->m_iRivalScore));
-    if (cProfiler::getInstance()->m_bBotOpponent && board->m_iRivalScore > 0)
-        m->addByte(wire::key::BOT_RIVAL_RESULT, resultCode(board->m_iRivalScore, board->m_iBattleScore));
+    if (scores->m_iBattleScore > 0)
+        m->addByte(wire::key::BOT_RESULT, resultCode(scores->m_iBattleScore, scores->m_iRivalScore));
+    if (cProfiler::getInstance()->m_bBotOpponent && scores->m_iRivalScore > 0)
+        m->addByte(wire::key::BOT_RIVAL_RESULT, resultCode(scores->m_iRivalScore, scores->m_iBattleScore));
     send(wire::cmd::BATTLE_RESULT, std::move(m));
 }
 
@@ -220,7 +221,7 @@ void cGameUser::handleBattleTurn(int row1, int col1, int row2, int col2)
     if (!m_pRoom || !m_pRoom->isFull()) {
         // Against the computer the pair is counted here.
         cKovalo* board = cKovalo::getInstance();
-        board->m_iBattleScore += 2;
+        cBattleScores::getInstance()->m_iBattleScore += 2;
         board->m_bHudDirty = true;
         return;
     }
@@ -404,9 +405,9 @@ void cGameUser::resumeBattle(cMessage& body)
         for (int32_t seat = 0; seat < scoreCount; ++seat) {
             const int32_t score = cMessage::hostInt(scores, seat);
             if (m_pRoom->m_pSeats[std::size_t(seat)] == m_iUserId)
-                board->m_iBattleScore = score;
+                cBattleScores::getInstance()->m_iBattleScore = score;
             else
-                board->m_iRivalScore = score;
+                cBattleScores::getInstance()->m_iRivalScore = score;
         }
     }
     board->m_bHudDirty = true;
@@ -427,10 +428,11 @@ void cGameUser::messageReceive(cMessage& body)
         }
         break;
     case wire::cmd::BATTLE_START:
-        if (body.hasKey(wire::key::BOARD))
-            board->setNewBattleGame(std::span<const uint8_t>(body.getBinary(wire::key::BOARD),
-                                        std::size_t(body.getLength(wire::key::BOARD))),
-                body.getInt(wire::key::RULE), body.getInt(wire::key::SECONDS));
+        if (body.hasKey(wire::key::BOARD)
+            && board->setNewBattleGame(std::span<const uint8_t>(body.getBinary(wire::key::BOARD),
+                                           std::size_t(body.getLength(wire::key::BOARD))),
+                body.getInt(wire::key::RULE), body.getInt(wire::key::SECONDS)))
+            cBattleScores::getInstance()->start();
         profile->m_bBotOpponent = body.hasKey(wire::key::BOT_OPPONENT);
         if (m_pScreens)
             m_pScreens->openBattleScene();
@@ -490,11 +492,11 @@ void cGameUser::onBattleTurn(cMessage& body)
     if (!board->m_bBattle)
         return;
     if (body.hasKey(wire::key::OWN_SCORE)) {
-        board->m_iBattleScore = body.getShort(wire::key::OWN_SCORE);
+        cBattleScores::getInstance()->m_iBattleScore = body.getShort(wire::key::OWN_SCORE);
         board->m_bHudDirty = true;
     }
     if (body.hasKey(wire::key::RIVAL_SCORE)) {
-        board->m_iRivalScore = body.getShort(wire::key::RIVAL_SCORE);
+        cBattleScores::getInstance()->m_iRivalScore = body.getShort(wire::key::RIVAL_SCORE);
         board->m_bHudDirty = true;
     }
     if (board->m_iBattleState == 0) {

@@ -11,7 +11,9 @@
 #include "app/cGameScreens.h"
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
+#include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "network/cWebSocket.h"
 
@@ -58,6 +60,8 @@ public:
         registerGameScreens();
         cGameHost::install();
         cKovalo::resetInstance();
+        cCampaignEconomy::resetInstance();
+        cBattleScores::resetInstance();
         deal(level);
         m_harness.runScene(cScreenRegistry::create(screens::CLASSIC_MODE));
         ringTap(); // the level card goes

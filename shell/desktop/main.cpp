@@ -8,6 +8,8 @@
 #include "DemoScene.h"
 #include "Folders.h"
 #include "LocalServer.h"
+#include "battle/cBattleScores.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "app/AppDelegate.h"
 #include "app/cGameScreens.h"
@@ -206,8 +208,9 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
     if (name == "state") {
         eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
             + std::to_string(board->board().removed()) + ", game state " + std::to_string(board->m_iGameState)
-            + ", lives " + std::to_string(board->m_iLife) + ", coins " + std::to_string(board->m_iCoin) + ", score "
-            + std::to_string(board->m_iScore) + ", time " + std::to_string(board->m_iTime));
+            + ", lives " + std::to_string(board->m_iLife) + ", coins "
+            + std::to_string(cCampaignEconomy::getInstance()->m_iCoin) + ", score " + std::to_string(board->m_iScore)
+            + ", time " + std::to_string(board->m_iTime));
         return {};
     }
     if (name == "board") {
@@ -217,7 +220,8 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
     if (name == "battle") {
         eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
             + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->board().removed())
-            + ", score " + std::to_string(board->m_iBattleScore) + ", rival " + std::to_string(board->m_iRivalScore));
+            + ", score " + std::to_string(cBattleScores::getInstance()->m_iBattleScore) + ", rival "
+            + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
         return {};
     }
     eng::logWarn("script: unknown action \"" + name + "\"");

@@ -3,6 +3,7 @@
 // board at their moment, paced within the bounds of the battle's rule; the result screen shows
 // the rows and rewards, and the server counts the reward the device reports.
 #include "BattleFixture.h"
+#include "battle/cBattleScores.h"
 
 #include "common/ProtocolNames.h"
 
@@ -81,8 +82,8 @@ TEST_F(ComputerBattle, TheComputerPlaysHintPairsAtItsPaceAndTheResultIsCounted)
         ASSERT_TRUE(playHintPair());
         step();
     }
-    EXPECT_EQ(board().m_iBattleScore, 8) << "counted on the device: the room has a free seat";
-    EXPECT_EQ(board().m_iRivalScore, 0);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 8) << "counted on the device: the room has a free seat";
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 0);
     EXPECT_EQ(label("bmlScoreLeft"), "Minh: 8");
 
     // Then only the computer plays, until the time is up.
@@ -93,13 +94,13 @@ TEST_F(ComputerBattle, TheComputerPlaysHintPairsAtItsPaceAndTheResultIsCounted)
         const Cells before = cells();
         const bool live = !b.isEnd(b.m_arrMap);
         const std::array<int, 4> hint{b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2};
-        const int rival = b.m_iRivalScore;
+        const int rival = cBattleScores::getInstance()->m_iRivalScore;
         const int shuffled = countEffect("sounds/sfxLoseLife.wav");
         frame();
-        if (layout() != "uiBattleMode.json" || board().m_iRivalScore == rival)
+        if (layout() != "uiBattleMode.json" || cBattleScores::getInstance()->m_iRivalScore == rival)
             continue;
         SCOPED_TRACE("computer move " + std::to_string(moves.size() + 1));
-        ASSERT_EQ(board().m_iRivalScore, rival + 2);
+        ASSERT_EQ(cBattleScores::getInstance()->m_iRivalScore, rival + 2);
         ASSERT_TRUE(live);
         moves.push_back(eng::clock().nowMillis());
         if (countEffect("sounds/sfxLoseLife.wav") > shuffled) {
@@ -139,7 +140,7 @@ TEST_F(ComputerBattle, TheComputerPlaysHintPairsAtItsPaceAndTheResultIsCounted)
     EXPECT_LE(double(moves.back() - moves[moves.size() - 5]) / 4, 2000 + frameMs);
 
     // The result: the computer won; the first row is its, rewards 3 and 1.
-    const int theirs = board().m_iRivalScore;
+    const int theirs = cBattleScores::getInstance()->m_iRivalScore;
     EXPECT_EQ(theirs, 2 * int(moves.size()));
     EXPECT_EQ(label("bmlResult"), "You lose!");
     EXPECT_EQ(label("bmlName1"), "Computer");
@@ -177,9 +178,9 @@ TEST_F(ComputerBattle, WhileTheLinkIsDownTheClockTheComputerAndTheSocketAllWait)
         return;
     for (int i = 0; i < 5 * 60; ++i)
         frame();
-    ASSERT_GT(board().m_iRivalScore, 0) << "the computer has not started";
+    ASSERT_GT(cBattleScores::getInstance()->m_iRivalScore, 0) << "the computer has not started";
     const std::string clock = label("bmlTimer");
-    const int rival = board().m_iRivalScore;
+    const int rival = cBattleScores::getInstance()->m_iRivalScore;
     const Cells before = cells();
     const uint64_t connections = server->stats().connections.load();
 
@@ -192,7 +193,7 @@ TEST_F(ComputerBattle, WhileTheLinkIsDownTheClockTheComputerAndTheSocketAllWait)
     // is down, so only the player's Retry reconnects.
     advance(25'000);
     EXPECT_EQ(label("bmlTimer"), clock);
-    EXPECT_EQ(board().m_iRivalScore, rival) << "the computer moved with the link down";
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, rival) << "the computer moved with the link down";
     EXPECT_EQ(cells(), before);
     EXPECT_EQ(server->stats().connections.load(), connections) << "a retry without the player";
 
@@ -204,14 +205,14 @@ TEST_F(ComputerBattle, WhileTheLinkIsDownTheClockTheComputerAndTheSocketAllWait)
     // where it stood.
     step();
     EXPECT_EQ(cells(), before);
-    EXPECT_EQ(board().m_iRivalScore, rival);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, rival);
     EXPECT_EQ(label("bmlTimer"), clock);
     for (int i = 0; i < 62; ++i)
         frame();
     EXPECT_EQ(std::stoi(label("bmlTimer")), std::stoi(clock) - 1);
     for (int i = 0; i < 6 * 60; ++i)
         frame();
-    EXPECT_GT(board().m_iRivalScore, rival) << "the computer did not go on";
+    EXPECT_GT(cBattleScores::getInstance()->m_iRivalScore, rival) << "the computer did not go on";
     EXPECT_FALSE(shown("pnConnectionError"));
 }
 

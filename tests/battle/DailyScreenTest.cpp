@@ -3,6 +3,7 @@
 // board tab and its seven days, in both languages; the campaign is left as it was, only the
 // coins of an item go.
 #include "BattleFixture.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "board/cDaily.h"
 #include "daily/cDailyRun.h"
@@ -55,7 +56,7 @@ protected:
 TEST_F(DailyScreens, ADailyGameByTapsIsReplayedRankedAndShownOnTheDayBoardInBothLanguages)
 {
     const cKovalo& campaign = *cKovalo::getInstance();
-    const int level = campaign.m_iLevel, score = campaign.m_iScore, coins = campaign.m_iCoin;
+    const int level = campaign.m_iLevel, score = campaign.m_iScore, coins = cCampaignEconomy::getInstance()->m_iCoin;
     const std::string kept[2] = {"Counted: place 1 today", "Đã ghi nhận: hạng 1 hôm nay"};
     for (int language : {0, 1}) {
         SCOPED_TRACE(language);
@@ -87,7 +88,7 @@ TEST_F(DailyScreens, ADailyGameByTapsIsReplayedRankedAndShownOnTheDayBoardInBoth
 
         // The hint item, paid from the campaign's coins, then every pair by taps.
         ASSERT_TRUE(tap("btnHintItem"));
-        EXPECT_EQ(cKovalo::getInstance()->m_iCoin, coins - 10 * (language + 1)) << "spent is spent";
+        EXPECT_EQ(cCampaignEconomy::getInstance()->m_iCoin, coins - 10 * (language + 1)) << "spent is spent";
         int pairs = 0;
         while (layout() == "uiClassicMode.json" && pairs < 60 && playDailyHintPair())
             ++pairs;

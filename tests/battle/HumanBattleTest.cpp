@@ -5,6 +5,7 @@
 // the server's wait, ends it with a clear text.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "battle/cBattleScores.h"
 
 #include "common/ProtocolNames.h"
 #include "network/cUser.h"
@@ -67,12 +68,12 @@ protected:
         expectInStep();
     }
 
-    bool inStep() { return sameTiles(board(), lan.board) && board().m_iRivalScore == lan.score; }
+    bool inStep() { return sameTiles(board(), lan.board) && cBattleScores::getInstance()->m_iRivalScore == lan.score; }
     void expectInStep()
     {
         EXPECT_TRUE(sameTiles(board(), lan.board)) << "the copies parted";
-        EXPECT_EQ(board().m_iBattleScore, lan.rival);
-        EXPECT_EQ(board().m_iRivalScore, lan.score);
+        EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, lan.rival);
+        EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, lan.score);
         step(); // the frame that writes the scores
         EXPECT_EQ(label("bmlScoreLeft"), "Minh: " + std::to_string(lan.rival));
         EXPECT_EQ(label("bmlScoreRight"), "Lan: " + std::to_string(lan.score));
@@ -136,8 +137,8 @@ TEST_P(WholeBattle, BothBoardsStayTheServersUntilItIsClearedAndTheResultCountsIt
         EXPECT_GT(rivalTilesMoved, 0) << "Lan's pairs slide the tiles visibly on the game's board too";
     }
     EXPECT_EQ(board().countTiles(), 0);
-    EXPECT_EQ(board().m_iBattleScore, 38);
-    EXPECT_EQ(board().m_iRivalScore, 34);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 38);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 34);
     RecordProperty("boards_from_the_server", lan.boardsLoaded);
 
     // The server's win marker ends the battle half a second later; the result follows.
@@ -172,7 +173,7 @@ TEST_F(HumanBattle, BothTakingTheSamePairSettleOnOneBoardAndOneScore)
         // reaches the server first is the network's matter.
         const auto pair = lan.pair();
         ASSERT_TRUE(pair);
-        const int before = board().m_iBattleScore + board().m_iRivalScore;
+        const int before = cBattleScores::getInstance()->m_iBattleScore + cBattleScores::getInstance()->m_iRivalScore;
         const int32_t frames = session().m_iSequence;
         lan.sendPair(*pair);
         tapCell((*pair)[0], (*pair)[1]);
@@ -185,7 +186,8 @@ TEST_F(HumanBattle, BothTakingTheSamePairSettleOnOneBoardAndOneScore)
         ASSERT_TRUE(settle());
         ASSERT_TRUE(waitFor([this] { return inStep(); })) << "the copies parted";
         // One of the two counted; the other was refused and given the true board.
-        EXPECT_EQ(board().m_iBattleScore + board().m_iRivalScore, before + 2);
+        EXPECT_EQ(
+            cBattleScores::getInstance()->m_iBattleScore + cBattleScores::getInstance()->m_iRivalScore, before + 2);
         expectInStep();
         EXPECT_FALSE(shown("pnConnectionError"));
         gameMoves(); // the battle goes on in step
@@ -202,19 +204,19 @@ TEST_F(HumanBattle, WhenTheOpponentLeavesTheComputerTakesTheirSideSixSecondsLate
     lan.net.send(cmd::BATTLE_QUIT);
     ASSERT_TRUE(waitFor([this] { return shown("imgBot"); })) << "the game was not told Lan left";
     const int64_t left = eng::clock().nowMillis();
-    const int rival = board().m_iRivalScore;
+    const int rival = cBattleScores::getInstance()->m_iRivalScore;
     // Nothing for six seconds; then the computer's pairs count for that side.
-    while (board().m_iRivalScore == rival && eng::clock().nowMillis() - left < 8000)
+    while (cBattleScores::getInstance()->m_iRivalScore == rival && eng::clock().nowMillis() - left < 8000)
         step();
     const int64_t tookOver = eng::clock().nowMillis() - left;
     EXPECT_GE(tookOver, 6000);
     EXPECT_LE(tookOver, 6000 + 20);
-    EXPECT_EQ(board().m_iRivalScore, rival + 2);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, rival + 2);
     // The game's own pairs now count on the device: the server has ended that battle.
-    const int mine = board().m_iBattleScore;
+    const int mine = cBattleScores::getInstance()->m_iBattleScore;
     ASSERT_TRUE(playHintPair());
     step();
-    EXPECT_EQ(board().m_iBattleScore, mine + 2);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, mine + 2);
     EXPECT_EQ(label("bmlScoreLeft"), "Minh: " + std::to_string(mine + 2));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(shown("pnConnectionError"));

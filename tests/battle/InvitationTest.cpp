@@ -4,6 +4,7 @@
 // them.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "battle/cBattleScores.h"
 #include "common/ProtocolNames.h"
 
 namespace {
@@ -73,8 +74,8 @@ TEST_F(Invitation, AcceptedTheTwoPlay)
 
     // They play: a pair of each.
     ASSERT_NO_FATAL_FAILURE(bothTakeAPair(lan));
-    ASSERT_TRUE(waitFor([this] { return board().m_iRivalScore == 2; }));
-    EXPECT_EQ(board().m_iBattleScore, 2);
+    ASSERT_TRUE(waitFor([this] { return cBattleScores::getInstance()->m_iRivalScore == 2; }));
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 2);
 }
 
 TEST_F(Invitation, DeclinedItStopsOnlyWhenTheBoxIsUnticked)

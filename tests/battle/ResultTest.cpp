@@ -3,6 +3,7 @@
 // each leaving the battle for the server first.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "battle/cBattleScores.h"
 #include "common/ProtocolNames.h"
 
 namespace {
@@ -16,8 +17,8 @@ protected:
     void showResult(int mine, int theirs, bool quit = false)
     {
         board().m_bBattle = true;
-        board().m_iBattleScore = mine;
-        board().m_iRivalScore = theirs;
+        cBattleScores::getInstance()->m_iBattleScore = mine;
+        cBattleScores::getInstance()->m_iRivalScore = theirs;
         profile().m_bBotOpponent = true;
         profile().m_bBattleQuit = quit;
         audio().clear();

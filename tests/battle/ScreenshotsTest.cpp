@@ -3,6 +3,7 @@
 // (docs/screenshots when making the project's pictures), else to the build folder.
 #include "BattleFixture.h"
 #include "Opponent.h"
+#include "battle/cBattleScores.h"
 #include "common/ProtocolNames.h"
 
 namespace {
@@ -106,14 +107,14 @@ TEST_P(Screenshots, BattleAgainstTheComputer)
     step();
     shot("battle_computer");
     // The player wins and sees the fireworks.
-    board().m_iRivalScore = 4;
+    cBattleScores::getInstance()->m_iRivalScore = 4;
     board().m_iBattleState = 2;
     advance(1000);
     ASSERT_EQ(layout(), "uiResult.json");
     advance(900);
     shot("result_win");
     cEffect::getInstance()->reset();
-    board().m_iRivalScore = 30;
+    cBattleScores::getInstance()->m_iRivalScore = 30;
     h().runScene(cScreenRegistry::create(screens::BATTLE_RESULT));
     shot("result_lose");
 }

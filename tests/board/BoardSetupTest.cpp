@@ -38,7 +38,6 @@ TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing)
     EXPECT_EQ(b.m_iLife, 10);
     EXPECT_EQ(b.m_iScore, 0);
     EXPECT_EQ(b.m_iTime, 120);
-    EXPECT_EQ(b.m_iCoin, 50);
     EXPECT_EQ(b.m_iGameState, 0);
     EXPECT_FALSE(b.m_bBattle);
     EXPECT_FALSE(b.m_bContinue);
@@ -94,7 +93,6 @@ TEST_F(BoardTest, DealAfterWonOrLostLevel)
         b.m_iLife = c.lives;
         b.m_iTime = c.timeLeft;
         b.m_iScore = c.score;
-        b.m_iCoin = 77;
         b.m_bContinue = true;
         b.setNewGame();
         SCOPED_TRACE(testing::Message() << "state " << c.gameState << " level " << c.level);
@@ -102,27 +100,24 @@ TEST_F(BoardTest, DealAfterWonOrLostLevel)
         EXPECT_EQ(b.m_iLife, c.wantLives);
         EXPECT_EQ(b.m_iScore, c.wantScore);
         EXPECT_EQ(b.m_iTime, c.wantTime);
-        EXPECT_EQ(b.m_iCoin, 77);
         EXPECT_EQ(b.m_iGameState, 0);
         EXPECT_EQ(b.m_bContinue, c.gameState == 1);
     }
 }
 
-TEST_F(BoardTest, ResetGameAlwaysStartsOverAndKeepsCoins)
+TEST_F(BoardTest, ResetGameAlwaysStartsOver)
 {
     cKovalo& b = k();
     b.m_iGameState = 1;
     b.m_iLevel = 12;
     b.m_iLife = 3;
     b.m_iScore = 500;
-    b.m_iCoin = 12;
     b.board().setRemoved(30);
     b.m_iSel1Col = 4;
     b.resetGame();
     EXPECT_EQ(b.m_iLevel, 1);
     EXPECT_EQ(b.m_iLife, 10);
     EXPECT_EQ(b.m_iScore, 0);
-    EXPECT_EQ(b.m_iCoin, 12);
     EXPECT_EQ(b.board().removed(), 0);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_pPath, nullptr);
@@ -194,7 +189,6 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         b.board().setRemoved(20);
         b.m_bHudDirty = false;
         b.m_bHintShown = true;
-        b.m_fBotBudget = {-1.0f, -2.0f, -3.0f};
         c.deal(b);
         EXPECT_EQ(b.m_iSel1Col, -1);
         EXPECT_EQ(b.m_iSel1Row, -1);
@@ -210,7 +204,6 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         EXPECT_EQ(b.board().removed(), 0);
         EXPECT_TRUE(b.m_bHudDirty);
         EXPECT_EQ(b.m_bHintShown, c.hintStays);
-        EXPECT_EQ(b.m_fBotBudget, (std::array<float, 3>{32.4f, 46.8f, 61.2f}));
         if (!b.m_bBattle)
             b.isEnd(b.m_arrMap); // the next case starts from a board with a hint
         else
@@ -360,13 +353,9 @@ TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
 {
     cKovalo& b = k();
     b.m_iLife = 4;
-    b.m_iCoin = 33;
     b.m_iScore = 120;
     b.m_iGameState = 2;
     b.m_iBattleState = 2;
-    b.m_iBattleScore = 8;
-    b.m_iRivalScore = 6;
-    b.m_fBotBudget = {0, 0, 0};
     b.m_iSel1Col = 3;
     b.board().setRemoved(10);
     std::vector<uint8_t> map(448);
@@ -384,13 +373,9 @@ TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
     EXPECT_EQ(b.m_iBattleState, 0);
     EXPECT_EQ(b.m_iBattleTime, 90);
     EXPECT_EQ(b.m_iBattleTimeMax, 90);
-    EXPECT_EQ(b.m_iBattleScore, 0);
-    EXPECT_EQ(b.m_iRivalScore, 0);
-    EXPECT_EQ(b.m_fBotBudget[2], 61.2f);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.board().removed(), 0);
     EXPECT_EQ(b.m_iLife, 4);
-    EXPECT_EQ(b.m_iCoin, 33);
     EXPECT_EQ(b.m_iScore, 120);
     EXPECT_EQ(b.m_iGameState, 2);
     EXPECT_EQ(b.m_arrMap[3][5]->m_iType, 3 * 14 + 5);

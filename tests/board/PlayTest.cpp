@@ -393,20 +393,6 @@ TEST_F(BoardTest, TimeItemRefillsToTheBand)
     }
 }
 
-TEST_F(BoardTest, CoinChangesAreSaved)
-{
-    cKovalo& b = k();
-    b.m_iCoin = 5;
-    b.decreaseCoin(10); // callers check the balance, not the board
-    EXPECT_EQ(b.m_iCoin, -5);
-    EXPECT_EQ(host.saves, 1);
-    EXPECT_TRUE(host.sounds.empty());
-    b.increaseCoin(50);
-    EXPECT_EQ(b.m_iCoin, 45);
-    EXPECT_EQ(host.saves, 2);
-    EXPECT_EQ(host.sounds, Sounds{"sounds/sfxCoin.wav"});
-}
-
 TEST_F(BoardTest, NumbersAtTheIntLimitsSaturateWhereTheRulesAdd)
 {
     cKovalo& b = k();
@@ -420,16 +406,6 @@ TEST_F(BoardTest, NumbersAtTheIntLimitsSaturateWhereTheRulesAdd)
     tap(b, 6, 12);
     EXPECT_EQ(b.m_iScore, MAX);
     EXPECT_EQ(b.m_iLife, MIN);
-
-    b.m_iCoin = MAX - 1;
-    b.increaseCoin(50);
-    EXPECT_EQ(b.m_iCoin, MAX);
-    b.m_iCoin = MIN + 1;
-    b.decreaseCoin(50);
-    EXPECT_EQ(b.m_iCoin, MIN);
-    b.m_iCoin = 0;
-    b.decreaseCoin(MIN);
-    EXPECT_EQ(b.m_iCoin, MAX);
 
     // The deal after a won level adds the time bonus and moves on a level.
     b.m_iGameState = 1;

@@ -1,6 +1,7 @@
 // The screens around a level as a player meets them: a won level and the next one, the rating
 // request, the last level, a lost level with the continue offers, and giving up.
 #include "CampaignFixture.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
@@ -135,15 +136,15 @@ TEST_F(LevelScreensTest, TheRatingRequestComesOnEveryThirdLevelUntilThePlayerRat
         ASSERT_TRUE(shown("pnRating"));
         EXPECT_FALSE(shown("pnBoard"));
         EXPECT_EQ(layout(), "uiLevelComplete.json");
-        const int coins = board().m_iCoin;
+        const int coins = cCampaignEconomy::getInstance()->m_iCoin;
         if (c.count == 3) {
             ASSERT_TRUE(tap("btnRatingNo"));
-            EXPECT_EQ(board().m_iCoin, coins);
+            EXPECT_EQ(cCampaignEconomy::getInstance()->m_iCoin, coins);
             EXPECT_EQ(shell().count("ratingUs"), 0);
         } else {
             ASSERT_TRUE(tap("btnRatingYes"));
             EXPECT_EQ(shell().count("ratingUs"), 1);
-            EXPECT_EQ(board().m_iCoin, coins + 50);
+            EXPECT_EQ(cCampaignEconomy::getInstance()->m_iCoin, coins + 50);
             EXPECT_TRUE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_RATING, false));
         }
         EXPECT_EQ(layout(), "uiClassicMode.json");

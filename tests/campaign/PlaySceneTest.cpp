@@ -2,6 +2,7 @@
 // the timer bar and the drawn pictures then say, the items, the pause, and a restart in the middle
 // of a level.
 #include "CampaignFixture.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "engine/core/Director.h"
 #include "engine/ui/Button.h"
@@ -382,7 +383,7 @@ TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
     advance(3100);
     ASSERT_TRUE(tap("btnPause")); // the progress is written here
     const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
-    const int time = board().m_iTime, coins = board().m_iCoin, lives = board().m_iLife;
+    const int time = board().m_iTime, coins = cCampaignEconomy::getInstance()->m_iCoin, lives = board().m_iLife;
     const int score = board().m_iScore;
     ASSERT_EQ(score, 20);
 
@@ -468,7 +469,7 @@ TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
             advance(3100);
             const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
             const int level = board().m_iLevel, score = board().m_iScore, lives = board().m_iLife;
-            const int coins = board().m_iCoin, time = board().m_iTime;
+            const int coins = cCampaignEconomy::getInstance()->m_iCoin, time = board().m_iTime;
             ASSERT_LT(time, cKovalo::levelSeconds(level)); // the clock ran
 
             if (inBackground)

@@ -2,6 +2,7 @@
 // overlapping, nothing cut off, every text in its place). They go to $KOVALO_SCREENSHOT_DIR
 // (docs/screenshots when making the project's pictures), else to the build folder.
 #include "CampaignFixture.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
@@ -84,7 +85,7 @@ TEST_P(Screenshots, LevelCardAndRefusal)
     closeLevelCard();
 
     // An item the player cannot pay for: dim, and a press says why.
-    board().m_iCoin = 5;
+    cCampaignEconomy::getInstance()->m_iCoin = 5;
     board().m_bHudDirty = true;
     step();
     ASSERT_TRUE(tap("btnTimeItem"));
@@ -116,7 +117,7 @@ TEST_P(Screenshots, ContinueScreen)
 {
     play();
     board().m_iTime = 1;
-    board().m_iCoin = 15;
+    cCampaignEconomy::getInstance()->m_iCoin = 15;
     advance(1100);
     ASSERT_EQ(layout(), "uiSaveMe.json");
     shot("save_me_time");

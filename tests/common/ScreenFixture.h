@@ -20,7 +20,9 @@
 #include "app/cGameHost.h"
 #include "app/cGameScreens.h"
 #include "app/cScreen.h"
+#include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
@@ -62,6 +64,8 @@ inline void resetGameSingletons()
     cDataServer::destroyInstance();
     cProfiler::getInstance()->resetToDefaults();
     cKovalo::resetInstance();
+    cCampaignEconomy::resetInstance();
+    cBattleScores::resetInstance();
     cEffect::getInstance()->reset();
     kdx::kdxUtils::bInGamePlay = false;
     kdx::kdxUtils::m_bShowIGM = false;

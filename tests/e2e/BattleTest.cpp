@@ -2,6 +2,7 @@
 // its path and the scores, the opponent leaving, a dropped link resumed, and a battle against
 // the computer counted on the battle board.
 #include "Peer.h"
+#include "battle/cBattleScores.h"
 #include "common/ProtocolNames.h"
 
 namespace e2e {
@@ -166,7 +167,7 @@ protected:
         ASSERT_TRUE(pair);
         const std::array<int, 8> path = wirePath(peerBoard, *pair);
         const std::size_t before = view.points.size();
-        const int rivalBefore = cKovalo::getInstance()->m_iRivalScore;
+        const int rivalBefore = cBattleScores::getInstance()->m_iRivalScore;
         peer.send(cmd::BATTLE_TURN, [&](cMessage& m) {
             const uint8_t bytes[4]
                 = {uint8_t((*pair)[0]), uint8_t((*pair)[1]), uint8_t((*pair)[2]), uint8_t((*pair)[3])};
@@ -199,8 +200,8 @@ TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
     peerPlays(peer, peerBoard);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(board->m_iRivalScore, 2);
-    EXPECT_EQ(board->m_iBattleScore, 0);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 2);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 0);
     EXPECT_TRUE(sameBoard(*board, peerBoard));
 
     // This device removes a pair: the server counts it and relays it to the peer.
@@ -208,8 +209,8 @@ TEST_F(Battle, TwoPlayersSeeEachOthersPairsAndTheOpponentLeaving)
     ASSERT_TRUE(mine);
     ASSERT_TRUE(takePair(*board, *mine));
     session()->handleBattleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
-    ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
-    EXPECT_EQ(board->m_iRivalScore, 2);
+    ASSERT_TRUE(pump([board] { return cBattleScores::getInstance()->m_iBattleScore == 2 && settled(); }));
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 2);
     auto relayed = peer.await(cmd::BATTLE_TURN);
     ASSERT_TRUE(relayed);
     auto body = relayed->body();
@@ -276,8 +277,8 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     EXPECT_FALSE(profile()->m_bBattleQuit);
     EXPECT_GE(view.paints, 1);
     EXPECT_TRUE(sameBoard(*board, peerBoard)) << "the resumed board is the server's";
-    EXPECT_EQ(board->m_iBattleScore, 0);
-    EXPECT_EQ(board->m_iRivalScore, 4);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 0);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 4);
     EXPECT_EQ(board->m_iBattleTime, 120 - 37);
 }
 
@@ -326,7 +327,7 @@ TEST_P(BattleRules, EveryPairOfAWholeBoardReachesTheOtherCopyAndTheClearedBoardE
                 && (!cleared || view.wins == 1) && (sameBoard(*board, peerBoard) || cleared);
         })) << "the copies parted";
         ASSERT_TRUE(sameBoard(*board, peerBoard)) << "the copies parted";
-        EXPECT_EQ(board->m_iRivalScore, 2 * (pairs + 1));
+        EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 2 * (pairs + 1));
     }
     EXPECT_EQ(view.wins, 1);
     EXPECT_EQ(pairs, 36) << "every tile of the board, a pair at a time (" << reshuffles << " reshuffles)";
@@ -377,9 +378,11 @@ TEST_F(Battle, BothTakingTheSamePairEndsWithOneBoardAndOneScore)
     auto body = reply->body();
     ASSERT_TRUE(pump(settled));
     // One of the two counted it; the other was refused and sent the true board.
-    ASSERT_TRUE(pump([board] { return board->m_iBattleScore + board->m_iRivalScore == 2; }));
+    ASSERT_TRUE(pump([board] {
+        return cBattleScores::getInstance()->m_iBattleScore + cBattleScores::getInstance()->m_iRivalScore == 2;
+    }));
     EXPECT_EQ(body->getShort(key::OWN_SCORE) + body->getShort(key::RIVAL_SCORE), 2);
-    EXPECT_EQ(body->getShort(key::OWN_SCORE), board->m_iRivalScore);
+    EXPECT_EQ(body->getShort(key::OWN_SCORE), cBattleScores::getInstance()->m_iRivalScore);
     if (body->hasKey(key::BOARD)) {
         ASSERT_TRUE(peerBoard.loadArrayMap(
             std::span<const uint8_t>(body->getBinary(key::BOARD), std::size_t(body->getLength(key::BOARD)))));
@@ -417,11 +420,11 @@ TEST_F(Battle, BackgroundAndForegroundInABattleResumeIt)
     EXPECT_FALSE(session()->m_bLinkDropped);
     EXPECT_GT(view.paints, paints);
     EXPECT_TRUE(sameBoard(*board, peerBoard));
-    EXPECT_EQ(board->m_iRivalScore, 2);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 2);
     EXPECT_EQ(board->m_iBattleTime, 110);
     // The battle goes on: the next pair of the peer still arrives.
     peerPlays(peer, peerBoard);
-    EXPECT_EQ(board->m_iRivalScore, 4);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 4);
 }
 
 TEST_F(Battle, AnIdlePlayerInvitedBySomeoneSearchingAcceptsAndPlaysThem)
@@ -498,7 +501,7 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
     ASSERT_TRUE(mine);
     ASSERT_TRUE(takePair(*board, *mine));
     session()->handleBattleTurn((*mine)[0], (*mine)[1], (*mine)[2], (*mine)[3]);
-    ASSERT_TRUE(pump([board] { return board->m_iBattleScore == 2 && settled(); }));
+    ASSERT_TRUE(pump([board] { return cBattleScores::getInstance()->m_iBattleScore == 2 && settled(); }));
 
     // A result long before the end is refused and earns nothing.
     m_clock.advanceMillis(60'000);
@@ -506,7 +509,7 @@ TEST_F(Battle, ResultsAtTheEndOfTheTimeCountTheServersScores)
     EXPECT_NE(session()->m_iStatus, status::OK);
     // When the time is up, the device's result counts the server's scores: a win is 3.
     m_clock.advanceMillis(60'000);
-    board->m_iBattleScore = 40; // whatever the device believes
+    cBattleScores::getInstance()->m_iBattleScore = 40; // whatever the device believes
     ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));
     EXPECT_EQ(session()->m_iStatus, status::OK);
     ASSERT_TRUE(exchange(cmd::BATTLE_QUIT, [] { cGameUser::getInstance()->handleBattleQuit(); }));
@@ -569,8 +572,8 @@ TEST_F(Battle, ADroppedLinkInABattleAgainstTheComputerKeepsTheDevicesProgress)
         ASSERT_TRUE(takePair(*board, *pair));
         session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     }
-    board->m_iRivalScore = 2;
-    ASSERT_EQ(board->m_iBattleScore, 4);
+    cBattleScores::getInstance()->m_iRivalScore = 2;
+    ASSERT_EQ(cBattleScores::getInstance()->m_iBattleScore, 4);
 
     // A short drop, and the retry logs in again within the server's wait.
     socket()->m_pSocket->close();
@@ -581,8 +584,8 @@ TEST_F(Battle, ADroppedLinkInABattleAgainstTheComputerKeepsTheDevicesProgress)
     EXPECT_TRUE(board->m_bBattle);
     EXPECT_FALSE(profile()->m_bBattleQuit);
     EXPECT_EQ(board->countTiles(), 68) << "the pairs the device removed came back";
-    EXPECT_EQ(board->m_iBattleScore, 4);
-    EXPECT_EQ(board->m_iRivalScore, 2);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 4);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 2);
 }
 
 TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
@@ -605,9 +608,9 @@ TEST_F(Battle, ABattleAgainstTheComputerCountsOnTheBattleBoard)
     const uint64_t in = server->stats().framesIn.load();
     session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
     session()->handleBattleTurn((*pair)[0], (*pair)[1], (*pair)[2], (*pair)[3]);
-    EXPECT_EQ(board->m_iBattleScore, 4);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 4);
     EXPECT_TRUE(settled());
-    board->m_iRivalScore = 2; // the computer's pairs
+    cBattleScores::getInstance()->m_iRivalScore = 2; // the computer's pairs
 
     // A win is worth 3 on the battle board.
     ASSERT_TRUE(exchange(cmd::BATTLE_RESULT, [] { cGameUser::getInstance()->handleBattleResult(); }));

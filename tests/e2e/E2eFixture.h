@@ -4,6 +4,7 @@
 // drains eng::mainQueue() and gives the socket client its per-frame tick.
 #pragma once
 
+#include "battle/cBattleScores.h"
 #include "network/cDataServer.h"
 #include "network/cGameUser.h"
 #include "network/cMessage.h"
@@ -202,7 +203,7 @@ protected:
         cKovalo* board = cKovalo::getInstance();
         board->m_bBattle = false;
         board->m_iBattleState = 0;
-        board->m_iBattleScore = board->m_iRivalScore = 0;
+        cBattleScores::getInstance()->m_iBattleScore = cBattleScores::getInstance()->m_iRivalScore = 0;
     }
 
     /// The singletons made again from the settings, as a new launch makes them.

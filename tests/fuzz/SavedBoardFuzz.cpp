@@ -2,6 +2,7 @@
 // then played on (touches, ticks, coins, deals, items, saves). Nothing may overflow, and the
 // board keeps its shape: every cell in its place, every kind an even number of times.
 #include "FuzzSupport.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
@@ -64,12 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     store.setString(cSavedProgress::KEY_LEVEL_MAP, map);
 
     cKovalo board;
+    cCampaignEconomy economy;
     cProfiler& profile = *cProfiler::getInstance();
     profile.resetToDefaults();
-    cSavedProgress rms(profile, board, store);
+    cSavedProgress rms(profile, board, economy, store);
     rms.load();
     FUZZ_CHECK(board.m_iLevel >= 1 && board.m_iLevel <= cKovalo::LEVEL_COUNT);
-    FUZZ_CHECK(board.m_iScore >= 0 && board.m_iCoin >= 0 && board.m_iTime >= 0);
+    FUZZ_CHECK(board.m_iScore >= 0 && economy.m_iCoin >= 0 && board.m_iTime >= 0);
     checkShape(board);
 
     // Play: three bytes a step.
@@ -87,10 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             board.update();
             break;
         case 5:
-            board.increaseCoin(int(a) << (b % 24));
+            economy.increaseCoin(int(a) << (b % 24));
             break;
         case 6:
-            board.decreaseCoin(int(a) << (b % 24));
+            economy.decreaseCoin(int(a) << (b % 24));
             break;
         case 7:
             if (a % 2)

@@ -1,5 +1,6 @@
 // The campaign played with keys only: the board cursor, the hint and pause keys, and a round
 // trip through the menus without a touch.
+#include "campaign/cCampaignEconomy.h"
 #include "common/ScreenFixture.h"
 
 #include "app/cScreenNames.h"
@@ -79,9 +80,9 @@ TEST_F(BoardKeysTest, AWholeLevelIsPlayedWithKeysOnly)
     EXPECT_EQ(cursor()->getCol(), 0);
 
     // H uses the hint item as its button does: ten coins, and the pair blinks.
-    const int coins = board().m_iCoin;
+    const int coins = cCampaignEconomy::getInstance()->m_iCoin;
     key(eng::KeyCode::H);
-    EXPECT_EQ(board().m_iCoin, coins - 10);
+    EXPECT_EQ(cCampaignEconomy::getInstance()->m_iCoin, coins - 10);
     EXPECT_TRUE(board().m_bHintShown);
 
     int pairs = 0;
@@ -120,9 +121,9 @@ TEST_F(BoardKeysTest, TabLeavesTheBoardForTheButtonsAndComesBack)
     // On the buttons the arrows move between them; Enter on the time item buys time.
     ASSERT_TRUE(tabTo("btnTimeItem"));
     board().m_iTime = 30;
-    const int coins = board().m_iCoin;
+    const int coins = cCampaignEconomy::getInstance()->m_iCoin;
     key(eng::KeyCode::Enter);
-    EXPECT_EQ(board().m_iCoin, coins - 20);
+    EXPECT_EQ(cCampaignEconomy::getInstance()->m_iCoin, coins - 20);
     EXPECT_GT(board().m_iTime, 30);
     // Round the last button back to the board, where the arrows move the cursor again.
     for (int i = 0; i < 8 && !cursor()->isShown(); ++i)

@@ -1,5 +1,6 @@
 // The options, help, theme and exit screens as a player uses them.
 #include "MenusFixture.h"
+#include "campaign/cCampaignEconomy.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
@@ -372,7 +373,7 @@ TEST_F(SideScreensTest, ExitEndsTheGameWithEverythingSaved)
     open(screens::THEME);
     ASSERT_TRUE(tap("btnLeft"));
     ASSERT_TRUE(tap("btnYes"));
-    cKovalo::getInstance()->m_iCoin = 123;
+    cCampaignEconomy::getInstance()->m_iCoin = 123;
     cSavedProgress::getInstance()->save(); // a campaign moment that saves
 
     eng::LogCapture log;
@@ -387,7 +388,7 @@ TEST_F(SideScreensTest, ExitEndsTheGameWithEverythingSaved)
     EXPECT_EQ(cUtils::getCurrentLanguage(), 1);
     EXPECT_FALSE(cProfiler::getInstance()->m_bSound);
     EXPECT_EQ(cProfiler::getInstance()->m_iThemeId, 10);
-    EXPECT_EQ(cKovalo::getInstance()->m_iCoin, 123);
+    EXPECT_EQ(cCampaignEconomy::getInstance()->m_iCoin, 123);
 }
 
 } // namespace

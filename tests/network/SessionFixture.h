@@ -2,6 +2,7 @@
 // a manual clock, fakes for the screens, and builders of server frames.
 #pragma once
 
+#include "battle/cBattleScores.h"
 #include "network/cDataServer.h"
 #include "network/cGameUser.h"
 #include "network/cMessage.h"
@@ -183,7 +184,7 @@ protected:
         cKovalo* board = cKovalo::getInstance();
         board->m_bBattle = false;
         board->m_iBattleState = 0;
-        board->m_iBattleScore = board->m_iRivalScore = 0;
+        cBattleScores::resetInstance();
         board->m_bHudDirty = false;
         resetSingletons();
         session()->setScreens(&screens);

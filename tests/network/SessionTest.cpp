@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 #include "TestServer.h"
 #include "WireHelpers.h"
+#include "battle/cBattleScores.h"
 
 #include "network/cCompress.h"
 
@@ -247,6 +248,10 @@ TEST_F(NetSession, RoomChangedStartsTheBattleOnlyForTheHostOfAFullRoom)
 TEST_F(NetSession, BattleStart)
 {
     const auto map = battleMap();
+    cBattleScores* scores = cBattleScores::getInstance();
+    scores->m_iBattleScore = 8;
+    scores->m_iRivalScore = 6;
+    scores->m_fBotBudget = {0, 0, 0};
     deliver(serverFrame(Header().withCommand(cmd::BATTLE_START).withUser(1234), [&](cMessage& m) {
         m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
         m.addInt(key::RULE, 3);
@@ -256,13 +261,18 @@ TEST_F(NetSession, BattleStart)
     EXPECT_TRUE(board()->m_bBattle);
     EXPECT_EQ(board()->m_iLevel, 3);
     EXPECT_EQ(board()->m_iBattleTimeMax, 120);
+    EXPECT_EQ(scores->m_iBattleScore, 0) << "a new battle starts both scores afresh";
+    EXPECT_EQ(scores->m_iRivalScore, 0);
+    EXPECT_EQ(scores->m_fBotBudget, cBattleScores::START_BOT_BUDGET);
     EXPECT_TRUE(profile()->m_bBotOpponent);
     EXPECT_EQ(screens.battleScenes, 1);
 
-    // Without a board the scene still switches, with the previous board.
+    // Without a board the scene still switches, with the previous board and scores.
     board()->m_iLevel = 5;
+    scores->m_iRivalScore = 4;
     deliver(serverFrame(Header().withCommand(cmd::BATTLE_START).withUser(1234)));
     EXPECT_EQ(board()->m_iLevel, 5);
+    EXPECT_EQ(scores->m_iRivalScore, 4);
     EXPECT_FALSE(profile()->m_bBotOpponent);
     EXPECT_EQ(screens.battleScenes, 2);
 }
@@ -314,7 +324,7 @@ TEST_F(NetSession, BattleTurnFrames)
         view = FakeBattleView{};
         board()->m_bBattle = c.battle;
         board()->m_iBattleState = c.state;
-        board()->m_iBattleScore = board()->m_iRivalScore = 0;
+        cBattleScores::getInstance()->m_iBattleScore = cBattleScores::getInstance()->m_iRivalScore = 0;
         board()->m_bHudDirty = false;
         deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withUser(1234), [&](cMessage& m) {
             m.addShort(key::OWN_SCORE, 12);
@@ -332,8 +342,8 @@ TEST_F(NetSession, BattleTurnFrames)
             if (c.withWin)
                 m.addBoolean(key::CLEARED, true);
         }));
-        EXPECT_EQ(board()->m_iBattleScore, c.score);
-        EXPECT_EQ(board()->m_iRivalScore, c.rival);
+        EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, c.score);
+        EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, c.rival);
         EXPECT_EQ(board()->m_bHudDirty, c.battle);
         ASSERT_EQ(int(view.points.size()), c.points);
         if (c.points) {
@@ -426,7 +436,7 @@ TEST_F(NetSession, ResumeAfterReconnect)
         board()->m_bBattle = true;
         board()->m_iBattleTimeMax = 120;
         board()->m_iBattleTime = 60;
-        board()->m_iBattleScore = board()->m_iRivalScore = 0;
+        cBattleScores::getInstance()->m_iBattleScore = cBattleScores::getInstance()->m_iRivalScore = 0;
         board()->m_iDealTime = int(m_clock.nowMillis()) - 37'500;
         session()->m_pRoom.reset();
         const auto room = roomRecord(4, 99, {99, 1234}, c.ended);
@@ -444,22 +454,22 @@ TEST_F(NetSession, ResumeAfterReconnect)
         EXPECT_EQ(board()->m_iBattleTime, c.timeLeft);
         EXPECT_EQ(view.paints, c.timeLeft == 83 ? 1 : 0);
         if (c.timeLeft == 83) {
-            EXPECT_EQ(board()->m_iBattleScore, 12);
-            EXPECT_EQ(board()->m_iRivalScore, 10);
+            EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 12);
+            EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 10);
             EXPECT_TRUE(board()->m_bHudDirty);
         }
     }
 
     // Scores that are not an int array are not read.
-    board()->m_iBattleScore = board()->m_iRivalScore = 3;
+    cBattleScores::getInstance()->m_iBattleScore = cBattleScores::getInstance()->m_iRivalScore = 3;
     const auto room = roomRecord(4, 99, {99, 1234});
     deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withUser(1234), [&](cMessage& m) {
         m.addBinary(key::ROOM, room.data(), int32_t(room.size()));
         m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
         m.addBinary(key::SEAT_SCORES, "\x00\x00\x00\x07\x01", 5);
     }));
-    EXPECT_EQ(board()->m_iBattleScore, 3);
-    EXPECT_EQ(board()->m_iRivalScore, 3);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 3);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 3);
 
     // The board's 32-bit time wraps between the deal and the resume: still 37 s elapsed.
     m_clock.advanceMillis((int64_t(1) << 31) - 10'000 - m_clock.nowMillis());
@@ -500,8 +510,8 @@ TEST_F(NetSession, BattleRequests)
     for (const WinCase& c : wins) {
         SCOPED_TRACE(std::to_string(c.mine) + " vs " + std::to_string(c.theirs));
         socket()->m_queue.clear();
-        board()->m_iBattleScore = c.mine;
-        board()->m_iRivalScore = c.theirs;
+        cBattleScores::getInstance()->m_iBattleScore = c.mine;
+        cBattleScores::getInstance()->m_iRivalScore = c.theirs;
         profile()->m_bBotOpponent = c.bot;
         session()->handleBattleResult();
         ASSERT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_RESULT});
@@ -515,10 +525,10 @@ TEST_F(NetSession, BattleRequests)
 
     // A turn against the computer is counted here and sends nothing.
     socket()->m_queue.clear();
-    board()->m_iBattleScore = 4;
+    cBattleScores::getInstance()->m_iBattleScore = 4;
     session()->handleBattleTurn(1, 2, 3, 4);
     EXPECT_TRUE(queuedCommands().empty());
-    EXPECT_EQ(board()->m_iBattleScore, 6);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 6);
     EXPECT_TRUE(board()->m_bHudDirty);
     // In a full room it travels as four low bytes.
     const auto room = roomRecord(2, 1234, {1234, 99});
@@ -526,7 +536,7 @@ TEST_F(NetSession, BattleRequests)
     session()->handleBattleTurn(1, 2, 3, 0x10D);
     ASSERT_EQ(queuedCommands(), std::vector<int>{cmd::BATTLE_TURN});
     EXPECT_EQ(decoded(queuedBody(0)).at(key::PAIR).value, (std::vector<uint8_t>{1, 2, 3, 0x0D}));
-    EXPECT_EQ(board()->m_iBattleScore, 6);
+    EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 6);
 
     // Quitting releases the room and ends the battle.
     socket()->m_queue.clear();
@@ -669,7 +679,7 @@ TEST_F(NetSession, HostileFramesChangeNothing)
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         SCOPED_TRACE(i);
         s->receiveFrame(payloads[i]);
-        EXPECT_EQ(board()->m_iBattleScore, 0);
+        EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 0);
         EXPECT_EQ(session()->m_pRoom, nullptr);
         EXPECT_EQ(session()->m_pMyUser, nullptr);
         EXPECT_TRUE(s->m_queue.empty());

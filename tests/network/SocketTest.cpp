@@ -3,6 +3,7 @@
 // client must survive.
 #include "SessionFixture.h"
 #include "TestServer.h"
+#include "battle/cBattleScores.h"
 #include "common/ProtocolNames.h"
 
 using namespace nettest;
@@ -123,7 +124,7 @@ TEST_F(LiveServer, SurvivesHostileFramesOverTheWire)
     m_server.push(gzipped(std::vector<uint8_t>(3'000'000, 0))); // a bomb
     m_server.push(gzipped(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withUser(1234),
         [](cMessage& m) { m.addShort(key::OWN_SCORE, 9); }))); // a real frame last
-    ASSERT_TRUE(pump([] { return cKovalo::getInstance()->m_iBattleScore == 9; }));
+    ASSERT_TRUE(pump([] { return cBattleScores::getInstance()->m_iBattleScore == 9; }));
     EXPECT_TRUE(socket()->m_bConnected);
     // Still talking: a request goes out and is seen.
     session()->handleBattleReady();

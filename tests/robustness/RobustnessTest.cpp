@@ -6,6 +6,7 @@
 #include "common/TempDir.h"
 
 #include "board/cKovalo.h"
+#include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "toolkit/cUtils.h"
@@ -517,6 +518,7 @@ TEST(Robustness, DamagedSavedProgressLoadsIntoAPlayableBoard)
     xml += "</settings>\n";
 
     cKovalo board;
+    cCampaignEconomy economy;
     (void)board.random(0, 2); // the first draw seeds from the clock; fix the sequence after it
     srand48(7);
     cProfiler& profile = *cProfiler::getInstance();
@@ -528,7 +530,7 @@ TEST(Robustness, DamagedSavedProgressLoadsIntoAPlayableBoard)
     runLoop("saved progress", {xml}, b, 7002, [&](const std::string& text) {
         writeFile(file, text);
         eng::SettingsStore store(file);
-        cSavedProgress rms(profile, board, store);
+        cSavedProgress rms(profile, board, economy, store);
         rms.load();
         rms.loadConfig();
         const int tiles = board.countTiles();

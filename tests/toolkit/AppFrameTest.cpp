@@ -5,6 +5,7 @@
 #include "app/cGameHost.h"
 #include "app/cScreen.h"
 #include "app/cScreenRegistry.h"
+#include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "kdx/kdxUtils.h"
 
@@ -257,12 +258,11 @@ TEST_F(AppFrame, TheBoardEnginesHostIsTheGame)
     host.playSound("sounds/sfxWrong.wav");
     EXPECT_EQ(m_harness.audio().effectsPlayed(), (std::vector<std::string>{"sounds/sfxEat.wav"}));
 
-    // Coin changes save the progress of the process-wide board.
+    // Coin changes save the progress of the process.
     cGameHost::install();
-    cKovalo* board = cKovalo::getInstance();
-    const int coins = board->m_iCoin;
-    board->increaseCoin(5);
+    const int coins = cCampaignEconomy::getInstance()->m_iCoin;
+    cCampaignEconomy::getInstance()->increaseCoin(5);
     eng::SettingsStore reread(m_harness.dataFolder() / "settings.xml");
     EXPECT_EQ(reread.getInt("RMS_COIN", -1), coins + 5);
-    board->m_iCoin = coins;
+    cCampaignEconomy::getInstance()->m_iCoin = coins;
 }

@@ -1,5 +1,6 @@
 // Saved progress and settings: first start, the board of a level under way across processes,
 // the best score, damaged board texts, the settings round trip and the device id.
+#include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "kdx/kdxUtils.h"
@@ -103,8 +104,9 @@ protected:
     eng::ScopedPlatformShell m_scopedShell{m_shell};
     eng::SettingsStore m_store{settingsFile()};
     cKovalo m_board;
+    cCampaignEconomy m_economy;
     cProfiler& m_profile = *cProfiler::getInstance();
-    cSavedProgress m_rms{m_profile, m_board, m_store};
+    cSavedProgress m_rms{m_profile, m_board, m_economy, m_store};
 };
 
 } // namespace
@@ -138,7 +140,7 @@ TEST_F(SavedProgress, FirstStartWithAnEmptyStore)
     EXPECT_EQ(m_board.m_iGameState, 0);
     EXPECT_EQ(m_board.m_iLevel, 1);
     EXPECT_EQ(m_board.m_iScore, 0);
-    EXPECT_EQ(m_board.m_iCoin, 50);
+    EXPECT_EQ(m_economy.m_iCoin, 50);
     EXPECT_EQ(m_board.m_iLife, 10);
     EXPECT_EQ(m_board.m_iTime, 120);
     EXPECT_FALSE(m_board.m_bContinue);
@@ -214,7 +216,7 @@ TEST_F(SavedProgress, WithoutAContinuableCampaignTheBoardInMemoryStays)
     const std::string before = kindsAndStates(m_board);
     m_rms.load();
     EXPECT_EQ(m_board.m_iLevel, 12);
-    EXPECT_EQ(m_board.m_iCoin, 345);
+    EXPECT_EQ(m_economy.m_iCoin, 345);
     EXPECT_FALSE(m_board.m_bContinue);
     EXPECT_EQ(kindsAndStates(m_board), before);
 }
@@ -225,33 +227,33 @@ TEST_F(SavedProgress, DamagedNumbersAreHeldToWhatPlayCanReach)
     struct Case {
         const char* key;
         int saved;
-        int cKovalo::*field;
+        int* field;
         int loaded;
     };
     const Case cases[] = {
-        {cSavedProgress::KEY_SCORE, MAX, &cKovalo::m_iScore, 999'999'999},
-        {cSavedProgress::KEY_SCORE, -5, &cKovalo::m_iScore, 0},
-        {cSavedProgress::KEY_COIN, MAX, &cKovalo::m_iCoin, 999'999'999},
-        {cSavedProgress::KEY_COIN, MIN, &cKovalo::m_iCoin, 0},
-        {cSavedProgress::KEY_LIFE, MAX, &cKovalo::m_iLife, 99},
-        {cSavedProgress::KEY_LIFE, MIN, &cKovalo::m_iLife, -1},
-        {cSavedProgress::KEY_TIME, MAX, &cKovalo::m_iTime, 240},
-        {cSavedProgress::KEY_TIME, MIN, &cKovalo::m_iTime, 0},
-        {cSavedProgress::KEY_LEVEL, MAX, &cKovalo::m_iLevel, 40},
-        {cSavedProgress::KEY_LEVEL, MIN, &cKovalo::m_iLevel, 1},
-        {cSavedProgress::KEY_LEVEL_STATUS, MAX, &cKovalo::m_iGameState, 2},
-        {cSavedProgress::KEY_LEVEL_STATUS, -1, &cKovalo::m_iGameState, 0},
+        {cSavedProgress::KEY_SCORE, MAX, &m_board.m_iScore, 999'999'999},
+        {cSavedProgress::KEY_SCORE, -5, &m_board.m_iScore, 0},
+        {cSavedProgress::KEY_COIN, MAX, &m_economy.m_iCoin, 999'999'999},
+        {cSavedProgress::KEY_COIN, MIN, &m_economy.m_iCoin, 0},
+        {cSavedProgress::KEY_LIFE, MAX, &m_board.m_iLife, 99},
+        {cSavedProgress::KEY_LIFE, MIN, &m_board.m_iLife, -1},
+        {cSavedProgress::KEY_TIME, MAX, &m_board.m_iTime, 240},
+        {cSavedProgress::KEY_TIME, MIN, &m_board.m_iTime, 0},
+        {cSavedProgress::KEY_LEVEL, MAX, &m_board.m_iLevel, 40},
+        {cSavedProgress::KEY_LEVEL, MIN, &m_board.m_iLevel, 1},
+        {cSavedProgress::KEY_LEVEL_STATUS, MAX, &m_board.m_iGameState, 2},
+        {cSavedProgress::KEY_LEVEL_STATUS, -1, &m_board.m_iGameState, 0},
         // Values in range stay as they are.
-        {cSavedProgress::KEY_SCORE, 123456, &cKovalo::m_iScore, 123456},
-        {cSavedProgress::KEY_COIN, 0, &cKovalo::m_iCoin, 0},
-        {cSavedProgress::KEY_LIFE, -1, &cKovalo::m_iLife, -1},
-        {cSavedProgress::KEY_TIME, 17, &cKovalo::m_iTime, 17},
+        {cSavedProgress::KEY_SCORE, 123456, &m_board.m_iScore, 123456},
+        {cSavedProgress::KEY_COIN, 0, &m_economy.m_iCoin, 0},
+        {cSavedProgress::KEY_LIFE, -1, &m_board.m_iLife, -1},
+        {cSavedProgress::KEY_TIME, 17, &m_board.m_iTime, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.saved));
         m_store.setInt(c.key, c.saved);
         m_rms.load();
-        EXPECT_EQ(m_board.*c.field, c.loaded);
+        EXPECT_EQ(*c.field, c.loaded);
         m_store.remove(c.key);
     }
 
@@ -265,8 +267,8 @@ TEST_F(SavedProgress, DamagedNumbersAreHeldToWhatPlayCanReach)
     m_board.setNewGame();
     EXPECT_EQ(m_board.m_iScore, 999'999'999 + 240);
     EXPECT_EQ(m_board.m_iLevel, 1);
-    m_board.increaseCoin(MAX);
-    EXPECT_EQ(m_board.m_iCoin, MAX);
+    m_economy.increaseCoin(MAX);
+    EXPECT_EQ(m_economy.m_iCoin, MAX);
     m_board.m_iScore = MAX;
     m_board.m_iTime = MAX;
     m_rms.save();
@@ -286,13 +288,14 @@ TEST(SavedProgressAcrossProcesses, ALevelUnderWayComesBackInANewProcess)
     {
         eng::SettingsStore store(dir.path() / "settings.xml");
         cKovalo board;
+        cCampaignEconomy economy;
         cProfiler& profile = *cProfiler::getInstance();
         profile.resetToDefaults();
-        cSavedProgress rms(profile, board, store);
+        cSavedProgress rms(profile, board, economy, store);
         board.resetGame();
         playSomePairs(board);
         board.m_iScore = 120;
-        board.m_iCoin = 33;
+        economy.m_iCoin = 33;
         board.m_iLife = 7;
         board.m_iTime = 61;
         board.m_bContinue = true;
@@ -336,11 +339,12 @@ TEST(SavedProgressAcrossProcesses, ChildLoads)
     board.m_iSel1Row = 2;
     board.m_iSel1Col = 2;
     board.board().setRemoved(0);
-    cSavedProgress rms(*cProfiler::getInstance(), board, store);
+    cCampaignEconomy economy;
+    cSavedProgress rms(*cProfiler::getInstance(), board, economy, store);
     rms.load();
     EXPECT_TRUE(board.m_bContinue);
     EXPECT_EQ(board.m_iScore, 120);
-    EXPECT_EQ(board.m_iCoin, 33);
+    EXPECT_EQ(economy.m_iCoin, 33);
     EXPECT_EQ(board.m_iLife, 7);
     EXPECT_EQ(board.m_iTime, 61);
     EXPECT_EQ(kindsAndStates(board), expected.str());
@@ -428,7 +432,7 @@ TEST_F(SavedProgress, DamagedBoardTextsDealAFreshBoardAndKeepTheNumbers)
         EXPECT_FALSE(m_board.m_bContinue);
         EXPECT_EQ(m_board.m_iLevel, 17);
         EXPECT_EQ(m_board.m_iScore, 4321);
-        EXPECT_EQ(m_board.m_iCoin, 77);
+        EXPECT_EQ(m_economy.m_iCoin, 77);
         EXPECT_EQ(m_board.m_iLife, 3);
         EXPECT_EQ(m_board.m_iTime, 95);
         EXPECT_EQ(m_board.m_iGameState, 0);
@@ -471,7 +475,7 @@ TEST_F(SavedProgress, ACampaignDealtAfterABattleBoardComesBack)
     m_rms.save();
 
     cKovalo restored;
-    cSavedProgress rms(m_profile, restored, m_store);
+    cSavedProgress rms(m_profile, restored, m_economy, m_store);
     eng::LogCapture log;
     rms.load();
     EXPECT_TRUE(restored.m_bContinue);
@@ -503,7 +507,7 @@ TEST_F(SavedProgress, SettingsRoundTrip)
     p.resetToDefaults();
     m_shell.language = "en";
     eng::SettingsStore reopened(settingsFile());
-    cSavedProgress again(p, m_board, reopened);
+    cSavedProgress again(p, m_board, m_economy, reopened);
     again.loadConfig();
     EXPECT_FALSE(p.m_bSound);
     EXPECT_FALSE(p.m_bMusic);

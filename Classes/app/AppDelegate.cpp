@@ -7,8 +7,8 @@
 #include "app/cScreenRegistry.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
@@ -67,12 +67,12 @@ void AppDelegate::deinitApp()
 void AppDelegate::applicationDidEnterBackground()
 {
     eng::Director::getInstance().stopAnimation();
-    if (kdx::kdxUtils::bInGamePlay)
-        kdx::kdxUtils::m_bShowIGM = true; // the level comes back paused
+    if (gamekit::cGameKit::bInGamePlay)
+        gamekit::cGameKit::m_bShowIGM = true; // the level comes back paused
     cAppSession::current().enteredBackground();
     // A system may end an app in the background without a word: the level is kept now.
     cSavedProgress::getInstance()->saveLevelUnderWay();
-    cProfiler::getInstance()->m_iBackgroundTime = kdx::System::currentTimeMillis();
+    cProfiler::getInstance()->m_iBackgroundTime = gamekit::System::currentTimeMillis();
 }
 
 void AppDelegate::applicationWillTerminate()

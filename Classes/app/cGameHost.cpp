@@ -4,14 +4,14 @@
 
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/core/Director.h"
 
 void cGameHost::playSound(const char* file)
 {
     if (file)
-        kdx::kdxUtils::playSound(file);
+        gamekit::cGameKit::playSound(file);
 }
 
 void cGameHost::saveProgress()

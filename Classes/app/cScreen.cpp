@@ -3,7 +3,7 @@
 
 #include "app/cAppSession.h"
 #include "app/cScreenRegistry.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/core/Director.h"
@@ -160,7 +160,7 @@ void cScreen::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType type)
     if (type != eng::ui::TouchEventType::Ended || !sender)
         return;
     if (onButton(sender->getName()))
-        kdx::kdxUtils::playSoundFeedback();
+        gamekit::cGameKit::playSoundFeedback();
 }
 
 void cScreen::onKeyReleased(eng::KeyCode key)

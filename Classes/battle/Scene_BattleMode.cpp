@@ -8,7 +8,7 @@
 #include "battle/cBotPace.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 #include "toolkit/cBoardCursor.h"
 #include "toolkit/cUtils.h"
@@ -48,7 +48,7 @@ bool isPoint(int col, int row)
 bool Scene_BattleMode::init()
 {
     cProfiler* profile = cProfiler::getInstance();
-    kdx::kdxUtils::bInActionPhase = true;
+    gamekit::cGameKit::bInActionPhase = true;
     profile->m_bBattleQuit = false;
     if (!initScreen(LAYOUT))
         return false;
@@ -92,7 +92,7 @@ bool Scene_BattleMode::init()
     cBoardCursor::attach(this, m_pTransparent, "", "btnPause"); // the board with keys and a gamepad
 
     updateSoundButtonState();
-    kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);
+    gamekit::cGameKit::playMusic(gamekit::cGameKit::getTitleMusic(profile->m_iMusicTrack), true);
 
     m_pBoard = cKovalo::getInstance();
     m_pBoard->placeOnScreen();
@@ -101,10 +101,11 @@ bool Scene_BattleMode::init()
 
     cGameUser::getInstance()->clearLinkNotices();
     if (profile->m_bBotOpponent)
-        scheduleOnce([this] { activeBotAutoPlay(); }, float(kdx::kdxUtils::getRandom(2, 4)));
+        scheduleOnce([this] { activeBotAutoPlay(); }, float(gamekit::cGameKit::getRandom(2, 4)));
     eng::platformShell().showBanner();
 
-    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlConnectionText", cUtils::getText("TXT_CONNECTION_RETRY_HINT"));
+    gamekit::cGameKit::setObjectBitmapText(
+        m_pLayout, "bmlConnectionText", cUtils::getText("TXT_CONNECTION_RETRY_HINT"));
     if (eng::SettingsStore::getInstance().getBool(KEY_AUTOPLAY_BUTTON, false))
         if (eng::ui::Widget* autoplay = find("btnCheatHint"))
             autoplay->setVisible(true);
@@ -286,7 +287,7 @@ void Scene_BattleMode::applyOpponentPair(
         m_rivalPair = {col1 + cKovalo::COLS * row1, col2 + cKovalo::COLS * row2};
     }
     board.board().take({{row1, col1}, {row2, col2}}, relayed);
-    kdx::kdxUtils::playSound("sounds/sfxEat.wav");
+    gamekit::cGameKit::playSound("sounds/sfxEat.wav");
 
     // The path comes as four points with (0, 0) for a missing one: a path between two tiles of
     // the playing area never turns at that corner.
@@ -333,7 +334,7 @@ void Scene_BattleMode::applyOpponentPair(
         // server sends the new board.
         m_motion.remember(board);
         board.reshuffle();
-        kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
+        gamekit::cGameKit::playSound("sounds/sfxLoseLife.wav");
         redrawTiles();
         m_motion.start(board, *m_pTransparent, {-1, -1}, false, true);
         return;
@@ -372,9 +373,9 @@ void Scene_BattleMode::updateScore()
 {
     if (!m_pBoard->m_bHudDirty)
         return;
-    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlScoreLeft",
+    gamekit::cGameKit::setObjectBitmapText(m_pLayout, "bmlScoreLeft",
         battleplayers::myName() + ": " + std::to_string(cBattleScores::getInstance()->m_iBattleScore));
-    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "bmlScoreRight",
+    gamekit::cGameKit::setObjectBitmapText(m_pLayout, "bmlScoreRight",
         battleplayers::rivalName() + ": " + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
     m_pBoard->m_bHudDirty = false;
 }
@@ -382,10 +383,11 @@ void Scene_BattleMode::updateScore()
 void Scene_BattleMode::showConnectionError()
 {
     const bool over = cProfiler::getInstance()->m_bBattleQuit;
-    kdx::kdxUtils::setObjectBitmapText(
+    gamekit::cGameKit::setObjectBitmapText(
         m_pLayout, "bmlConnectionText", cUtils::getText(over ? "TXT_BATTLE_NOT_RESUMED" : "TXT_CONNECTION_RETRY_HINT"));
-    kdx::kdxUtils::setObjectBitmapText(m_pLayout, "TXT_RETRY", cUtils::getText(over ? "TXT_SEE_RESULT" : "TXT_RETRY"));
-    kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnConnectionError", true);
+    gamekit::cGameKit::setObjectBitmapText(
+        m_pLayout, "TXT_RETRY", cUtils::getText(over ? "TXT_SEE_RESULT" : "TXT_RETRY"));
+    gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnConnectionError", true);
 }
 
 void Scene_BattleMode::onUpdate(float dt)
@@ -410,14 +412,14 @@ void Scene_BattleMode::onUpdate(float dt)
         return;
     if (eng::ui::Widget* signal = find("imgSignal"))
         signal->setVisible(link.slow);
-    if (kdx::kdxUtils::m_bShowIGM) {
-        kdx::kdxUtils::m_bShowIGM = false;
-        kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
+    if (gamekit::cGameKit::m_bShowIGM) {
+        gamekit::cGameKit::m_bShowIGM = false;
+        gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
         return;
     }
     board.update();
     updateScore();
-    kdx::kdxUtils::setObjectBitmapText(
+    gamekit::cGameKit::setObjectBitmapText(
         m_pLayout, "bmlTimer", std::to_string(board.m_iBattleTime) + "/" + std::to_string(board.m_iBattleTimeMax));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar")) {
         const double share = board.m_iBattleTimeMax != 0 ? double(board.m_iBattleTime) / board.m_iBattleTimeMax : 0.0;
@@ -446,7 +448,7 @@ void Scene_BattleMode::onUpdate(float dt)
 
 void Scene_BattleMode::updateSoundButtonState()
 {
-    kdx::kdxUtils::setSoundButtons(m_pLayout);
+    gamekit::cGameKit::setSoundButtons(m_pLayout);
 }
 
 bool Scene_BattleMode::onButton(const std::string& name)
@@ -454,15 +456,15 @@ bool Scene_BattleMode::onButton(const std::string& name)
     cProfiler* profile = cProfiler::getInstance();
     if (name == "btnPause") {
         // The battle goes on behind the panel.
-        kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
+        gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
     } else if (name == "btnBack") {
-        kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnIGM", false);
+        gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnIGM", false);
     } else if (name == "btnMusic") {
-        kdx::kdxUtils::toggleMusic();
+        gamekit::cGameKit::toggleMusic();
         updateSoundButtonState();
         return false;
     } else if (name == "btnSound") {
-        kdx::kdxUtils::toggleSound();
+        gamekit::cGameKit::toggleSound();
         updateSoundButtonState();
         return false;
     } else if (name == "btnQuit" || name == "btnMenu") {
@@ -472,7 +474,7 @@ bool Scene_BattleMode::onButton(const std::string& name)
         if (profile->m_bBattleQuit) {
             openScreen(screens::BATTLE_RESULT);
         } else {
-            kdx::kdxUtils::setObjectLayoutVisible(m_pLayout, "pnConnectionError", false);
+            gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnConnectionError", false);
             m_pBoard->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
             cGameUser::getInstance()->retryLink();
         }
@@ -491,7 +493,7 @@ void Scene_BattleMode::onBackKey()
     } else if (eng::ui::Widget* pause = find("pnIGM")) {
         pause->setVisible(!pause->isVisible());
     }
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 #include "battle/cBattlePlayers.h"
 #include "battle/cBattleScores.h"
 #include "campaign/cProfiler.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 #include "toolkit/cEffect.h"
 #include "toolkit/cUtils.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using kdx::kdxUtils;
+using gamekit::cGameKit;
 
 } // namespace
 
@@ -36,8 +36,8 @@ bool Scene_BattleResult::init()
     align("btnLeaderBoard", 4, 3);
     align("btnFight", 4, 3);
     // The fanfare follows every battle, won or not.
-    kdxUtils::stopMusic();
-    kdxUtils::playMusic(MUSIC, false);
+    cGameKit::stopMusic();
+    cGameKit::playMusic(MUSIC, false);
     m_pBoard = cKovalo::getInstance();
 
     const int mine = cBattleScores::getInstance()->m_iBattleScore;
@@ -46,7 +46,7 @@ bool Scene_BattleResult::init()
     const bool won = theirs < mine;
     const bool lost = mine < theirs;
     const char* outcome = won ? "bmlResultWin" : (lost ? "bmlResultLose" : "bmlResultEqual");
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlResult", cUtils::getText(quit ? "bmlResultQuit" : outcome));
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlResult", cUtils::getText(quit ? "bmlResultQuit" : outcome));
 
     const std::string myName = battleplayers::myName();
     const std::string rivalName = battleplayers::rivalName();
@@ -55,24 +55,24 @@ bool Scene_BattleResult::init()
     const int second = lost ? mine : theirs;
     const int firstReward = first > 0 ? (won || lost ? 3 : 2) : 0;
     const int secondReward = second > 0 ? (won || lost ? 1 : 2) : 0;
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlPlayerScore1", first);
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlPlayerScore2", second);
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlName1", lost ? rivalName : myName);
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlName2", lost ? myName : rivalName);
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlReward1", firstReward);
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlReward2", secondReward);
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlPlayerScore1", first);
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlPlayerScore2", second);
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlName1", lost ? rivalName : myName);
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlName2", lost ? myName : rivalName);
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlReward1", firstReward);
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlReward2", secondReward);
     // The local player's reward when the battle could not go on.
     if (quit) {
         const char* reward = lost ? "bmlReward2" : "bmlReward1";
-        kdxUtils::setObjectBitmapText(m_pLayout, reward, cUtils::getText("bmlResultQuit"));
+        cGameKit::setObjectBitmapText(m_pLayout, reward, cUtils::getText("bmlResultQuit"));
         if (eng::ui::Widget* text = find(reward)) {
             const float width = text->getContentSize().width * text->getScaleX();
             if (width > REWARD_WIDTH)
                 text->setScale(text->getScaleX() * REWARD_WIDTH / width);
         }
     }
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlPosition1", 1);
-    kdxUtils::setObjectBitmapText(m_pLayout, "bmlPosition2", 2);
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlPosition1", 1);
+    cGameKit::setObjectBitmapText(m_pLayout, "bmlPosition2", 2);
     return true;
 }
 
@@ -90,13 +90,13 @@ void Scene_BattleResult::onEnter()
     if (mine > 0 && !profile->m_bBattleQuit)
         cGameUser::getInstance()->handleBattleResult();
     m_bAdShown = false;
-    m_iEnterTime = kdx::System::currentTimeMillis();
+    m_iEnterTime = gamekit::System::currentTimeMillis();
 }
 
 void Scene_BattleResult::onFrame(float)
 {
     cEffect::getInstance()->update();
-    if (!m_bAdShown && kdx::System::currentTimeMillis() - m_iEnterTime > AD_DELAY_MS) {
+    if (!m_bAdShown && gamekit::System::currentTimeMillis() - m_iEnterTime > AD_DELAY_MS) {
         eng::platformShell().showFullScreenAd();
         m_bAdShown = true;
     }
@@ -121,5 +121,5 @@ void Scene_BattleResult::onBackKey()
 {
     cGameUser::getInstance()->handleBattleQuit();
     openScreen(screens::MAIN_MENU);
-    kdxUtils::playSoundFeedback();
+    cGameKit::playSoundFeedback();
 }

@@ -4,8 +4,8 @@
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 #include "toolkit/cUtils.h"
 
@@ -66,12 +66,12 @@ void Scene_Search::onEnter()
     if (!cProfiler::getInstance()->m_strUserName.empty())
         startSearch();
     else
-        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnInput", true);
+        gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnInput", true);
 }
 
 void Scene_Search::startSearch()
 {
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnInput", false);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnInput", false);
     if (m_pWaiting)
         m_pWaiting->setVisible(true);
     cGameUser::getInstance()->handleBattleJoin();
@@ -86,7 +86,7 @@ bool Scene_Search::checkConnection()
     if (m_pWaiting)
         m_pWaiting->setVisible(false);
     m_iBotDueMillis = -1; // nothing is asked for, so nothing is counted down
-    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlSearching", cUtils::getText("TXT_LEADERBOARD_CONNECT_ERROR"));
+    gamekit::cGameKit::setObjectBitmapText(getRoot(), "bmlSearching", cUtils::getText("TXT_LEADERBOARD_CONNECT_ERROR"));
     return false;
 }
 
@@ -110,7 +110,7 @@ void Scene_Search::executeRequestBot()
         m_iBotDueMillis = -1;
         return;
     }
-    m_iBotDueMillis = kdx::System::currentTimeMillis() + static_cast<int64_t>(BOT_SECONDS * 1000);
+    m_iBotDueMillis = gamekit::System::currentTimeMillis() + static_cast<int64_t>(BOT_SECONDS * 1000);
     scheduleOnce([this] { handleRequestBot(); }, BOT_SECONDS);
 }
 
@@ -119,7 +119,7 @@ int Scene_Search::botCountdownSeconds() const
     if (m_iBotDueMillis < 0)
         return -1;
     // At least 1 while the request is on its way: the computer comes "in 1 s", never "in 0 s".
-    const int64_t left = std::max<int64_t>(1, m_iBotDueMillis - kdx::System::currentTimeMillis());
+    const int64_t left = std::max<int64_t>(1, m_iBotDueMillis - gamekit::System::currentTimeMillis());
     return static_cast<int>((left + 999) / 1000);
 }
 
@@ -179,5 +179,5 @@ void Scene_Search::onBackKey()
 {
     openScreen(screens::MAIN_MENU);
     cGameUser::getInstance()->handleRoomQuit();
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

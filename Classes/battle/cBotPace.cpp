@@ -1,7 +1,7 @@
 // The computer opponent's pace.
 #include "battle/cBotPace.h"
 
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 
 #include <cstdlib>
 
@@ -36,7 +36,7 @@ Tier tierOf(int rule)
 
 float nextDelay(int rule, std::array<float, 3>& budget, int removed)
 {
-    const int whole = kdx::kdxUtils::getRandom(2, 3);
+    const int whole = gamekit::cGameKit::getRandom(2, 3);
     const Tier tier = tierOf(rule);
     float delay = rule > 40 ? float(whole) : tier.fixed;
     if (tier.budget >= 0) {
@@ -47,7 +47,7 @@ float nextDelay(int rule, std::array<float, 3>& budget, int removed)
             left -= delay; // may overdraw once; the tier then keeps its fixed delay
         }
     }
-    const int jitter = kdx::kdxUtils::getRandom(0, 4);
+    const int jitter = gamekit::cGameKit::getRandom(0, 4);
     delay = float(double(delay) + (jitter == 0 ? -0.2 : 0.2));
     // Early in the board the computer speeds up a little: 4 to 15 tiles gone.
     static constexpr double SPEED_UP[] = {0.0, 0.1, 0.2, 0.3};

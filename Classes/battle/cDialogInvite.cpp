@@ -5,7 +5,7 @@
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 #include "toolkit/cUtils.h"
 
@@ -23,7 +23,7 @@ cDialogInvite::cDialogInvite(const std::string& inviterName)
         cUtils::alignment(eng::ui::findByName(m_pLayout.get(), "pnDialogInvite"), 5, 2, cScreen::visibleSize(),
             cScreen::designSize());
         cUtils::setLocalize(m_pLayout.get());
-        kdx::kdxUtils::setObjectBitmapText(m_pLayout.get(), "bmlInvite3", inviterName);
+        gamekit::cGameKit::setObjectBitmapText(m_pLayout.get(), "bmlInvite3", inviterName);
         // The dialog lives inside its own node, so the handler never outlives its target.
         cUtils::registerTouchHandle(m_pLayout.get(),
             [this](eng::ui::Widget* sender, eng::ui::TouchEventType type) { touchEvent(sender, type); });
@@ -34,7 +34,7 @@ cDialogInvite::cDialogInvite(const std::string& inviterName)
     cGameUser::getInstance()->m_bInviteShown = true;
     if (auto* box = eng::ui::findByName<eng::ui::CheckBox>(m_pLayout.get(), "cbReceiveInvite"))
         box->setSelected(true);
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }
 
 void cDialogInvite::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType type)
@@ -54,7 +54,7 @@ void cDialogInvite::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType 
     }
     m_bAnswered = true;
     cGameUser::getInstance()->m_bInviteShown = false;
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }
 
 void cDialogInvite::onExit()

@@ -6,8 +6,8 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 #include "toolkit/cBoardCursor.h"
 #include "toolkit/cSlideSign.h"
 #include "toolkit/cTileMotion.h"
@@ -82,11 +82,11 @@ eng::RefPtr<eng::ui::TextBMFont> fittedLabel(const std::string& text, const char
 
 bool Scene_ClassicMode::init()
 {
-    kdx::kdxUtils::bInActionPhase = true;
+    gamekit::cGameKit::bInActionPhase = true;
     if (!initScreen(LAYOUT))
         return false;
     eng::Node* root = getRoot();
-    kdx::kdxUtils::setTextureButton(root, "btnCoin", "icon_coin.png", "icon_coin.png", "icon_coin.png");
+    gamekit::cGameKit::setTextureButton(root, "btnCoin", "icon_coin.png", "icon_coin.png", "icon_coin.png");
     align("imgLevel", 4, 1);
     align("btnPause", 6, 3);
     align("imgHeart", 6, 1);
@@ -140,9 +140,9 @@ bool Scene_ClassicMode::init()
 
     enableTouches(true);
     cBoardCursor::attach(this); // the board with keys and a gamepad
-    kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(cProfiler::getInstance()->m_iMusicTrack), true);
+    gamekit::cGameKit::playMusic(gamekit::cGameKit::getTitleMusic(cProfiler::getInstance()->m_iMusicTrack), true);
     if (auto* coin = find<eng::ui::Button>("btnCoin")) {
-        kdx::kdxUtils::setTextureButton(coin, "icon_coin.png", "", "");
+        gamekit::cGameKit::setTextureButton(coin, "icon_coin.png", "", "");
         coin->setEnabled(false);
     }
     // The clock stood still while the level was off screen (a pause, a restart, the screens
@@ -223,7 +223,7 @@ void Scene_ClassicMode::onKeyPressed(eng::KeyCode key)
 
 void Scene_ClassicMode::refuse(const char* textId, std::string_view button)
 {
-    kdx::kdxUtils::playSound(REFUSAL_SOUND);
+    gamekit::cGameKit::playSound(REFUSAL_SOUND);
     if (m_pNotice)
         m_pNotice->removeFromParent();
     m_pNotice = eng::Node::create();
@@ -269,12 +269,12 @@ void Scene_ClassicMode::updateItems()
 void Scene_ClassicMode::onEnter()
 {
     cScreen::onEnter();
-    kdx::kdxUtils::bInGamePlay = true;
+    gamekit::cGameKit::bInGamePlay = true;
 }
 
 void Scene_ClassicMode::onExit()
 {
-    kdx::kdxUtils::bInGamePlay = false;
+    gamekit::cGameKit::bInGamePlay = false;
     cScreen::onExit();
 }
 
@@ -307,11 +307,11 @@ void Scene_ClassicMode::redrawTiles()
 void Scene_ClassicMode::updateText()
 {
     eng::Node* root = getRoot();
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", m_pBoard->m_iLevel);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", m_pBoard->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", m_pBoard->m_iLevel);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", m_pBoard->m_iScore);
     // Lives drop to -1 for the frame before the level ends; the label shows no sign.
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", m_pBoard->m_iLife < 0 ? 0 : m_pBoard->m_iLife);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", m_pBoard->m_iLife < 0 ? 0 : m_pBoard->m_iLife);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
     m_pBoard->m_bHudDirty = false;
 }
 
@@ -405,7 +405,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
 void Scene_ClassicMode::updateTimer()
 {
     const int full = fullSeconds();
-    kdx::kdxUtils::setObjectBitmapText(
+    gamekit::cGameKit::setObjectBitmapText(
         getRoot(), "bmlTimer", std::to_string(m_pBoard->m_iTime) + "/" + std::to_string(full));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar"))
         bar->setPercent(float(static_cast<int>(float(m_pBoard->m_iTime) / float(full) * 100)));
@@ -422,7 +422,7 @@ void Scene_ClassicMode::updateHint()
         return;
     const int cols[2] = {m_pBoard->m_iHintCol1, m_pBoard->m_iHintCol2};
     const int rows[2] = {m_pBoard->m_iHintRow1, m_pBoard->m_iHintRow2};
-    const bool lit = kdx::System::currentTimeMillis() % 1000 <= 499; // a blink once a second
+    const bool lit = gamekit::System::currentTimeMillis() % 1000 <= 499; // a blink once a second
     for (int i = 0; i < 2; ++i) {
         m_pHint[i]->setPosition(float(m_pBoard->m_iOriginX + CELL * cols[i] + CELL / 2),
             float(m_pBoard->m_iOriginY + CELL * rows[i] + CELL / 2));
@@ -443,9 +443,9 @@ void Scene_ClassicMode::onFrame(float dt)
         if ((m_fCardLeft -= dt) <= 0)
             closeLevelCard();
     }
-    if (kdx::kdxUtils::m_bShowIGM) {
+    if (gamekit::cGameKit::m_bShowIGM) {
         // Back from the background during the level: it comes back paused.
-        kdx::kdxUtils::m_bShowIGM = false;
+        gamekit::cGameKit::m_bShowIGM = false;
         openScreen(screens::IN_GAME_MENU);
         return;
     }
@@ -482,7 +482,7 @@ bool Scene_ClassicMode::useHint()
     m_pBoard->m_bHintShown = true;
     cCampaignEconomy::getInstance()->decreaseCoin(HINT_ITEM_PRICE);
     updateText();
-    kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+    gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
     updateHint();
     return true;
 }
@@ -493,7 +493,7 @@ bool Scene_ClassicMode::useTime()
     m_pBoard->useTimeItem();
     cCampaignEconomy::getInstance()->decreaseCoin(TIME_ITEM_PRICE);
     updateText();
-    kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+    gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
     updateTimer();
     return true;
 }
@@ -510,7 +510,7 @@ bool Scene_ClassicMode::useSwap()
     cSavedProgress::getInstance()->save();
     redrawTiles();
     updateText();
-    kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
+    gamekit::cGameKit::playSound("sounds/sfxLoseLife.wav");
     return true;
 }
 
@@ -564,5 +564,5 @@ bool Scene_ClassicMode::onButton(const std::string& name)
 void Scene_ClassicMode::onBackKey()
 {
     pause();
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

@@ -5,7 +5,7 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "toolkit/cSlideSign.h"
 #include "toolkit/cUtils.h"
 
@@ -68,7 +68,7 @@ bool Scene_InGameMenu::init()
         restart->setCascadeColorEnabled(true);
         restart->setColor(payable ? eng::Color3B{255, 255, 255} : eng::Color3B{120, 120, 120});
     }
-    kdx::kdxUtils::stopMusic();
+    gamekit::cGameKit::stopMusic();
     return true;
 }
 
@@ -78,19 +78,19 @@ void Scene_InGameMenu::restartLevel()
     if (!resumesCampaign())
         return; // hidden: nothing to deal again
     if (board->m_iLife < 1) {
-        kdx::kdxUtils::playSound(REFUSAL_SOUND);
+        gamekit::cGameKit::playSound(REFUSAL_SOUND);
         return;
     }
     board->restartLevel();
     board->m_iLife -= 1;
     cSavedProgress::getInstance()->save();
-    kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
+    gamekit::cGameKit::playSound("sounds/sfxLoseLife.wav");
     openScreen(screens::CLASSIC_MODE);
 }
 
 void Scene_InGameMenu::updateSoundButtonState()
 {
-    kdx::kdxUtils::setSoundButtons(getRoot());
+    gamekit::cGameKit::setSoundButtons(getRoot());
 }
 
 bool Scene_InGameMenu::onButton(const std::string& name)
@@ -104,10 +104,10 @@ bool Scene_InGameMenu::onButton(const std::string& name)
         resumeWith(screens::CLASSIC_MODE);
         openScreen(screens::MAIN_MENU); // the level stays in memory
     } else if (name == "btnMusic") {
-        kdx::kdxUtils::toggleMusic();
+        gamekit::cGameKit::toggleMusic();
         updateSoundButtonState();
     } else if (name == "btnSound") {
-        kdx::kdxUtils::toggleSound();
+        gamekit::cGameKit::toggleSound();
         updateSoundButtonState();
     }
     return true;
@@ -116,5 +116,5 @@ bool Scene_InGameMenu::onButton(const std::string& name)
 void Scene_InGameMenu::onBackKey()
 {
     resume();
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

@@ -6,8 +6,8 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 #include "toolkit/cEffect.h"
 #include "toolkit/cUtils.h"
@@ -31,27 +31,27 @@ bool Scene_LevelComplete::init()
     const cKovalo* board = cKovalo::getInstance();
     cProfiler* profile = cProfiler::getInstance();
     const int total = board->m_iScore + board->m_iTime;
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlWinLevelValue", std::to_string(board->m_iLevel) + "/40");
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlScoreValue", board->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlWinLevelValue", std::to_string(board->m_iLevel) + "/40");
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScoreValue", board->m_iScore);
     // The time bonus is added to the score when the next level is dealt.
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlBonusValue", board->m_iTime);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlTotalScoreValue", total);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlBonusValue", board->m_iTime);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlTotalScoreValue", total);
     if (profile->m_iBestScore < total)
         profile->m_iBestScore = total;
     cSavedProgress::getInstance()->save();
 
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", board->m_iScore);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", board->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
 
     cEffect* fireworks = cEffect::getInstance();
     fireworks->enter(profile->m_bMusic ? FIREWORKS_WITH_MUSIC : FIREWORKS_WITHOUT_MUSIC);
     fireworks->attachTo(root);
 
     activeDialogRating(false);
-    kdx::kdxUtils::stopMusic();
-    kdx::kdxUtils::playMusic("sounds/musWin.wav", false);
+    gamekit::cGameKit::stopMusic();
+    gamekit::cGameKit::playMusic("sounds/musWin.wav", false);
     return true;
 }
 
@@ -59,13 +59,13 @@ void Scene_LevelComplete::onEnter()
 {
     cScreen::onEnter();
     cGameUser::getInstance()->handleCampaignResult(cProfiler::getInstance()->m_iBestScore);
-    m_iEntryTime = kdx::System::currentTimeMillis();
+    m_iEntryTime = gamekit::System::currentTimeMillis();
 }
 
 void Scene_LevelComplete::onFrame(float)
 {
     cEffect::getInstance()->update();
-    if (!m_bAdRequested && kdx::System::currentTimeMillis() - m_iEntryTime >= AD_DELAY_MS) {
+    if (!m_bAdRequested && gamekit::System::currentTimeMillis() - m_iEntryTime >= AD_DELAY_MS) {
         m_bAdRequested = true;
         eng::platformShell().showFullScreenAd();
     }
@@ -73,8 +73,8 @@ void Scene_LevelComplete::onFrame(float)
 
 void Scene_LevelComplete::activeDialogRating(bool show)
 {
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnRating", show);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnRating", show);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
 }
 
 void Scene_LevelComplete::activeNextAction()
@@ -123,5 +123,5 @@ bool Scene_LevelComplete::onButton(const std::string& name)
 void Scene_LevelComplete::onBackKey()
 {
     activeNextAction();
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

@@ -6,7 +6,7 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 
 #include "toolkit/cUtils.h"
@@ -37,18 +37,18 @@ bool Scene_SaveMe::init()
     align("imgCoin", 6, 1);
     const cKovalo* board = cKovalo::getInstance();
     eng::Node* root = getRoot();
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", board->m_iScore);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", board->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
     if (board->m_iTime < 1)
         activeAddTimePanel(true);
     else if (board->m_iLife < 1)
         activeAddTimePanel(false);
     activeDialogRating(false);
     activeDialogAds(false);
-    kdx::kdxUtils::stopMusic();
-    kdx::kdxUtils::playMusic("sounds/musLose.wav", false);
+    gamekit::cGameKit::stopMusic();
+    gamekit::cGameKit::playMusic("sounds/musLose.wav", false);
     cProfiler::getInstance()->m_iBestScore = board->m_iScore;
     cSavedProgress::getInstance()->save();
     return true;
@@ -56,16 +56,16 @@ bool Scene_SaveMe::init()
 
 void Scene_SaveMe::activeAddTimePanel(bool time)
 {
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnAddTime", time);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnAddLife", !time);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnAddTime", time);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnAddLife", !time);
 }
 
 void Scene_SaveMe::activeDialogRating(bool show)
 {
     if (show)
-        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnAds", false); // one dialog at a time
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnRating", show);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
+        gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnAds", false); // one dialog at a time
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnRating", show);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
 }
 
 void Scene_SaveMe::activeDialogAds(bool show)
@@ -89,8 +89,8 @@ void Scene_SaveMe::activeDialogAds(bool show)
             eng::ui::setText(no, "TXT_NO", cUtils::getText(alone ? "TXT_OK" : "TXT_NO"));
         }
     }
-    kdx::kdxUtils::setObjectLayoutVisible(root, "pnAds", show);
-    kdx::kdxUtils::setObjectLayoutVisible(root, "pnBoard", !show);
+    gamekit::cGameKit::setObjectLayoutVisible(root, "pnAds", show);
+    gamekit::cGameKit::setObjectLayoutVisible(root, "pnBoard", !show);
 }
 
 int64_t Scene_SaveMe::today()
@@ -113,7 +113,7 @@ void Scene_SaveMe::buyAndContinue()
             board->m_iGameState = 0;
             board->useTimeItem();
             cCampaignEconomy::getInstance()->decreaseCoin(TIME_PRICE);
-            kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+            gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
             openScreen(screens::CLASSIC_MODE);
         }
     }
@@ -122,7 +122,7 @@ void Scene_SaveMe::buyAndContinue()
         board->m_iGameState = 0;
         board->m_iLife += LIVES_BOUGHT;
         cCampaignEconomy::getInstance()->decreaseCoin(LIVES_PRICE);
-        kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+        gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
         openScreen(screens::CLASSIC_MODE);
     }
 }
@@ -155,7 +155,7 @@ bool Scene_SaveMe::onButton(const std::string& name)
         cSavedProgress::getInstance()->saveConfig();
         eng::platformShell().ratingUs();
         economy->increaseCoin(RATING_REWARD);
-        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", economy->m_iCoin);
+        gamekit::cGameKit::setObjectBitmapText(getRoot(), "bmlCoin", economy->m_iCoin);
         activeDialogRating(false);
     } else if (name == "btnRatingNo") {
         giveUp();
@@ -169,8 +169,8 @@ bool Scene_SaveMe::onButton(const std::string& name)
             cSavedProgress::getInstance()->saveConfig();
             cSavedProgress::getInstance()->save();
         }
-        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlCoin", economy->m_iCoin);
-        kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+        gamekit::cGameKit::setObjectBitmapText(getRoot(), "bmlCoin", economy->m_iCoin);
+        gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
         activeDialogAds(false);
         return false; // the coins make their own sound
     } else if (name == "btnAdsNo") {
@@ -190,5 +190,5 @@ void Scene_SaveMe::onBackKey()
     } else {
         activeDialogRating(true);
     }
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

@@ -2,8 +2,8 @@
 #include "campaign/cProfiler.h"
 
 #include "campaign/cSavedProgress.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/platform/PlatformShell.h"
@@ -30,12 +30,12 @@ std::string cProfiler::getPhoneUDID()
 {
     std::string id = eng::platformShell().getPhoneUID();
     if (id.empty())
-        id = std::to_string(kdx::System::currentTimeMillis());
+        id = std::to_string(gamekit::System::currentTimeMillis());
     m_strUserId = id;
     return id;
 }
 
 std::string cProfiler::getPhoneUDIDURL()
 {
-    return kdx::kdxUtils::replace(getPhoneUDID(), " ", "%20");
+    return gamekit::cGameKit::replace(getPhoneUDID(), " ", "%20");
 }

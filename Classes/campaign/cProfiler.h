@@ -47,7 +47,7 @@ public:
     // --- Transient flags, never saved --------------------------------------------------------
     bool m_bBotOpponent = false; ///< the current battle is played against the computer
     bool m_bBattleQuit = false; ///< the battle cannot go on (resume without room or ended)
-    /// kdx::System::currentTimeMillis when the app last went to the background; 0 when it has
+    /// gamekit::System::currentTimeMillis when the app last went to the background; 0 when it has
     /// come back and the socket client has taken note.
     int64_t m_iBackgroundTime = 0;
     bool m_bUpdatePending = false; ///< the server announced a new version

@@ -3,7 +3,7 @@
 #include "campaign/cCampaignEconomy.h"
 
 #include "campaign/cProfiler.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/core/Log.h"
@@ -82,12 +82,12 @@ std::string cSavedProgress::buildMapText(const cKovalo::BoardMap& board)
 
 bool cSavedProgress::parseMapText(std::string_view text, Cells& cells)
 {
-    const std::vector<std::string> entries = kdx::kdxUtils::split(text, '~');
+    const std::vector<std::string> entries = gamekit::cGameKit::split(text, '~');
     if (entries.size() != static_cast<std::size_t>(cKovalo::CELLS))
         return false;
     std::array<int, kKinds> tilesOfKind{};
     for (int i = 0; i < cKovalo::CELLS; ++i) {
-        const std::vector<std::string> fields = kdx::kdxUtils::split(entries[i], ',');
+        const std::vector<std::string> fields = gamekit::cGameKit::split(entries[i], ',');
         if (fields.size() != 4)
             return false;
         int kind, row, col, state;
@@ -136,7 +136,7 @@ bool cSavedProgress::saveLevelUnderWay()
 {
     // Elsewhere the campaign was saved when its level was left (pause, level complete, the
     // continue screen), and a battle's board must never overwrite it.
-    if (!kdx::kdxUtils::bInGamePlay || m_board.m_bBattle || !m_board.m_bContinue)
+    if (!gamekit::cGameKit::bInGamePlay || m_board.m_bBattle || !m_board.m_bContinue)
         return false;
     save();
     return true;

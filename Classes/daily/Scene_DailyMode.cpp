@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "campaign/Scene_InGameMenu.h"
 #include "daily/cDailyRun.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/core/Scene.h"
 
@@ -68,7 +68,7 @@ bool Scene_DailyMode::useHint()
     if (cDailyRun::instance().useItem(daily::Move::Hint) != daily::Refusal::None)
         return false;
     updateText();
-    kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+    gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
     updateHint();
     return true;
 }
@@ -78,7 +78,7 @@ bool Scene_DailyMode::useTime()
     if (cDailyRun::instance().useItem(daily::Move::Time) != daily::Refusal::None)
         return false;
     updateText();
-    kdx::kdxUtils::playSound("sounds/sfxCoin.wav");
+    gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
     updateTimer();
     return true;
 }
@@ -90,7 +90,7 @@ bool Scene_DailyMode::useSwap()
     placeSelectionMarkers();
     redrawTiles();
     updateText();
-    kdx::kdxUtils::playSound("sounds/sfxLoseLife.wav");
+    gamekit::cGameKit::playSound("sounds/sfxLoseLife.wav");
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
 #include "daily/cDailyRun.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "toolkit/cUtils.h"
 
 namespace {
@@ -38,17 +38,17 @@ bool Scene_DailyResult::init()
     eng::Node* root = getRoot();
     const cDailyRun& run = cDailyRun::instance();
     const daily::Result& result = run.lastResult();
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlScoreValue", result.score);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlTimeValue", secondsText(result.ms));
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScoreValue", result.score);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlTimeValue", secondsText(result.ms));
     // The top bar shows the campaign as it stands: the daily game took only its coins.
     const cKovalo* campaign = cKovalo::getInstance();
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlLevel", campaign->m_iLevel);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlScore", campaign->m_iScore);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlLife", campaign->m_iLife < 0 ? 0 : campaign->m_iLife);
-    kdx::kdxUtils::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", campaign->m_iLevel);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", campaign->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", campaign->m_iLife < 0 ? 0 : campaign->m_iLife);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
     showAnswer();
-    kdx::kdxUtils::stopMusic();
-    kdx::kdxUtils::playMusic(result.cleared ? "sounds/musWin.wav" : "sounds/musLose.wav", false);
+    gamekit::cGameKit::stopMusic();
+    gamekit::cGameKit::playMusic(result.cleared ? "sounds/musWin.wav" : "sounds/musLose.wav", false);
     return true;
 }
 
@@ -83,8 +83,8 @@ void Scene_DailyResult::showAnswer()
         text = run.closedByDayEnd() ? cUtils::getText("TXT_DAILY_CLOSED") : std::string();
         break;
     }
-    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlAnswer", text);
-    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlDailyStreak", withNumber("TXT_DAILY_STREAK", run.streak()));
+    gamekit::cGameKit::setObjectBitmapText(getRoot(), "bmlAnswer", text);
+    gamekit::cGameKit::setObjectBitmapText(getRoot(), "bmlDailyStreak", withNumber("TXT_DAILY_STREAK", run.streak()));
 }
 
 void Scene_DailyResult::onFrame(float)
@@ -109,5 +109,5 @@ bool Scene_DailyResult::onButton(const std::string& name)
 void Scene_DailyResult::onBackKey()
 {
     openScreen(screens::MAIN_MENU);
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

@@ -8,8 +8,8 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/core/Log.h"
 #include "engine/storage/SettingsStore.h"
@@ -122,7 +122,7 @@ cGameUser::cGameUser()
     eng::SettingsStore& settings = eng::SettingsStore::getInstance();
     m_iUserId = settings.getInt(KEY_USER_ID, -1);
     m_strSession = settings.getString(KEY_SESSION_ID, "-1");
-    const int drawn = kdx::kdxUtils::getRandom(99);
+    const int drawn = gamekit::cGameKit::getRandom(99);
     m_iDeviceId = settings.getInt(KEY_DEVICE_ID, drawn);
     if (m_iDeviceId > 0)
         settings.setInt(KEY_DEVICE_ID, m_iDeviceId);
@@ -424,7 +424,7 @@ void cGameUser::messageReceive(cMessage& body)
     case wire::cmd::ROOM_CHANGED:
         if (m_pRoom && m_iUserId == m_pRoom->m_iHostId && m_pRoom->isFull()) {
             handleBattlePlay();
-            kdx::kdxUtils::playSoundFeedback();
+            gamekit::cGameKit::playSoundFeedback();
         }
         break;
     case wire::cmd::BATTLE_START:
@@ -486,7 +486,7 @@ void cGameUser::onBattleTurn(cMessage& body)
     // The server's sequence may run past the largest int; the next value wraps around.
     const int32_t answering = int32_t(uint32_t(socket->m_iSentSequence) + 1u);
     if (socket->m_bWaitingReply && m_iSequence == answering) {
-        m_bLinkSlow = kdx::System::currentTimeMillis() - socket->m_iLastSendTime > 500;
+        m_bLinkSlow = gamekit::System::currentTimeMillis() - socket->m_iLastSendTime > 500;
         socket->m_iSentSequence = m_iSequence;
     }
     if (!board->m_bBattle)

@@ -5,8 +5,8 @@
 #include "network/cGameUser.h"
 
 #include "campaign/cProfiler.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/core/Log.h"
 #include "engine/storage/SettingsStore.h"
@@ -46,7 +46,7 @@ std::string redirected(const std::string& address)
 
 int64_t now()
 {
-    return kdx::System::currentTimeMillis();
+    return gamekit::System::currentTimeMillis();
 }
 
 /// Reused buffers give back memory after an unusually large frame.
@@ -94,7 +94,7 @@ cWebSocket::~cWebSocket()
 
 void cWebSocket::setServerLinks(const std::string& text)
 {
-    m_serverLinks = kdx::kdxUtils::split(text, ';');
+    m_serverLinks = gamekit::cGameKit::split(text, ';');
 }
 
 void cWebSocket::redirectLocalPort(int from, int to)
@@ -126,7 +126,7 @@ void cWebSocket::updateServerLinks(const std::string& extra)
         if (!haveCurrent || int32_t(i) != m_iServerIndex)
             text += m_serverLinks[i] + ";";
     if (!extra.empty()) {
-        for (const std::string& part : kdx::kdxUtils::split(extra, ';'))
+        for (const std::string& part : gamekit::cGameKit::split(extra, ';'))
             if (!part.empty() && text.find(part) == std::string::npos)
                 text += part + ";";
     }

@@ -4,8 +4,8 @@
 #include "app/cScreenNames.h"
 #include "board/cDaily.h"
 #include "campaign/cProfiler.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 #include "network/cUser.h"
 #include "toolkit/cUtils.h"
@@ -114,7 +114,7 @@ void Scene_LeaderBoard::onExit()
 
 void Scene_LeaderBoard::setTab(const char* button, const char* label, bool selected)
 {
-    kdx::kdxUtils::setTextureButton(getRoot(), button, selected ? "button_blue.png" : "button_yellow.png", "", "");
+    gamekit::cGameKit::setTextureButton(getRoot(), button, selected ? "button_blue.png" : "button_yellow.png", "", "");
     if (eng::Node* l = find(label))
         l->setColor(selected ? WHITE : BROWN);
     // The chosen tab stands out: blue, white text, a size larger; the others step back a little.
@@ -154,7 +154,7 @@ void Scene_LeaderBoard::activeLeaderBoard(int board, int period)
     // The list on show stays until the new one arrives.
     m_bNoAnswer = false;
     m_bRequestPending = true;
-    m_iAskedAt = kdx::System::currentTimeMillis();
+    m_iAskedAt = gamekit::System::currentTimeMillis();
     sendRequest();
     showState();
 }
@@ -166,7 +166,7 @@ void Scene_LeaderBoard::showDay()
     eng::ui::setVisible(getRoot(), "btnDayBack", daily && m_iDaysBack < DAILY_DAYS - 1);
     eng::ui::setVisible(getRoot(), "btnDayNext", daily && m_iDaysBack > 0);
     if (daily)
-        kdx::kdxUtils::setObjectBitmapText(
+        gamekit::cGameKit::setObjectBitmapText(
             getRoot(), "bmlDay", daily::dayText(daily::dayOfSeconds(eng::clock().wallSeconds()) - m_iDaysBack));
 }
 
@@ -188,13 +188,13 @@ void Scene_LeaderBoard::sendRequest()
     else
         session->handleLeaderBoardBattle();
     m_bAwaiting = true;
-    m_iAskedAt = kdx::System::currentTimeMillis();
+    m_iAskedAt = gamekit::System::currentTimeMillis();
 }
 
 void Scene_LeaderBoard::showState()
 {
     const bool connected = cGameUser::getInstance()->link().connected;
-    kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "TXT_LEADERBOARD_CONNECT_ERROR", !connected);
+    gamekit::cGameKit::setObjectBitmapVisible(getRoot(), "TXT_LEADERBOARD_CONNECT_ERROR", !connected);
     if (eng::Node* rename = find("btnRename"))
         rename->setVisible(connected);
     const bool waiting = connected && (m_bAwaiting || m_bRequestPending) && !m_bNoAnswer;
@@ -298,10 +298,10 @@ void Scene_LeaderBoard::showList(bool show)
 
 void Scene_LeaderBoard::showPanelInputName(bool show)
 {
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnBoard", !show);
     showList(!show);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnInput", show);
-    kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "bmlNameError", false);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnInput", show);
+    gamekit::cGameKit::setObjectBitmapVisible(getRoot(), "bmlNameError", false);
     if (m_pNameBox) {
         m_pNameBox->setVisible(show);
         if (show) {
@@ -319,8 +319,8 @@ void Scene_LeaderBoard::confirmName()
     const std::string name = m_pNameBox ? trimmed(m_pNameBox->getText()) : std::string();
     if (name.empty()) {
         // Nothing is sent and the name stays; the entry stays open and says why.
-        kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlNameError", cUtils::getText("TXT_NAME_EMPTY"));
-        kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "bmlNameError", true);
+        gamekit::cGameKit::setObjectBitmapText(getRoot(), "bmlNameError", cUtils::getText("TXT_NAME_EMPTY"));
+        gamekit::cGameKit::setObjectBitmapVisible(getRoot(), "bmlNameError", true);
         return;
     }
     showPanelInputName(false);
@@ -339,8 +339,8 @@ void Scene_LeaderBoard::nameAnswered(bool accepted)
     if (accepted)
         return;
     showPanelInputName(true);
-    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlNameError", cUtils::getText("TXT_NAME_REFUSED"));
-    kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "bmlNameError", true);
+    gamekit::cGameKit::setObjectBitmapText(getRoot(), "bmlNameError", cUtils::getText("TXT_NAME_REFUSED"));
+    gamekit::cGameKit::setObjectBitmapVisible(getRoot(), "bmlNameError", true);
 }
 
 bool Scene_LeaderBoard::onButton(const std::string& name)
@@ -384,7 +384,7 @@ void Scene_LeaderBoard::onBackKey()
         showPanelInputName(false);
     else
         openScreen(screens::MAIN_MENU);
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }
 
 void Scene_LeaderBoard::onFrame(float)
@@ -399,7 +399,7 @@ void Scene_LeaderBoard::onFrame(float)
             m_bRequestPending = true;
         }
         m_bNoAnswer = false;
-        m_iAskedAt = kdx::System::currentTimeMillis();
+        m_iAskedAt = gamekit::System::currentTimeMillis();
         showState();
     }
     if (m_bRequestPending && connected && cGameUser::getInstance()->m_bLoggedIn) {
@@ -409,7 +409,7 @@ void Scene_LeaderBoard::onFrame(float)
     // A connection that never logs in, or a server that never answers, is said after a while
     // rather than waited for without end. A list that comes later is still shown.
     if (connected && (m_bAwaiting || m_bRequestPending) && !m_bNoAnswer
-        && kdx::System::currentTimeMillis() - m_iAskedAt > ANSWER_WAIT_MS) {
+        && gamekit::System::currentTimeMillis() - m_iAskedAt > ANSWER_WAIT_MS) {
         m_bNoAnswer = true;
         showState();
     }

@@ -4,8 +4,8 @@
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/System.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
@@ -20,7 +20,7 @@ bool Scene_Logo::init()
         return false;
     align("imgLogo", 5, 2);
     align("bmlStatus", 5, 3);
-    m_iStartTime = kdx::System::currentTimeMillis();
+    m_iStartTime = gamekit::System::currentTimeMillis();
     enableTouches(true); // a click skips the logo
     return true;
 }
@@ -53,7 +53,7 @@ void Scene_Logo::onEnter()
     cScreen::onEnter();
     eng::platformShell().hideBanner();
     eng::platformShell().flurryCall("", "Kovalo Online", "Start");
-    m_iEnterTime = kdx::System::currentTimeMillis();
+    m_iEnterTime = gamekit::System::currentTimeMillis();
     m_bRequestDone = true;
 
     cSavedProgress::getInstance()->loadConfig();
@@ -70,7 +70,7 @@ void Scene_Logo::onEnter()
 
 void Scene_Logo::onFrame(float)
 {
-    const int64_t t = kdx::System::currentTimeMillis() - m_iStartTime;
+    const int64_t t = gamekit::System::currentTimeMillis() - m_iStartTime;
     if (!m_bSkipped && t <= MIN_SHOW_MS)
         return;
     if (!m_bSkipped && !m_bRequestDone && t <= MAX_WAIT_MS)
@@ -79,7 +79,7 @@ void Scene_Logo::onFrame(float)
         return;
     m_bLeaving = true;
     cSavedProgress::getInstance()->load();
-    cProfiler::getInstance()->m_iMusicTrack = kdx::kdxUtils::getRandom(0, 3);
+    cProfiler::getInstance()->m_iMusicTrack = gamekit::cGameKit::getRandom(0, 3);
     openScreen(screens::MAIN_MENU);
 }
 

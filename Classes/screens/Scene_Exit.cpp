@@ -2,7 +2,7 @@
 #include "screens/Scene_Exit.h"
 
 #include "app/cScreenNames.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/core/Director.h"
 #include "engine/platform/PlatformShell.h"
@@ -32,5 +32,5 @@ bool Scene_Exit::onButton(const std::string& name)
 void Scene_Exit::onBackKey()
 {
     openScreen(screens::MAIN_MENU);
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

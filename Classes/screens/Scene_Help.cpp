@@ -5,7 +5,7 @@
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/platform/PlatformShell.h"
 #include "engine/render/DrawNode.h"
@@ -55,7 +55,7 @@ void Scene_Help::placeBoard(eng::Node* page, char letter, int x0, int y0, std::i
     int r = 0;
     for (std::string_view row : rows) {
         int c = 0;
-        for (const std::string& tile : kdx::kdxUtils::split(row, ' ')) {
+        for (const std::string& tile : gamekit::cGameKit::split(row, ' ')) {
             if (tile != "-") {
                 const std::string name
                     = std::string("cards") + letter + "_" + std::to_string(r) + "_" + std::to_string(c);
@@ -103,8 +103,8 @@ void Scene_Help::placeMarker(eng::Node* page, std::string_view sprite)
 
 void Scene_Help::setHelpContentImage()
 {
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnPage_01", m_iPage == 1);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnPage_02", m_iPage != 1);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnPage_01", m_iPage == 1);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnPage_02", m_iPage != 1);
 }
 
 bool Scene_Help::onButton(const std::string& name)
@@ -124,12 +124,12 @@ bool Scene_Help::onButton(const std::string& name)
 void Scene_Help::onBackKey()
 {
     leave();
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }
 
 void Scene_Help::leave()
 {
-    if (kdx::kdxUtils::bInActionPhase) {
+    if (gamekit::cGameKit::bInActionPhase) {
         // The first play came through here: from now on the play button plays.
         cProfiler::getInstance()->m_bFirstPlay = false;
         cSavedProgress::getInstance()->saveConfig();

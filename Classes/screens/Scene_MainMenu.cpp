@@ -7,7 +7,7 @@
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "daily/cDailyRun.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
 
@@ -56,27 +56,27 @@ bool dealByState()
 
 bool Scene_MainMenu::init()
 {
-    kdx::kdxUtils::bInActionPhase = false;
+    gamekit::cGameKit::bInActionPhase = false;
     if (!initScreen(LAYOUT))
         return false;
     fitBackground("imgBackGround");
     align("imgTitle", 5, 1);
     fitPanel("pnContinue");
     align("imgConfirmDialog", 5, 2);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
     // The row of icon buttons keeps to the bottom corners; Play, Battle, Daily and the streak
     // stay centred.
     for (const char* name : {"btnOption", "btnFanpage", "bntExit"})
         align(name, 4, 3);
     for (const char* name : {"btnCampaign", "btnLeaderBoard", "btnTheme", "btnHelp"})
         align(name, 6, 3);
-    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlStreak", cDailyRun::instance().streak());
+    gamekit::cGameKit::setObjectBitmapText(getRoot(), "bmlStreak", cDailyRun::instance().streak());
     eng::ui::setPicture(getRoot(), "imgTitle",
         std::string("gfx/localize/imgTitle_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnContinue", false);
 
     const cProfiler* profile = cProfiler::getInstance();
-    kdx::kdxUtils::playMusic(kdx::kdxUtils::getTitleMusic(profile->m_iMusicTrack), true);
+    gamekit::cGameKit::playMusic(gamekit::cGameKit::getTitleMusic(profile->m_iMusicTrack), true);
     eng::platformShell().hideBanner();
     return true;
 }
@@ -95,7 +95,7 @@ void Scene_MainMenu::showUpdateNotice()
 {
     const cProfiler* profile = cProfiler::getInstance();
     eng::Node* root = getRoot();
-    kdx::kdxUtils::setObjectLayoutVisible(root, "pnUpdate", true);
+    gamekit::cGameKit::setObjectLayoutVisible(root, "pnUpdate", true);
     eng::ui::setVisible(root, "btnClose", !profile->m_bUpdateForced);
     eng::ui::setVisible(root, "TXT_UPDATE_AVAILABLE", !profile->m_bUpdateForced);
     eng::ui::setVisible(root, "TXT_UPDATE_REQUIRED", profile->m_bUpdateForced);
@@ -110,7 +110,7 @@ void Scene_MainMenu::startCampaign()
 {
     cProfiler* profile = cProfiler::getInstance();
     if (profile->m_bFirstPlay) {
-        kdx::kdxUtils::bInActionPhase = true;
+        gamekit::cGameKit::bInActionPhase = true;
         if (cScreenRegistry::has(screens::HELP)) {
             openScreen(screens::HELP); // leaving the help pages starts the campaign
             return;
@@ -124,7 +124,7 @@ void Scene_MainMenu::startCampaign()
     }
     restoreCampaignAfterBattle();
     if (cKovalo::getInstance()->m_bContinue) {
-        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", true);
+        gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnContinue", true);
         return;
     }
     dealByState();
@@ -140,8 +140,8 @@ void Scene_MainMenu::askNewGame()
         if (const auto at = text.find(mark); at != std::string::npos)
             text.replace(at, mark.size(), std::to_string(value));
     eng::ui::setText(getRoot(), "TXT_NEW_GAME_QUESTION", text);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", false);
-    kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", true);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnContinue", false);
+    gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnNewGame", true);
 }
 
 void Scene_MainMenu::playAndSave()
@@ -176,8 +176,8 @@ bool Scene_MainMenu::onButton(const std::string& name)
         cKovalo::getInstance()->resetGame();
         playAndSave();
     } else if (name == "btnNewGameNo") {
-        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
-        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnContinue", true);
+        gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnNewGame", false);
+        gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnContinue", true);
     } else if (name == "btnBattle") {
         openScreen(screens::SEARCH);
     } else if (name == "btnDaily") {
@@ -188,7 +188,7 @@ bool Scene_MainMenu::onButton(const std::string& name)
         eng::platformShell().openMarketLink(profile->m_strUpdateLink);
         eng::Director::getInstance().end();
     } else if (name == "btnClose") {
-        kdx::kdxUtils::setObjectLayoutVisible(getRoot(), "pnUpdate", false);
+        gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnUpdate", false);
     } else if (name == "btnTheme") {
         openScreen(screens::THEME);
     } else if (name == "btnFanpage") {
@@ -205,14 +205,14 @@ void Scene_MainMenu::onBackKey()
     auto* newGame = find("pnNewGame");
     if (newGame && newGame->isVisible()) {
         newGame->setVisible(false);
-        kdx::kdxUtils::setObjectLayoutVisible(root, "pnContinue", true);
+        gamekit::cGameKit::setObjectLayoutVisible(root, "pnContinue", true);
     } else if (confirm && confirm->isVisible()) {
         confirm->setVisible(false);
     } else if (update && update->isVisible()) {
         if (!cProfiler::getInstance()->m_bUpdateForced)
-            kdx::kdxUtils::setObjectLayoutVisible(root, "pnUpdate", false);
+            gamekit::cGameKit::setObjectLayoutVisible(root, "pnUpdate", false);
     } else {
         openScreen(screens::EXIT);
     }
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

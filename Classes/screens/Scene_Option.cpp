@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
 #include "online/cWebService.h"
 #include "toolkit/cUtils.h"
@@ -24,16 +24,16 @@ bool Scene_Option::init()
     updateSoundButtonState();
 
     // The id is shown as it is when the screen opens; it is not followed while the screen stays.
-    kdx::kdxUtils::setObjectBitmapText(
+    gamekit::cGameKit::setObjectBitmapText(
         getRoot(), "bmlID", "ID: " + std::to_string(cGameUser::getInstance()->m_iUserId));
     if (!cGameUser::getInstance()->link().connected)
-        kdx::kdxUtils::setObjectBitmapVisible(getRoot(), "bmlID", false);
+        gamekit::cGameKit::setObjectBitmapVisible(getRoot(), "bmlID", false);
     return true;
 }
 
 void Scene_Option::updateSoundButtonState()
 {
-    kdx::kdxUtils::setSoundButtons(getRoot());
+    gamekit::cGameKit::setSoundButtons(getRoot());
 }
 
 bool Scene_Option::onButton(const std::string& name)
@@ -52,11 +52,11 @@ bool Scene_Option::onButton(const std::string& name)
     } else if (name == "btnAbout") {
         eng::platformShell().openMarketLink(cWebService::storeLink());
     } else if (name == "btnMusic") {
-        kdx::kdxUtils::toggleMusic();
+        gamekit::cGameKit::toggleMusic();
         updateSoundButtonState();
         return false; // the music itself is heard
     } else if (name == "btnSound") {
-        kdx::kdxUtils::toggleSound();
+        gamekit::cGameKit::toggleSound();
         updateSoundButtonState();
         return false; // switching on has its own confirmation, switching off is silent
     } else if (name == "btnHelp") {
@@ -68,5 +68,5 @@ bool Scene_Option::onButton(const std::string& name)
 void Scene_Option::onBackKey()
 {
     openScreen(screens::MAIN_MENU);
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

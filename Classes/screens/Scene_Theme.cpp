@@ -4,7 +4,7 @@
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/platform/PlatformShell.h"
 #include "engine/render/Sprite.h"
@@ -39,7 +39,7 @@ void Scene_Theme::paintCards()
             board->removeChildByTag(tag);
             std::string name;
             do {
-                name = std::to_string(m_iTheme) + "/a" + std::to_string(kdx::kdxUtils::getRandom(1, 36)) + ".png";
+                name = std::to_string(m_iTheme) + "/a" + std::to_string(gamekit::cGameKit::getRandom(1, 36)) + ".png";
             } while (std::find(used.begin(), used.end(), name) != used.end());
             used.push_back(name);
             eng::RefPtr<eng::Sprite> tile = eng::Sprite::create(name);
@@ -52,7 +52,8 @@ void Scene_Theme::paintCards()
             board->addChild(tile, 100 + c - COLUMNS * r, tag);
         }
     }
-    kdx::kdxUtils::setObjectBitmapText(getRoot(), "bmlType", std::to_string(m_iTheme) + "/" + std::to_string(THEMES));
+    gamekit::cGameKit::setObjectBitmapText(
+        getRoot(), "bmlType", std::to_string(m_iTheme) + "/" + std::to_string(THEMES));
 }
 
 bool Scene_Theme::onButton(const std::string& name)
@@ -76,5 +77,5 @@ bool Scene_Theme::onButton(const std::string& name)
 void Scene_Theme::onBackKey()
 {
     openScreen(screens::MAIN_MENU);
-    kdx::kdxUtils::playSoundFeedback();
+    gamekit::cGameKit::playSoundFeedback();
 }

@@ -1,7 +1,7 @@
 // The firework effect.
 #include "toolkit/cEffect.h"
 
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 
 #include <algorithm>
 
@@ -66,8 +66,8 @@ void cEffect::update()
     if (m_iBurstsLeft > 0) {
         if (m_iCountdown < 0) {
             m_bArmed = true;
-            const int x = kdx::kdxUtils::getRandom(MAX_X);
-            const int y = kdx::kdxUtils::getRandom(MAX_Y);
+            const int x = gamekit::cGameKit::getRandom(MAX_X);
+            const int y = gamekit::cGameKit::getRandom(MAX_Y);
             fire(x, y);
             --m_iBurstsLeft;
             m_iCountdown = BURST_INTERVAL - 1;
@@ -113,7 +113,7 @@ void cEffect::fire(int x, int y)
         for (int type = 0; type < 4; ++type)
             createStar(type, x, y);
     m_bArmed = false;
-    kdx::kdxUtils::playSound(SOUND);
+    gamekit::cGameKit::playSound(SOUND);
 }
 
 void cEffect::createStar(int type, int x, int y)
@@ -121,8 +121,8 @@ void cEffect::createStar(int type, int x, int y)
     // Signs of the movement by direction type: up-right, down-left, up-left, down-right.
     static constexpr int kSignX[4] = {+1, -1, -1, +1};
     static constexpr int kSignY[4] = {+1, -1, +1, -1};
-    const int dx = kSignX[type] * (kdx::kdxUtils::getRandom(6) + 1);
-    const int dy = kSignY[type] * (kdx::kdxUtils::getRandom(6) + 1);
+    const int dx = kSignX[type] * (gamekit::cGameKit::getRandom(6) + 1);
+    const int dy = kSignY[type] * (gamekit::cGameKit::getRandom(6) + 1);
     eng::RefPtr<cParticale> star = cParticale::create(x, y, dx, dy);
     addChild(star);
     m_particles.push_back(std::move(star));

@@ -1,7 +1,7 @@
 // Shared helpers of every screen: the text table and the current language, the walks that
 // localise a loaded layout, fitting widgets to the visible area, wiring a screen's one touch
 // handler to all of its buttons. Static, main thread only. (The game's millisecond clock is
-// kdx::System::currentTimeMillis.)
+// gamekit::System::currentTimeMillis.)
 #pragma once
 
 #include "engine/core/Types.h"

@@ -244,7 +244,7 @@ TEST_F(ComputerBattle, ThePausePanelLetsTheBattleGoOnAndTheBackKeyGivesUpOnlyFro
     ASSERT_TRUE(tap("btnMusic"));
     EXPECT_TRUE(profile().m_bMusic);
     EXPECT_EQ(profile().m_iMusicTrack, (track + 1) % 4);
-    EXPECT_EQ(audio().currentMusic(), kdx::kdxUtils::getTitleMusic(profile().m_iMusicTrack));
+    EXPECT_EQ(audio().currentMusic(), gamekit::cGameKit::getTitleMusic(profile().m_iMusicTrack));
     ASSERT_TRUE(tap("btnBack"));
 
     socket().m_pSocket->close();

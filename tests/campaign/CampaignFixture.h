@@ -5,7 +5,7 @@
 #include "common/ScreenFixture.h"
 
 #include "campaign/Scene_ClassicMode.h"
-#include "kdx/System.h"
+#include "gamekit/System.h"
 
 #include "engine/backend/headless/RecordingRenderer.h"
 
@@ -97,7 +97,7 @@ protected:
             float(board().m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
     }
     /// Moves time on to the lit half of the hint's one-second blink.
-    void toLitHalfSecond() { advance(1000 - kdx::System::currentTimeMillis() % 1000 + 100); }
+    void toLitHalfSecond() { advance(1000 - gamekit::System::currentTimeMillis() % 1000 + 100); }
     /// The markers drawn now (selection and hint both use the same frame picture), by centre.
     std::vector<eng::Vec2> markersDrawn()
     {

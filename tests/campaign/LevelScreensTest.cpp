@@ -79,7 +79,7 @@ TEST_F(LevelScreensTest, AWholeLevelWonByHintPairsLeadsToTheNextWithTheTimeBonus
     EXPECT_EQ(label("bmlLevel"), "2");
     EXPECT_EQ(label("bmlScore"), std::to_string(360 + bonus));
     EXPECT_GE(timeLeft(), 119);
-    EXPECT_EQ(audio().currentMusic(), kdx::kdxUtils::getTitleMusic(profile().m_iMusicTrack));
+    EXPECT_EQ(audio().currentMusic(), gamekit::cGameKit::getTitleMusic(profile().m_iMusicTrack));
     EXPECT_EQ(profile().m_iRatingCount, 1);
 }
 

@@ -20,7 +20,7 @@ TEST_F(MainMenuTest, LaunchShowsTheMenuWithTheTitleMusicAndNoDialog)
     EXPECT_FALSE(shown("pnContinue"));
     EXPECT_FALSE(shown("pnUpdate"));
     // The title track the start-up drew.
-    EXPECT_EQ(audio().currentMusic(), kdx::kdxUtils::getTitleMusic(cProfiler::getInstance()->m_iMusicTrack));
+    EXPECT_EQ(audio().currentMusic(), gamekit::cGameKit::getTitleMusic(cProfiler::getInstance()->m_iMusicTrack));
     EXPECT_TRUE(audio().isMusicLooping());
     EXPECT_GE(shell().count("hideBanner"), 1);
 }

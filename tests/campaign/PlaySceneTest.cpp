@@ -49,7 +49,7 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
     ASSERT_TRUE(tap("btnPlay"));
     if (layout() != "uiClassicMode.json") {
         // The help pages come first when they are in the build; leaving them starts the level.
-        ASSERT_TRUE(kdx::kdxUtils::bInActionPhase);
+        ASSERT_TRUE(gamekit::cGameKit::bInActionPhase);
         back();
     }
     ASSERT_EQ(layout(), "uiClassicMode.json");
@@ -71,7 +71,7 @@ TEST_F(PlaySceneTest, FirstLaunchReachesLevelOneAndTheHintComesAfterFiveSeconds)
     EXPECT_GE(timeLeft(), 119);
     EXPECT_EQ(label("bmlTimer"), std::to_string(timeLeft()) + "/120");
     EXPECT_EQ(drawn("11/a1.png").size() + drawn("11/a14.png").size(), 10u) << "6 tiles of kind 0, 4 of kind 13";
-    EXPECT_TRUE(kdx::kdxUtils::bInGamePlay);
+    EXPECT_TRUE(gamekit::cGameKit::bInGamePlay);
     EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_FIRST_PLAY, true)) << "saved at once";
 
     // Nothing shows before five seconds without a pair; then the pair blinks, free of charge.
@@ -321,7 +321,7 @@ TEST_F(PlaySceneTest, PauseFromItsButtonTheBackKeyAndTheBackgroundStopsTheTimer)
         else
             toBackgroundAndBack(30'000);
         EXPECT_EQ(layout(), "uiInGameMenu.json");
-        EXPECT_FALSE(kdx::kdxUtils::bInGamePlay);
+        EXPECT_FALSE(gamekit::cGameKit::bInGamePlay);
         EXPECT_FALSE(audio().isMusicPlaying());
         const int left = board().m_iTime;
         advance(60'000);
@@ -358,7 +358,7 @@ TEST_F(PlaySceneTest, PauseMenuSwitchesMusicAndSound)
     ASSERT_TRUE(tap("btnPause"));
     const int track = profile().m_iMusicTrack;
     ASSERT_TRUE(tap("btnMusic")); // on again: the next title track
-    EXPECT_EQ(audio().currentMusic(), kdx::kdxUtils::getTitleMusic(track == 3 ? 0 : track + 1));
+    EXPECT_EQ(audio().currentMusic(), gamekit::cGameKit::getTitleMusic(track == 3 ? 0 : track + 1));
     EXPECT_TRUE(audio().isMusicLooping());
 
     ASSERT_TRUE(tap("btnSound")); // off: from now on nothing is heard

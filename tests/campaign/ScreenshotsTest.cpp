@@ -6,7 +6,7 @@
 
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
-#include "kdx/System.h"
+#include "gamekit/System.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST_P(Screenshots, PlayScene)
 {
     play();
     ASSERT_TRUE(tap("btnHintItem"));
-    advance(1000 - kdx::System::currentTimeMillis() % 1000 + 100); // in the lit half of the blink
+    advance(1000 - gamekit::System::currentTimeMillis() % 1000 + 100); // in the lit half of the blink
     shot("classic_mode");
 
     ASSERT_TRUE(playHintPair()); // a path on screen and the bursts on the removed tiles

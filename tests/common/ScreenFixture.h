@@ -25,7 +25,7 @@
 #include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "network/cDataServer.h"
 #include "network/cGameUser.h"
 #include "network/cWebSocket.h"
@@ -67,10 +67,10 @@ inline void resetGameSingletons()
     cCampaignEconomy::resetInstance();
     cBattleScores::resetInstance();
     cEffect::getInstance()->reset();
-    kdx::kdxUtils::bInGamePlay = false;
-    kdx::kdxUtils::m_bShowIGM = false;
-    kdx::kdxUtils::bInActionPhase = false;
-    kdx::kdxUtils::sCurrentMusic.clear();
+    gamekit::cGameKit::bInGamePlay = false;
+    gamekit::cGameKit::m_bShowIGM = false;
+    gamekit::cGameKit::bInActionPhase = false;
+    gamekit::cGameKit::sCurrentMusic.clear();
     cUtils::unloadTextTable();
     cUtils::setLanguage(0);
     cAppSession::install(nullptr);

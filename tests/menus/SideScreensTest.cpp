@@ -244,7 +244,7 @@ TEST_F(SideScreensTest, FirstPlayGoesThroughHelpIntoLevelOne)
 {
     // What the main menu does for a player who has never played: the help pages first.
     EXPECT_TRUE(cProfiler::getInstance()->m_bFirstPlay);
-    kdx::kdxUtils::bInActionPhase = true;
+    gamekit::cGameKit::bInActionPhase = true;
     open(screens::HELP);
     cKovalo::getInstance()->m_iLevel = 7;
     back();

@@ -7,7 +7,7 @@
 #include "app/cScreenRegistry.h"
 #include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 
 #include "toolkit/cUtils.h"
 
@@ -84,7 +84,7 @@ protected:
     {
         cAppSession::install(&m_session);
         cProfiler::getInstance()->resetToDefaults();
-        kdx::kdxUtils::bInGamePlay = kdx::kdxUtils::m_bShowIGM = kdx::kdxUtils::bInActionPhase = false;
+        gamekit::cGameKit::bInGamePlay = gamekit::cGameKit::m_bShowIGM = gamekit::cGameKit::bInActionPhase = false;
         Scene_Probe::events.clear();
         Scene_Probe::failInit = false;
         cUtils::unloadTextTable();
@@ -98,7 +98,7 @@ protected:
         cScreenRegistry::remove(AppDelegate::FIRST_SCREEN);
         cAppSession::install(nullptr);
         cProfiler::getInstance()->resetToDefaults();
-        kdx::kdxUtils::bInGamePlay = kdx::kdxUtils::m_bShowIGM = false;
+        gamekit::cGameKit::bInGamePlay = gamekit::cGameKit::m_bShowIGM = false;
         cUtils::unloadTextTable();
         cKovalo::getInstance()->setHost(nullptr);
     }
@@ -194,12 +194,12 @@ TEST_F(AppFrame, BackgroundDuringALevelComesBackPaused)
     m_harness.step(1);
     eng::Director& d = eng::Director::getInstance();
 
-    kdx::kdxUtils::bInGamePlay = true;
+    gamekit::cGameKit::bInGamePlay = true;
     m_harness.advance(5000);
     const int64_t leftAt = eng::clock().nowMillis();
     app.applicationDidEnterBackground();
     EXPECT_FALSE(d.isAnimating());
-    EXPECT_TRUE(kdx::kdxUtils::m_bShowIGM);
+    EXPECT_TRUE(gamekit::cGameKit::m_bShowIGM);
     EXPECT_EQ(m_session.background, 1);
     EXPECT_EQ(cProfiler::getInstance()->m_iBackgroundTime, leftAt);
 
@@ -220,11 +220,11 @@ TEST_F(AppFrame, BackgroundOnAMenuChangesNothingOnReturn)
 {
     AppDelegate app;
     app.applicationDidFinishLaunching();
-    kdx::kdxUtils::bInGamePlay = false;
+    gamekit::cGameKit::bInGamePlay = false;
     app.applicationDidEnterBackground();
     app.applicationWillEnterForeground();
-    EXPECT_FALSE(kdx::kdxUtils::m_bShowIGM);
-    EXPECT_FALSE(kdx::kdxUtils::bInGamePlay);
+    EXPECT_FALSE(gamekit::cGameKit::m_bShowIGM);
+    EXPECT_FALSE(gamekit::cGameKit::bInGamePlay);
     EXPECT_TRUE(eng::Director::getInstance().isAnimating());
 }
 

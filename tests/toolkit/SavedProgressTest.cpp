@@ -3,7 +3,7 @@
 #include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/core/Clock.h"
@@ -193,7 +193,7 @@ TEST_F(SavedProgress, ALevelIsSavedOnLeavingOnlyWhenOneIsOnScreenAndPlayedOn)
                                         << c.playedOn);
         m_store.clear();
         m_store.setInt(cSavedProgress::KEY_SCORE, 7);
-        kdx::kdxUtils::bInGamePlay = c.onScreen;
+        gamekit::cGameKit::bInGamePlay = c.onScreen;
         m_board.m_bBattle = c.battle;
         m_board.m_bContinue = c.playedOn;
         m_board.m_iScore = 420;
@@ -202,7 +202,7 @@ TEST_F(SavedProgress, ALevelIsSavedOnLeavingOnlyWhenOneIsOnScreenAndPlayedOn)
         EXPECT_EQ(m_store.getString(cSavedProgress::KEY_LEVEL_MAP) == cSavedProgress::buildMapText(m_board.m_arrMap),
             c.saved);
     }
-    kdx::kdxUtils::bInGamePlay = false;
+    gamekit::cGameKit::bInGamePlay = false;
 }
 
 TEST_F(SavedProgress, WithoutAContinuableCampaignTheBoardInMemoryStays)

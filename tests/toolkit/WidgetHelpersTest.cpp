@@ -1,6 +1,6 @@
 // Fitting widgets to the visible area, wiring buttons, the setters by name, music and sound.
 #include "campaign/cProfiler.h"
-#include "kdx/kdxUtils.h"
+#include "gamekit/cGameKit.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/backend/headless/RecordingAudio.h"
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using kdx::kdxUtils;
+using gamekit::cGameKit;
 
 namespace {
 const eng::Size kDesign{800, 480};
@@ -105,22 +105,22 @@ TEST(Widgets, SettersByName)
 {
     auto root = eng::ui::LayoutReader::loadFromString(kLayout, "test");
     ASSERT_TRUE(root);
-    kdxUtils::setObjectBitmapText(root.get(), "bmlScore", "1234");
-    kdxUtils::setObjectBitmapText(root.get(), "bmlCoin", -7);
+    cGameKit::setObjectBitmapText(root.get(), "bmlScore", "1234");
+    cGameKit::setObjectBitmapText(root.get(), "bmlCoin", -7);
     EXPECT_EQ(eng::ui::findByName<eng::ui::TextBMFont>(root.get(), "bmlScore")->getString(), "1234");
     EXPECT_EQ(eng::ui::findByName<eng::ui::TextBMFont>(root.get(), "bmlCoin")->getString(), "-7");
-    kdxUtils::setObjectBitmapVisible(root.get(), "bmlCoin", false);
+    cGameKit::setObjectBitmapVisible(root.get(), "bmlCoin", false);
     EXPECT_FALSE(eng::ui::findByName(root.get(), "bmlCoin")->isVisible());
-    kdxUtils::setObjectLayoutVisible(root.get(), "pnDialog", false);
+    cGameKit::setObjectLayoutVisible(root.get(), "pnDialog", false);
     EXPECT_FALSE(eng::ui::findByName(root.get(), "pnDialog")->isVisible());
 
     // Names that are not in the layout, or not of the kind, change nothing.
-    kdxUtils::setObjectBitmapText(root.get(), "bmlNothing", "x");
-    kdxUtils::setObjectBitmapText(root.get(), "btnPlay", "x");
-    kdxUtils::setObjectLayoutVisible(root.get(), "bmlScore", false);
+    cGameKit::setObjectBitmapText(root.get(), "bmlNothing", "x");
+    cGameKit::setObjectBitmapText(root.get(), "btnPlay", "x");
+    cGameKit::setObjectLayoutVisible(root.get(), "bmlScore", false);
     EXPECT_TRUE(eng::ui::findByName(root.get(), "bmlScore")->isVisible());
-    kdxUtils::setTextureButton(root.get(), "btnMissing", "a.png", "", "");
-    kdxUtils::setTextureButton(static_cast<eng::ui::Button*>(nullptr), "a.png", "", "");
+    cGameKit::setTextureButton(root.get(), "btnMissing", "a.png", "", "");
+    cGameKit::setTextureButton(static_cast<eng::ui::Button*>(nullptr), "a.png", "", "");
 }
 
 TEST(Widgets, ButtonPicturesWithEmptyNamesKeepTheirState)
@@ -131,11 +131,11 @@ TEST(Widgets, ButtonPicturesWithEmptyNamesKeepTheirState)
     button->setName("btnCoin");
     auto root = eng::ui::Layout::create();
     root->addChild(button);
-    kdxUtils::setTextureButton(root.get(), "btnCoin", "icon_coin.png", "btn_round_retry.png", "btn_round_retry.png");
+    cGameKit::setTextureButton(root.get(), "btnCoin", "icon_coin.png", "btn_round_retry.png", "btn_round_retry.png");
     eng::Texture* pressed = button->getPressedTexture();
     eng::Texture* disabled = button->getDisabledTexture();
     ASSERT_NE(pressed, nullptr);
-    kdxUtils::setTextureButton(button.get(), "btn_small_yellow_pressed.png", "", "");
+    cGameKit::setTextureButton(button.get(), "btn_small_yellow_pressed.png", "", "");
     EXPECT_EQ(button->getNormalTexturePath(), "btn_small_yellow_pressed.png");
     EXPECT_EQ(button->getPressedTexture(), pressed);
     EXPECT_EQ(button->getDisabledTexture(), disabled);
@@ -151,13 +151,13 @@ protected:
     {
         eng::setAudio(&m_audio);
         cProfiler::getInstance()->resetToDefaults();
-        kdxUtils::sCurrentMusic.clear();
+        cGameKit::sCurrentMusic.clear();
     }
     void TearDown() override
     {
         eng::setAudio(nullptr);
         cProfiler::getInstance()->resetToDefaults();
-        kdxUtils::sCurrentMusic.clear();
+        cGameKit::sCurrentMusic.clear();
     }
     int count(eng::RecordingAudio::Call::Kind kind) const
     {
@@ -175,19 +175,19 @@ using Kind = eng::RecordingAudio::Call::Kind;
 
 TEST_F(Sound, TheTrackThatPlaysGoesOnWithoutAGap)
 {
-    kdxUtils::playMusic("sounds/musTitle2.wav", true);
-    kdxUtils::playMusic("sounds/musTitle2.wav", true); // the menu after a play scene
+    cGameKit::playMusic("sounds/musTitle2.wav", true);
+    cGameKit::playMusic("sounds/musTitle2.wav", true); // the menu after a play scene
     EXPECT_EQ(count(Kind::PlayMusic), 1);
     EXPECT_EQ(count(Kind::StopMusic), 0);
-    EXPECT_EQ(kdxUtils::sCurrentMusic, "sounds/musTitle2.wav");
+    EXPECT_EQ(cGameKit::sCurrentMusic, "sounds/musTitle2.wav");
 }
 
 TEST_F(Sound, AJingleStillPlayingIsStoppedForTheTitle)
 {
-    kdxUtils::stopMusic(false);
-    kdxUtils::playMusic("sounds/musWin.wav", false);
+    cGameKit::stopMusic(false);
+    cGameKit::playMusic("sounds/musWin.wav", false);
     std::size_t before = m_audio.calls().size();
-    kdxUtils::playMusic("sounds/musTitle.wav", true);
+    cGameKit::playMusic("sounds/musTitle.wav", true);
     ASSERT_EQ(m_audio.calls().size(), before + 2);
     EXPECT_EQ(m_audio.calls()[before].kind, Kind::StopMusic);
     EXPECT_EQ(m_audio.calls()[before + 1].kind, Kind::PlayMusic);
@@ -195,10 +195,10 @@ TEST_F(Sound, AJingleStillPlayingIsStoppedForTheTitle)
     EXPECT_TRUE(m_audio.isMusicLooping());
 
     // A jingle that has ended: the title starts with nothing to stop.
-    kdxUtils::playMusic("sounds/musWin.wav", false);
+    cGameKit::playMusic("sounds/musWin.wav", false);
     m_audio.finishMusic();
     before = m_audio.calls().size();
-    kdxUtils::playMusic("sounds/musTitle.wav", true);
+    cGameKit::playMusic("sounds/musTitle.wav", true);
     ASSERT_EQ(m_audio.calls().size(), before + 1);
     EXPECT_EQ(m_audio.calls()[before].kind, Kind::PlayMusic);
 }
@@ -206,31 +206,31 @@ TEST_F(Sound, AJingleStillPlayingIsStoppedForTheTitle)
 TEST_F(Sound, SwitchesOffSilenceEverything)
 {
     cProfiler::getInstance()->m_bSound = false;
-    EXPECT_EQ(kdxUtils::playSound("sounds/sfxEat.wav"), -1);
-    kdxUtils::playSoundFeedback();
+    EXPECT_EQ(cGameKit::playSound("sounds/sfxEat.wav"), -1);
+    cGameKit::playSoundFeedback();
     EXPECT_TRUE(m_audio.effectsPlayed().empty());
 
     cProfiler::getInstance()->m_bSound = true;
-    EXPECT_GT(kdxUtils::playSound("sounds/sfxEat.wav"), 0);
-    kdxUtils::playSoundFeedback();
+    EXPECT_GT(cGameKit::playSound("sounds/sfxEat.wav"), 0);
+    cGameKit::playSoundFeedback();
     EXPECT_EQ(m_audio.effectsPlayed(), (std::vector<std::string>{"sounds/sfxEat.wav", "sounds/sfxSelectCard.wav"}));
 
     cProfiler::getInstance()->m_bMusic = false;
-    kdxUtils::playMusic("sounds/musTitle.wav", true);
+    cGameKit::playMusic("sounds/musTitle.wav", true);
     EXPECT_EQ(count(Kind::PlayMusic), 0);
-    EXPECT_EQ(kdxUtils::sCurrentMusic, "");
+    EXPECT_EQ(cGameKit::sCurrentMusic, "");
 }
 
 TEST_F(Sound, SwitchingMusicOnMovesToTheNextTitleTrack)
 {
     cProfiler* profile = cProfiler::getInstance();
     profile->m_iMusicTrack = 3;
-    kdxUtils::playNextTitleMusic();
+    cGameKit::playNextTitleMusic();
     EXPECT_EQ(profile->m_iMusicTrack, 0);
     EXPECT_EQ(m_audio.currentMusic(), "sounds/musTitle.wav");
-    kdxUtils::playNextTitleMusic();
+    cGameKit::playNextTitleMusic();
     EXPECT_EQ(m_audio.currentMusic(), "sounds/musTitle1.wav");
-    EXPECT_STREQ(kdxUtils::getTitleMusic(2), "sounds/musTitle2.wav");
-    EXPECT_STREQ(kdxUtils::getTitleMusic(3), "sounds/musTitle3.wav");
-    EXPECT_STREQ(kdxUtils::getTitleMusic(9), "sounds/musTitle.wav");
+    EXPECT_STREQ(cGameKit::getTitleMusic(2), "sounds/musTitle2.wav");
+    EXPECT_STREQ(cGameKit::getTitleMusic(3), "sounds/musTitle3.wav");
+    EXPECT_STREQ(cGameKit::getTitleMusic(9), "sounds/musTitle.wav");
 }

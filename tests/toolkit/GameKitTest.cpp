@@ -1,6 +1,6 @@
 // String helpers, random numbers and the millisecond clock of the toolkit.
-#include "kdx/kdxUtils.h"
-#include "kdx/System.h"
+#include "gamekit/System.h"
+#include "gamekit/cGameKit.h"
 
 #include "engine/core/Clock.h"
 
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <set>
 
-using kdx::kdxUtils;
+using gamekit::cGameKit;
 
-TEST(KdxSplit, PiecesBetweenDelimiters)
+TEST(GameKitSplit, PiecesBetweenDelimiters)
 {
     struct Case {
         const char* text;
@@ -28,10 +28,10 @@ TEST(KdxSplit, PiecesBetweenDelimiters)
         {"0,0,0,2~1,0,1,2~", '~', {"0,0,0,2", "1,0,1,2"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kdxUtils::split(c.text, c.delimiter), c.pieces) << '"' << c.text << '"';
+        EXPECT_EQ(cGameKit::split(c.text, c.delimiter), c.pieces) << '"' << c.text << '"';
 }
 
-TEST(KdxReplace, EveryOccurrenceOnce)
+TEST(GameKitReplace, EveryOccurrenceOnce)
 {
     struct Case {
         const char* text;
@@ -48,14 +48,14 @@ TEST(KdxReplace, EveryOccurrenceOnce)
         {"  ", " ", "%20", "%20%20"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kdxUtils::replace(c.text, c.search, c.replacement), c.expected) << c.text;
+        EXPECT_EQ(cGameKit::replace(c.text, c.search, c.replacement), c.expected) << c.text;
 }
 
-TEST(KdxRandom, RangesAreInclusiveAndFullyReached)
+TEST(GameKitRandom, RangesAreInclusiveAndFullyReached)
 {
     std::set<int> seen;
     for (int i = 0; i < 2000; ++i) {
-        int v = kdxUtils::getRandom(6);
+        int v = cGameKit::getRandom(6);
         ASSERT_GE(v, 0);
         ASSERT_LE(v, 6);
         seen.insert(v);
@@ -64,28 +64,28 @@ TEST(KdxRandom, RangesAreInclusiveAndFullyReached)
 
     seen.clear();
     for (int i = 0; i < 5000; ++i) {
-        int v = kdxUtils::getRandom(1, 36);
+        int v = cGameKit::getRandom(1, 36);
         ASSERT_GE(v, 1);
         ASSERT_LE(v, 36);
         seen.insert(v);
     }
     EXPECT_EQ(seen.size(), 36u);
-    EXPECT_EQ(kdxUtils::getRandom(0), 0);
-    EXPECT_EQ(kdxUtils::getRandom(5, 5), 5);
-    EXPECT_EQ(kdxUtils::getRandom(7, 3), 7) << "an empty range is its lower end, not a crash";
-    EXPECT_EQ(kdxUtils::getRandom(-4), 0);
+    EXPECT_EQ(cGameKit::getRandom(0), 0);
+    EXPECT_EQ(cGameKit::getRandom(5, 5), 5);
+    EXPECT_EQ(cGameKit::getRandom(7, 3), 7) << "an empty range is its lower end, not a crash";
+    EXPECT_EQ(cGameKit::getRandom(-4), 0);
 }
 
-TEST(KdxRandom, BothFormsShareOneStreamSeededWithTheSecond)
+TEST(GameKitRandom, BothFormsShareOneStreamSeededWithTheSecond)
 {
     eng::ManualClock clock;
     eng::ScopedClock scoped(clock);
     clock.setWallSeconds(1'700'000'123);
-    kdxUtils::reseedOnNextCall();
+    cGameKit::reseedOnNextCall();
 
-    const int a = kdxUtils::getRandom(1, 36);
-    const int b = kdxUtils::getRandom(785);
-    const int c = kdxUtils::getRandom(6);
+    const int a = cGameKit::getRandom(1, 36);
+    const int b = cGameKit::getRandom(785);
+    const int c = cGameKit::getRandom(6);
 
     srand48(1'700'000'123);
     EXPECT_EQ(a, 1 + static_cast<int>(lrand48() % 36));
@@ -93,12 +93,12 @@ TEST(KdxRandom, BothFormsShareOneStreamSeededWithTheSecond)
     EXPECT_EQ(c, static_cast<int>(lrand48() % 7));
 }
 
-TEST(KdxClock, FollowsTheEngineClockAndIgnoresTheWallClock)
+TEST(GameKitClock, FollowsTheEngineClockAndIgnoresTheWallClock)
 {
     eng::ManualClock clock;
     eng::ScopedClock scoped(clock);
-    const int64_t t0 = kdx::System::currentTimeMillis();
+    const int64_t t0 = gamekit::System::currentTimeMillis();
     clock.advanceMillis(1500);
     clock.setWallSeconds(0); // someone sets the date back: timers must not notice
-    EXPECT_EQ(kdx::System::currentTimeMillis() - t0, 1500);
+    EXPECT_EQ(gamekit::System::currentTimeMillis() - t0, 1500);
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace kdx {
+namespace gamekit {
 
 class System {
 public:
@@ -13,4 +13,4 @@ public:
     static int64_t currentTimeMillis();
 };
 
-} // namespace kdx
+} // namespace gamekit

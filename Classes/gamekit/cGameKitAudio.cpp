@@ -1,14 +1,14 @@
-// Music and sound effects of kdxUtils over the engine's audio player.
-#include "kdx/kdxUtils.h"
+// Music and sound effects of cGameKit over the engine's audio player.
+#include "gamekit/cGameKit.h"
 
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 
 #include "engine/audio/Audio.h"
 
-namespace kdx {
+namespace gamekit {
 
-void kdxUtils::playMusic(const std::string& name, bool loop)
+void cGameKit::playMusic(const std::string& name, bool loop)
 {
     if (!cProfiler::getInstance()->m_bMusic)
         return;
@@ -21,25 +21,25 @@ void kdxUtils::playMusic(const std::string& name, bool loop)
     audio.playMusic(name, loop);
 }
 
-void kdxUtils::stopMusic(bool release)
+void cGameKit::stopMusic(bool release)
 {
     (void)release;
     eng::audio().stopMusic();
 }
 
-int kdxUtils::playSound(const std::string& name)
+int cGameKit::playSound(const std::string& name)
 {
     if (!cProfiler::getInstance()->m_bSound)
         return -1;
     return eng::audio().playEffect(name, false);
 }
 
-void kdxUtils::playSoundFeedback()
+void cGameKit::playSoundFeedback()
 {
     playSound("sounds/sfxSelectCard.wav");
 }
 
-const char* kdxUtils::getTitleMusic(int track)
+const char* cGameKit::getTitleMusic(int track)
 {
     switch (track) {
     case 1:
@@ -53,14 +53,14 @@ const char* kdxUtils::getTitleMusic(int track)
     }
 }
 
-void kdxUtils::playNextTitleMusic()
+void cGameKit::playNextTitleMusic()
 {
     cProfiler* profile = cProfiler::getInstance();
     profile->m_iMusicTrack = profile->m_iMusicTrack >= 3 ? 0 : profile->m_iMusicTrack + 1;
     playMusic(getTitleMusic(profile->m_iMusicTrack), true);
 }
 
-void kdxUtils::toggleMusic()
+void cGameKit::toggleMusic()
 {
     cProfiler* profile = cProfiler::getInstance();
     profile->m_bMusic = !profile->m_bMusic;
@@ -71,7 +71,7 @@ void kdxUtils::toggleMusic()
     cSavedProgress::getInstance()->saveConfig();
 }
 
-void kdxUtils::toggleSound()
+void cGameKit::toggleSound()
 {
     cProfiler* profile = cProfiler::getInstance();
     profile->m_bSound = !profile->m_bSound;
@@ -80,11 +80,11 @@ void kdxUtils::toggleSound()
     cSavedProgress::getInstance()->saveConfig();
 }
 
-void kdxUtils::setSoundButtons(eng::Node* root)
+void cGameKit::setSoundButtons(eng::Node* root)
 {
     const cProfiler* profile = cProfiler::getInstance();
     setTextureButton(root, "btnMusic", profile->m_bMusic ? "button_music.png" : "button_music_off.png", "", "");
     setTextureButton(root, "btnSound", profile->m_bSound ? "button_sound.png" : "button_sound_off.png", "", "");
 }
 
-} // namespace kdx
+} // namespace gamekit

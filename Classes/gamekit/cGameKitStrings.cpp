@@ -1,13 +1,13 @@
-// String and random-number helpers of kdxUtils.
-#include "kdx/kdxUtils.h"
+// String and random-number helpers of cGameKit.
+#include "gamekit/cGameKit.h"
 
 #include "engine/core/Clock.h"
 
 #include <cstdlib>
 
-namespace kdx {
+namespace gamekit {
 
-std::vector<std::string> kdxUtils::split(std::string_view text, char delimiter)
+std::vector<std::string> cGameKit::split(std::string_view text, char delimiter)
 {
     std::vector<std::string> pieces;
     std::size_t start = 0;
@@ -21,7 +21,7 @@ std::vector<std::string> kdxUtils::split(std::string_view text, char delimiter)
     return pieces;
 }
 
-std::string kdxUtils::replace(std::string_view text, std::string_view search, std::string_view replacement)
+std::string cGameKit::replace(std::string_view text, std::string_view search, std::string_view replacement)
 {
     std::string out(text);
     if (search.empty())
@@ -48,12 +48,12 @@ long draw()
 }
 } // namespace
 
-int kdxUtils::getRandom(int n)
+int cGameKit::getRandom(int n)
 {
     return n < 0 ? 0 : static_cast<int>(draw() % (static_cast<long>(n) + 1));
 }
 
-int kdxUtils::getRandom(int a, int b)
+int cGameKit::getRandom(int a, int b)
 {
     // An empty range gives its lower end without a draw instead of a division by zero.
     if (b < a) {
@@ -62,9 +62,9 @@ int kdxUtils::getRandom(int a, int b)
     return a + static_cast<int>(draw() % (static_cast<long>(b) - a + 1));
 }
 
-void kdxUtils::reseedOnNextCall()
+void cGameKit::reseedOnNextCall()
 {
     g_seeded = false;
 }
 
-} // namespace kdx
+} // namespace gamekit

@@ -14,9 +14,9 @@ class Button;
 }
 } // namespace eng
 
-namespace kdx {
+namespace gamekit {
 
-class kdxUtils {
+class cGameKit {
 public:
     // --- Process-wide flags (main thread only; false at start) ---------------------------
     /// The campaign play scene is on screen.
@@ -90,9 +90,9 @@ public:
     static void reseedOnNextCall();
 };
 
-} // namespace kdx
+} // namespace gamekit
 
 // The flags are also reachable by their plain names, as the screens have always used them.
-inline bool& bInGamePlay = kdx::kdxUtils::bInGamePlay;
-inline bool& m_bShowIGM = kdx::kdxUtils::m_bShowIGM;
-inline bool& bInActionPhase = kdx::kdxUtils::bInActionPhase;
+inline bool& bInGamePlay = gamekit::cGameKit::bInGamePlay;
+inline bool& m_bShowIGM = gamekit::cGameKit::m_bShowIGM;
+inline bool& bInActionPhase = gamekit::cGameKit::bInActionPhase;

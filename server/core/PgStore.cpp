@@ -8,6 +8,7 @@
 // or may not have been applied; it is reported as failed (the device hears the failure status)
 // rather than sent again. After a failed reconnect the store answers at once with failures for
 // a short while, so an unreachable server does not hold up the players' other commands.
+#include "server/core/ReservedPlayers.h"
 #include "server/core/Store.h"
 
 #include "engine/core/Log.h"
@@ -186,7 +187,6 @@ const Statement STATEMENTS[STMT_COUNT] = {
 /// New ids taken from the users table's sequence at a time.
 constexpr int ID_BLOCK = 64;
 /// Reservations of players whose login is never confirmed go after this long.
-constexpr int64_t RESERVATION_SECONDS = 3600;
 
 struct ConnDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -231,7 +231,7 @@ public:
     /// is never confirmed leaves nothing behind.
     std::optional<UserRecord> createUser(int32_t deviceId, int64_t wallSeconds) override
     {
-        forgetOldReservations(wallSeconds);
+        m_reserved.forgetOld(wallSeconds);
         // Without PostgreSQL no login gets through, not even its first step (a look at the
         // connection, no round trip).
         if (!reachable())
@@ -251,8 +251,7 @@ public:
             return std::nullopt;
         }
         m_freeIds.pop_front();
-        m_reserved[int32_t(id)] = {deviceId, wallSeconds};
-        m_reservedOrder.emplace_back(int32_t(id), wallSeconds);
+        m_reserved.add(int32_t(id), {deviceId, wallSeconds});
         if (m_batch)
             m_batchCreated.push_back(int32_t(id));
         UserRecord u;
@@ -316,11 +315,7 @@ public:
     {
         // A reservation just goes; then rows of players that never confirmed, left by older
         // versions of the server.
-        int reservations = 0;
-        while (reservations < limit && !m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
-            reservations += int(m_reserved.erase(m_reservedOrder.front().first));
-            m_reservedOrder.pop_front();
-        }
+        const int reservations = m_reserved.dropCreatedBefore(createdBefore, limit);
         if (reservations >= limit)
             return reservations;
         const auto r = run(DROP_UNCONFIRMED, {std::to_string(createdBefore), std::to_string(limit - reservations)},
@@ -477,7 +472,7 @@ public:
         if (end == BatchEnd::RolledBack) {
             // As before the batch: its rows are not written, its new ids not handed out.
             for (auto& [id, reservation] : m_batchWritten)
-                m_reserved[id] = reservation;
+                m_reserved.add(id, reservation);
             for (auto it = m_batchCreated.rbegin(); it != m_batchCreated.rend(); ++it) {
                 m_reserved.erase(*it);
                 m_freeIds.push_front(*it);
@@ -486,17 +481,14 @@ public:
         // Unknown: the rows may be written; the reservations that stay write them again alike.
         if (end == BatchEnd::Unknown)
             for (auto& [id, reservation] : m_batchWritten)
-                m_reserved[id] = reservation;
+                m_reserved.add(id, reservation);
         m_batchCreated.clear();
         m_batchWritten.clear();
         return end;
     }
 
 private:
-    struct Reservation {
-        int32_t device = 0;
-        int64_t created = 0;
-    };
+    using Reservation = ReservedPlayers::Player;
 
     BatchEnd commitBatch()
     {
@@ -524,28 +516,21 @@ private:
     /// record, or none when the write failed (the player stays reserved).
     std::optional<UserRecord> writeReserved(int32_t id, const std::string& hash, int64_t wallSeconds)
     {
-        const auto it = m_reserved.find(id);
-        if (it == m_reserved.end())
+        const Reservation* found = m_reserved.find(id);
+        if (!found)
             return std::nullopt;
+        const Reservation reservation = *found;
         const auto r = run(WRITE_NEW_USER,
-            {std::to_string(id), std::to_string(it->second.device), std::to_string(it->second.created), hash,
+            {std::to_string(id), std::to_string(reservation.device), std::to_string(reservation.created), hash,
                 std::to_string(wallSeconds)},
             "store a new player");
         if (!r)
             return std::nullopt;
         UserRecord u{id, PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 1) : "", hash};
         if (m_batch)
-            m_batchWritten.emplace_back(id, it->second);
-        m_reserved.erase(it);
+            m_batchWritten.emplace_back(id, reservation);
+        m_reserved.erase(id);
         return u;
-    }
-
-    void forgetOldReservations(int64_t wallSeconds)
-    {
-        while (!m_reservedOrder.empty() && m_reservedOrder.front().second < wallSeconds - RESERVATION_SECONDS) {
-            m_reserved.erase(m_reservedOrder.front().first);
-            m_reservedOrder.pop_front();
-        }
     }
 
     bool connect(std::string& error)
@@ -752,8 +737,7 @@ private:
     /// Ids taken from the sequence and not handed out yet.
     std::deque<int64_t> m_freeIds;
     /// New players whose row is not written yet (until their login is confirmed).
-    std::unordered_map<int32_t, Reservation> m_reserved;
-    std::deque<std::pair<int32_t, int64_t>> m_reservedOrder;
+    ReservedPlayers m_reserved;
     /// Inside a batch: the ids it handed out and the reservations it wrote, undone when it rolls back.
     std::vector<int32_t> m_batchCreated;
     std::vector<std::pair<int32_t, Reservation>> m_batchWritten;

@@ -6,6 +6,7 @@
 // stay unique across restarts and across servers that share the file.
 // synchronous=NORMAL in WAL mode keeps every committed transaction across a crash of the
 // server process (kill -9); only a power loss may take back the last ones.
+#include "server/core/ReservedPlayers.h"
 #include "server/core/Store.h"
 
 #include "engine/core/Log.h"
@@ -267,7 +268,7 @@ public:
     {
         if (m_damaged)
             return std::nullopt;
-        forgetOldReservations(wallSeconds);
+        m_reserved.forgetOld(wallSeconds);
         if (m_nextId > m_blockEnd && !takeIdBlock())
             return std::nullopt;
         const int64_t id = m_nextId;
@@ -291,10 +292,9 @@ public:
             }
         }
         ++m_nextId;
-        m_reserved[int32_t(id)] = {deviceId, wallSeconds};
+        m_reserved.add(int32_t(id), {deviceId, wallSeconds});
         if (m_batch)
             m_batchCreated.push_back(int32_t(id));
-        m_reservedOrder.emplace_back(int32_t(id), wallSeconds);
         UserRecord r;
         r.id = int32_t(id);
         return r;
@@ -340,11 +340,7 @@ public:
         if (m_damaged)
             return -1;
         // A new player has no row until its login is confirmed: an old reservation just goes.
-        int reservations = 0;
-        while (reservations < limit && !m_reservedOrder.empty() && m_reservedOrder.front().second < createdBefore) {
-            reservations += int(m_reserved.erase(m_reservedOrder.front().first));
-            m_reservedOrder.pop_front();
-        }
+        const int reservations = m_reserved.dropCreatedBefore(createdBefore, limit);
         if (reservations >= limit)
             return reservations;
         // Rows of players that never confirmed, left by older versions of the server.
@@ -505,10 +501,8 @@ public:
             // As before the batch: the ids it took are taken again, written players wait again.
             for (const int32_t id : m_batchCreated)
                 m_reserved.erase(id);
-            for (const auto& [id, reserved] : m_batchWritten) {
-                m_reserved[id] = reserved;
-                m_reservedOrder.emplace_back(id, reserved.created);
-            }
+            for (const auto& [id, reserved] : m_batchWritten)
+                m_reserved.add(id, reserved);
             m_nextId = m_batchNextId;
             m_blockEnd = m_batchBlockEnd;
         }
@@ -725,35 +719,15 @@ private:
         return true;
     }
 
-    /// New players not written yet are let go after an hour (their login was never confirmed;
-    /// the device starts over), and the oldest when too many wait.
-    void forgetOldReservations(int64_t wallSeconds)
-    {
-        while (!m_reservedOrder.empty()
-            && (m_reserved.size() > MAX_RESERVED || m_reserved.count(m_reservedOrder.front().first) == 0
-                || wallSeconds - m_reservedOrder.front().second > RESERVED_SECONDS)) {
-            m_reserved.erase(m_reservedOrder.front().first);
-            m_reservedOrder.pop_front();
-        }
-        // Ids written since stay listed behind an older waiting one: drop them now and then.
-        if (m_reservedOrder.size() > 2 * m_reserved.size() + 1024) {
-            std::deque<std::pair<int32_t, int64_t>> waiting;
-            for (const auto& entry : m_reservedOrder)
-                if (m_reserved.count(entry.first) > 0)
-                    waiting.push_back(entry);
-            m_reservedOrder.swap(waiting);
-        }
-    }
-
     /// Inside a transaction: writes the row of a new player that is not written yet (the caller
     /// forgets the reservation once the transaction is committed).
     bool writeReserved(int32_t id)
     {
-        const auto it = m_reserved.find(id);
-        if (it == m_reserved.end())
+        const Reserved* reserved = m_reserved.find(id);
+        if (!reserved)
             return true;
         Use u(m_insertUser.get());
-        u.bind(id).bind(it->second.device).bind(it->second.created);
+        u.bind(id).bind(reserved->device).bind(reserved->created);
         const int rc = u.step();
         if ((rc & 0xff) == SQLITE_CONSTRAINT) {
             damaged("the new user id " + std::to_string(id) + " is taken");
@@ -779,12 +753,12 @@ private:
     /// The player's row is written: the reservation goes (and comes back if the batch is rolled back).
     void forgetReserved(int32_t id)
     {
-        const auto it = m_reserved.find(id);
-        if (it == m_reserved.end())
+        const Reserved* reserved = m_reserved.find(id);
+        if (!reserved)
             return;
         if (m_batch)
-            m_batchWritten.emplace_back(id, it->second);
-        m_reserved.erase(it);
+            m_batchWritten.emplace_back(id, *reserved);
+        m_reserved.erase(id);
     }
 
     /// Inside a batch the batch's transaction holds the write, and a failure rolls the whole
@@ -815,20 +789,14 @@ private:
     }
 
     /// A new player, until the first write that concerns it.
-    struct Reserved {
-        int32_t device = 0;
-        int64_t created = 0;
-    };
-    static constexpr std::size_t MAX_RESERVED = 100'000;
-    static constexpr int64_t RESERVED_SECONDS = 3600;
+    using Reserved = ReservedPlayers::Player;
 
     std::unique_ptr<sqlite3, DbDeleter> m_db;
     bool m_damaged = false;
     static constexpr int64_t ID_BLOCK = 64;
     int64_t m_nextId = 1; ///< the next id of the block taken
     int64_t m_blockEnd = 0; ///< the last id of the block taken
-    std::unordered_map<int32_t, Reserved> m_reserved;
-    std::deque<std::pair<int32_t, int64_t>> m_reservedOrder; ///< ids in the order handed out
+    ReservedPlayers m_reserved;
     /// A batch is open (one transaction for the writes of several commands); a write in it failed.
     bool m_batch = false;
     bool m_batchBroken = false;

@@ -95,3 +95,38 @@ TEST(OwnGenerator, BoardIsNotDealtAndDrawsNothingForAnEmptyRange)
     cRand48 reference(5);
     EXPECT_EQ(own.random(0, 1000), static_cast<int>(reference.next() % 1000)) << "an empty range draws nothing";
 }
+
+TEST_F(BoardTest, EveryLevelDealsTheSameBoardsFromTheSameGeneratorState)
+{
+    // The server deals from an own generator, the devices from lrand48: for every level and
+    // rule, both must give the very board the other gives for the same 48-bit state, and leave
+    // their generators at the same place. The digest pins the boards themselves, so that a
+    // change of both paths at once shows too.
+    const uint64_t states[] = {0x330E, 0x1234ABCD330EULL, 0xFFFFFFFFFFFFULL, 0x9E3779B97F4AULL};
+    uint64_t digest = 1469598103934665603ULL; // FNV-1a over every map in order
+    for (const uint64_t state : states) {
+        for (int level = 1; level <= cBoard::LEVEL_COUNT; ++level) {
+            for (const bool battle : {false, true}) {
+                cRand48 generator;
+                generator.seed48(state);
+                cBoard own(generator);
+                unsigned short words[3] = {uint16_t(state), uint16_t(state >> 16), uint16_t(state >> 32)};
+                seed48(words);
+                cBoard process = cBoard::drawingFromProcess();
+                if (battle) {
+                    own.dealBattle(level);
+                    process.dealBattle(level);
+                } else {
+                    own.deal(level);
+                    process.deal(level);
+                }
+                ASSERT_EQ(own.map(), process.map()) << "level " << level << " state " << state << " battle " << battle;
+                cRand48 after = own.generator();
+                ASSERT_EQ(after.next(), lrand48()) << "level " << level << " state " << state;
+                for (const uint8_t byte : own.map())
+                    digest = (digest ^ byte) * 1099511628211ULL;
+            }
+        }
+    }
+    EXPECT_EQ(digest, 0x1F8BCCB74CDE8543ULL) << "the boards dealt from these states changed";
+}

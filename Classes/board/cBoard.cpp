@@ -307,20 +307,81 @@ int cSearch::firstStartWithPartner(const cBoard& board)
 /// them lies in the ring. Rows 0..6 and columns 0..12 meet the ring only in row 0 or column 0.
 template <typename Draw4> void shuffleKinds(cBoard& board, Draw4 draw4)
 {
+    cCell* cells = &board.at(0, 0); // the cells in row order
     for (int round = 0; round < 10000; ++round) {
         int v[4];
         draw4(v);
         const int r1 = v[0] % (ROWS - 1), c1 = v[1] % (COLS - 1);
         const int r2 = v[2] % (ROWS - 1), c2 = v[3] % (COLS - 1);
         // Which rounds meet the ring is as random as the draws: such a round exchanges a cell
-        // with itself instead of jumping over the exchange.
-        const bool ring = (r1 == 0) | (c1 == 0) | (r2 == 0) | (c2 == 0);
-        cCell& x = board.at(r1, c1);
-        cCell& y = board.at(ring ? r1 : r2, ring ? c1 : c2);
+        // with itself instead of jumping over the exchange (a mask, which a compiler does not
+        // make a branch).
+        const unsigned keep = 0u - unsigned((r1 != 0) & (c1 != 0) & (r2 != 0) & (c2 != 0)); // 0 in the ring
+        const unsigned i = unsigned(r1 * COLS + c1);
+        const unsigned j = i + ((unsigned(r2 * COLS + c2) - i) & keep);
+        cCell& x = cells[i];
+        cCell& y = cells[j];
         const int t = x.m_iType;
         x.m_iType = y.m_iType;
         y.m_iType = t;
     }
+}
+
+/// The cells of the shuffle's draws, by table instead of two more divisions per draw: for a
+/// draw v below 10000, the first cell of row v mod 7 and the column v mod 13, each RING when it
+/// lies in the ring (row 0, column 0). A cell's index is row start + column, below 112 unless one
+/// of the two is RING, and then at least RING.
+struct ShuffleCells {
+    static constexpr int DRAWS = 10000;
+    static constexpr uint8_t RING = 0x80;
+    std::array<uint8_t, DRAWS> rowStart{};
+    std::array<uint8_t, DRAWS> col{};
+
+    constexpr ShuffleCells()
+    {
+        for (int v = 0; v < DRAWS; ++v) {
+            const int r = v % (ROWS - 1), c = v % (COLS - 1);
+            rowStart[static_cast<size_t>(v)] = r == 0 ? RING : static_cast<uint8_t>(r * COLS);
+            col[static_cast<size_t>(v)] = c == 0 ? RING : static_cast<uint8_t>(c);
+        }
+    }
+};
+static_assert((ROWS - 2) * COLS + COLS - 2 < ShuffleCells::RING, "a playing cell's index is below RING");
+static_assert(ShuffleCells::RING == 0x80, "RING is the only table value with bit 7 set");
+constexpr ShuffleCells SHUFFLE_CELLS;
+
+/// shuffleKinds with the board's own generator, as the server deals: the same rounds and the
+/// same exchanges, on the kinds copied into a local array, with the generator's state held in a
+/// local and the draws turned into cells by SHUFFLE_CELLS.
+void shuffleKindsOwn(cBoard& board, cRand48& generator)
+{
+    // Indexes of rounds that meet the ring reach 2 * RING; they only ever exchange a cell with itself.
+    std::array<uint8_t, 2 * ShuffleCells::RING + 1> kinds{};
+    for (int i = 0; i < CELLS; ++i)
+        kinds[static_cast<size_t>(i)] = board.at(i / COLS, i % COLS).m_iType;
+    uint8_t* k = kinds.data();
+    const uint8_t* rowStart = SHUFFLE_CELLS.rowStart.data();
+    const uint8_t* col = SHUFFLE_CELLS.col.data();
+    for (int round = 0; round < 10000; ++round) {
+        long v[4];
+        generator.next4(v);
+        // The values are below 2^31: 32-bit remainders give the same.
+        const unsigned r1 = rowStart[static_cast<uint32_t>(v[0]) % 10000u];
+        const unsigned c1 = col[static_cast<uint32_t>(v[1]) % 10000u];
+        const unsigned r2 = rowStart[static_cast<uint32_t>(v[2]) % 10000u];
+        const unsigned c2 = col[static_cast<uint32_t>(v[3]) % 10000u];
+        // A round that meets the ring exchanges the first cell with itself. Written as a mask,
+        // not as a choice: a compiler makes a choice a branch, and which rounds meet the ring is
+        // as random as the draws (a branch mispredicted in a third of the rounds).
+        const unsigned keep = ((r1 | c1 | r2 | c2) >> 7) - 1u; // 0 when one of them is RING
+        const unsigned x = r1 + c1;
+        const unsigned y = x + ((r2 + c2 - x) & keep);
+        const uint8_t t = k[x];
+        k[x] = k[y];
+        k[y] = t;
+    }
+    for (int i = 0; i < CELLS; ++i)
+        board.at(i / COLS, i % COLS).m_iType = kinds[static_cast<size_t>(i)];
 }
 
 /// One zone of a slide and the direction its tiles go.
@@ -431,13 +492,7 @@ void cBoard::deal(int level)
     if (m_ownGenerator) {
         // The board's own generator, held in a local while the 40000 draws run.
         cRand48 generator = m_generator;
-        shuffleKinds(*this, [&generator](int out[4]) {
-            long values[4];
-            generator.next4(values);
-            // The values are below 2^31: 32-bit remainders give the same.
-            for (int i = 0; i < 4; ++i)
-                out[i] = static_cast<int>(static_cast<uint32_t>(values[i]) % 10000u);
-        });
+        shuffleKindsOwn(*this, generator);
         m_generator = generator;
     } else {
         shuffleKinds(*this, [this](int out[4]) {
@@ -519,7 +574,8 @@ int cBoard::random(int a, int b)
     if (m_ownGenerator) {
         if (b <= a)
             return a;
-        return a + static_cast<int>(m_generator.next() % (b - a));
+        // The draw is below 2^31 and b - a positive: a 32-bit remainder gives the same.
+        return a + static_cast<int>(static_cast<uint32_t>(m_generator.next()) % static_cast<uint32_t>(b - a));
     }
     if (!g_bSeeded) {
         srand48(static_cast<long>(eng::clock().wallSeconds()));

@@ -130,7 +130,9 @@ bool inflate(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out
         }
         zs.next_out = out.data() + size;
         zs.avail_out = uInt(out.size() - size);
-        rc = ::inflate(&zs, Z_NO_FLUSH);
+        // Z_FINISH: a stream that ends within the output leaves zlib's window untouched (a frame
+        // inflates in one call); one that needs more room goes on as with Z_NO_FLUSH.
+        rc = ::inflate(&zs, Z_FINISH);
         size = zs.total_out;
         if (rc == Z_BUF_ERROR && zs.avail_out > 0)
             break; // the input ended before the stream did

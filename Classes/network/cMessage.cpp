@@ -32,8 +32,8 @@ bool hostIsLittleEndian()
 } // namespace
 
 cMessage::cMessage()
-    : m_pWriter(std::make_unique<cDataOutputStream>())
 {
+    m_pWriter.emplace();
 }
 
 cMessage::cMessage(uint8_t* bytes, int32_t length)
@@ -45,6 +45,12 @@ cMessage::~cMessage() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Building
+
+void cMessage::clear()
+{
+    if (m_pWriter)
+        m_pWriter->reset();
+}
 
 bool cMessage::beginEntry(int32_t key, uint8_t tag, int64_t valueBytes, const char* what)
 {
@@ -180,7 +186,7 @@ bool cMessage::decode(uint8_t* bytes, int32_t length)
         return false;
     m_index.clear();
     m_binaryTables.clear();
-    m_pReader = std::make_unique<cDataInputStream>(bytes, length);
+    m_pReader.emplace(bytes, length);
     m_pEnd = bytes + length;
     cDataInputStream& in = *m_pReader;
 

@@ -55,6 +55,10 @@ public:
     bool addStringArray(int32_t key, const std::vector<std::string>& texts);
 
     /// A copy of the bytes written so far.
+    /// Forgets every entry added, keeping the storage, so that one message can build frame
+    /// after frame (nothing happens to a decoded message).
+    void clear();
+
     pARR toByteArray() const;
     int32_t dataOutputLen() const;
     /// The bytes written so far (valid until the next add), null on a decoded message.
@@ -137,8 +141,9 @@ private:
     uint8_t* valueFor(int32_t key, int32_t width) const;
 
     cHashMap m_index;
-    std::unique_ptr<cDataInputStream> m_pReader;
-    std::unique_ptr<cDataOutputStream> m_pWriter;
+    // Held in place: a message is built or decoded per frame, and each would be an allocation.
+    std::optional<cDataInputStream> m_pReader;
+    std::optional<cDataOutputStream> m_pWriter;
     std::vector<std::vector<uint8_t*>> m_binaryTables;
     const uint8_t* m_pEnd = nullptr;
     bool m_bDecoded = false;

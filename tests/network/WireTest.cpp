@@ -467,3 +467,45 @@ TEST(Wire, HashMapNeverOverwritesOnPut)
     EXPECT_TRUE(map.remove(1));
     EXPECT_TRUE(map.isEmpty());
 }
+
+TEST(Wire, HashMapKeepsTheFirstOfEveryKeyAtAnySize)
+{
+    // The first keys are held in place and the later ones in a hash map: every size across
+    // that line must find, refuse duplicates, remove and clear alike.
+    int values[64] = {};
+    for (const int count : {1, cHashMap::INLINE_KEYS, cHashMap::INLINE_KEYS + 1, 40}) {
+        cHashMap map;
+        const auto keyOf = [](int i) { return i * 7 - 100; }; // negative keys too, as headers use
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(map.put(keyOf(i), &values[i], i + 1)) << count << " keys, key " << i;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_FALSE(map.put(keyOf(i), &values[63], 99)) << count << " keys: a later duplicate of key " << i;
+            EXPECT_EQ(map.get(keyOf(i)), &values[i]) << count << " keys, key " << i;
+            EXPECT_EQ(map.getLength(keyOf(i)), i + 1);
+        }
+        EXPECT_EQ(map.size(), count);
+        EXPECT_FALSE(map.containsKey(keyOf(count)));
+        EXPECT_EQ(map.get(keyOf(count)), nullptr);
+
+        // The first and the last key go; the others stay where they were, and a removed key
+        // can come back.
+        EXPECT_TRUE(map.remove(keyOf(0)));
+        EXPECT_FALSE(map.remove(keyOf(0)));
+        if (count > 1)
+            EXPECT_TRUE(map.remove(keyOf(count - 1)));
+        EXPECT_EQ(map.size(), count > 1 ? count - 2 : 0);
+        for (int i = 1; i + 1 < count; ++i)
+            EXPECT_EQ(map.get(keyOf(i)), &values[i]) << count << " keys after removals, key " << i;
+        EXPECT_TRUE(map.put(keyOf(0), &values[63], 5));
+        EXPECT_EQ(map.get(keyOf(0)), &values[63]);
+        EXPECT_TRUE(map.set(keyOf(0), &values[62]));
+        EXPECT_EQ(map.get(keyOf(0)), &values[62]);
+
+        map.clear();
+        EXPECT_TRUE(map.isEmpty());
+        for (int i = 0; i < count; ++i)
+            EXPECT_FALSE(map.containsKey(keyOf(i)));
+        EXPECT_TRUE(map.put(keyOf(3), &values[3]));
+        EXPECT_EQ(map.size(), 1);
+    }
+}

@@ -722,7 +722,8 @@ void Service::send(Conn& c, int16_t command, int16_t status, cMessage& body, con
         return;
     }
     const int32_t userId = c.userId > 0 ? c.userId : c.pendingId > 0 ? c.pendingId : c.claimedId;
-    cMessage header;
+    cMessage& header = m_header;
+    header.clear();
     header.addShort(key::STATUS, status);
     header.addShort(key::COMMAND, command);
     header.addInt(key::SEQUENCE, ++c.sequence);

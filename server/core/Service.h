@@ -4,6 +4,7 @@
 // the store runs on a thread of its own (StoreQueue) and its answers come back to this thread.
 #pragma once
 
+#include "network/cMessage.h"
 #include "network/cProtocol.h"
 #include "server/core/Cluster.h"
 #include "server/core/Config.h"
@@ -21,8 +22,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-class cMessage;
 
 namespace srv {
 
@@ -220,6 +219,11 @@ private:
     std::unordered_map<int32_t, ConnId> m_online;
     /// Reused for every inflated frame, so a busy server does not allocate per frame.
     std::vector<uint8_t> m_inflated;
+    /// The header of every frame sent and the two frames of a turn, built again in place for
+    /// each frame so that a busy server does not allocate for them.
+    cMessage m_header;
+    cMessage m_turnMine;
+    cMessage m_turnTheirs;
     /// Buffers of written frames, handed back by the network layer for the next frames.
     std::vector<std::vector<uint8_t>> m_spareBuffers;
     struct Deferred {

@@ -502,7 +502,8 @@ void Service::battleTurn(Conn& c, cMessage& body)
     if (timeUp)
         endRoom(*r, "time up");
 
-    cMessage mine;
+    cMessage& mine = m_turnMine;
+    mine.clear();
     if (!take.taken) {
         // Refused (taken already, not joinable, or too late): the device gets the true board.
         mine.addShort(key::OWN_SCORE, r->scores[seat]);
@@ -526,7 +527,8 @@ void Service::battleTurn(Conn& c, cMessage& body)
         mine.addByte(key::CLEARED, 1);
 
     if (Conn* oc = other > 0 ? online(other) : nullptr) {
-        cMessage theirs;
+        cMessage& theirs = m_turnTheirs;
+        theirs.clear();
         const uint8_t pairBytes[4] = {uint8_t(row1), uint8_t(col1), uint8_t(row2), uint8_t(col2)};
         theirs.addBinary(key::PAIR, pairBytes, 4);
         uint8_t pathBytes[8] = {};

@@ -59,6 +59,7 @@ struct Service::Room {
     int64_t createdMs = 0;
     int64_t startMs = 0;
     int64_t endedMs = 0;
+    std::size_t sweepIndex = 0; ///< its place in Service::m_sweepRooms
     /// The true board while playing: its cells, the tiles taken so far and its own generator.
     std::unique_ptr<cBoard> board;
 

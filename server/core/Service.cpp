@@ -13,6 +13,9 @@ namespace srv {
 
 namespace {
 
+/// Rooms the sweep looks at per handled frame: a round of thousands of rooms is spread over the
+/// frames of a few milliseconds, and a handful of rooms is looked at all at once.
+constexpr std::size_t ROOMS_PER_FRAME = 64;
 /// Frames a connection may send while its start waits; later ones are dropped.
 constexpr std::size_t MAX_HELD_FRAMES = 16;
 /// A player row whose login is not confirmed within this time is deleted.
@@ -233,7 +236,7 @@ void Service::binaryFrame(ConnId id, const uint8_t* bytes, std::size_t length)
 
 void Service::handle(Conn& c, int16_t command, cMessage& body, cMessage& header)
 {
-    tick();
+    sweep(ROOMS_PER_FRAME);
     switch (command) {
     case cmd::KEEP_ALIVE:
         sendEmpty(c, cmd::KEEP_ALIVE, status::OK);

@@ -92,7 +92,9 @@ public:
     void oversizedFrame(ConnId id);
 
     /// Ends battles whose time is up and rooms whose players did not come back; the network
-    /// layer calls it about once a second (every handled frame does it too).
+    /// layer calls it about once a second. Every handled frame does a slice of it too: each
+    /// round of the sweep (every 250 ms) looks at each room once, a few rooms per frame, so that
+    /// no frame waits for a sweep of thousands of rooms; tick finishes the round.
     void tick();
 
     /// Takes back the buffer of a frame that has been written, for a later frame.
@@ -190,6 +192,10 @@ private:
     /// Takes the player out of matchmaking or out of a battle (the opponent hears frame 23).
     void leaveRoom(int32_t userId);
     void endRoom(Room& r, const char* why);
+    /// Starts a round of the sweep when one is due, then looks at up to `rooms` rooms of it.
+    void sweep(std::size_t rooms);
+    /// Forgets a room (and its place in the sweep).
+    void eraseRoom(int16_t id);
     void deal(Room& r);
     void sendRoom(int32_t userId, int16_t command, Room& r, bool withBoard);
     Conn* online(int32_t userId);
@@ -235,6 +241,10 @@ private:
     bool m_deferredScheduled = false;
 
     std::unordered_map<int16_t, std::unique_ptr<Room>> m_rooms;
+    /// The rooms of m_rooms in no order, for the sweep: the first m_sweepNext were looked at in
+    /// the current round (each room knows its place, Room::sweepIndex).
+    std::vector<Room*> m_sweepRooms;
+    std::size_t m_sweepNext = 0;
     /// Player -> the room they are in, or the ended room they last played (until it is dropped).
     std::unordered_map<int32_t, int16_t> m_roomOf;
     /// Players waiting for an opponent, first come first.

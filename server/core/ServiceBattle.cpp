@@ -99,7 +99,7 @@ void Service::releaseRoom(int32_t userId)
     for (int32_t seat : r->second->seats)
         if (const auto of = m_roomOf.find(seat); seat > 0 && of != m_roomOf.end() && of->second == id)
             return;
-    m_rooms.erase(r);
+    eraseRoom(id);
 }
 
 Service::Room* Service::newRoom(int32_t host)
@@ -125,6 +125,8 @@ Service::Room* Service::newRoom(int32_t host)
     room->seats[0] = host;
     room->createdMs = millis();
     Room& r = *room;
+    r.sweepIndex = m_sweepRooms.size();
+    m_sweepRooms.push_back(&r);
     m_rooms.emplace(r.id, std::move(room));
     m_roomOf[host] = r.id;
     return &r;
@@ -221,7 +223,7 @@ void Service::leaveRoom(int32_t userId)
     switch (r->state) {
     case Room::State::Waiting:
         m_roomOf.erase(userId);
-        m_rooms.erase(r->id);
+        eraseRoom(r->id);
         return;
     case Room::State::Paired: {
         // The one who stays goes back to waiting, as the host of a room of one.
@@ -345,7 +347,7 @@ void Service::findOpponent(Conn& c)
         m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), c.userId), m_pool.end());
         Room& host = iHost ? *mine : *theirs;
         const int32_t guest = iHost ? candidate : c.userId;
-        m_rooms.erase(iHost ? theirs->id : mine->id);
+        eraseRoom(iHost ? theirs->id : mine->id);
         host.seats[1] = guest;
         host.state = Room::State::Paired;
         host.createdMs = millis();
@@ -618,21 +620,57 @@ void Service::resultReply(Conn& c, int points)
     send(c, cmd::BATTLE_RESULT, status::OK, reply);
 }
 
+void Service::eraseRoom(int16_t id)
+{
+    const auto it = m_rooms.find(id);
+    if (it == m_rooms.end())
+        return;
+    const auto place = [this](Room* room, std::size_t at) {
+        m_sweepRooms[at] = room;
+        room->sweepIndex = at;
+    };
+    std::size_t at = it->second->sweepIndex;
+    if (at < m_sweepNext) {
+        // Looked at in this round: the last room looked at takes its place, so that the rooms
+        // not looked at yet stay together behind m_sweepNext.
+        --m_sweepNext;
+        if (at != m_sweepNext)
+            place(m_sweepRooms[m_sweepNext], at);
+        at = m_sweepNext;
+    }
+    if (const std::size_t last = m_sweepRooms.size() - 1; at != last)
+        place(m_sweepRooms[last], at);
+    m_sweepRooms.pop_back();
+    m_rooms.erase(it);
+}
+
 void Service::tick()
 {
+    sweep(m_sweepRooms.size());
+}
+
+void Service::sweep(std::size_t rooms)
+{
     const int64_t now = millis();
-    if (now - m_lastSweep < 250)
-        return;
-    m_lastSweep = now;
-    sweepNewPlayers();
+    const bool round = now - m_lastSweep >= 250;
+    if (round) {
+        m_lastSweep = now;
+        m_sweepNext = 0;
+        sweepNewPlayers();
+        for (auto it = m_invitations.begin(); it != m_invitations.end();)
+            it = now - it->second.atMs > INVITATION_MS ? m_invitations.erase(it) : std::next(it);
+    } else if (m_sweepNext >= m_sweepRooms.size()) {
+        return; // this round looked at every room
+    }
     std::vector<int16_t> gone;
-    for (auto& [id, room] : m_rooms) {
-        Room& r = *room;
+    const std::size_t end = m_sweepNext + std::min(rooms, m_sweepRooms.size() - m_sweepNext);
+    for (; m_sweepNext < end; ++m_sweepNext) {
+        Room& r = *m_sweepRooms[m_sweepNext];
         switch (r.state) {
         case Room::State::Waiting:
         case Room::State::Paired:
             if (now - r.createdMs > MATCHMAKING_LIMIT_MS)
-                gone.push_back(id);
+                gone.push_back(r.id);
             break;
         case Room::State::Playing:
             if (now > r.startMs + int64_t(r.seconds) * 1000 + PLAY_GRACE_MS) {
@@ -652,12 +690,10 @@ void Service::tick()
             break;
         case Room::State::Ended:
             if (now - r.endedMs > m_config.resumeWindowMs + ENDED_KEEP_MS)
-                gone.push_back(id);
+                gone.push_back(r.id);
             break;
         }
     }
-    for (auto it = m_invitations.begin(); it != m_invitations.end();)
-        it = now - it->second.atMs > INVITATION_MS ? m_invitations.erase(it) : std::next(it);
     for (int16_t id : gone) {
         const auto it = m_rooms.find(id);
         for (int32_t user : it->second->seats) {
@@ -668,10 +704,10 @@ void Service::tick()
                 m_roomOf.erase(of);
             m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), user), m_pool.end());
         }
-        m_rooms.erase(it);
+        eraseRoom(id);
     }
     m_stats.rooms = m_rooms.size();
-    if (m_cluster)
+    if (round && m_cluster)
         clusterTick();
 }
 

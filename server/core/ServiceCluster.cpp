@@ -456,7 +456,7 @@ void Service::clusterMessage(const uint8_t* bytes, std::size_t length)
         }
         m_pool.erase(std::remove(m_pool.begin(), m_pool.end(), m.user), m_pool.end());
         m_roomOf.erase(m.user);
-        m_rooms.erase(r->id);
+        eraseRoom(r->id);
         m_remote->published.erase(m.user);
         local->home = m.from;
         eng::logInfo("cluster: user " + std::to_string(m.user) + " paired on instance " + m.from);

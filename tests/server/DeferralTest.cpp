@@ -11,6 +11,8 @@
 
 #include "server/core/Service.h"
 
+#include "engine/core/Clock.h"
+
 #include "common/ProtocolNames.h"
 #include <gtest/gtest.h>
 
@@ -296,5 +298,56 @@ TEST_F(StoreThread, ASlowStoreDelaysItsOwnCommandsOnlyAndTheirOrderIsKept)
     EXPECT_EQ(user->name, "Slow");
 }
 
+/// The sweep of rooms (ends and forgets them when their time is up) on a clock the test moves.
+class Sweep : public Deferral {
+protected:
+    void SetUp() override
+    {
+        config.newPlayersPerMinute = 0; // hundreds of players from one address
+        Deferral::SetUp();
+    }
+
+    /// Logs `count` players in; each waits in matchmaking in a room of its own.
+    std::vector<std::unique_ptr<Device>> waiting(int count)
+    {
+        std::vector<std::unique_ptr<Device>> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back(std::make_unique<Device>());
+            logIn(*out.back());
+            out.back()->send(*service, cmd::BATTLE_JOIN);
+        }
+        return out;
+    }
+
+    std::size_t rooms() { return std::size_t(service->stats().rooms.load()); }
+
+    eng::ManualClock clock;
+    eng::ScopedClock scopedClock{clock};
+};
+
+TEST_F(Sweep, EveryRoundLooksAtEveryRoomThoughEachFrameTakesOnlyASliceOfIt)
+{
+    // 150 rooms whose ten minutes of matchmaking run out, 60 younger ones that stay. Frames take
+    // the round a slice at a time (none waits for all 210 rooms), and rooms that go meanwhile,
+    // looked at already or not, make the round skip no other room.
+    auto old = waiting(150);
+    clock.advanceMillis(5 * 60'000);
+    auto young = waiting(60);
+    clock.advanceMillis(6 * 60'000);
+    ASSERT_EQ(rooms(), 210u);
+
+    young[0]->send(*service, cmd::ROOM_QUIT);
+    EXPECT_GT(rooms(), 60u) << "one frame looks at a slice of the rooms, not at all of them";
+    for (int i = 1; i < 10; ++i)
+        young[std::size_t(i)]->send(*service, cmd::ROOM_QUIT);
+    service->tick(); // finishes the round
+    EXPECT_EQ(rooms(), 50u) << "every room past its time went, every younger one stayed";
+
+    clock.advanceMillis(5 * 60'000);
+    for (int i = 10; i < 20; ++i)
+        young[std::size_t(i)]->send(*service, cmd::ROOM_QUIT);
+    service->tick();
+    EXPECT_EQ(rooms(), 0u) << "the next rounds found the younger rooms past their time too";
+}
 } // namespace
 } // namespace tw

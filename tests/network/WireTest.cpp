@@ -491,8 +491,9 @@ TEST(Wire, HashMapKeepsTheFirstOfEveryKeyAtAnySize)
         // can come back.
         EXPECT_TRUE(map.remove(keyOf(0)));
         EXPECT_FALSE(map.remove(keyOf(0)));
-        if (count > 1)
+        if (count > 1) {
             EXPECT_TRUE(map.remove(keyOf(count - 1)));
+        }
         EXPECT_EQ(map.size(), count > 1 ? count - 2 : 0);
         for (int i = 1; i + 1 < count; ++i)
             EXPECT_EQ(map.get(keyOf(i)), &values[i]) << count << " keys after removals, key " << i;

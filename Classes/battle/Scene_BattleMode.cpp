@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int CELL = cKovalo::CELL_SIZE;
 constexpr int Z_LINES = 10;
 constexpr int Z_MARKERS = 100;
 constexpr int Z_EFFECTS = 7999;
@@ -89,13 +88,13 @@ bool Scene_BattleMode::init()
     }
     // The layer takes the touches that no widget in front of it claims: the board's.
     enableTouches(true);
-    cBoardCursor::attach(this, m_pTransparent, "", "btnPause"); // the board with keys and a gamepad
+    cBoardCursor::attach(this, m_view, m_pTransparent, "", "btnPause"); // the board with keys and a gamepad
 
     updateSoundButtonState();
     gamekit::cGameKit::playMusic(gamekit::cGameKit::getTitleMusic(profile->m_iMusicTrack), true);
 
     m_pBoard = cKovalo::getInstance();
-    m_pBoard->placeOnScreen();
+    m_view.placeOnScreen(visible.width, visible.height);
     redrawTiles();
     updateScore();
 
@@ -143,8 +142,7 @@ void Scene_BattleMode::redrawTiles()
             if (!tile)
                 continue;
             tile->setAnchorPoint({0, 0});
-            tile->setPosition(
-                float(m_pBoard->m_iOriginX + CELL * cell.m_iCol), float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
+            tile->setPosition(float(m_view.cornerX(cell.m_iCol)), float(m_view.cornerY(cell.m_iRow)));
             tile->setVisible(cell.m_iState != cCell::STATE_EMPTY);
             m_pTransparent->addChild(tile, 100 + c - cKovalo::COLS * r, tileTag(r, c));
         }
@@ -152,7 +150,7 @@ void Scene_BattleMode::redrawTiles()
     if (m_bRivalBoardDue && !m_motion.isFor(*m_pBoard)) {
         // The board after the opponent's pair: its tiles travel from where they were.
         m_bRivalBoardDue = false;
-        m_motion.start(*m_pBoard, *m_pTransparent, m_rivalPair, m_pBoard->m_iLevel > 1, false);
+        m_motion.start(*m_pBoard, m_view, *m_pTransparent, m_rivalPair, m_pBoard->m_iLevel > 1, false);
     } else if (m_motion.isFor(*m_pBoard)) {
         m_motion.step(0, *m_pTransparent); // the same board again: the tiles go on moving
     } else {
@@ -198,7 +196,7 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
     m_motion.remember(board);
     m_bRivalBoardDue = false;
     const int lives = board.m_iLife;
-    board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)));
+    board.onTouchBegan(m_view.cellAt(at.x, at.y));
     // What this touch's pair did, if it tested one: the pair it took travels as cells.
     const std::optional<cTake>& take = board.m_touchTake;
     const bool removed = take && take->taken;
@@ -208,8 +206,7 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
 
     if (board.m_pPath) {
         if (holdsUnsentPair(board))
-            m_mine.show({board.m_pPath, static_cast<std::size_t>(std::clamp(board.m_iPathCount, 0, 4))},
-                board.m_iOriginX, board.m_iOriginY);
+            m_mine.show({board.m_pPath, static_cast<std::size_t>(std::clamp(board.m_iPathCount, 0, 4))}, m_view);
         clearLines(TAG_LINE_MINE);
         sendPair();
         for (const cPathSegment& s : m_mine.segments())
@@ -218,25 +215,21 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
 
     // The bursts of a pair this touch removed, on its two cells.
     if (removed) {
-        const int x = board.m_iOriginX, y = board.m_iOriginY;
-        playRemoval(m_pFxMine1.get(), cBoardView::centreX(x, take->pair.first.col),
-            cBoardView::centreY(y, take->pair.first.row));
-        playRemoval(m_pFxMine2.get(), cBoardView::centreX(x, take->pair.second.col),
-            cBoardView::centreY(y, take->pair.second.row));
+        playRemoval(m_pFxMine1.get(), m_view.centreX(take->pair.first.col), m_view.centreY(take->pair.first.row));
+        playRemoval(m_pFxMine2.get(), m_view.centreX(take->pair.second.col), m_view.centreY(take->pair.second.row));
     }
-    if (m_pSelMarker1) {
-        m_pSelMarker1->setPosition(float(board.m_iSel1X - 1), float(board.m_iSel1Y + 1));
-        m_pSelMarker1->setVisible(board.m_bSel1Shown);
-    }
-    if (m_pSelMarker2) {
-        m_pSelMarker2->setPosition(float(board.m_iSel2X - 1), float(board.m_iSel2Y + 1));
-        m_pSelMarker2->setVisible(board.m_bSel2Shown);
-    }
+    const std::array<cBoardView::Marker, 2> markers = m_view.selectionMarkers(board);
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        if (eng::Sprite* marker = (i == 0 ? m_pSelMarker1 : m_pSelMarker2).get()) {
+            if (markers[i].shown)
+                marker->setPosition(float(markers[i].x - 1), float(markers[i].y + 1));
+            marker->setVisible(markers[i].shown);
+        }
     if (removed) {
         redrawTiles();
         // The tiles that the rule slid (and a reshuffle of a board left without a pair moved)
         // travel to their new cells; the board is in its new state already.
-        m_motion.start(board, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
+        m_motion.start(board, m_view, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
     }
     return true;
 }
@@ -298,34 +291,27 @@ void Scene_BattleMode::applyOpponentPair(
     cPathLines& lines = rival ? m_rival : m_mine;
     const int tag = rival ? TAG_LINE_RIVAL : TAG_LINE_MINE;
     clearLines(tag);
-    lines.show({points.data(), count}, board.m_iOriginX, board.m_iOriginY);
+    lines.show({points.data(), count}, m_view);
     lines.restart();
     for (const cPathSegment& s : lines.segments())
         drawLine(m_pTransparent, s.x1, s.y1, s.x2, s.y2, tag);
 
-    const auto centreX = [&](int col) { return board.m_iOriginX + CELL * col + CELL / 2; };
-    const auto centreY = [&](int row) { return board.m_iOriginY + CELL * row + CELL / 2; };
-    playRemoval((rival ? m_pFxRival1 : m_pFxMine1).get(), centreX(col1), centreY(row1));
-    playRemoval((rival ? m_pFxRival2 : m_pFxMine2).get(), centreX(col2), centreY(row2));
+    playRemoval((rival ? m_pFxRival1 : m_pFxMine1).get(), m_view.centreX(col1), m_view.centreY(row1));
+    playRemoval((rival ? m_pFxRival2 : m_pFxMine2).get(), m_view.centreX(col2), m_view.centreY(row2));
 
     // A selected tile that the pair took away is no longer selected.
-    const auto dropSelection = [&](bool& shown, int& selCol, int& selRow, int& selX, int& selY, eng::Sprite* marker) {
-        if (!shown)
+    const auto dropSelection = [&](int& selCol, int& selRow, eng::Sprite* marker) {
+        if (selCol == -1)
             return;
-        const int col = (selX - board.m_iOriginX - CELL / 2) / CELL;
-        const int row = (selY - board.m_iOriginY - CELL / 2) / CELL;
-        if (col > 0 && row > 0 && cKovalo::myInside(row, col)
-            && board.m_arrMap[row][col]->m_iState == cCell::STATE_EMPTY) {
-            selCol = selRow = selX = selY = -1;
+        if (selCol > 0 && selRow > 0 && cKovalo::myInside(selRow, selCol)
+            && board.m_arrMap[selRow][selCol]->m_iState == cCell::STATE_EMPTY) {
+            selCol = selRow = -1;
             if (marker)
                 marker->setVisible(false);
-            shown = false;
         }
     };
-    dropSelection(
-        board.m_bSel1Shown, board.m_iSel1Col, board.m_iSel1Row, board.m_iSel1X, board.m_iSel1Y, m_pSelMarker1.get());
-    dropSelection(
-        board.m_bSel2Shown, board.m_iSel2Col, board.m_iSel2Row, board.m_iSel2X, board.m_iSel2Y, m_pSelMarker2.get());
+    dropSelection(board.m_iSel1Col, board.m_iSel1Row, m_pSelMarker1.get());
+    dropSelection(board.m_iSel2Col, board.m_iSel2Row, m_pSelMarker2.get());
 
     if (board.isWin(board.m_arrMap)) {
         executeWinBattle();
@@ -336,7 +322,7 @@ void Scene_BattleMode::applyOpponentPair(
         board.reshuffle();
         gamekit::cGameKit::playSound("sounds/sfxLoseLife.wav");
         redrawTiles();
-        m_motion.start(board, *m_pTransparent, {-1, -1}, false, true);
+        m_motion.start(board, m_view, *m_pTransparent, {-1, -1}, false, true);
         return;
     }
     redrawTiles();

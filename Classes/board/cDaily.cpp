@@ -148,12 +148,9 @@ const char* refusalText(Refusal refusal)
 
 bool takeOnBoard(cKovalo& b, int row1, int col1, int row2, int col2)
 {
-    // The touches a player makes: the first tile, then the second, at their centres. The second
-    // goes through the board's take; a pair taken is two tiles more removed.
-    const auto touch = [&b](int row, int col) {
-        b.onTouchBegan(
-            col * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2, row * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2);
-    };
+    // The touches a player makes: the first tile, then the second. The second goes through the
+    // board's take; a pair taken is two tiles more removed.
+    const auto touch = [&b](int row, int col) { b.onTouchBegan({row, col}); };
     const int removed = b.board().removed();
     touch(row1, col1);
     touch(row2, col2);
@@ -253,7 +250,6 @@ Refusal cDailyGame::useItem(uint32_t ms, Move::Kind kind)
             return Refusal::NotPayable;
         b.reshuffle();
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = -1;
-        b.m_bSel1Shown = b.m_bSel2Shown = false;
         b.m_iLife -= 1;
         break;
     default:

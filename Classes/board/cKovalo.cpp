@@ -88,26 +88,13 @@ int cKovalo::levelKinds(int level)
     return cBoard::levelKinds(level);
 }
 
-void cKovalo::placeOnScreen()
-{
-    const cKovaloHost::Size size = m_pHost->visibleSize();
-    const int w = static_cast<int>(size.width);
-    const int h = static_cast<int>(size.height);
-    m_iOriginY = ((h - CELL_SIZE * ROWS) >> 1) + 15;
-    m_iOriginX = (w - CELL_SIZE * COLS) >> 1;
-}
-
 void cKovalo::resetSelectionAndLines()
 {
-    placeOnScreen();
-
     m_iSel1Col = m_iSel1Row = m_iSel2Col = m_iSel2Row = -1;
-    m_iSel1X = m_iSel1Y = m_iSel2X = m_iSel2Y = -1;
     m_board.setRemoved(0);
     m_pPath = nullptr;
     m_iPathCount = 0;
     m_touchTake.reset();
-    m_bSel1Shown = m_bSel2Shown = false;
     m_bHudDirty = true;
 }
 
@@ -287,11 +274,11 @@ void cKovalo::setSelectCards(int col1, int row1, int col2, int row2)
     m_iPairRow2 = row2;
 }
 
-bool cKovalo::onTouchBegan(int x, int y)
+bool cKovalo::onTouchBegan(cCellAt touched)
 {
     m_touchTake.reset();
-    const int col = x / CELL_SIZE;
-    const int row = y / CELL_SIZE;
+    const int col = touched.col;
+    const int row = touched.row;
     m_iTouchCol = col;
     m_iTouchRow = row;
     if (col >= COLS || row >= ROWS)
@@ -301,8 +288,6 @@ bool cKovalo::onTouchBegan(int x, int y)
         if (c >= 0 && r >= 0)
             m_arrMap[r][c]->m_iState = cCell::STATE_TILE;
     };
-    auto centreX = [&](int c) { return m_iOriginX + CELL_SIZE * c + CELL_SIZE / 2; };
-    auto centreY = [&](int r) { return m_iOriginY + CELL_SIZE * r + CELL_SIZE / 2; };
 
     bool newSelection = false;
     if (col >= 0 && row >= 0 && m_arrMap[row][col]->isOccupied()) {
@@ -314,27 +299,19 @@ bool cKovalo::onTouchBegan(int x, int y)
             // it instead of leaving it stuck.
             cell.m_iState = cCell::STATE_TILE;
             clearSelection();
-            m_bSel1Shown = false;
         } else {
             if (m_iSel1Col != -1 && m_iSel2Col != -1) {
                 unselect(m_iSel1Col, m_iSel1Row);
                 unselect(m_iSel2Col, m_iSel2Row);
                 clearSelection();
-                m_bSel2Shown = false;
             }
             cell.m_iState = cCell::STATE_SELECTED;
             if (m_iSel1Col == -1) {
                 m_iSel1Col = col;
                 m_iSel1Row = row;
-                m_iSel1X = centreX(col);
-                m_iSel1Y = centreY(row);
-                m_bSel1Shown = true;
             } else {
                 m_iSel2Col = col;
                 m_iSel2Row = row;
-                m_iSel2X = centreX(col);
-                m_iSel2Y = centreY(row);
-                m_bSel2Shown = true;
             }
             newSelection = true;
         }
@@ -355,8 +332,6 @@ bool cKovalo::onTouchBegan(int x, int y)
         setHint(take.hint);
         if (take.taken) {
             setSelectCards(c1, r1, c2, r2);
-            m_bSel1Shown = false;
-            m_bSel2Shown = false;
             clearSelection();
             m_pHost->playSound("sounds/sfxEat.wav");
             if (!m_bBattle)
@@ -369,7 +344,6 @@ bool cKovalo::onTouchBegan(int x, int y)
             unselect(c1, r1);
             unselect(c2, r2);
             clearSelection();
-            m_bSel1Shown = m_bSel2Shown = false;
             m_pHost->playSound("sounds/sfxWrong.wav");
         }
 

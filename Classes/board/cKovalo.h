@@ -16,15 +16,10 @@
 #include <optional>
 #include <span>
 
-/// What the rules need from outside the board. The default does nothing and reports an
-/// 800 x 480 visible screen; the game installs its own with cKovalo::setHost.
+/// What the rules need from outside the board. The default does nothing; the game installs its
+/// own with cKovalo::setHost.
 class cKovaloHost {
 public:
-    struct Size {
-        float width = 800.0f;
-        float height = 480.0f;
-    };
-
     virtual ~cKovaloHost() = default;
     /// Plays a sound effect once, by file name ("sounds/sfxEat.wav").
     virtual void playSound(const char* file) { (void)file; }
@@ -32,8 +27,6 @@ public:
     virtual void saveProgress() { }
     /// True while the current battle is played against the computer opponent.
     virtual bool isBotOpponent() const { return false; }
-    /// The visible screen size in design pixels, used to place the board.
-    virtual Size visibleSize() const { return {}; }
 };
 
 class cKovalo {
@@ -42,7 +35,6 @@ public:
     static constexpr int COLS = 14; ///< columns including the ring
     static constexpr int CELLS = ROWS * COLS;
     static constexpr int PLAYING_CELLS = (ROWS - 2) * (COLS - 2); ///< 72
-    static constexpr int CELL_SIZE = 60; ///< pixels per cell side
     static constexpr int MAP_BYTES = CELLS * 4; ///< 448: a board map sent by the server
     static constexpr int LEVEL_COUNT = 40;
 
@@ -81,9 +73,6 @@ public:
 
     // --- Level setup ---------------------------------------------------------------------
 
-    /// Centres the board on the visible area as the host reports it now (a play scene calls it
-    /// when it opens, since the window may have changed shape since the deal).
-    void placeOnScreen();
     /// Deals a campaign board: the next level after a won one, else level 1 of a new campaign.
     void setNewGame();
     /// Deals campaign level `level` (1..40; anything else deals level 1) with its full time:
@@ -156,8 +145,10 @@ public:
 
     // --- Rules of play -------------------------------------------------------------------
 
-    /// A touch at (x, y) pixels from the board origin. False when beyond the last column or row.
-    bool onTouchBegan(int x, int y);
+    /// A touch on a cell (a play scene's view finds the cell under the finger): selects or
+    /// unselects its tile and takes a pair of two selected tiles. A cell off the grid below or
+    /// left of it changes nothing; false when beyond the last column or row.
+    bool onTouchBegan(cCellAt touched);
     void setSelectCards(int col1, int row1, int col2, int row2);
     /// The timer tick, once per frame: a second off the level's (or the battle's) time each
     /// 1000 ms, the part of a frame beyond the second carried to the next.
@@ -181,9 +172,9 @@ public:
     int m_iTime = 60; ///< seconds left in the campaign level
     int m_iBattleTime = 60; ///< seconds left in the battle
     int m_iBattleTimeMax = 60;
-    int m_iOriginY = 0; ///< screen y of the bottom edge of row 0
-    int m_iOriginX = 0; ///< screen x of the left edge of column 0
-    int m_iTouchCol = -1, m_iTouchRow = -1;
+    int m_iTouchCol = -1, m_iTouchRow = -1; ///< the cell of the last touch
+    /// The selected cells, the first tile chosen first (-1: none); a play scene's view draws
+    /// their markers.
     int m_iSel1Col = -1, m_iSel1Row = -1;
     int m_iSel2Col = -1, m_iSel2Row = -1;
     int m_iPairCol1 = -1, m_iPairRow1 = -1, m_iPairCol2 = -1, m_iPairRow2 = -1; ///< last matched pair
@@ -192,8 +183,6 @@ public:
     cPathPoint* m_pPath = nullptr; ///< last found path while it is on screen
     BoardMap m_arrMap{};
     bool m_bContinue = false; ///< a campaign is under way and worth saving
-    bool m_bSel1Shown = false, m_bSel2Shown = false;
-    int m_iSel1X = -1, m_iSel1Y = -1, m_iSel2X = -1, m_iSel2Y = -1; ///< pixel centres of the selection
     /// What the pair of the last touch did, when that touch tested one (none after a touch that
     /// only selected, and after a deal): the scenes draw the path and the removal bursts from it.
     std::optional<cTake> m_touchTake;

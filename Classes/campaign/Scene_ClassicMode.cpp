@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int CELL = cKovalo::CELL_SIZE;
-
 /// The full time of the level, for the timer bar: the band's seconds, 120 above level 40.
 int fullTime(int level)
 {
@@ -110,7 +108,7 @@ bool Scene_ClassicMode::init()
     getRoot()->setLocalZOrder(HUD_Z);
 
     m_pBoard = playBoard();
-    m_pBoard->placeOnScreen();
+    m_view.placeOnScreen(visibleSize().width, visibleSize().height);
     redrawTiles();
     updateText();
 
@@ -139,7 +137,7 @@ bool Scene_ClassicMode::init()
         }
 
     enableTouches(true);
-    cBoardCursor::attach(this); // the board with keys and a gamepad
+    cBoardCursor::attach(this, m_view); // the board with keys and a gamepad
     gamekit::cGameKit::playMusic(gamekit::cGameKit::getTitleMusic(cProfiler::getInstance()->m_iMusicTrack), true);
     if (auto* coin = find<eng::ui::Button>("btnCoin")) {
         gamekit::cGameKit::setTextureButton(coin, "icon_coin.png", "", "");
@@ -297,8 +295,7 @@ void Scene_ClassicMode::redrawTiles()
             if (!tile)
                 tile = eng::Sprite::create();
             tile->setAnchorPoint({0, 0});
-            tile->setPosition(
-                float(m_pBoard->m_iOriginX + CELL * cell.m_iCol), float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
+            tile->setPosition(float(m_view.cornerX(cell.m_iCol)), float(m_view.cornerY(cell.m_iRow)));
             tile->setVisible(!empty);
             addChild(tile, 100 + c - cKovalo::COLS * r, tag);
         }
@@ -325,7 +322,7 @@ void Scene_ClassicMode::drawLine(eng::Node* layer, float x1, float y1, float x2,
 void Scene_ClassicMode::drawPath(const cTake& take)
 {
     // A second pair within the first one's time adds its segments; all go together.
-    m_path.show(take.points(), m_pBoard->m_iOriginX, m_pBoard->m_iOriginY);
+    m_path.show(take.points(), m_view);
     for (const cPathSegment& s : m_path.segments())
         drawLine(this, float(s.x1), float(s.y1), float(s.x2), float(s.y2), PATH_TAG);
 }
@@ -342,12 +339,11 @@ void Scene_ClassicMode::showEffect(int index, int x, int y)
 
 void Scene_ClassicMode::placeSelectionMarkers()
 {
-    const int x[2] = {m_pBoard->m_iSel1X, m_pBoard->m_iSel2X};
-    const int y[2] = {m_pBoard->m_iSel1Y, m_pBoard->m_iSel2Y};
-    const bool shown[2] = {m_pBoard->m_bSel1Shown, m_pBoard->m_bSel2Shown};
-    for (int i = 0; i < 2; ++i) {
-        m_pSelection[i]->setPosition(float(x[i] - 1), float(y[i] + 1));
-        m_pSelection[i]->setVisible(shown[i]);
+    const std::array<cBoardView::Marker, 2> markers = m_view.selectionMarkers(*m_pBoard);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        if (markers[i].shown)
+            m_pSelection[i]->setPosition(float(markers[i].x - 1), float(markers[i].y + 1));
+        m_pSelection[i]->setVisible(markers[i].shown);
     }
 }
 
@@ -371,8 +367,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     m_motion.remember(*m_pBoard);
     const int lives = m_pBoard->m_iLife;
     const eng::Vec2 at = touch.getLocation();
-    m_pBoard->onTouchBegan(
-        static_cast<int>(at.x - float(m_pBoard->m_iOriginX)), static_cast<int>(at.y - float(m_pBoard->m_iOriginY)));
+    m_pBoard->onTouchBegan(m_view.cellAt(at.x, at.y));
 
     // The path is drawn for a pair this touch removed only (a later selection while it is still
     // on screen draws nothing more), and its bursts play on the two cells.
@@ -385,9 +380,8 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     if (m_pBoard->m_bHudDirty)
         updateText();
     if (removed) {
-        const int x = m_pBoard->m_iOriginX, y = m_pBoard->m_iOriginY;
-        showEffect(0, cBoardView::centreX(x, take->pair.first.col), cBoardView::centreY(y, take->pair.first.row));
-        showEffect(1, cBoardView::centreX(x, take->pair.second.col), cBoardView::centreY(y, take->pair.second.row));
+        showEffect(0, m_view.centreX(take->pair.first.col), m_view.centreY(take->pair.first.row));
+        showEffect(1, m_view.centreX(take->pair.second.col), m_view.centreY(take->pair.second.row));
     }
     placeSelectionMarkers();
     if (removed) {
@@ -396,7 +390,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
         // to their new cells; the board is in its new state already.
         const std::pair<int, int> taken{m_pBoard->m_iPairCol1 + cKovalo::COLS * m_pBoard->m_iPairRow1,
             m_pBoard->m_iPairCol2 + cKovalo::COLS * m_pBoard->m_iPairRow2};
-        m_motion.start(*m_pBoard, *this, taken, m_pBoard->m_iLevel > 1, m_pBoard->m_iLife != lives);
+        m_motion.start(*m_pBoard, m_view, *this, taken, m_pBoard->m_iLevel > 1, m_pBoard->m_iLife != lives);
     }
     updateItems();
     return true;
@@ -424,8 +418,7 @@ void Scene_ClassicMode::updateHint()
     const int rows[2] = {m_pBoard->m_iHintRow1, m_pBoard->m_iHintRow2};
     const bool lit = gamekit::System::currentTimeMillis() % 1000 <= 499; // a blink once a second
     for (int i = 0; i < 2; ++i) {
-        m_pHint[i]->setPosition(float(m_pBoard->m_iOriginX + CELL * cols[i] + CELL / 2),
-            float(m_pBoard->m_iOriginY + CELL * rows[i] + CELL / 2));
+        m_pHint[i]->setPosition(float(m_view.centreX(cols[i])), float(m_view.centreY(rows[i])));
         m_pHint[i]->setVisible(lit);
     }
 }
@@ -504,7 +497,6 @@ bool Scene_ClassicMode::useSwap()
     m_pBoard->reshuffle();
     // The reshuffle moved the selected tiles away; their marks go with them.
     m_pBoard->m_iSel1Col = m_pBoard->m_iSel1Row = m_pBoard->m_iSel2Col = m_pBoard->m_iSel2Row = -1;
-    m_pBoard->m_bSel1Shown = m_pBoard->m_bSel2Shown = false;
     placeSelectionMarkers();
     m_pBoard->m_iLife -= 1;
     cSavedProgress::getInstance()->save();
@@ -549,7 +541,7 @@ bool Scene_ClassicMode::onButton(const std::string& name)
         } else {
             m_motion.remember(*m_pBoard);
             if (useSwap()) // the tiles travel to the cells the reshuffle gave them
-                m_motion.start(*m_pBoard, *this, {-1, -1}, false, true);
+                m_motion.start(*m_pBoard, m_view, *this, {-1, -1}, false, true);
         }
         updateItems();
         return false;

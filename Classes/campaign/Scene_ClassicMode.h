@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-class Scene_ClassicMode : public cScreenOf<Scene_ClassicMode> {
+class Scene_ClassicMode : public cScreenOf<Scene_ClassicMode>, public cBoardScreen {
 public:
     static constexpr const char* LAYOUT = "uiClassicMode.json";
     static constexpr cWidgetUse WIDGETS[] = {
@@ -80,6 +80,8 @@ public:
     /// The tiles still on their way: (the cell each left, the cell it goes to), cells numbered
     /// row by row from the lower left (column + 14 row).
     std::vector<std::pair<int, int>> tileMoves() const { return m_motion.moves(); }
+    /// Where the board stands on screen: centred on the window when the scene opened.
+    const cBoardView& boardView() const override { return m_view; }
 
 protected:
     bool onButton(const std::string& name) override;
@@ -111,6 +113,7 @@ protected:
     void refuse(const char* textId, std::string_view button);
 
     cKovalo* m_pBoard = nullptr;
+    cBoardView m_view;
 
 private:
     /// Items look as they work: dim when the player cannot pay (or the hint is already on show).

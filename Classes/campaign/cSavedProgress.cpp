@@ -178,8 +178,6 @@ void cSavedProgress::load()
     // four-tile reshuffle and the computer opponent read it).
     m_board.board().setRemoved(cKovalo::PLAYING_CELLS - tiles);
     m_board.m_iSel1Col = m_board.m_iSel1Row = m_board.m_iSel2Col = m_board.m_iSel2Row = -1;
-    m_board.m_iSel1X = m_board.m_iSel1Y = m_board.m_iSel2X = m_board.m_iSel2Y = -1;
-    m_board.m_bSel1Shown = m_board.m_bSel2Shown = false;
     m_board.m_pPath = nullptr;
 }
 

@@ -40,11 +40,8 @@ void cDailyRun::reset()
 void cDailyRun::start()
 {
     m_game = std::make_unique<daily::cDailyGame>(today(), cCampaignEconomy::getInstance()->m_iCoin);
-    // The game's sounds, and the board where the campaign's is drawn on this screen.
-    const cKovalo& campaign = *cKovalo::getInstance();
-    m_game->board().setHost(&campaign.host());
-    m_game->board().m_iOriginX = campaign.m_iOriginX;
-    m_game->board().m_iOriginY = campaign.m_iOriginY;
+    // The game's sounds (its screen places the board as the campaign's play scene does).
+    m_game->board().setHost(&cKovalo::getInstance()->host());
     m_playedMs = 0;
     m_stretchStart = eng::clock().nowMillis();
     m_sent = false;

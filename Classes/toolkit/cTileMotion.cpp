@@ -14,16 +14,15 @@ void cTileMotion::remember(const cKovalo& board)
         }
 }
 
-void cTileMotion::start(cKovalo& board, eng::Node& layer, std::pair<int, int> taken, bool slid, bool reshuffled)
+void cTileMotion::start(const cKovalo& board, const cBoardView& view, eng::Node& layer, std::pair<int, int> taken,
+    bool slid, bool reshuffled)
 {
     constexpr int N = cKovalo::CELLS;
     constexpr int W = cKovalo::COLS;
     const auto empty = [](int state) { return state == cCell::STATE_EMPTY; };
     const auto cellNow = [&board](int i) -> const cCell& { return *board.m_arrMap[i / W][i % W]; };
-    const auto cellOrigin = [&board](int cell) {
-        return eng::Vec2(float(board.m_iOriginX + cKovalo::CELL_SIZE * (cell % W)),
-            float(board.m_iOriginY + cKovalo::CELL_SIZE * (cell / W)));
-    };
+    const auto cellOrigin
+        = [&view](int cell) { return eng::Vec2(float(view.cornerX(cell % W)), float(view.cornerY(cell / W))); };
     // Where the tile now in each cell came from (-1: none there).
     std::array<int, N> origin{};
     for (int i = 0; i < N; ++i)

@@ -5,12 +5,13 @@
 // their cell as their kind, a reshuffle is matched by kind.
 //
 //   motion.remember(board);            // before the touch
-//   board.onTouchBegan(...); paint();  // the pictures on their new cells
-//   motion.start(board, layer, pairTaken, slid, reshuffled);
+//   board.onTouchBegan(cell); paint(); // the pictures on their new cells
+//   motion.start(board, view, layer, pairTaken, slid, reshuffled);
 //   motion.step(dt, layer);            // every frame
 #pragma once
 
 #include "board/cKovalo.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/core/Node.h"
 
@@ -25,12 +26,13 @@ public:
     /// The cells (kind and state) before a change.
     void remember(const cKovalo& board);
     /// After the change (the board holds its new state, the tile sprites stand on their new
-    /// cells as children of `layer`, tagged column + 14 row): every tile that moved is put back
+    /// cells, as `view` places them, as children of `layer`, tagged column + 14 row): every tile that moved is put back
     /// on its old cell, to travel from there. A board that is not what the slide gives (one
     /// a server sent) has its tiles matched by kind, as after a reshuffle. `taken`: the cells (column + 14 row) of the
     /// pair the change took, -1 for none; `slid`: the board's rule then slid the rest; `reshuffled`: the tiles were
     /// then reshuffled.
-    void start(cKovalo& board, eng::Node& layer, std::pair<int, int> taken, bool slid, bool reshuffled);
+    void start(const cKovalo& board, const cBoardView& view, eng::Node& layer, std::pair<int, int> taken, bool slid,
+        bool reshuffled);
     /// Forgets the tiles on their way (their pictures are made again on their cells).
     void stop() { m_moves.clear(); }
     /// Whether the board still has the tiles the movement leads to (pictures made again for

@@ -246,9 +246,9 @@ void BM_RemovingTouchLevel8(benchmark::State& state)
             deal();
         k.m_iLife = 10;
         const int c1 = k.m_iHintCol1, r1 = k.m_iHintRow1, c2 = k.m_iHintCol2, r2 = k.m_iHintRow2;
-        k.onTouchBegan(c1 * 60 + 30, r1 * 60 + 30);
+        k.onTouchBegan({r1, c1});
         const auto t0 = std::chrono::steady_clock::now();
-        k.onTouchBegan(c2 * 60 + 30, r2 * 60 + 30);
+        k.onTouchBegan({r2, c2});
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (samples.size() < samples.capacity())

@@ -16,6 +16,7 @@
 #include "campaign/cCampaignEconomy.h"
 #include "campaign/cProfiler.h"
 #include "network/cWebSocket.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/backend/headless/Harness.h"
 #include "engine/backend/headless/OffscreenRenderer.h"
@@ -103,9 +104,8 @@ private:
     }
     void tapCell(int row, int col)
     {
-        const cKovalo* board = cKovalo::getInstance();
-        m_harness.touch(float(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
-            float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2));
+        const cBoardView view = cBoardView::onShow();
+        m_harness.touch(float(view.centreX(col)), float(view.centreY(row)));
     }
     void ringTap() { tapCell(0, 0); }
 

@@ -20,6 +20,7 @@
 #include "daily/cDailyRun.h"
 #include "network/cWebSocket.h"
 #include "online/cWebService.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/backend/sdl/DesktopLoop.h"
 #include "engine/core/Log.h"
@@ -196,9 +197,9 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
             eng::logWarn("script: the board has no hint pair");
             return {};
         }
+        const cBoardView view = cBoardView::onShow();
         auto centre = [&](int col, int row) {
-            return eng::Vec2{static_cast<float>(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
-                static_cast<float>(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
+            return eng::Vec2{static_cast<float>(view.centreX(col)), static_cast<float>(view.centreY(row))};
         };
         eng::logInfo("script: hint pair (" + std::to_string(board->m_iHintRow1) + ", "
             + std::to_string(board->m_iHintCol1) + ") (" + std::to_string(board->m_iHintRow2) + ", "

@@ -43,9 +43,6 @@ TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing)
     EXPECT_FALSE(b.m_bContinue);
     EXPECT_FALSE(b.m_bHintShown);
     EXPECT_TRUE(b.m_bHudDirty);
-    // The 800 x 480 design screen puts the board 20 px left of the screen and 15 px up.
-    EXPECT_EQ(b.m_iOriginX, -20);
-    EXPECT_EQ(b.m_iOriginY, 15);
     // The creation test leaves a hint pair on the first board.
     EXPECT_NE(b.m_iHintCol1, -1);
     for (int r = 0; r < 8; ++r)
@@ -55,18 +52,6 @@ TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing)
             EXPECT_EQ(cell.m_iCol, c);
             EXPECT_EQ(cell.m_iState, b.isBorder(r, c) ? cCell::STATE_EMPTY : cCell::STATE_TILE) << r << "," << c;
         }
-}
-
-TEST_F(BoardTest, OriginsFollowTheVisibleScreen)
-{
-    struct WideHost : cKovaloHost {
-        Size visibleSize() const override { return {960.9f, 540.5f}; }
-    } wide;
-    k().setHost(&wide);
-    k().setNewGame();
-    EXPECT_EQ(k().m_iOriginX, (960 - 840) >> 1);
-    EXPECT_EQ(k().m_iOriginY, ((540 - 480) >> 1) + 15);
-    k().setHost(&host);
 }
 
 TEST_F(BoardTest, DealAfterWonOrLostLevel)
@@ -181,8 +166,6 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         SCOPED_TRACE(c.name);
         cKovalo& b = k();
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = 4;
-        b.m_iSel1X = b.m_iSel1Y = b.m_iSel2X = b.m_iSel2Y = 250;
-        b.m_bSel1Shown = b.m_bSel2Shown = true;
         b.m_touchTake.emplace();
         b.m_pPath = b.checkPath(b.m_arrMap, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
         ASSERT_NE(b.m_pPath, nullptr);
@@ -194,11 +177,6 @@ TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
         EXPECT_EQ(b.m_iSel1Row, -1);
         EXPECT_EQ(b.m_iSel2Col, -1);
         EXPECT_EQ(b.m_iSel2Row, -1);
-        EXPECT_EQ(b.m_iSel1X, -1);
-        EXPECT_EQ(b.m_iSel1Y, -1);
-        EXPECT_EQ(b.m_iSel2X, -1);
-        EXPECT_EQ(b.m_iSel2Y, -1);
-        EXPECT_FALSE(b.m_bSel1Shown || b.m_bSel2Shown);
         EXPECT_FALSE(b.m_touchTake) << "no removal of the last board is left to show";
         EXPECT_EQ(b.m_pPath, nullptr);
         EXPECT_EQ(b.board().removed(), 0);

@@ -21,22 +21,22 @@ TEST_F(BoardTest, TouchesOffTheTilesChangeNothing)
 {
     cKovalo& b = k();
     struct Case {
-        int x, y;
-        bool result;
         int col, row;
+        bool result;
     };
     const Case cases[] = {
-        {-10, px(3), true, 0, 3}, // 10 px left of the origin is the ring column 0
-        {-70, px(3), true, -1, 3}, // left of the grid
-        {px(3), -5, true, 3, 0}, {840, px(3), false, 14, 3}, // beyond the last column
-        {px(3), 480, false, 3, 8}, // beyond the last row
-        {px(13), px(7), true, 13, 7}, // the ring corner
-        {px(5), px(4), true, 5, 4}, // an empty playing cell
+        {0, 3, true}, // the ring column 0
+        {-1, 3, true}, // left of the grid
+        {3, 0, true}, {14, 3, false}, // beyond the last column
+        {3, 8, false}, // beyond the last row
+        {3, -1, true}, // below the grid
+        {13, 7, true}, // the ring corner
+        {5, 4, true}, // an empty playing cell
     };
     setBoard(b, {"............", "............", "............", "............", "............", "AA.........."});
     for (const Case& c : cases) {
         const auto before = boardText(b);
-        EXPECT_EQ(b.onTouchBegan(c.x, c.y), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(b.onTouchBegan({c.row, c.col}), c.result) << c.col << "," << c.row;
         EXPECT_EQ(b.m_iTouchCol, c.col);
         EXPECT_EQ(b.m_iTouchRow, c.row);
         EXPECT_EQ(b.m_iSel1Col, -1);
@@ -53,9 +53,6 @@ TEST_F(BoardTest, SelectingAndDeselectingATile)
     EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_SELECTED);
     EXPECT_EQ(b.m_iSel1Col, 3);
     EXPECT_EQ(b.m_iSel1Row, 1);
-    EXPECT_EQ(b.m_iSel1X, -20 + 60 * 3 + 30);
-    EXPECT_EQ(b.m_iSel1Y, 15 + 60 * 1 + 30);
-    EXPECT_TRUE(b.m_bSel1Shown);
     EXPECT_EQ(host.sounds, Sounds{"sounds/sfxSelectCard.wav"});
 
     tap(b, 4, 4); // an empty cell keeps the selection
@@ -66,7 +63,6 @@ TEST_F(BoardTest, SelectingAndDeselectingATile)
     EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_TILE);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_iSel1Row, -1);
-    EXPECT_FALSE(b.m_bSel1Shown);
     EXPECT_EQ(host.sounds.size(), 1u);
 }
 
@@ -82,8 +78,6 @@ TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing)
     EXPECT_EQ(b.m_arrMap[2][6]->m_iState, cCell::STATE_TILE);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_iSel2Col, -1);
-    EXPECT_FALSE(b.m_bSel1Shown);
-    EXPECT_FALSE(b.m_bSel2Shown);
     EXPECT_EQ(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_iLife, lives);
     EXPECT_EQ(b.m_iScore, score);
@@ -107,8 +101,6 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
     ASSERT_TRUE(b.m_touchTake);
     EXPECT_TRUE(b.m_touchTake->taken);
     EXPECT_EQ(b.m_touchTake->pair, (cPair{{6, 1}, {1, 1}})) << "the tiles the scene's bursts play on";
-    EXPECT_FALSE(b.m_bSel1Shown);
-    EXPECT_FALSE(b.m_bSel2Shown);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_iSel2Col, -1);
     EXPECT_EQ(b.board().removed(), 70);

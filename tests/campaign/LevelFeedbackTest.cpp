@@ -70,8 +70,8 @@ protected:
     eng::Vec2 spriteAt(int cell) { return playScene()->getChildByTag(cell)->getPosition(); }
     static eng::Vec2 cellCorner(int cell)
     {
-        return {float(board().m_iOriginX + cKovalo::CELL_SIZE * (cell % cKovalo::COLS)),
-            float(board().m_iOriginY + cKovalo::CELL_SIZE * (cell / cKovalo::COLS))};
+        const cBoardView view = cBoardView::onShow();
+        return {float(view.cornerX(cell % cKovalo::COLS)), float(view.cornerY(cell / cKovalo::COLS))};
     }
     /// Every moved tile left a cell that held its kind, no two left the same cell, and every
     /// tile of `before` but the removed ones is on the board now: where it was or where it went.
@@ -300,9 +300,8 @@ TEST_F(LevelFeedbackTest, TilesTravelToTheCellsEverySlideGivesThem)
                 ASSERT_TRUE(bare.loadArrayMap(map));
                 bare.m_iLevel = level;
                 bare.recountRemoved();
-                const int x = cKovalo::CELL_SIZE / 2;
-                bare.onTouchBegan(x + cKovalo::CELL_SIZE * (a % 14), x + cKovalo::CELL_SIZE * (a / 14));
-                bare.onTouchBegan(x + cKovalo::CELL_SIZE * (b % 14), x + cKovalo::CELL_SIZE * (b / 14));
+                bare.onTouchBegan({a / 14, a % 14});
+                bare.onTouchBegan({b / 14, b % 14});
                 int changed = 0;
                 for (int i = 0; i < cKovalo::CELLS; ++i)
                     changed += bare.m_arrMap[i / 14][i % 14]->m_iState != before[i].second

@@ -106,22 +106,24 @@ TEST_F(PlaySceneTest, OnEveryWindowShapeTheBoardIsCentredAndTheBarsKeepToTheirEd
         play();
         const eng::Size visible = eng::Director::getInstance().getVisibleSize();
         const cKovalo& b = board();
+        const cBoardView& view = playScene()->boardView();
         // The 12 x 6 tiles (14 x 8 with the ring) in the middle, 15 up as on the design window.
-        EXPECT_NEAR(b.m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2.0, visible.width / 2, 1);
-        EXPECT_NEAR(b.m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2.0 - 15, visible.height / 2, 1);
+        EXPECT_NEAR(view.originX() + cBoardView::CELL * cKovalo::COLS / 2.0, visible.width / 2, 1);
+        EXPECT_NEAR(view.originY() + cBoardView::CELL * cKovalo::ROWS / 2.0 - 15, visible.height / 2, 1);
         // The top bar across the whole width at the top, the pause button in its corner.
         const eng::Rect bar = h().find("imgTopBar")->getWorldBoundingBox();
         EXPECT_NEAR(bar.minX(), 0, 1);
         EXPECT_NEAR(bar.maxX(), visible.width, 1);
         EXPECT_NEAR(bar.maxY(), visible.height + 13, 1) << "its band pushed a little past the top";
-        EXPECT_GE(bar.minY() + 7, b.m_iOriginY + cKovalo::CELL_SIZE * (cKovalo::ROWS - 1))
+        EXPECT_GE(bar.minY() + 7, view.cornerY(cKovalo::ROWS - 1))
             << "the bar, drawn over the board, covers no tile (its lowest 6 pixels are a soft shadow)";
         const eng::Rect pause = h().find("btnPause")->getWorldBoundingBox();
         EXPECT_NEAR(visible.width - pause.maxX(), 800 - 790, 2);
         EXPECT_NEAR(pause.minY(), 38 - 32, 2);
         // A tap on a tile's cell still selects it.
         tapCell(1, 1);
-        EXPECT_TRUE(b.m_bSel1Shown);
+        EXPECT_EQ(b.m_iSel1Row * 14 + b.m_iSel1Col, 14 + 1);
+        EXPECT_TRUE(view.selectionMarkers(b)[0].shown);
     }
 }
 

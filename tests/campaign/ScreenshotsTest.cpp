@@ -61,8 +61,8 @@ TEST_P(Screenshots, PlayScene)
     ASSERT_TRUE(playHintPair()); // a path on screen and the bursts on the removed tiles
     step(3);
     cKovalo& b = board();
-    for (int r = 1; r < 7 && !b.m_bSel1Shown; ++r) // and a tile selected
-        for (int c = 1; c < 13 && !b.m_bSel1Shown; ++c)
+    for (int r = 1; r < 7 && b.m_iSel1Col == -1; ++r) // and a tile selected
+        for (int c = 1; c < 13 && b.m_iSel1Col == -1; ++c)
             if (b.m_arrMap[r][c]->m_iState == cCell::STATE_TILE
                 && b.m_arrMap[r][c]->m_iType != b.m_arrMap[1][1]->m_iType)
                 tapCell(r, c);

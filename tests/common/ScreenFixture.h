@@ -29,6 +29,7 @@
 #include "network/cDataServer.h"
 #include "network/cGameUser.h"
 #include "network/cWebSocket.h"
+#include "toolkit/cBoardView.h"
 #include "toolkit/cEffect.h"
 #include "toolkit/cUtils.h"
 
@@ -158,10 +159,8 @@ protected:
     /// included) and steps one frame.
     void tapCell(int row, int col)
     {
-        const cKovalo* board = cKovalo::getInstance();
-        const float x = float(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2);
-        const float y = float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2);
-        m_harness->touch(x, y);
+        const cBoardView view = cBoardView::onShow();
+        m_harness->touch(float(view.centreX(col)), float(view.centreY(row)));
         m_harness->step(1);
     }
     /// The back key, then one more frame for a scene change.

@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         case 0:
         case 1:
         case 2:
-        case 3: // a touch anywhere on or near the board
-            board.onTouchBegan(int(a) * 4 - 40, int(b) * 2 - 20);
+        case 3: // a touch anywhere on or near the board: (a * 4 - 40, b * 2 - 20) pixels from
+                // its origin, on the cell a view finds there (toward zero, as cBoardView::cellAt)
+            board.onTouchBegan({(int(b) * 2 - 20) / 60, (int(a) * 4 - 40) / 60});
             break;
         case 4:
             g_clock.advanceMillis(int64_t(a) * 100);

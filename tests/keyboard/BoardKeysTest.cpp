@@ -23,6 +23,8 @@ protected:
     }
 
     static cKovalo& board() { return *cKovalo::getInstance(); }
+    /// A tile is selected and the play scene on show marks it.
+    static bool tileMarked() { return cBoardView::onShow().selectionMarkers(board())[0].shown; }
 
     /// The cursor of the play scene on show (the area of its key focus), or nullptr.
     cBoardCursor* cursor() const
@@ -93,7 +95,7 @@ TEST_F(BoardKeysTest, AWholeLevelIsPlayedWithKeysOnly)
         const int tiles = board().countTiles();
         walkTo(r1, c1);
         key(eng::KeyCode::Enter);
-        EXPECT_TRUE(board().m_bSel1Shown); // the first tile is selected, as by a click
+        EXPECT_TRUE(tileMarked()); // the first tile is selected, as by a click
         if (pairs == 0) {
             // The cursor on the selected tile, next to the blinking hint: both stay visible.
             advance(100);
@@ -142,7 +144,7 @@ TEST_F(BoardKeysTest, MenuPlayPauseOptionsAndBackWithKeysOnly)
 {
     playWithKeys();
     key(eng::KeyCode::Enter);
-    EXPECT_TRUE(board().m_bSel1Shown); // a tile is selected: the campaign is worth saving now
+    EXPECT_TRUE(tileMarked()); // a tile is selected: the campaign is worth saving now
     board().m_bContinue = true;
 
     // P pauses; so do Escape and a gamepad's Start (the pause key).
@@ -197,7 +199,7 @@ TEST_F(BattleKeysTest, TheBattleBoardTakesTheKeysAndItsPausePanelTakesThemFromIt
     EXPECT_EQ(cursor()->getParent()->getName(), "pnTransparent");
     walkTo(board().m_iHintRow1 < 0 ? 1 : board().m_iHintRow1, board().m_iHintCol1 < 0 ? 1 : board().m_iHintCol1);
     key(eng::KeyCode::Enter);
-    EXPECT_TRUE(board().m_bSel1Shown);
+    EXPECT_TRUE(tileMarked());
     shot("keys_battle");
 
     // P opens the pause panel, which takes the keys from the board; Escape closes it again.

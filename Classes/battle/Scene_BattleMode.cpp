@@ -150,7 +150,7 @@ void Scene_BattleMode::redrawTiles()
     if (m_bRivalBoardDue && !m_motion.isFor(*m_pBoard)) {
         // The board after the opponent's pair: its tiles travel from where they were.
         m_bRivalBoardDue = false;
-        m_motion.start(*m_pBoard, m_view, *m_pTransparent, m_rivalPair, m_pBoard->m_iLevel > 1, false);
+        m_motion.start(*m_pBoard, m_view, *m_pTransparent, m_rivalTake);
     } else if (m_motion.isFor(*m_pBoard)) {
         m_motion.step(0, *m_pTransparent); // the same board again: the tiles go on moving
     } else {
@@ -195,14 +195,10 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
     }
     m_motion.remember(board);
     m_bRivalBoardDue = false;
-    const int lives = board.m_iLife;
     board.onTouchBegan(m_view.cellAt(at.x, at.y));
-    // What this touch's pair did, if it tested one: the pair it took travels as cells.
+    // What this touch's pair did, if it tested one.
     const std::optional<cTake>& take = board.m_touchTake;
     const bool removed = take && take->taken;
-    const std::pair<int, int> taken = removed ? std::pair{take->pair.first.col + cKovalo::COLS * take->pair.first.row,
-                                          take->pair.second.col + cKovalo::COLS * take->pair.second.row}
-                                              : std::pair{-1, -1};
 
     if (board.m_pPath) {
         if (holdsUnsentPair(board))
@@ -229,7 +225,7 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
         redrawTiles();
         // The tiles that the rule slid (and a reshuffle of a board left without a pair moved)
         // travel to their new cells; the board is in its new state already.
-        m_motion.start(board, m_view, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
+        m_motion.start(board, m_view, *m_pTransparent, *take);
     }
     return true;
 }
@@ -277,7 +273,13 @@ void Scene_BattleMode::applyOpponentPair(
         return;
     if (rival) {
         m_motion.remember(board);
-        m_rivalPair = {col1 + cKovalo::COLS * row1, col2 + cKovalo::COLS * row2};
+        // The server slides the pair by the rule and sends the board: what its slide moves is
+        // what the same take with the slide does to a copy of this board.
+        cBoard slid = board.board();
+        slid.setRule(board.m_iLevel);
+        cTakeRules bySlide = relayed;
+        bySlide.slide = true;
+        m_rivalTake = slid.take({{row1, col1}, {row2, col2}}, bySlide);
     }
     board.board().take({{row1, col1}, {row2, col2}}, relayed);
     gamekit::cGameKit::playSound("sounds/sfxEat.wav");
@@ -322,7 +324,7 @@ void Scene_BattleMode::applyOpponentPair(
         board.reshuffle();
         gamekit::cGameKit::playSound("sounds/sfxLoseLife.wav");
         redrawTiles();
-        m_motion.start(board, m_view, *m_pTransparent, {-1, -1}, false, true);
+        m_motion.startReshuffle(board, m_view, *m_pTransparent);
         return;
     }
     redrawTiles();

@@ -117,8 +117,8 @@ private:
     eng::Node* m_pTransparent = nullptr; ///< "pnTransparent": the board's layer
     cBoardView m_view;
     cTileMotion m_motion; ///< tiles on their way to the cells the last slide gave them
-    /// The opponent's last pair (cells), whose board is still to come from the server.
-    std::pair<int, int> m_rivalPair{-1, -1};
+    /// The opponent's last pair as the server's slide takes it, whose board is still to come.
+    cTake m_rivalTake;
     bool m_bRivalBoardDue = false;
     eng::RefPtr<eng::Sprite> m_pSelMarker1, m_pSelMarker2;
     eng::RefPtr<eng::anim::Armature> m_pFxMine1, m_pFxMine2, m_pFxRival1, m_pFxRival2;

@@ -365,7 +365,6 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     // The card goes with the first tap, which plays on as any other.
     closeLevelCard();
     m_motion.remember(*m_pBoard);
-    const int lives = m_pBoard->m_iLife;
     const eng::Vec2 at = touch.getLocation();
     m_pBoard->onTouchBegan(m_view.cellAt(at.x, at.y));
 
@@ -388,9 +387,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
         redrawTiles();
         // The tiles the slide (and a reshuffle of a board left without a pair) moved travel
         // to their new cells; the board is in its new state already.
-        const std::pair<int, int> taken{m_pBoard->m_iPairCol1 + cKovalo::COLS * m_pBoard->m_iPairRow1,
-            m_pBoard->m_iPairCol2 + cKovalo::COLS * m_pBoard->m_iPairRow2};
-        m_motion.start(*m_pBoard, m_view, *this, taken, m_pBoard->m_iLevel > 1, m_pBoard->m_iLife != lives);
+        m_motion.start(*m_pBoard, m_view, *this, *take);
     }
     updateItems();
     return true;
@@ -541,7 +538,7 @@ bool Scene_ClassicMode::onButton(const std::string& name)
         } else {
             m_motion.remember(*m_pBoard);
             if (useSwap()) // the tiles travel to the cells the reshuffle gave them
-                m_motion.start(*m_pBoard, m_view, *this, {-1, -1}, false, true);
+                m_motion.startReshuffle(*m_pBoard, m_view, *this);
         }
         updateItems();
         return false;

@@ -3,6 +3,7 @@
 
 #include "app/cAppSession.h"
 #include "app/cScreenNames.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattlePlayers.h"
 #include "battle/cBattleScores.h"
 #include "battle/cBotPace.h"
@@ -152,7 +153,7 @@ void Scene_BattleMode::redrawTiles()
     if (m_bRivalBoardDue && !m_motion.isFor(*m_pBoard)) {
         // The board after the opponent's pair: its tiles travel from where they were.
         m_bRivalBoardDue = false;
-        m_motion.start(*m_pBoard, *m_pTransparent, m_rivalPair, m_pBoard->m_iLevel > 1, false);
+        m_motion.start(*m_pBoard, *m_pTransparent, m_rivalPair, m_pBoard->board().rule() > 1, false);
     } else if (m_motion.isFor(*m_pBoard)) {
         m_motion.step(0, *m_pTransparent); // the same board again: the tiles go on moving
     } else {
@@ -190,18 +191,21 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
 {
     cKovalo& board = *m_pBoard;
     const eng::Vec2 at = touch.getLocation();
-    if (board.m_iBattleState != 0) {
-        if (board.m_iBattleState == 1 || board.m_iBattleState == 2)
+    cBattleClock* clock = cBattleClock::getInstance();
+    if (clock->m_iBattleState != 0) {
+        if (clock->m_iBattleState == 1 || clock->m_iBattleState == 2)
             openScreen(screens::BATTLE_RESULT);
         return true;
     }
     m_motion.remember(board);
     m_bRivalBoardDue = false;
-    const int lives = board.m_iLife;
     board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)));
     // What this touch's pair did, if it tested one: the pair it took travels as cells.
     const std::optional<cTake>& take = board.m_touchTake;
     const bool removed = take && take->taken;
+    clock->applyTouch(board);
+    if (take && (removed || (!take->cleared && take->reshuffled)))
+        cBattleScores::getInstance()->m_bHudDirty = true;
     const std::pair<int, int> taken = removed ? std::pair{take->pair.first.col + cKovalo::COLS * take->pair.first.row,
                                           take->pair.second.col + cKovalo::COLS * take->pair.second.row}
                                               : std::pair{-1, -1};
@@ -236,7 +240,7 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
         redrawTiles();
         // The tiles that the rule slid (and a reshuffle of a board left without a pair moved)
         // travel to their new cells; the board is in its new state already.
-        m_motion.start(board, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
+        m_motion.start(board, *m_pTransparent, taken, board.board().rule() > 1, take->reshuffled);
     }
     return true;
 }
@@ -256,7 +260,7 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
 {
     if (m_bRivalLeft) {
         cBattleScores::getInstance()->m_iBattleScore += 2;
-        m_pBoard->m_bHudDirty = true;
+        cBattleScores::getInstance()->m_bHudDirty = true;
         return;
     }
     // Against the computer from the start the session counts the pair itself (the room has a
@@ -268,7 +272,7 @@ void Scene_BattleMode::applyOpponentPair(
     int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, bool rival)
 {
     cKovalo& board = *m_pBoard;
-    if (board.m_iBattleState != 0)
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
         return;
     // The path was found where the pair was chosen (the server, or the computer's search); the
     // server sends the board when its slide or reshuffle changed it.
@@ -347,14 +351,14 @@ void Scene_BattleMode::applyOpponentPair(
 
 void Scene_BattleMode::executeWinBattle()
 {
-    if (m_pBoard->m_iBattleState != 0)
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
         return;
     scheduleOnce([this] { winBattle(); }, 0.5f);
 }
 
 void Scene_BattleMode::winBattle()
 {
-    m_pBoard->m_iBattleState = 1;
+    cBattleClock::getInstance()->m_iBattleState = 1;
 }
 
 void Scene_BattleMode::updateFriendScoreBar()
@@ -371,13 +375,14 @@ void Scene_BattleMode::updateFriendScoreBar()
 
 void Scene_BattleMode::updateScore()
 {
-    if (!m_pBoard->m_bHudDirty)
+    cBattleScores* scores = cBattleScores::getInstance();
+    if (!scores->m_bHudDirty)
         return;
     gamekit::cGameKit::setObjectBitmapText(m_pLayout, "bmlScoreLeft",
         battleplayers::myName() + ": " + std::to_string(cBattleScores::getInstance()->m_iBattleScore));
     gamekit::cGameKit::setObjectBitmapText(m_pLayout, "bmlScoreRight",
         battleplayers::rivalName() + ": " + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
-    m_pBoard->m_bHudDirty = false;
+    scores->m_bHudDirty = false;
 }
 
 void Scene_BattleMode::showConnectionError()
@@ -417,15 +422,16 @@ void Scene_BattleMode::onUpdate(float dt)
         gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
         return;
     }
-    board.update();
+    cBattleClock& clock = *cBattleClock::getInstance();
+    clock.update(board.host());
     updateScore();
     gamekit::cGameKit::setObjectBitmapText(
-        m_pLayout, "bmlTimer", std::to_string(board.m_iBattleTime) + "/" + std::to_string(board.m_iBattleTimeMax));
+        m_pLayout, "bmlTimer", std::to_string(clock.m_iBattleTime) + "/" + std::to_string(clock.m_iBattleTimeMax));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar")) {
-        const double share = board.m_iBattleTimeMax != 0 ? double(board.m_iBattleTime) / board.m_iBattleTimeMax : 0.0;
+        const double share = clock.m_iBattleTimeMax != 0 ? double(clock.m_iBattleTime) / clock.m_iBattleTimeMax : 0.0;
         bar->setPercent(float(int(std::clamp(share * 100.0, 0.0, 100.0))));
     }
-    if ((board.m_iBattleState == 1 || board.m_iBattleState == 2) && !board.m_pPath) {
+    if ((clock.m_iBattleState == 1 || clock.m_iBattleState == 2) && !board.m_pPath) {
         openScreen(screens::BATTLE_RESULT);
         return;
     }
@@ -475,7 +481,7 @@ bool Scene_BattleMode::onButton(const std::string& name)
             openScreen(screens::BATTLE_RESULT);
         } else {
             gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnConnectionError", false);
-            m_pBoard->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
+            cBattleClock::getInstance()->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
             cGameUser::getInstance()->retryLink();
         }
     } else if (name == "btnCheatHint") {
@@ -507,6 +513,8 @@ std::optional<std::array<int, 4>> Scene_BattleMode::playHintPair(bool rival)
     // Kept now: removing the pair runs the test again.
     const int col1 = board.m_iHintCol1, row1 = board.m_iHintRow1;
     const int col2 = board.m_iHintCol2, row2 = board.m_iHintRow2;
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
+        return std::nullopt;
     const cPathPoint* path = board.checkGetPoint(col1, row1, col2, row2);
     if (!path)
         return std::nullopt;
@@ -525,7 +533,7 @@ void Scene_BattleMode::activeBotAutoPlay()
     cKovalo& board = *m_pBoard;
     // The rhythm goes on whatever happens to this move; the chain ends with the scene.
     const float delay
-        = botpace::nextDelay(board.m_iLevel, cBattleScores::getInstance()->m_fBotBudget, board.board().removed());
+        = botpace::nextDelay(board.board().rule(), cBattleScores::getInstance()->m_fBotBudget, board.board().removed());
     scheduleOnce([this] { activeBotAutoPlay(); }, delay);
     if (!cGameUser::getInstance()->link().connected)
         return;
@@ -533,7 +541,7 @@ void Scene_BattleMode::activeBotAutoPlay()
         return;
     // The computer's pairs never go to the server: its score exists on this device only.
     cBattleScores::getInstance()->m_iRivalScore += 2;
-    board.m_bHudDirty = true;
+    cBattleScores::getInstance()->m_bHudDirty = true;
 }
 
 void Scene_BattleMode::activeAutoPlay()

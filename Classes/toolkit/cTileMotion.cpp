@@ -39,7 +39,7 @@ void cTileMotion::start(cKovalo& board, eng::Node& layer, std::pair<int, int> ta
                 const bool gone = i == taken.first || i == taken.second || empty(m_before[i].second);
                 copy.at(r, c) = cCell(i, gone ? cCell::STATE_EMPTY : cCell::STATE_TILE, r, c);
             }
-        copy.slide(cBoard::slideOf(board.m_iLevel));
+        copy.slide(cBoard::slideOf(board.board().rule()));
         for (int i = 0; i < N; ++i) {
             const cCell& cell = copy.at(i / W, i % W);
             origin[i] = empty(cell.m_iState) ? -1 : cell.m_iType;

@@ -271,7 +271,7 @@ TEST_F(SlidingComputerBattle, APairsSlideShowsItsTilesTravellingAndTheBoardUnder
     startBattle();
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(board().m_iLevel, 3);
+    ASSERT_EQ(board().board().rule(), 3);
     const Cells before = cells();
     // A joinable pair with a tile to its right in the same row, found on a copy of the board.
     std::vector<uint8_t> map;

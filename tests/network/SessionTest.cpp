@@ -253,6 +253,9 @@ TEST_F(NetSession, BattleStart)
     scores->m_iBattleScore = 8;
     scores->m_iRivalScore = 6;
     scores->m_fBotBudget = {0, 0, 0};
+    scores->m_bHudDirty = false;
+    cBattleClock* clock = cBattleClock::getInstance();
+    clock->m_iBattleState = 2;
     deliver(serverFrame(Header().withCommand(cmd::BATTLE_START).withUser(1234), [&](cMessage& m) {
         m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
         m.addInt(key::RULE, 3);
@@ -265,6 +268,10 @@ TEST_F(NetSession, BattleStart)
     EXPECT_EQ(scores->m_iBattleScore, 0) << "a new battle starts both scores afresh";
     EXPECT_EQ(scores->m_iRivalScore, 0);
     EXPECT_EQ(scores->m_fBotBudget, cBattleScores::START_BOT_BUDGET);
+    EXPECT_TRUE(scores->m_bHudDirty) << "the new scores are shown";
+    EXPECT_EQ(clock->m_iBattleState, 0);
+    EXPECT_EQ(clock->m_iBattleTime, 120);
+    EXPECT_EQ(clock->m_iStartTime, cKovalo::nowMillis());
     EXPECT_TRUE(profile()->m_bBotOpponent);
     EXPECT_EQ(screens.battleScenes, 1);
 

@@ -3,6 +3,7 @@
 
 #include "app/cAppSession.h"
 #include "app/cScreenNames.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattlePlayers.h"
 #include "battle/cBattleScores.h"
 #include "battle/cBotPace.h"
@@ -188,8 +189,9 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
 {
     cKovalo& board = *m_pBoard;
     const eng::Vec2 at = touch.getLocation();
-    if (board.m_iBattleState != 0) {
-        if (board.m_iBattleState == 1 || board.m_iBattleState == 2)
+    cBattleClock* clock = cBattleClock::getInstance();
+    if (clock->m_iBattleState != 0) {
+        if (clock->m_iBattleState == 1 || clock->m_iBattleState == 2)
             openScreen(screens::BATTLE_RESULT);
         return true;
     }
@@ -199,6 +201,9 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
     // What this touch's pair did, if it tested one.
     const std::optional<cTake>& take = board.m_touchTake;
     const bool removed = take && take->taken;
+    clock->applyTouch(board);
+    if (take && (removed || (!take->cleared && take->reshuffled)))
+        cBattleScores::getInstance()->m_bHudDirty = true;
 
     if (board.m_pPath) {
         if (holdsUnsentPair(board))
@@ -245,7 +250,7 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
 {
     if (m_bRivalLeft) {
         cBattleScores::getInstance()->m_iBattleScore += 2;
-        m_pBoard->m_bHudDirty = true;
+        cBattleScores::getInstance()->m_bHudDirty = true;
         return;
     }
     // Against the computer from the start the session counts the pair itself (the room has a
@@ -257,7 +262,7 @@ void Scene_BattleMode::applyOpponentPair(
     int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, bool rival)
 {
     cKovalo& board = *m_pBoard;
-    if (board.m_iBattleState != 0)
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
         return;
     // The path was found where the pair was chosen (the server, or the computer's search); the
     // server sends the board when its slide or reshuffle changed it.
@@ -276,7 +281,6 @@ void Scene_BattleMode::applyOpponentPair(
         // The server slides the pair by the rule and sends the board: what its slide moves is
         // what the same take with the slide does to a copy of this board.
         cBoard slid = board.board();
-        slid.setRule(board.m_iLevel);
         cTakeRules bySlide = relayed;
         bySlide.slide = true;
         m_rivalTake = slid.take({{row1, col1}, {row2, col2}}, bySlide);
@@ -335,14 +339,14 @@ void Scene_BattleMode::applyOpponentPair(
 
 void Scene_BattleMode::executeWinBattle()
 {
-    if (m_pBoard->m_iBattleState != 0)
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
         return;
     scheduleOnce([this] { winBattle(); }, 0.5f);
 }
 
 void Scene_BattleMode::winBattle()
 {
-    m_pBoard->m_iBattleState = 1;
+    cBattleClock::getInstance()->m_iBattleState = 1;
 }
 
 void Scene_BattleMode::updateFriendScoreBar()
@@ -359,13 +363,14 @@ void Scene_BattleMode::updateFriendScoreBar()
 
 void Scene_BattleMode::updateScore()
 {
-    if (!m_pBoard->m_bHudDirty)
+    cBattleScores* scores = cBattleScores::getInstance();
+    if (!scores->m_bHudDirty)
         return;
     gamekit::cGameKit::setObjectBitmapText(m_pLayout, "bmlScoreLeft",
         battleplayers::myName() + ": " + std::to_string(cBattleScores::getInstance()->m_iBattleScore));
     gamekit::cGameKit::setObjectBitmapText(m_pLayout, "bmlScoreRight",
         battleplayers::rivalName() + ": " + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
-    m_pBoard->m_bHudDirty = false;
+    scores->m_bHudDirty = false;
 }
 
 void Scene_BattleMode::showConnectionError()
@@ -405,15 +410,16 @@ void Scene_BattleMode::onUpdate(float dt)
         gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
         return;
     }
-    board.update();
+    cBattleClock& clock = *cBattleClock::getInstance();
+    clock.update(board.host());
     updateScore();
     gamekit::cGameKit::setObjectBitmapText(
-        m_pLayout, "bmlTimer", std::to_string(board.m_iBattleTime) + "/" + std::to_string(board.m_iBattleTimeMax));
+        m_pLayout, "bmlTimer", std::to_string(clock.m_iBattleTime) + "/" + std::to_string(clock.m_iBattleTimeMax));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar")) {
-        const double share = board.m_iBattleTimeMax != 0 ? double(board.m_iBattleTime) / board.m_iBattleTimeMax : 0.0;
+        const double share = clock.m_iBattleTimeMax != 0 ? double(clock.m_iBattleTime) / clock.m_iBattleTimeMax : 0.0;
         bar->setPercent(float(int(std::clamp(share * 100.0, 0.0, 100.0))));
     }
-    if ((board.m_iBattleState == 1 || board.m_iBattleState == 2) && !board.m_pPath) {
+    if ((clock.m_iBattleState == 1 || clock.m_iBattleState == 2) && !board.m_pPath) {
         openScreen(screens::BATTLE_RESULT);
         return;
     }
@@ -463,7 +469,7 @@ bool Scene_BattleMode::onButton(const std::string& name)
             openScreen(screens::BATTLE_RESULT);
         } else {
             gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnConnectionError", false);
-            m_pBoard->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
+            cBattleClock::getInstance()->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
             cGameUser::getInstance()->retryLink();
         }
     } else if (name == "btnCheatHint") {
@@ -495,6 +501,8 @@ std::optional<std::array<int, 4>> Scene_BattleMode::playHintPair(bool rival)
     // Kept now: removing the pair runs the test again.
     const int col1 = board.m_iHintCol1, row1 = board.m_iHintRow1;
     const int col2 = board.m_iHintCol2, row2 = board.m_iHintRow2;
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
+        return std::nullopt;
     const cPathPoint* path = board.checkGetPoint(col1, row1, col2, row2);
     if (!path)
         return std::nullopt;
@@ -513,7 +521,7 @@ void Scene_BattleMode::activeBotAutoPlay()
     cKovalo& board = *m_pBoard;
     // The rhythm goes on whatever happens to this move; the chain ends with the scene.
     const float delay
-        = botpace::nextDelay(board.m_iLevel, cBattleScores::getInstance()->m_fBotBudget, board.board().removed());
+        = botpace::nextDelay(board.board().rule(), cBattleScores::getInstance()->m_fBotBudget, board.board().removed());
     scheduleOnce([this] { activeBotAutoPlay(); }, delay);
     if (!cGameUser::getInstance()->link().connected)
         return;
@@ -521,7 +529,7 @@ void Scene_BattleMode::activeBotAutoPlay()
         return;
     // The computer's pairs never go to the server: its score exists on this device only.
     cBattleScores::getInstance()->m_iRivalScore += 2;
-    board.m_bHudDirty = true;
+    cBattleScores::getInstance()->m_bHudDirty = true;
 }
 
 void Scene_BattleMode::activeAutoPlay()

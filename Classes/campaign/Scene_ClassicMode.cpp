@@ -1,6 +1,7 @@
 // The campaign play scene.
 #include "campaign/Scene_ClassicMode.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
@@ -29,8 +30,8 @@ namespace {
 /// The full time of the level, for the timer bar: the band's seconds, 120 above level 40.
 int fullTime(int level)
 {
-    const int seconds = cKovalo::levelSeconds(level);
-    return seconds > 0 ? seconds : cKovalo::levelSeconds(1);
+    const int seconds = cCampaignRun::levelSeconds(level);
+    return seconds > 0 ? seconds : cCampaignRun::levelSeconds(1);
 }
 
 /// The board whose level card was shown last: a card shows once per deal, not again when the
@@ -48,16 +49,16 @@ struct CardShown {
             kinds[i] = board.m_arrMap[i / cKovalo::COLS][i % cKovalo::COLS]->m_iType;
         return kinds;
     }
-    bool isFor(const cKovalo& board) const
+    bool isFor(const cCampaignRun& run) const
     {
-        return any && dealTime == board.m_iDealTime && level == board.m_iLevel && kinds == kindsOf(board);
+        return any && dealTime == run.m_iDealTime && level == run.m_iLevel && kinds == kindsOf(run.board());
     }
-    void remember(const cKovalo& board)
+    void remember(const cCampaignRun& run)
     {
         any = true;
-        dealTime = board.m_iDealTime;
-        level = board.m_iLevel;
-        kinds = kindsOf(board);
+        dealTime = run.m_iDealTime;
+        level = run.m_iLevel;
+        kinds = kindsOf(run.board());
     }
 };
 CardShown g_cardShown;
@@ -108,6 +109,7 @@ bool Scene_ClassicMode::init()
     getRoot()->setLocalZOrder(HUD_Z);
 
     m_pBoard = playBoard();
+    m_pRun = playRun();
     m_view.placeOnScreen(visibleSize().width, visibleSize().height);
     redrawTiles();
     updateText();
@@ -145,13 +147,13 @@ bool Scene_ClassicMode::init()
     }
     // The clock stood still while the level was off screen (a pause, a restart, the screens
     // between a deal and here): it starts a fresh second now.
-    m_pBoard->m_iLastMatchTime = m_pBoard->m_iLastTick = cKovalo::nowMillis();
+    m_pRun->m_iLastMatchTime = m_pRun->m_iLastTick = cKovalo::nowMillis();
     updateTimer();
     updateItems();
     // A level that starts (a new deal, nothing taken yet) shows its card once.
-    const bool fresh = m_pBoard->board().removed() == 0 && m_pBoard->m_iTime >= fullSeconds();
-    if (fresh && showsLevelCard() && !g_cardShown.isFor(*m_pBoard)) {
-        g_cardShown.remember(*m_pBoard);
+    const bool fresh = m_pBoard->board().removed() == 0 && m_pRun->m_iTime >= fullSeconds();
+    if (fresh && showsLevelCard() && !g_cardShown.isFor(*m_pRun)) {
+        g_cardShown.remember(*m_pRun);
         showLevelCard();
     }
     eng::platformShell().showBanner();
@@ -163,14 +165,24 @@ cKovalo* Scene_ClassicMode::playBoard()
     return cKovalo::getInstance();
 }
 
+cCampaignRun* Scene_ClassicMode::playRun()
+{
+    return cCampaignRun::getInstance();
+}
+
 void Scene_ClassicMode::tickBoard()
 {
-    m_pBoard->update();
+    m_pRun->update();
+}
+
+void Scene_ClassicMode::applyTouch(const std::optional<cTake>& take)
+{
+    m_pRun->applyTouch(take);
 }
 
 int Scene_ClassicMode::fullSeconds() const
 {
-    return fullTime(m_pBoard->m_iLevel);
+    return fullTime(m_pRun->m_iLevel);
 }
 
 void Scene_ClassicMode::showLevelCard()
@@ -183,13 +195,13 @@ void Scene_ClassicMode::showLevelCard()
         panel->setPosition(centre);
         m_pCard->addChild(panel);
     }
-    const std::string title = std::string(cUtils::getText("TXT_LEVEL")) + " " + std::to_string(m_pBoard->m_iLevel);
+    const std::string title = std::string(cUtils::getText("TXT_LEVEL")) + " " + std::to_string(m_pRun->m_iLevel);
     eng::RefPtr<eng::ui::TextBMFont> heading = fittedLabel(title, CARD_TITLE_FONT, 380, 1.0f);
     heading->setName("lblCardLevel");
     heading->setColor(BROWN);
     heading->setPosition(centre + eng::Vec2(0, 84));
     m_pCard->addChild(heading);
-    const cSlideSign::Slide slide = cSlideSign::slideOf(m_pBoard->m_iLevel);
+    const cSlideSign::Slide slide = cSlideSign::slideOf(m_pRun->m_iLevel);
     eng::RefPtr<eng::Node> arrows = cSlideSign::createArrows(slide, 110);
     arrows->setPosition(centre + eng::Vec2(0, 8));
     m_pCard->addChild(arrows);
@@ -210,7 +222,7 @@ void Scene_ClassicMode::closeLevelCard()
     m_pCard->removeFromParent();
     m_pCard = nullptr;
     // The level's clock starts now: the card took none of its time.
-    m_pBoard->m_iLastTick = m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+    m_pRun->m_iLastTick = m_pRun->m_iLastMatchTime = cKovalo::nowMillis();
 }
 
 void Scene_ClassicMode::onKeyPressed(eng::KeyCode key)
@@ -253,7 +265,7 @@ void Scene_ClassicMode::updateItems()
     } items[] = {
         {"btnHintItem", cCampaignEconomy::getInstance()->m_iCoin >= HINT_ITEM_PRICE && !m_pBoard->m_bHintShown},
         {"btnTimeItem", cCampaignEconomy::getInstance()->m_iCoin >= TIME_ITEM_PRICE},
-        {"btnSwapItem", m_pBoard->m_iLife >= 1},
+        {"btnSwapItem", m_pRun->m_iLife >= 1},
     };
     for (const auto& item : items)
         if (auto* button = find<eng::ui::Button>(item.name)) {
@@ -304,12 +316,12 @@ void Scene_ClassicMode::redrawTiles()
 void Scene_ClassicMode::updateText()
 {
     eng::Node* root = getRoot();
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", m_pBoard->m_iLevel);
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", m_pBoard->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", m_pRun->m_iLevel);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", m_pRun->m_iScore);
     // Lives drop to -1 for the frame before the level ends; the label shows no sign.
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", m_pBoard->m_iLife < 0 ? 0 : m_pBoard->m_iLife);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", m_pRun->m_iLife < 0 ? 0 : m_pRun->m_iLife);
     gamekit::cGameKit::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
-    m_pBoard->m_bHudDirty = false;
+    m_pRun->m_bHudDirty = false;
 }
 
 void Scene_ClassicMode::drawLine(eng::Node* layer, float x1, float y1, float x2, float y2, int tag)
@@ -349,9 +361,9 @@ void Scene_ClassicMode::placeSelectionMarkers()
 
 bool Scene_ClassicMode::leaveWhenOver()
 {
-    if (m_pBoard->m_iGameState == 2)
+    if (m_pRun->m_iGameState == 2)
         openScreen(screens::SAVE_ME);
-    else if (m_pBoard->m_iGameState == 1)
+    else if (m_pRun->m_iGameState == 1)
         openScreen(screens::LEVEL_COMPLETE);
     else
         return false;
@@ -367,6 +379,7 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     m_motion.remember(*m_pBoard);
     const eng::Vec2 at = touch.getLocation();
     m_pBoard->onTouchBegan(m_view.cellAt(at.x, at.y));
+    applyTouch(m_pBoard->m_touchTake);
 
     // The path is drawn for a pair this touch removed only (a later selection while it is still
     // on screen draws nothing more), and its bursts play on the two cells.
@@ -374,9 +387,9 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     const bool removed = take && take->taken;
     if (removed) {
         drawPath(*take);
-        m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+        m_pRun->m_iLastMatchTime = cKovalo::nowMillis();
     }
-    if (m_pBoard->m_bHudDirty)
+    if (m_pRun->m_bHudDirty)
         updateText();
     if (removed) {
         showEffect(0, m_view.centreX(take->pair.first.col), m_view.centreY(take->pair.first.row));
@@ -397,9 +410,9 @@ void Scene_ClassicMode::updateTimer()
 {
     const int full = fullSeconds();
     gamekit::cGameKit::setObjectBitmapText(
-        getRoot(), "bmlTimer", std::to_string(m_pBoard->m_iTime) + "/" + std::to_string(full));
+        getRoot(), "bmlTimer", std::to_string(m_pRun->m_iTime) + "/" + std::to_string(full));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar"))
-        bar->setPercent(float(static_cast<int>(float(m_pBoard->m_iTime) / float(full) * 100)));
+        bar->setPercent(float(static_cast<int>(float(m_pRun->m_iTime) / float(full) * 100)));
 }
 
 void Scene_ClassicMode::updateHint()
@@ -429,7 +442,7 @@ void Scene_ClassicMode::onFrame(float dt)
     }
     if (m_pCard) {
         // The level waits for its card.
-        m_pBoard->m_iLastTick = m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+        m_pRun->m_iLastTick = m_pRun->m_iLastMatchTime = cKovalo::nowMillis();
         if ((m_fCardLeft -= dt) <= 0)
             closeLevelCard();
     }
@@ -449,17 +462,17 @@ void Scene_ClassicMode::onFrame(float dt)
         m_pBoard->m_pPath = nullptr;
     }
     updateHint();
-    if (m_pBoard->m_bHudDirty)
+    if (m_pRun->m_bHudDirty)
         updateText();
     updateItems();
 
     // Level 1 teaches by itself: after a while without a pair the hint shows, free of charge.
-    if (m_pBoard->m_iLevel <= 1 && cKovalo::millisSince(m_pBoard->m_iLastMatchTime) > AUTO_HINT_MS
+    if (m_pRun->m_iLevel <= 1 && cKovalo::millisSince(m_pRun->m_iLastMatchTime) > AUTO_HINT_MS
         && !m_pBoard->m_bHintShown) {
-        m_pBoard->m_bContinue = true;
+        m_pRun->m_bContinue = true;
         m_pBoard->m_bHintShown = !m_pBoard->isEnd(m_pBoard->m_arrMap);
         if (!m_pBoard->m_bHintShown)
-            m_pBoard->m_iLastMatchTime = cKovalo::nowMillis(); // a board without a pair: ask later
+            m_pRun->m_iLastMatchTime = cKovalo::nowMillis(); // a board without a pair: ask later
     }
 }
 
@@ -468,7 +481,7 @@ bool Scene_ClassicMode::useHint()
     // A board without a pair has nothing to show: the coins are not taken for it.
     if (m_pBoard->isEnd(m_pBoard->m_arrMap))
         return false;
-    m_pBoard->m_bContinue = true;
+    m_pRun->m_bContinue = true;
     m_pBoard->m_bHintShown = true;
     cCampaignEconomy::getInstance()->decreaseCoin(HINT_ITEM_PRICE);
     updateText();
@@ -479,8 +492,8 @@ bool Scene_ClassicMode::useHint()
 
 bool Scene_ClassicMode::useTime()
 {
-    m_pBoard->m_bContinue = true;
-    m_pBoard->useTimeItem();
+    m_pRun->m_bContinue = true;
+    m_pRun->useTimeItem();
     cCampaignEconomy::getInstance()->decreaseCoin(TIME_ITEM_PRICE);
     updateText();
     gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
@@ -490,12 +503,12 @@ bool Scene_ClassicMode::useTime()
 
 bool Scene_ClassicMode::useSwap()
 {
-    m_pBoard->m_bContinue = true;
+    m_pRun->m_bContinue = true;
     m_pBoard->reshuffle();
     // The reshuffle moved the selected tiles away; their marks go with them.
     m_pBoard->m_iSel1Col = m_pBoard->m_iSel1Row = m_pBoard->m_iSel2Col = m_pBoard->m_iSel2Row = -1;
     placeSelectionMarkers();
-    m_pBoard->m_iLife -= 1;
+    m_pRun->m_iLife -= 1;
     cSavedProgress::getInstance()->save();
     redrawTiles();
     updateText();
@@ -533,7 +546,7 @@ bool Scene_ClassicMode::onButton(const std::string& name)
         return false;
     }
     if (name == "btnSwapItem") {
-        if (m_pBoard->m_iLife < 1) {
+        if (m_pRun->m_iLife < 1) {
             refuse("TXT_NO_LIVES_LEFT", name);
         } else {
             m_motion.remember(*m_pBoard);

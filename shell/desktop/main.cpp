@@ -8,8 +8,10 @@
 #include "DemoScene.h"
 #include "Folders.h"
 #include "LocalServer.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 
 #include "app/AppDelegate.h"
 #include "app/cGameScreens.h"
@@ -207,11 +209,12 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
         return {centre(board->m_iHintCol1, board->m_iHintRow1), centre(board->m_iHintCol2, board->m_iHintRow2)};
     }
     if (name == "state") {
-        eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
-            + std::to_string(board->board().removed()) + ", game state " + std::to_string(board->m_iGameState)
-            + ", lives " + std::to_string(board->m_iLife) + ", coins "
-            + std::to_string(cCampaignEconomy::getInstance()->m_iCoin) + ", score " + std::to_string(board->m_iScore)
-            + ", time " + std::to_string(board->m_iTime));
+        const cCampaignRun* run = cCampaignRun::getInstance();
+        eng::logInfo("script: level " + std::to_string(run->m_iLevel) + ", removed "
+            + std::to_string(board->board().removed()) + ", game state " + std::to_string(run->m_iGameState)
+            + ", lives " + std::to_string(run->m_iLife) + ", coins "
+            + std::to_string(cCampaignEconomy::getInstance()->m_iCoin) + ", score " + std::to_string(run->m_iScore)
+            + ", time " + std::to_string(run->m_iTime));
         return {};
     }
     if (name == "board") {
@@ -220,8 +223,9 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
     }
     if (name == "battle") {
         eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
-            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->board().removed())
-            + ", score " + std::to_string(cBattleScores::getInstance()->m_iBattleScore) + ", rival "
+            + std::to_string(cBattleClock::getInstance()->m_iBattleState) + ", removed "
+            + std::to_string(board->board().removed()) + ", score "
+            + std::to_string(cBattleScores::getInstance()->m_iBattleScore) + ", rival "
             + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
         return {};
     }

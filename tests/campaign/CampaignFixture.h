@@ -108,6 +108,7 @@ protected:
     }
 
     static cKovalo& board() { return *cKovalo::getInstance(); }
+    static cCampaignRun& run() { return *cCampaignRun::getInstance(); }
     static cProfiler& profile() { return *cProfiler::getInstance(); }
 
     /// How many times the effect `path` was played so far.

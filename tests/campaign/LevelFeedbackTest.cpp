@@ -40,9 +40,9 @@ protected:
     /// (so that no level card shows).
     void relaunchOnDealtLevel(int level)
     {
-        board().m_iGameState = 1;
-        board().m_iLevel = level - 1;
-        board().setNewGame();
+        run().m_iGameState = 1;
+        run().m_iLevel = level - 1;
+        run().setNewGame();
         // One pair gone: the first two tiles of the first kind.
         int gone = 0;
         const int kind = board().m_arrMap[1][1]->m_iType;
@@ -273,7 +273,7 @@ TEST_F(LevelFeedbackTest, RestartLevelDealsTheLevelAgainForALife)
     EXPECT_EQ(layout(), "uiInGameMenu.json");
     EXPECT_EQ(countEffect(Scene_ClassicMode::REFUSAL_SOUND), 1);
     EXPECT_EQ(cSavedProgress::buildMapText(board().m_arrMap), map);
-    EXPECT_EQ(board().m_iLife, 0);
+    EXPECT_EQ(run().m_iLife, 0);
 }
 
 TEST_F(LevelFeedbackTest, TilesTravelToTheCellsEverySlideGivesThem)
@@ -298,7 +298,7 @@ TEST_F(LevelFeedbackTest, TilesTravelToTheCellsEverySlideGivesThem)
                     || before[a].first != before[b].first)
                     continue;
                 ASSERT_TRUE(bare.loadArrayMap(map));
-                bare.m_iLevel = level;
+                bare.board().setRule(level);
                 bare.recountRemoved();
                 bare.onTouchBegan({a / 14, a % 14});
                 bare.onTouchBegan({b / 14, b % 14});

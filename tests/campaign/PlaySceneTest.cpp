@@ -325,14 +325,14 @@ TEST_F(PlaySceneTest, PauseFromItsButtonTheBackKeyAndTheBackgroundStopsTheTimer)
         EXPECT_EQ(layout(), "uiInGameMenu.json");
         EXPECT_FALSE(gamekit::cGameKit::bInGamePlay);
         EXPECT_FALSE(audio().isMusicPlaying());
-        const int left = board().m_iTime;
+        const int left = run().m_iTime;
         advance(60'000);
         if (way == 0)
             ASSERT_TRUE(tap("btnResume"));
         else
             back();
         ASSERT_EQ(layout(), "uiClassicMode.json");
-        EXPECT_EQ(board().m_iTime, left) << "a minute in the pause menu costs nothing, the resume neither";
+        EXPECT_EQ(run().m_iTime, left) << "a minute in the pause menu costs nothing, the resume neither";
         EXPECT_TRUE(audio().isMusicPlaying());
         ASSERT_TRUE(tap("btnPause"));
         ASSERT_TRUE(tap("btnMainMenu"));
@@ -385,8 +385,8 @@ TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
     advance(3100);
     ASSERT_TRUE(tap("btnPause")); // the progress is written here
     const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
-    const int time = board().m_iTime, coins = cCampaignEconomy::getInstance()->m_iCoin, lives = board().m_iLife;
-    const int score = board().m_iScore;
+    const int time = run().m_iTime, coins = cCampaignEconomy::getInstance()->m_iCoin, lives = run().m_iLife;
+    const int score = run().m_iScore;
     ASSERT_EQ(score, 20);
 
     restart();
@@ -470,9 +470,9 @@ TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
             ASSERT_EQ(playPairs(3), 3);
             advance(3100);
             const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
-            const int level = board().m_iLevel, score = board().m_iScore, lives = board().m_iLife;
-            const int coins = cCampaignEconomy::getInstance()->m_iCoin, time = board().m_iTime;
-            ASSERT_LT(time, cKovalo::levelSeconds(level)); // the clock ran
+            const int level = run().m_iLevel, score = run().m_iScore, lives = run().m_iLife;
+            const int coins = cCampaignEconomy::getInstance()->m_iCoin, time = run().m_iTime;
+            ASSERT_LT(time, cCampaignRun::levelSeconds(level)); // the clock ran
 
             if (inBackground)
                 endedInTheBackgroundAndRestart();

@@ -20,9 +20,11 @@
 #include "app/cGameHost.h"
 #include "app/cGameScreens.h"
 #include "app/cScreen.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "gamekit/cGameKit.h"
@@ -65,8 +67,10 @@ inline void resetGameSingletons()
     cDataServer::destroyInstance();
     cProfiler::getInstance()->resetToDefaults();
     cKovalo::resetInstance();
+    cCampaignRun::resetInstance();
     cCampaignEconomy::resetInstance();
     cBattleScores::resetInstance();
+    cBattleClock::resetInstance();
     cEffect::getInstance()->reset();
     gamekit::cGameKit::bInGamePlay = false;
     gamekit::cGameKit::m_bShowIGM = false;

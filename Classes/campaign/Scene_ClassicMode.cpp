@@ -401,6 +401,11 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
         // The tiles the slide (and a reshuffle of a board left without a pair) moved travel
         // to their new cells; the board is in its new state already.
         m_motion.start(*m_pBoard, m_view, *this, *take);
+    } else if (take && take->reshuffled) {
+        // A refused pair on a board left without a pair (one restored so): the tiles the
+        // reshuffle after it moved travel to their new cells too.
+        redrawTiles();
+        m_motion.startReshuffle(*m_pBoard, m_view, *this);
     }
     updateItems();
     return true;

@@ -261,6 +261,37 @@ TEST_F(PlaySceneTest, ADeadBoardIsReshuffledForALife)
     EXPECT_EQ(layout(), "uiLevelComplete.json");
 }
 
+TEST_F(PlaySceneTest, AWrongPairOnABoardRestoredDeadShowsTheReshuffledTiles)
+{
+    // A B over B A, saved so: no pair can be joined. A wrong pair reshuffles the board for a
+    // life, and the pictures on show are the tiles where the reshuffle put them.
+    Progress p;
+    p.map = boardMap({{3, 5, 0}, {3, 6, 1}, {4, 5, 1}, {4, 6, 0}});
+    relaunchWith(p);
+    play();
+    tapCell(3, 5);
+    tapCell(3, 6);
+    EXPECT_EQ(label("bmlLife"), "9");
+    EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
+    step(30); // the tiles travel to their cells
+    const cBoardView view = cBoardView::onShow();
+    int tiles = 0;
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 12; ++c) {
+            const cCell& cell = *board().m_arrMap[r][c];
+            if (cell.m_iState == cCell::STATE_EMPTY)
+                continue;
+            ++tiles;
+            const std::string picture = "11/a" + std::to_string(cell.m_iType + 1) + ".png";
+            bool shown = false;
+            for (const auto& q : drawn(picture))
+                shown = shown || near(q.rect.origin, {float(view.cornerX(c)), float(view.cornerY(r))});
+            EXPECT_TRUE(shown) << picture << " on row " << r << ", column " << c;
+        }
+    EXPECT_EQ(tiles, 4);
+    EXPECT_EQ(playPairs(), 2) << "the reshuffled board plays to its end";
+}
+
 TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndIsRefusedWithoutLives)
 {
     Progress p;

@@ -5,6 +5,7 @@
 #include "toolkit/cBoardView.h"
 
 #include "board/cKovalo.h"
+#include "common/BoardText.h"
 
 #include "engine/core/Clock.h"
 
@@ -28,18 +29,7 @@ float atY(float offset)
     return float(OY) + offset;
 }
 
-/// A board engine whose playing area is `tiles` (kinds by letter, '.' empty), the top row first.
-void setTiles(cKovalo& k, const std::vector<std::string>& rows)
-{
-    for (int r = 0; r < cKovalo::ROWS; ++r)
-        for (int c = 0; c < cKovalo::COLS; ++c)
-            *k.m_arrMap[r][c] = cCell(0, cCell::STATE_EMPTY, r, c);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t c = 0; c < rows[i].size(); ++c)
-            if (rows[i][c] != '.')
-                *k.m_arrMap[6 - i][c + 1] = cCell(rows[i][c] - 'A', cCell::STATE_TILE, int(6 - i), int(c + 1));
-    k.recountRemoved();
-}
+using boardtext::setTiles;
 
 int cx(int col)
 {

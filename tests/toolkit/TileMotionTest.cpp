@@ -3,6 +3,7 @@
 #include "toolkit/cTileMotion.h"
 
 #include "board/cKovalo.h"
+#include "common/BoardText.h"
 #include "toolkit/cBoardView.h"
 
 #include "engine/core/Clock.h"
@@ -19,18 +20,7 @@ namespace {
 
 constexpr int W = cKovalo::COLS;
 
-/// The playing area as text, the top row (row 6) first; '.' an empty cell, a letter a tile.
-void setTiles(cKovalo& k, const std::vector<std::string>& rows)
-{
-    for (int r = 0; r < cKovalo::ROWS; ++r)
-        for (int c = 0; c < cKovalo::COLS; ++c)
-            *k.m_arrMap[r][c] = cCell(0, cCell::STATE_EMPTY, r, c);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t c = 0; c < rows[i].size(); ++c)
-            if (rows[i][c] != '.')
-                *k.m_arrMap[6 - i][c + 1] = cCell(rows[i][c] - 'A', cCell::STATE_TILE, int(6 - i), int(c + 1));
-    k.recountRemoved();
-}
+using boardtext::setTiles;
 
 /// One node per cell, tagged column + 14 row, on the cell's corner: the scene's tile sprites.
 eng::RefPtr<eng::Node> tiles(const cBoardView& view)

@@ -62,6 +62,11 @@ constexpr int WS_SHARE_DIVISOR = 16;
 constexpr int WS_SHARE_MIN = 16;
 constexpr int UPGRADE_SHARE_DIVISOR = 8;
 constexpr int UPGRADE_SHARE_MIN = 8;
+/// Deferred battle starts run one per pass of the loop and at most one per this long. Boards that
+/// were dealt together end together; started again as fast as the loop allows, their new battles
+/// would begin, and then move, all in the same few milliseconds, and those waves of turns are what
+/// made the turns' p99 with rematches. Spread out, 3,000 starts a second are still possible.
+constexpr auto START_SPACING = std::chrono::microseconds(300);
 /// Time a stop waits for connections to close before cutting them.
 constexpr auto STOP_GRACE = std::chrono::seconds(2);
 
@@ -106,6 +111,11 @@ struct ServerState {
     net::steady_timer retryTimer{ioc};
     net::steady_timer stopTimer{ioc};
     net::steady_timer tickTimer{ioc};
+    /// Holds the next deferred start back until START_SPACING after the last one.
+    net::steady_timer startTimer{ioc};
+    std::chrono::steady_clock::time_point lastStart{};
+    /// Arranges the next deferred start (the service's deferral).
+    void scheduleStart();
     std::optional<net::signal_set> signals;
     int wsPort = 0;
     int httpPort = -1;
@@ -641,6 +651,25 @@ void ServerState::tick()
     });
 }
 
+void ServerState::scheduleStart()
+{
+    // Behind the frames already waiting, and not before the spacing since the last start.
+    const auto run = [this] {
+        lastStart = std::chrono::steady_clock::now();
+        service->runDeferred();
+    };
+    const auto due = lastStart + START_SPACING;
+    if (std::chrono::steady_clock::now() >= due) {
+        net::post(ioc, run);
+        return;
+    }
+    startTimer.expires_at(due);
+    startTimer.async_wait([run](beast::error_code ec) {
+        if (!ec)
+            run();
+    });
+}
+
 void ServerState::shutdown()
 {
     if (stopping)
@@ -750,8 +779,8 @@ bool Server::start(std::string& error)
     s.storeQueue->startThread([&s](std::function<void()> reply) { net::post(s.ioc, std::move(reply)); });
     s.service = std::make_unique<Service>(s.config, *s.storeQueue, std::move(sheets));
     s.web = std::make_unique<WebLeaderboard>(*s.storeQueue, s.config.webCacheMs);
-    // Deferred battle starts run behind the frames that are already waiting.
-    s.service->setDeferral([&s] { net::post(s.ioc, [&s] { s.service->runDeferred(); }); });
+    // Deferred battle starts run behind the frames that are already waiting, spaced out.
+    s.service->setDeferral([&s] { s.scheduleStart(); });
     if (!s.listen(s.wsAcceptor, s.config.port, s.wsPort, error))
         return false;
     if (s.config.httpPort >= 0 && !s.listen(s.httpAcceptor, s.config.httpPort, s.httpPort, error))

@@ -65,8 +65,8 @@ constexpr int UPGRADE_SHARE_MIN = 8;
 /// Deferred battle starts run one per pass of the loop and at most one per this long. Boards that
 /// were dealt together end together; started again as fast as the loop allows, their new battles
 /// would begin, and then move, all in the same few milliseconds, and those waves of turns are what
-/// made the turns' p99 with rematches. Spread out, 3,000 starts a second are still possible.
-constexpr auto START_SPACING = std::chrono::microseconds(300);
+/// made the turns' p99 with rematches. Spread out, 1,600 starts a second are still possible.
+constexpr auto START_SPACING = std::chrono::microseconds(600);
 /// Time a stop waits for connections to close before cutting them.
 constexpr auto STOP_GRACE = std::chrono::seconds(2);
 

@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -278,6 +282,74 @@ TEST_P(StoreTest, WritesThatWaitTogetherCommitInOneTransactionAndOneAloneRunsAsI
     ASSERT_EQ(board->top.size(), players.size());
     EXPECT_EQ(board->top[0].score, 103);
     EXPECT_EQ(board->top[3].score, 100);
+}
+
+TEST(StoreQueue, RepliesRunAFewAPassOfTheNetworkLoopInTheOrderOfTheirJobs)
+{
+    TempDir dir;
+    std::string error;
+    const auto store = srv::openSqliteStore(dir.file("kovalo.db"), error);
+    ASSERT_TRUE(store) << error;
+    // Each function handed to the network thread is one pass of its loop, run when the test says.
+    std::mutex mutex;
+    std::deque<std::function<void()>> passes;
+    srv::StoreQueue queue(*store);
+    queue.startThread([&](std::function<void()> pass) {
+        std::lock_guard lock(mutex);
+        passes.push_back(std::move(pass));
+    });
+    std::vector<int> order;
+    const auto submit = [&](int job) {
+        queue.submit(
+            [&order, job](srv::Store&) { return srv::StoreQueue::Reply([&order, job] { order.push_back(job); }); });
+    };
+    /// Runs the next pass; how many replies it ran, or -1 when none was handed over.
+    const auto runPass = [&] {
+        std::function<void()> pass;
+        {
+            std::lock_guard lock(mutex);
+            if (passes.empty())
+                return -1;
+            pass = std::move(passes.front());
+            passes.pop_front();
+        }
+        const std::size_t before = order.size();
+        pass();
+        return int(order.size() - before);
+    };
+    // Everything queued before it has run once a call returns; twice, its replies are handed over too.
+    const auto settle = [&] {
+        queue.call([](srv::Store&) {});
+        queue.call([](srv::Store&) {});
+    };
+
+    // Ten jobs that waited together, behind one that holds the store's thread.
+    std::promise<void> gate;
+    queue.submit([opened = gate.get_future().share()](srv::Store&) {
+        opened.wait();
+        return srv::StoreQueue::Reply();
+    });
+    for (int job = 0; job < 10; ++job)
+        submit(job);
+    gate.set_value();
+    settle();
+    EXPECT_EQ(runPass(), 4);
+    // A later job's reply comes behind those still waiting, never before them.
+    submit(10);
+    settle();
+    EXPECT_EQ(runPass(), 4);
+    EXPECT_EQ(runPass(), 3);
+    EXPECT_EQ(runPass(), -1) << "nothing is left over";
+    std::vector<int> want(11);
+    std::iota(want.begin(), want.end(), 0);
+    EXPECT_EQ(order, want);
+
+    // One reply alone runs in the first pass after its job.
+    submit(11);
+    settle();
+    EXPECT_EQ(runPass(), 1);
+    EXPECT_EQ(order.back(), 11);
+    queue.stopThread();
 }
 
 TEST_P(StoreTest, DailyBestRisesRanksByScoreThenTimeAndGivesTheDaysOfAStreak)

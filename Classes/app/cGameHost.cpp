@@ -6,8 +6,6 @@
 #include "campaign/cSavedProgress.h"
 #include "gamekit/cGameKit.h"
 
-#include "engine/core/Director.h"
-
 void cGameHost::playSound(const char* file)
 {
     if (file)
@@ -22,12 +20,6 @@ void cGameHost::saveProgress()
 bool cGameHost::isBotOpponent() const
 {
     return cProfiler::getInstance()->m_bBotOpponent;
-}
-
-cKovaloHost::Size cGameHost::visibleSize() const
-{
-    const eng::Size s = eng::Director::getInstance().getVisibleSize();
-    return {s.width, s.height};
 }
 
 cGameHost& cGameHost::getInstance()

@@ -1,6 +1,6 @@
 // The board engine's outside world in the game: sounds through the toolkit (so the sound
-// switch applies), the progress saved after coin changes, the computer-opponent flag of the
-// profile and the Director's visible size.
+// switch applies), the progress saved after coin changes and the computer-opponent flag of the
+// profile.
 #pragma once
 
 #include "board/cKovalo.h"
@@ -10,7 +10,6 @@ public:
     void playSound(const char* file) override;
     void saveProgress() override;
     bool isBotOpponent() const override;
-    Size visibleSize() const override;
 
     /// The one host of the game, installed on the board engine at launch.
     static cGameHost& getInstance();

@@ -3,6 +3,7 @@
 
 #include "app/cAppSession.h"
 #include "app/cScreenNames.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattlePlayers.h"
 #include "battle/cBattleScores.h"
 #include "battle/cBotPace.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int CELL = cKovalo::CELL_SIZE;
 constexpr int Z_LINES = 10;
 constexpr int Z_MARKERS = 100;
 constexpr int Z_EFFECTS = 7999;
@@ -89,13 +89,13 @@ bool Scene_BattleMode::init()
     }
     // The layer takes the touches that no widget in front of it claims: the board's.
     enableTouches(true);
-    cBoardCursor::attach(this, m_pTransparent, "", "btnPause"); // the board with keys and a gamepad
+    cBoardCursor::attach(this, m_view, m_pTransparent, "", "btnPause"); // the board with keys and a gamepad
 
     updateSoundButtonState();
     gamekit::cGameKit::playMusic(gamekit::cGameKit::getTitleMusic(profile->m_iMusicTrack), true);
 
     m_pBoard = cKovalo::getInstance();
-    m_pBoard->placeOnScreen();
+    m_view.placeOnScreen(visible.width, visible.height);
     redrawTiles();
     updateScore();
 
@@ -143,8 +143,7 @@ void Scene_BattleMode::redrawTiles()
             if (!tile)
                 continue;
             tile->setAnchorPoint({0, 0});
-            tile->setPosition(
-                float(m_pBoard->m_iOriginX + CELL * cell.m_iCol), float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
+            tile->setPosition(float(m_view.cornerX(cell.m_iCol)), float(m_view.cornerY(cell.m_iRow)));
             tile->setVisible(cell.m_iState != cCell::STATE_EMPTY);
             m_pTransparent->addChild(tile, 100 + c - cKovalo::COLS * r, tileTag(r, c));
         }
@@ -152,7 +151,7 @@ void Scene_BattleMode::redrawTiles()
     if (m_bRivalBoardDue && !m_motion.isFor(*m_pBoard)) {
         // The board after the opponent's pair: its tiles travel from where they were.
         m_bRivalBoardDue = false;
-        m_motion.start(*m_pBoard, *m_pTransparent, m_rivalPair, m_pBoard->m_iLevel > 1, false);
+        m_motion.start(*m_pBoard, m_view, *m_pTransparent, m_rivalTake);
     } else if (m_motion.isFor(*m_pBoard)) {
         m_motion.step(0, *m_pTransparent); // the same board again: the tiles go on moving
     } else {
@@ -190,26 +189,25 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
 {
     cKovalo& board = *m_pBoard;
     const eng::Vec2 at = touch.getLocation();
-    if (board.m_iBattleState != 0) {
-        if (board.m_iBattleState == 1 || board.m_iBattleState == 2)
+    cBattleClock* clock = cBattleClock::getInstance();
+    if (clock->m_iBattleState != 0) {
+        if (clock->m_iBattleState == 1 || clock->m_iBattleState == 2)
             openScreen(screens::BATTLE_RESULT);
         return true;
     }
     m_motion.remember(board);
     m_bRivalBoardDue = false;
-    const int lives = board.m_iLife;
-    board.onTouchBegan(int(at.x - float(board.m_iOriginX)), int(at.y - float(board.m_iOriginY)));
-    // What this touch's pair did, if it tested one: the pair it took travels as cells.
+    board.onTouchBegan(m_view.cellAt(at.x, at.y));
+    // What this touch's pair did, if it tested one.
     const std::optional<cTake>& take = board.m_touchTake;
     const bool removed = take && take->taken;
-    const std::pair<int, int> taken = removed ? std::pair{take->pair.first.col + cKovalo::COLS * take->pair.first.row,
-                                          take->pair.second.col + cKovalo::COLS * take->pair.second.row}
-                                              : std::pair{-1, -1};
+    clock->applyTouch(board);
+    if (take && (removed || (!take->cleared && take->reshuffled)))
+        cBattleScores::getInstance()->m_bHudDirty = true;
 
     if (board.m_pPath) {
         if (holdsUnsentPair(board))
-            m_mine.show({board.m_pPath, static_cast<std::size_t>(std::clamp(board.m_iPathCount, 0, 4))},
-                board.m_iOriginX, board.m_iOriginY);
+            m_mine.show({board.m_pPath, static_cast<std::size_t>(std::clamp(board.m_iPathCount, 0, 4))}, m_view);
         clearLines(TAG_LINE_MINE);
         sendPair();
         for (const cPathSegment& s : m_mine.segments())
@@ -218,25 +216,21 @@ bool Scene_BattleMode::onTouchBegan(const eng::Touch& touch)
 
     // The bursts of a pair this touch removed, on its two cells.
     if (removed) {
-        const int x = board.m_iOriginX, y = board.m_iOriginY;
-        playRemoval(m_pFxMine1.get(), cBoardView::centreX(x, take->pair.first.col),
-            cBoardView::centreY(y, take->pair.first.row));
-        playRemoval(m_pFxMine2.get(), cBoardView::centreX(x, take->pair.second.col),
-            cBoardView::centreY(y, take->pair.second.row));
+        playRemoval(m_pFxMine1.get(), m_view.centreX(take->pair.first.col), m_view.centreY(take->pair.first.row));
+        playRemoval(m_pFxMine2.get(), m_view.centreX(take->pair.second.col), m_view.centreY(take->pair.second.row));
     }
-    if (m_pSelMarker1) {
-        m_pSelMarker1->setPosition(float(board.m_iSel1X - 1), float(board.m_iSel1Y + 1));
-        m_pSelMarker1->setVisible(board.m_bSel1Shown);
-    }
-    if (m_pSelMarker2) {
-        m_pSelMarker2->setPosition(float(board.m_iSel2X - 1), float(board.m_iSel2Y + 1));
-        m_pSelMarker2->setVisible(board.m_bSel2Shown);
-    }
+    const std::array<cBoardView::Marker, 2> markers = m_view.selectionMarkers(board);
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        if (eng::Sprite* marker = (i == 0 ? m_pSelMarker1 : m_pSelMarker2).get()) {
+            if (markers[i].shown)
+                marker->setPosition(float(markers[i].x - 1), float(markers[i].y + 1));
+            marker->setVisible(markers[i].shown);
+        }
     if (removed) {
         redrawTiles();
         // The tiles that the rule slid (and a reshuffle of a board left without a pair moved)
         // travel to their new cells; the board is in its new state already.
-        m_motion.start(board, *m_pTransparent, taken, board.m_iLevel > 1, board.m_iLife != lives);
+        m_motion.start(board, m_view, *m_pTransparent, *take);
     }
     return true;
 }
@@ -256,7 +250,7 @@ void Scene_BattleMode::sendTurn(int row1, int col1, int row2, int col2)
 {
     if (m_bRivalLeft) {
         cBattleScores::getInstance()->m_iBattleScore += 2;
-        m_pBoard->m_bHudDirty = true;
+        cBattleScores::getInstance()->m_bHudDirty = true;
         return;
     }
     // Against the computer from the start the session counts the pair itself (the room has a
@@ -268,7 +262,7 @@ void Scene_BattleMode::applyOpponentPair(
     int row1, int col1, int row2, int col2, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, bool rival)
 {
     cKovalo& board = *m_pBoard;
-    if (board.m_iBattleState != 0)
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
         return;
     // The path was found where the pair was chosen (the server, or the computer's search); the
     // server sends the board when its slide or reshuffle changed it.
@@ -284,7 +278,12 @@ void Scene_BattleMode::applyOpponentPair(
         return;
     if (rival) {
         m_motion.remember(board);
-        m_rivalPair = {col1 + cKovalo::COLS * row1, col2 + cKovalo::COLS * row2};
+        // The server slides the pair by the rule and sends the board: what its slide moves is
+        // what the same take with the slide does to a copy of this board.
+        cBoard slid = board.board();
+        cTakeRules bySlide = relayed;
+        bySlide.slide = true;
+        m_rivalTake = slid.take({{row1, col1}, {row2, col2}}, bySlide);
     }
     board.board().take({{row1, col1}, {row2, col2}}, relayed);
     gamekit::cGameKit::playSound("sounds/sfxEat.wav");
@@ -298,34 +297,27 @@ void Scene_BattleMode::applyOpponentPair(
     cPathLines& lines = rival ? m_rival : m_mine;
     const int tag = rival ? TAG_LINE_RIVAL : TAG_LINE_MINE;
     clearLines(tag);
-    lines.show({points.data(), count}, board.m_iOriginX, board.m_iOriginY);
+    lines.show({points.data(), count}, m_view);
     lines.restart();
     for (const cPathSegment& s : lines.segments())
         drawLine(m_pTransparent, s.x1, s.y1, s.x2, s.y2, tag);
 
-    const auto centreX = [&](int col) { return board.m_iOriginX + CELL * col + CELL / 2; };
-    const auto centreY = [&](int row) { return board.m_iOriginY + CELL * row + CELL / 2; };
-    playRemoval((rival ? m_pFxRival1 : m_pFxMine1).get(), centreX(col1), centreY(row1));
-    playRemoval((rival ? m_pFxRival2 : m_pFxMine2).get(), centreX(col2), centreY(row2));
+    playRemoval((rival ? m_pFxRival1 : m_pFxMine1).get(), m_view.centreX(col1), m_view.centreY(row1));
+    playRemoval((rival ? m_pFxRival2 : m_pFxMine2).get(), m_view.centreX(col2), m_view.centreY(row2));
 
     // A selected tile that the pair took away is no longer selected.
-    const auto dropSelection = [&](bool& shown, int& selCol, int& selRow, int& selX, int& selY, eng::Sprite* marker) {
-        if (!shown)
+    const auto dropSelection = [&](int& selCol, int& selRow, eng::Sprite* marker) {
+        if (selCol == -1)
             return;
-        const int col = (selX - board.m_iOriginX - CELL / 2) / CELL;
-        const int row = (selY - board.m_iOriginY - CELL / 2) / CELL;
-        if (col > 0 && row > 0 && cKovalo::myInside(row, col)
-            && board.m_arrMap[row][col]->m_iState == cCell::STATE_EMPTY) {
-            selCol = selRow = selX = selY = -1;
+        if (selCol > 0 && selRow > 0 && cKovalo::myInside(selRow, selCol)
+            && board.m_arrMap[selRow][selCol]->m_iState == cCell::STATE_EMPTY) {
+            selCol = selRow = -1;
             if (marker)
                 marker->setVisible(false);
-            shown = false;
         }
     };
-    dropSelection(
-        board.m_bSel1Shown, board.m_iSel1Col, board.m_iSel1Row, board.m_iSel1X, board.m_iSel1Y, m_pSelMarker1.get());
-    dropSelection(
-        board.m_bSel2Shown, board.m_iSel2Col, board.m_iSel2Row, board.m_iSel2X, board.m_iSel2Y, m_pSelMarker2.get());
+    dropSelection(board.m_iSel1Col, board.m_iSel1Row, m_pSelMarker1.get());
+    dropSelection(board.m_iSel2Col, board.m_iSel2Row, m_pSelMarker2.get());
 
     if (board.isWin(board.m_arrMap)) {
         executeWinBattle();
@@ -336,7 +328,7 @@ void Scene_BattleMode::applyOpponentPair(
         board.reshuffle();
         gamekit::cGameKit::playSound("sounds/sfxLoseLife.wav");
         redrawTiles();
-        m_motion.start(board, *m_pTransparent, {-1, -1}, false, true);
+        m_motion.startReshuffle(board, m_view, *m_pTransparent);
         return;
     }
     redrawTiles();
@@ -347,14 +339,14 @@ void Scene_BattleMode::applyOpponentPair(
 
 void Scene_BattleMode::executeWinBattle()
 {
-    if (m_pBoard->m_iBattleState != 0)
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
         return;
     scheduleOnce([this] { winBattle(); }, 0.5f);
 }
 
 void Scene_BattleMode::winBattle()
 {
-    m_pBoard->m_iBattleState = 1;
+    cBattleClock::getInstance()->m_iBattleState = 1;
 }
 
 void Scene_BattleMode::updateFriendScoreBar()
@@ -371,13 +363,14 @@ void Scene_BattleMode::updateFriendScoreBar()
 
 void Scene_BattleMode::updateScore()
 {
-    if (!m_pBoard->m_bHudDirty)
+    cBattleScores* scores = cBattleScores::getInstance();
+    if (!scores->m_bHudDirty)
         return;
     gamekit::cGameKit::setObjectBitmapText(m_pLayout, "bmlScoreLeft",
         battleplayers::myName() + ": " + std::to_string(cBattleScores::getInstance()->m_iBattleScore));
     gamekit::cGameKit::setObjectBitmapText(m_pLayout, "bmlScoreRight",
         battleplayers::rivalName() + ": " + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
-    m_pBoard->m_bHudDirty = false;
+    scores->m_bHudDirty = false;
 }
 
 void Scene_BattleMode::showConnectionError()
@@ -417,15 +410,16 @@ void Scene_BattleMode::onUpdate(float dt)
         gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnIGM", true);
         return;
     }
-    board.update();
+    cBattleClock& clock = *cBattleClock::getInstance();
+    clock.update(board.host());
     updateScore();
     gamekit::cGameKit::setObjectBitmapText(
-        m_pLayout, "bmlTimer", std::to_string(board.m_iBattleTime) + "/" + std::to_string(board.m_iBattleTimeMax));
+        m_pLayout, "bmlTimer", std::to_string(clock.m_iBattleTime) + "/" + std::to_string(clock.m_iBattleTimeMax));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar")) {
-        const double share = board.m_iBattleTimeMax != 0 ? double(board.m_iBattleTime) / board.m_iBattleTimeMax : 0.0;
+        const double share = clock.m_iBattleTimeMax != 0 ? double(clock.m_iBattleTime) / clock.m_iBattleTimeMax : 0.0;
         bar->setPercent(float(int(std::clamp(share * 100.0, 0.0, 100.0))));
     }
-    if ((board.m_iBattleState == 1 || board.m_iBattleState == 2) && !board.m_pPath) {
+    if ((clock.m_iBattleState == 1 || clock.m_iBattleState == 2) && !board.m_pPath) {
         openScreen(screens::BATTLE_RESULT);
         return;
     }
@@ -475,7 +469,7 @@ bool Scene_BattleMode::onButton(const std::string& name)
             openScreen(screens::BATTLE_RESULT);
         } else {
             gamekit::cGameKit::setObjectLayoutVisible(m_pLayout, "pnConnectionError", false);
-            m_pBoard->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
+            cBattleClock::getInstance()->m_iLastTick = cKovalo::nowMillis(); // the clock restarts its current second
             cGameUser::getInstance()->retryLink();
         }
     } else if (name == "btnCheatHint") {
@@ -507,6 +501,8 @@ std::optional<std::array<int, 4>> Scene_BattleMode::playHintPair(bool rival)
     // Kept now: removing the pair runs the test again.
     const int col1 = board.m_iHintCol1, row1 = board.m_iHintRow1;
     const int col2 = board.m_iHintCol2, row2 = board.m_iHintRow2;
+    if (cBattleClock::getInstance()->m_iBattleState != 0)
+        return std::nullopt;
     const cPathPoint* path = board.checkGetPoint(col1, row1, col2, row2);
     if (!path)
         return std::nullopt;
@@ -525,7 +521,7 @@ void Scene_BattleMode::activeBotAutoPlay()
     cKovalo& board = *m_pBoard;
     // The rhythm goes on whatever happens to this move; the chain ends with the scene.
     const float delay
-        = botpace::nextDelay(board.m_iLevel, cBattleScores::getInstance()->m_fBotBudget, board.board().removed());
+        = botpace::nextDelay(board.board().rule(), cBattleScores::getInstance()->m_fBotBudget, board.board().removed());
     scheduleOnce([this] { activeBotAutoPlay(); }, delay);
     if (!cGameUser::getInstance()->link().connected)
         return;
@@ -533,7 +529,7 @@ void Scene_BattleMode::activeBotAutoPlay()
         return;
     // The computer's pairs never go to the server: its score exists on this device only.
     cBattleScores::getInstance()->m_iRivalScore += 2;
-    board.m_bHudDirty = true;
+    cBattleScores::getInstance()->m_bHudDirty = true;
 }
 
 void Scene_BattleMode::activeAutoPlay()

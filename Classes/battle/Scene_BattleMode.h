@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-class Scene_BattleMode : public cScreenOf<Scene_BattleMode>, public cBattleView {
+class Scene_BattleMode : public cScreenOf<Scene_BattleMode>, public cBattleView, public cBoardScreen {
 public:
     static constexpr const char* LAYOUT = "uiBattleMode.json";
     static constexpr cWidgetUse WIDGETS[] = {
@@ -77,6 +77,8 @@ public:
     void redrawTiles() override;
     /// The tiles on their way: (the cell each left, the cell it goes to), column + 14 row.
     std::vector<std::pair<int, int>> tileMoves() const { return m_motion.moves(); }
+    /// Where the board stands on screen: centred on the window when the scene opened.
+    const cBoardView& boardView() const override { return m_view; }
     void executeWinBattle() override;
     void updateFriendScoreBar() override;
 
@@ -113,9 +115,10 @@ private:
     eng::ui::Widget* m_pLayout = nullptr; ///< root of the layout (owned by the layer)
     cKovalo* m_pBoard = nullptr;
     eng::Node* m_pTransparent = nullptr; ///< "pnTransparent": the board's layer
+    cBoardView m_view;
     cTileMotion m_motion; ///< tiles on their way to the cells the last slide gave them
-    /// The opponent's last pair (cells), whose board is still to come from the server.
-    std::pair<int, int> m_rivalPair{-1, -1};
+    /// The opponent's last pair as the server's slide takes it, whose board is still to come.
+    cTake m_rivalTake;
     bool m_bRivalBoardDue = false;
     eng::RefPtr<eng::Sprite> m_pSelMarker1, m_pSelMarker2;
     eng::RefPtr<eng::anim::Armature> m_pFxMine1, m_pFxMine2, m_pFxRival1, m_pFxRival2;

@@ -1,5 +1,6 @@
-// The battle's two scores and the computer opponent's time budgets, kept apart from the board
-// the battle is played on. A battle starts them afresh when its board arrives.
+// The battle's two scores (and whether they changed since they were shown) and the computer
+// opponent's time budgets, kept apart from the board the battle is played on. A battle starts
+// them afresh when its board arrives.
 #pragma once
 
 #include <array>
@@ -20,4 +21,5 @@ public:
     int m_iBattleScore = 0; ///< this device's player
     int m_iRivalScore = 0; ///< the opponent, a person or the computer
     std::array<float, 3> m_fBotBudget = START_BOT_BUDGET; ///< computer opponent's time budgets
+    bool m_bHudDirty = true; ///< the scores changed since the battle scene showed them
 };

@@ -4,6 +4,7 @@
 #include "app/cScreen.h"
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cSavedProgress.h"
 #include "gamekit/cGameKit.h"
 #include "network/cGameUser.h"
@@ -44,7 +45,7 @@ void cDialogInvite::touchEvent(eng::ui::Widget* sender, eng::ui::TouchEventType 
     const std::string& name = sender->getName();
     if (name == "btnAccept") {
         // A campaign level under way is kept before the battle takes its place.
-        if (cKovalo::getInstance()->m_bContinue)
+        if (cCampaignRun::getInstance()->m_bContinue)
             cSavedProgress::getInstance()->save();
         cScreen::openScreen(screens::SEARCH);
     } else if (name == "btnCancel") {

@@ -776,6 +776,7 @@ cTake cBoard::take(cPair pair, cTakeRules rules)
     at(pair.second).m_iState = cCell::STATE_EMPTY;
     m_removed += 2;
     if (rules.slide && m_rule > 1) {
+        result.ruleSlid = true;
         std::array<uint8_t, CELLS> origin;
         for (int i = 0; i < CELLS; ++i)
             origin[static_cast<size_t>(i)] = static_cast<uint8_t>(i);

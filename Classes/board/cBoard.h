@@ -120,6 +120,7 @@ struct cTake {
     /// Tiles the slide moved, by their new cell in row order: the first moveCount.
     std::array<cTileMove, MAX_MOVES> moves;
     int moveCount = 0;
+    bool ruleSlid = false; ///< the board's rule slid the tiles (those that moved are in moves)
     bool reshuffled = false; ///< the board was left dead and reshuffled
     bool stuck = false; ///< the reshuffle found no arrangement with a move
     bool cleared = false; ///< no tile is left in the playing area (also told for a refused pair)

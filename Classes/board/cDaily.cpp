@@ -146,20 +146,6 @@ const char* refusalText(Refusal refusal)
     return "refused";
 }
 
-bool takeOnBoard(cKovalo& b, int row1, int col1, int row2, int col2)
-{
-    // The touches a player makes: the first tile, then the second, at their centres. The second
-    // goes through the board's take; a pair taken is two tiles more removed.
-    const auto touch = [&b](int row, int col) {
-        b.onTouchBegan(
-            col * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2, row * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2);
-    };
-    const int removed = b.board().removed();
-    touch(row1, col1);
-    touch(row2, col2);
-    return b.board().removed() > removed;
-}
-
 cDailyGame::cDailyGame(int64_t day, int32_t coins)
     : m_day(day)
     , m_startCoins(coins)
@@ -176,11 +162,6 @@ cDailyGame::cDailyGame(int64_t day, int32_t coins)
     b.dealLevel(m_rule);
     if (!b.hasMove(b.m_arrMap))
         b.reshuffle();
-    b.m_iGameState = 0;
-    b.m_iLife = LIVES;
-    b.m_iScore = 0;
-    b.m_iTime = SECONDS;
-    b.m_bContinue = false;
     b.m_bHintShown = false;
 }
 
@@ -208,10 +189,36 @@ Refusal cDailyGame::takePair(uint32_t ms, int row1, int col1, int row2, int col2
         = [](int row, int col) { return row >= 1 && row <= cKovalo::ROWS - 2 && col >= 1 && col <= cKovalo::COLS - 2; };
     if (!playing(row1, col1) || !playing(row2, col2))
         return Refusal::BadMove;
-    if (!takeOnBoard(*m_board, row1, col1, row2, col2))
+    // The touches a player makes: the first tile, then the second, at their centres. The second
+    // goes through the board's take; a pair taken is two tiles more removed.
+    const int removed = m_board->board().removed();
+    touch(row1, col1);
+    touch(row2, col2);
+    if (m_board->board().removed() <= removed)
         return Refusal::NotJoinable;
     notePair(ms);
     return Refusal::None;
+}
+
+void cDailyGame::touch(int row, int col)
+{
+    m_board->onTouchBegan({row, col});
+    applyTouch();
+}
+
+void cDailyGame::applyTouch()
+{
+    const std::optional<cTake>& take = m_board->m_touchTake;
+    if (!take)
+        return;
+    if (take->taken)
+        m_score = cKovalo::addSaturated(m_score, PAIR_POINTS);
+    if (take->cleared) {
+        m_cleared = true;
+    } else if (take->reshuffled) {
+        m_lives = cKovalo::addSaturated(m_lives, -1);
+        m_board->host().playSound("sounds/sfxLoseLife.wav");
+    }
 }
 
 void cDailyGame::notePair(uint32_t ms)
@@ -220,11 +227,11 @@ void cDailyGame::notePair(uint32_t ms)
     m_moves.push_back({ms, Move::Pair, uint8_t(b.m_iPairRow1), uint8_t(b.m_iPairCol1), uint8_t(b.m_iPairRow2),
         uint8_t(b.m_iPairCol2)});
     m_lastMs = ms;
-    if (b.m_iGameState == 1) {
+    if (m_cleared) {
         // Cleared: the seconds left count as points, as they do when a campaign level is won.
-        m_board->m_iScore = cKovalo::addSaturated(m_board->m_iScore, secondsLeft(ms));
+        m_score = cKovalo::addSaturated(m_score, secondsLeft(ms));
         end(ms);
-    } else if (b.m_iLife < 0) {
+    } else if (m_lives < 0) {
         end(ms); // the last reshuffle cost the last life
     }
 }
@@ -246,20 +253,18 @@ Refusal cDailyGame::useItem(uint32_t ms, Move::Kind kind)
             return Refusal::NotPayable;
         m_coins -= TIME_PRICE;
         m_deadline = ms + SECONDS * 1000u;
-        b.m_iTime = SECONDS;
+        m_shownSeconds = SECONDS;
         break;
     case Move::Swap:
-        if (b.m_iLife < 1)
+        if (m_lives < 1)
             return Refusal::NotPayable;
         b.reshuffle();
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = -1;
-        b.m_bSel1Shown = b.m_bSel2Shown = false;
-        b.m_iLife -= 1;
+        m_lives -= 1;
         break;
     default:
         return Refusal::BadMove;
     }
-    b.m_bHudDirty = true;
     m_moves.push_back({ms, kind, 0, 0, 0, 0});
     m_lastMs = ms;
     return Refusal::None;
@@ -268,7 +273,7 @@ Refusal cDailyGame::useItem(uint32_t ms, Move::Kind kind)
 bool cDailyGame::tick(uint32_t ms)
 {
     if (!m_over) {
-        m_board->m_iTime = secondsLeft(ms);
+        m_shownSeconds = secondsLeft(ms);
         if (ms >= m_deadline)
             end(m_deadline);
     }
@@ -285,12 +290,11 @@ void cDailyGame::end(uint32_t ms)
 {
     m_over = true;
     m_endMs = ms;
-    m_board->m_iGameState = m_board->m_iGameState == 1 ? 1 : 2;
 }
 
 Result cDailyGame::result() const
 {
-    return {m_board->m_iScore, m_over ? m_endMs : m_lastMs, m_over && m_board->m_iGameState == 1};
+    return {m_score, m_over ? m_endMs : m_lastMs, m_over && m_cleared};
 }
 
 Verdict replay(int64_t day, int32_t startCoins, std::span<const Move> moves, const Result& claimed)

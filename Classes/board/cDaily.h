@@ -85,9 +85,10 @@ struct Result {
     bool cleared = false;
 };
 
-/// A daily game under way: the day's board, its clock limit, lives, coins and the record of
-/// moves. The device takes its pairs by touches on board() and reports each removed pair with
-/// notePair; the server calls takePair. Both end in the same state.
+/// A daily game under way: the day's board, its clock limit, lives, score, coins and the record
+/// of moves. The device takes its pairs by touches on board(), hands what each touch's pair did
+/// to applyTouch and reports each removed pair with notePair; the server calls takePair, which
+/// does the same. Both end in the same state.
 class cDailyGame {
 public:
     static constexpr int SECONDS = 120; ///< the time of a game, and what the time item refills to
@@ -105,8 +106,11 @@ public:
     const cKovalo& board() const { return *m_board; }
     int32_t startCoins() const { return m_startCoins; }
     int32_t coins() const { return m_coins; }
-    int lives() const { return m_board->m_iLife; }
-    int32_t score() const { return m_board->m_iScore; }
+    int lives() const { return m_lives; }
+    int32_t score() const { return m_score; }
+    /// The seconds the timer shows: the full time at the start and after the time item, else
+    /// as of the last tick.
+    int shownSeconds() const { return m_shownSeconds; }
     /// The ms of play at which the time runs out (the time item moves it).
     uint32_t deadline() const { return m_deadline; }
     /// Whole seconds left at `ms`, as the timer shows them (rounded up).
@@ -116,6 +120,10 @@ public:
 
     /// Takes a pair at `ms` as two touches on its tiles, exactly as a player's touches do.
     Refusal takePair(uint32_t ms, int row1, int col1, int row2, int col2);
+    /// What the board's last touch's pair did (its m_touchTake; nothing when it tested none):
+    /// PAIR_POINTS for a pair taken, the board cleared, or a life for a board left without a
+    /// pair and reshuffled (with its sound, through the board's host).
+    void applyTouch();
     /// The device's touches removed the board's last pair (m_iPair*): recorded at `ms`.
     void notePair(uint32_t ms);
     /// Uses an item at `ms`, paid in coins (hint, time) or a life (swap).
@@ -129,28 +137,25 @@ public:
 
 private:
     Refusal accept(uint32_t ms);
-    void afterPair(uint32_t ms);
     void end(uint32_t ms);
+    /// A touch at the centre of a cell, and what its pair did.
+    void touch(int row, int col);
 
     int64_t m_day = 0;
     int m_rule = 1;
     int32_t m_startCoins = 0;
     int32_t m_coins = 0; ///< what is left of the coins for the items
     std::unique_ptr<cKovalo> m_board;
+    int m_lives = LIVES;
+    int32_t m_score = 0;
+    bool m_cleared = false; ///< the board was cleared
+    int m_shownSeconds = SECONDS;
     uint32_t m_deadline = SECONDS * 1000u;
     uint32_t m_lastMs = 0;
     uint32_t m_endMs = 0;
     bool m_over = false;
     std::vector<Move> m_moves;
 };
-
-/// Takes the pair (row1, col1)-(row2, col2) off `board` by the board's own rules, with the
-/// slide of its level, the reshuffle of a dead board and the score it gives; false, the board
-/// unchanged but for a selection, when the pair cannot be joined at that moment. The one place
-/// where the server's replay (cDailyGame::takePair) takes a pair: it makes the two touches a
-/// player makes, which on the device go to the same board's onTouchBegan and so to the same
-/// cBoard::take, with the campaign's score and lives around it.
-bool takeOnBoard(cKovalo& board, int row1, int col1, int row2, int col2);
 
 /// What the server makes of a claimed result.
 struct Verdict {

@@ -38,10 +38,9 @@ cKovalo::cKovalo()
     : cKovalo(cRand48())
 {
     m_board = cBoard::drawingFromProcess();
-    setNewGame();
+    dealLevel(1);
     isEnd(m_arrMap);
     m_bHintShown = false;
-    m_bContinue = false;
     m_bBattle = false;
 }
 
@@ -78,85 +77,33 @@ int cKovalo::millisSince(int stamp)
 
 // --- Level setup -----------------------------------------------------------------------------
 
-int cKovalo::levelSeconds(int level)
-{
-    return cBoard::levelSeconds(level);
-}
-
 int cKovalo::levelKinds(int level)
 {
     return cBoard::levelKinds(level);
 }
 
-void cKovalo::placeOnScreen()
-{
-    const cKovaloHost::Size size = m_pHost->visibleSize();
-    const int w = static_cast<int>(size.width);
-    const int h = static_cast<int>(size.height);
-    m_iOriginY = ((h - CELL_SIZE * ROWS) >> 1) + 15;
-    m_iOriginX = (w - CELL_SIZE * COLS) >> 1;
-}
-
 void cKovalo::resetSelectionAndLines()
 {
-    placeOnScreen();
-
     m_iSel1Col = m_iSel1Row = m_iSel2Col = m_iSel2Row = -1;
-    m_iSel1X = m_iSel1Y = m_iSel2X = m_iSel2Y = -1;
     m_board.setRemoved(0);
     m_pPath = nullptr;
     m_iPathCount = 0;
     m_touchTake.reset();
-    m_bSel1Shown = m_bSel2Shown = false;
-    m_bHudDirty = true;
 }
 
-void cKovalo::setNewGame()
-{
-    if (m_iGameState == 1) {
-        if (m_iLevel % 2 == 0 && m_iLife <= 9)
-            ++m_iLife;
-        m_iLevel = addSaturated(m_iLevel, 1);
-        m_iScore = addSaturated(m_iScore, m_iTime);
-    } else {
-        m_iLife = 10;
-        m_iLevel = 1;
-        m_iScore = 0;
-        m_bContinue = false;
-        m_bHintShown = false;
-    }
-    dealLevel(m_iLevel);
-}
-
-void cKovalo::dealLevel(int level)
+int cKovalo::dealLevel(int level)
 {
     m_bBattle = false;
-    const int now = nowMillis();
-    m_iDealTime = m_iLastTick = m_iLastMatchTime = now;
     // A damaged saved level below 1 would have no level band; it starts over like level 41.
-    m_iLevel = level > LEVEL_COUNT || level < 1 ? 1 : level;
-    m_iTime = levelSeconds(m_iLevel);
-    m_iGameState = 0;
+    const int dealt = level > LEVEL_COUNT || level < 1 ? 1 : level;
     resetSelectionAndLines();
 
-    m_board.deal(m_iLevel);
+    m_board.deal(dealt);
     setHint(m_board.hint());
+    return dealt;
 }
 
-void cKovalo::resetGame()
-{
-    m_iGameState = 0;
-    setNewGame();
-}
-
-void cKovalo::restartLevel()
-{
-    dealLevel(m_iLevel);
-    m_bHintShown = false;
-    m_bContinue = true;
-}
-
-bool cKovalo::setNewBattleGame(std::span<const uint8_t> map, int rule, int seconds)
+bool cKovalo::setNewBattleGame(std::span<const uint8_t> map, int rule)
 {
     if (map.size() < static_cast<size_t>(MAP_BYTES)) {
         eng::logOnce("board.battle-map-short", eng::LogLevel::Warn,
@@ -165,15 +112,9 @@ bool cKovalo::setNewBattleGame(std::span<const uint8_t> map, int rule, int secon
         return false;
     }
     m_bBattle = true;
-    const int now = nowMillis();
-    m_iDealTime = m_iLastTick = m_iLastMatchTime = now;
-    m_iLevel = rule;
     m_board.setRule(rule);
-    m_iBattleState = 0;
-    m_iBattleTime = m_iBattleTimeMax = seconds;
     resetSelectionAndLines();
     loadArrayMap(map);
-    m_bHudDirty = true;
     return true;
 }
 
@@ -220,7 +161,7 @@ cPathPoint* cKovalo::checkPath(const BoardMap& board, int row1, int col1, int ro
 
 cPathPoint* cKovalo::checkGetPoint(int col1, int row1, int col2, int row2)
 {
-    if (m_iBattleState != 0 || col1 == -1 || col2 == -1)
+    if (col1 == -1 || col2 == -1)
         return nullptr;
     return checkPath(m_arrMap, row1, col1, row2, col2);
 }
@@ -287,11 +228,11 @@ void cKovalo::setSelectCards(int col1, int row1, int col2, int row2)
     m_iPairRow2 = row2;
 }
 
-bool cKovalo::onTouchBegan(int x, int y)
+bool cKovalo::onTouchBegan(cCellAt touched)
 {
     m_touchTake.reset();
-    const int col = x / CELL_SIZE;
-    const int row = y / CELL_SIZE;
+    const int col = touched.col;
+    const int row = touched.row;
     m_iTouchCol = col;
     m_iTouchRow = row;
     if (col >= COLS || row >= ROWS)
@@ -301,8 +242,6 @@ bool cKovalo::onTouchBegan(int x, int y)
         if (c >= 0 && r >= 0)
             m_arrMap[r][c]->m_iState = cCell::STATE_TILE;
     };
-    auto centreX = [&](int c) { return m_iOriginX + CELL_SIZE * c + CELL_SIZE / 2; };
-    auto centreY = [&](int r) { return m_iOriginY + CELL_SIZE * r + CELL_SIZE / 2; };
 
     bool newSelection = false;
     if (col >= 0 && row >= 0 && m_arrMap[row][col]->isOccupied()) {
@@ -314,27 +253,19 @@ bool cKovalo::onTouchBegan(int x, int y)
             // it instead of leaving it stuck.
             cell.m_iState = cCell::STATE_TILE;
             clearSelection();
-            m_bSel1Shown = false;
         } else {
             if (m_iSel1Col != -1 && m_iSel2Col != -1) {
                 unselect(m_iSel1Col, m_iSel1Row);
                 unselect(m_iSel2Col, m_iSel2Row);
                 clearSelection();
-                m_bSel2Shown = false;
             }
             cell.m_iState = cCell::STATE_SELECTED;
             if (m_iSel1Col == -1) {
                 m_iSel1Col = col;
                 m_iSel1Row = row;
-                m_iSel1X = centreX(col);
-                m_iSel1Y = centreY(row);
-                m_bSel1Shown = true;
             } else {
                 m_iSel2Col = col;
                 m_iSel2Row = row;
-                m_iSel2X = centreX(col);
-                m_iSel2Y = centreY(row);
-                m_bSel2Shown = true;
             }
             newSelection = true;
         }
@@ -345,7 +276,6 @@ bool cKovalo::onTouchBegan(int x, int y)
         pairTested = true;
         const int c1 = m_iSel1Col, r1 = m_iSel1Row, c2 = m_iSel2Col, r2 = m_iSel2Row;
         const bool bot = m_bBattle && m_pHost->isBotOpponent();
-        m_board.setRule(m_iLevel);
         cTakeRules rules;
         rules.reshuffleDead = !m_bBattle || bot;
         const cTake& take = m_touchTake.emplace(m_board.take({{r1, c1}, {r2, c2}}, rules));
@@ -355,83 +285,26 @@ bool cKovalo::onTouchBegan(int x, int y)
         setHint(take.hint);
         if (take.taken) {
             setSelectCards(c1, r1, c2, r2);
-            m_bSel1Shown = false;
-            m_bSel2Shown = false;
             clearSelection();
             m_pHost->playSound("sounds/sfxEat.wav");
-            if (!m_bBattle)
-                m_iScore = addSaturated(m_iScore, 10);
-            m_bHudDirty = true;
             m_bHintShown = false;
-            if (!m_bBattle)
-                m_bContinue = true;
         } else {
             unselect(c1, r1);
             unselect(c2, r2);
             clearSelection();
-            m_bSel1Shown = m_bSel2Shown = false;
             m_pHost->playSound("sounds/sfxWrong.wav");
         }
 
-        if (take.cleared) {
-            if (!m_bBattle)
-                m_iGameState = 1;
-            else if (bot)
-                m_iBattleState = 1;
-        } else if (take.reshuffled || (!take.taken && rules.reshuffleDead && isEnd(m_arrMap))) {
+        if (!take.cleared && !take.taken && !take.reshuffled && rules.reshuffleDead && isEnd(m_arrMap)) {
             // A dead board (one restored so, or one no reshuffle could mend) is reshuffled
             // after a wrong pair too.
-            if (!take.taken) {
-                m_board.reshuffle();
-                setHint(m_board.hint());
-            }
-            m_iLife = addSaturated(m_iLife, -1);
-            m_pHost->playSound("sounds/sfxLoseLife.wav");
-            m_bHudDirty = true;
+            m_board.reshuffle();
+            setHint(m_board.hint());
+            m_touchTake->reshuffled = true;
         }
     }
 
     if (newSelection && !pairTested)
         m_pHost->playSound("sounds/sfxSelectCard.wav");
     return true;
-}
-
-void cKovalo::update()
-{
-    const int elapsed = millisSince(m_iLastTick);
-    if (elapsed >= 1000) {
-        // The time left comes from the settings or from the server; a damaged value at the
-        // bottom of the int range stays there instead of overflowing (the level is lost anyway).
-        const auto countDown = [](int& seconds) {
-            if (seconds > std::numeric_limits<int>::min())
-                --seconds;
-        };
-        if (!m_bBattle) {
-            countDown(m_iTime);
-            if (m_iTime >= 1 && m_iTime <= 10)
-                m_pHost->playSound("sounds/sfxTimer.wav");
-            if (m_iTime <= 0)
-                m_iGameState = 2;
-        } else {
-            countDown(m_iBattleTime);
-            if (m_iBattleTime >= 1 && m_iBattleTime <= 10)
-                m_pHost->playSound("sounds/sfxTimer.wav");
-            if (m_iBattleTime <= 0)
-                m_iBattleState = 2;
-        }
-        // The rest of the frame counts toward the next second, so that the seconds are as long
-        // as the server's. A frame two seconds late (the loop stood still) counts one second and
-        // the next starts afresh.
-        m_iLastTick = elapsed < 2000 ? static_cast<int>(static_cast<uint32_t>(m_iLastTick) + 1000u) : nowMillis();
-    }
-    if (!m_bBattle && m_iLife < 0)
-        m_iGameState = 2;
-}
-
-void cKovalo::useTimeItem()
-{
-    // Only the forty levels have a band to refill to; above them the time stays as it is.
-    if (m_iLevel < 1 || m_iLevel > LEVEL_COUNT)
-        return;
-    m_iTime = levelSeconds(m_iLevel);
 }

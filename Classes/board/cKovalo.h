@@ -1,6 +1,7 @@
 // The board engine: the 12 x 6 board inside its empty ring, the level table, dealing and loading
-// boards, the connection rule, hints, reshuffles, shift rules, selection, timers, lives and score
-// (the coins are the campaign's own: the rules never look at them). Pure rules: the only outside
+// boards, the connection rule, hints, reshuffles, shift rules, the selection and what the last
+// touch's pair did (the campaign's level, lives, score and clock are the campaign's own, the
+// battle's clock the battle's: they change by what a take returned). Pure rules: the only outside
 // world it sees is the small cKovaloHost below, so the game server can hold one board per battle
 // and check moves with the very same code as the devices.
 //
@@ -16,15 +17,10 @@
 #include <optional>
 #include <span>
 
-/// What the rules need from outside the board. The default does nothing and reports an
-/// 800 x 480 visible screen; the game installs its own with cKovalo::setHost.
+/// What the rules need from outside the board. The default does nothing; the game installs its
+/// own with cKovalo::setHost.
 class cKovaloHost {
 public:
-    struct Size {
-        float width = 800.0f;
-        float height = 480.0f;
-    };
-
     virtual ~cKovaloHost() = default;
     /// Plays a sound effect once, by file name ("sounds/sfxEat.wav").
     virtual void playSound(const char* file) { (void)file; }
@@ -32,8 +28,6 @@ public:
     virtual void saveProgress() { }
     /// True while the current battle is played against the computer opponent.
     virtual bool isBotOpponent() const { return false; }
-    /// The visible screen size in design pixels, used to place the board.
-    virtual Size visibleSize() const { return {}; }
 };
 
 class cKovalo {
@@ -42,7 +36,6 @@ public:
     static constexpr int COLS = 14; ///< columns including the ring
     static constexpr int CELLS = ROWS * COLS;
     static constexpr int PLAYING_CELLS = (ROWS - 2) * (COLS - 2); ///< 72
-    static constexpr int CELL_SIZE = 60; ///< pixels per cell side
     static constexpr int MAP_BYTES = CELLS * 4; ///< 448: a board map sent by the server
     static constexpr int LEVEL_COUNT = 40;
 
@@ -60,7 +53,7 @@ public:
     cKovalo();
     /// A board engine that draws from `generator` instead of the process-wide lrand48, so that
     /// what else the process draws never changes its deals, and that is not dealt yet: the
-    /// caller deals it (setNewGame) or loads a map. The server holds one per battle.
+    /// caller deals it (dealLevel) or loads a map. The server holds one per battle.
     explicit cKovalo(cRand48 generator);
     cKovalo(const cKovalo&) = delete;
 
@@ -81,22 +74,13 @@ public:
 
     // --- Level setup ---------------------------------------------------------------------
 
-    /// Centres the board on the visible area as the host reports it now (a play scene calls it
-    /// when it opens, since the window may have changed shape since the deal).
-    void placeOnScreen();
-    /// Deals a campaign board: the next level after a won one, else level 1 of a new campaign.
-    void setNewGame();
-    /// Deals campaign level `level` (1..40; anything else deals level 1) with its full time:
-    /// lives, coins and score stay as they are.
-    void dealLevel(int level);
-    /// Always a new campaign from level 1.
-    void resetGame();
-    /// A new deal of the current campaign level: its full time, the score, lives and coins as
-    /// they are (the caller takes the life a restart costs).
-    void restartLevel();
-    /// Prepares a battle board from a 448-byte map, the rule number and the battle length.
-    /// A map shorter than 448 bytes is refused: nothing changes and false is returned.
-    bool setNewBattleGame(std::span<const uint8_t> map, int rule, int seconds);
+    /// Deals the board of campaign level `level` (1..40; anything else deals level 1), its rule
+    /// the level, the selection cleared; returns the level dealt.
+    int dealLevel(int level);
+    /// Prepares a battle board from a 448-byte map and the rule number (the battle's clock is
+    /// the battle's). A map shorter than 448 bytes is refused: nothing changes and false is
+    /// returned.
+    bool setNewBattleGame(std::span<const uint8_t> map, int rule);
     /// Copies a 448-byte board map into the cells (kind, row, column, state per cell).
     /// A shorter map is refused and leaves the board as it was; bytes past 448 are ignored.
     bool loadArrayMap(std::span<const uint8_t> map);
@@ -115,8 +99,6 @@ public:
     /// Exchanges kind and state of two cells; their rows and columns stay.
     void swap(BoardMap& board, int row1, int col1, int row2, int col2);
 
-    /// Seconds of a campaign level (120..240 by band), 120 above level 40, 0 below level 1.
-    static int levelSeconds(int level);
     /// a + b held to the int range: the numbers the rules add to come from saved settings and
     /// from the server, so a damaged one sticks at the limit instead of overflowing.
     static int addSaturated(int a, int b);
@@ -129,7 +111,8 @@ public:
     /// tile 1 last; the list stays valid until the next search. nullptr when there is none
     /// (same cell, an empty cell, different kinds, a position off the grid, no route).
     cPathPoint* checkPath(const BoardMap& board, int row1, int col1, int row2, int col2);
-    /// The guarded entry of the computer opponent; note the column-first arguments.
+    /// The guarded entry of the computer opponent (nullptr for a pair without its first or second
+    /// column); note the column-first arguments. The caller checks that the battle goes on.
     cPathPoint* checkGetPoint(int col1, int row1, int col2, int row2);
     static bool myInside(int row, int col)
     {
@@ -156,34 +139,24 @@ public:
 
     // --- Rules of play -------------------------------------------------------------------
 
-    /// A touch at (x, y) pixels from the board origin. False when beyond the last column or row.
-    bool onTouchBegan(int x, int y);
+    /// A touch on a cell (a play scene's view finds the cell under the finger): selects or
+    /// unselects its tile and takes a pair of two selected tiles. A cell off the grid below or
+    /// left of it changes nothing; false when beyond the last column or row. When it completes a
+    /// pair, m_touchTake tells what taking it did; a board left dead after a refused pair is
+    /// reshuffled too, and the take then says reshuffled.
+    bool onTouchBegan(cCellAt touched);
     void setSelectCards(int col1, int row1, int col2, int row2);
-    /// The timer tick, once per frame: a second off the level's (or the battle's) time each
-    /// 1000 ms, the part of a frame beyond the second carried to the next.
-    void update();
-    /// Refills the level time to the full time of the level band.
-    void useTimeItem();
 
     /// The clock in milliseconds as the int the board's time fields hold.
     static int nowMillis();
     /// Milliseconds from `stamp` (a value of nowMillis) to now, right across the int wrap.
     static int millisSince(int stamp);
 
-    // --- State, in the order the saved progress and the scenes know it -------------------
+    // --- State -------------------------------------------------------------------------------
 
-    int m_iLastTick = 0; ///< ms at which the running second began
-    int m_iGameState = 0; ///< campaign: 0 playing, 1 level won, 2 level lost
-    int m_iBattleState = 0; ///< battle: 0 playing, 1 board cleared, 2 time up
-    int m_iLevel = 1; ///< campaign level 1..40; on a battle board the rule number
-    int m_iScore = 0;
-    int m_iLife = 10;
-    int m_iTime = 60; ///< seconds left in the campaign level
-    int m_iBattleTime = 60; ///< seconds left in the battle
-    int m_iBattleTimeMax = 60;
-    int m_iOriginY = 0; ///< screen y of the bottom edge of row 0
-    int m_iOriginX = 0; ///< screen x of the left edge of column 0
-    int m_iTouchCol = -1, m_iTouchRow = -1;
+    int m_iTouchCol = -1, m_iTouchRow = -1; ///< the cell of the last touch
+    /// The selected cells, the first tile chosen first (-1: none); a play scene's view draws
+    /// their markers.
     int m_iSel1Col = -1, m_iSel1Row = -1;
     int m_iSel2Col = -1, m_iSel2Row = -1;
     int m_iPairCol1 = -1, m_iPairRow1 = -1, m_iPairCol2 = -1, m_iPairRow2 = -1; ///< last matched pair
@@ -191,16 +164,10 @@ public:
     bool m_bHintShown = false;
     cPathPoint* m_pPath = nullptr; ///< last found path while it is on screen
     BoardMap m_arrMap{};
-    bool m_bContinue = false; ///< a campaign is under way and worth saving
-    bool m_bSel1Shown = false, m_bSel2Shown = false;
-    int m_iSel1X = -1, m_iSel1Y = -1, m_iSel2X = -1, m_iSel2Y = -1; ///< pixel centres of the selection
     /// What the pair of the last touch did, when that touch tested one (none after a touch that
     /// only selected, and after a deal): the scenes draw the path and the removal bursts from it.
     std::optional<cTake> m_touchTake;
-    bool m_bHudDirty = true; ///< level, score, lives or coins changed
-    int m_iLastMatchTime = 0; ///< ms of the deal or of the last match
     bool m_bBattle = false; ///< the board belongs to a battle
-    int m_iDealTime = 0; ///< ms at which the board was dealt
 
     /// Number of points of the last path returned by checkPath (0 when none was found).
     int m_iPathCount = 0;

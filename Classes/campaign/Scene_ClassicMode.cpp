@@ -1,6 +1,7 @@
 // The campaign play scene.
 #include "campaign/Scene_ClassicMode.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
@@ -26,13 +27,11 @@
 
 namespace {
 
-constexpr int CELL = cKovalo::CELL_SIZE;
-
 /// The full time of the level, for the timer bar: the band's seconds, 120 above level 40.
 int fullTime(int level)
 {
-    const int seconds = cKovalo::levelSeconds(level);
-    return seconds > 0 ? seconds : cKovalo::levelSeconds(1);
+    const int seconds = cCampaignRun::levelSeconds(level);
+    return seconds > 0 ? seconds : cCampaignRun::levelSeconds(1);
 }
 
 /// The board whose level card was shown last: a card shows once per deal, not again when the
@@ -50,16 +49,16 @@ struct CardShown {
             kinds[i] = board.m_arrMap[i / cKovalo::COLS][i % cKovalo::COLS]->m_iType;
         return kinds;
     }
-    bool isFor(const cKovalo& board) const
+    bool isFor(const cCampaignRun& run) const
     {
-        return any && dealTime == board.m_iDealTime && level == board.m_iLevel && kinds == kindsOf(board);
+        return any && dealTime == run.m_iDealTime && level == run.m_iLevel && kinds == kindsOf(run.board());
     }
-    void remember(const cKovalo& board)
+    void remember(const cCampaignRun& run)
     {
         any = true;
-        dealTime = board.m_iDealTime;
-        level = board.m_iLevel;
-        kinds = kindsOf(board);
+        dealTime = run.m_iDealTime;
+        level = run.m_iLevel;
+        kinds = kindsOf(run.board());
     }
 };
 CardShown g_cardShown;
@@ -110,7 +109,8 @@ bool Scene_ClassicMode::init()
     getRoot()->setLocalZOrder(HUD_Z);
 
     m_pBoard = playBoard();
-    m_pBoard->placeOnScreen();
+    m_pRun = playRun();
+    m_view.placeOnScreen(visibleSize().width, visibleSize().height);
     redrawTiles();
     updateText();
 
@@ -139,7 +139,7 @@ bool Scene_ClassicMode::init()
         }
 
     enableTouches(true);
-    cBoardCursor::attach(this); // the board with keys and a gamepad
+    cBoardCursor::attach(this, m_view); // the board with keys and a gamepad
     gamekit::cGameKit::playMusic(gamekit::cGameKit::getTitleMusic(cProfiler::getInstance()->m_iMusicTrack), true);
     if (auto* coin = find<eng::ui::Button>("btnCoin")) {
         gamekit::cGameKit::setTextureButton(coin, "icon_coin.png", "", "");
@@ -147,13 +147,13 @@ bool Scene_ClassicMode::init()
     }
     // The clock stood still while the level was off screen (a pause, a restart, the screens
     // between a deal and here): it starts a fresh second now.
-    m_pBoard->m_iLastMatchTime = m_pBoard->m_iLastTick = cKovalo::nowMillis();
+    m_pRun->m_iLastMatchTime = m_pRun->m_iLastTick = cKovalo::nowMillis();
     updateTimer();
     updateItems();
     // A level that starts (a new deal, nothing taken yet) shows its card once.
-    const bool fresh = m_pBoard->board().removed() == 0 && m_pBoard->m_iTime >= fullSeconds();
-    if (fresh && showsLevelCard() && !g_cardShown.isFor(*m_pBoard)) {
-        g_cardShown.remember(*m_pBoard);
+    const bool fresh = m_pBoard->board().removed() == 0 && m_pRun->m_iTime >= fullSeconds();
+    if (fresh && showsLevelCard() && !g_cardShown.isFor(*m_pRun)) {
+        g_cardShown.remember(*m_pRun);
         showLevelCard();
     }
     eng::platformShell().showBanner();
@@ -165,14 +165,24 @@ cKovalo* Scene_ClassicMode::playBoard()
     return cKovalo::getInstance();
 }
 
+cCampaignRun* Scene_ClassicMode::playRun()
+{
+    return cCampaignRun::getInstance();
+}
+
 void Scene_ClassicMode::tickBoard()
 {
-    m_pBoard->update();
+    m_pRun->update();
+}
+
+void Scene_ClassicMode::applyTouch(const std::optional<cTake>& take)
+{
+    m_pRun->applyTouch(take);
 }
 
 int Scene_ClassicMode::fullSeconds() const
 {
-    return fullTime(m_pBoard->m_iLevel);
+    return fullTime(m_pRun->m_iLevel);
 }
 
 void Scene_ClassicMode::showLevelCard()
@@ -185,13 +195,13 @@ void Scene_ClassicMode::showLevelCard()
         panel->setPosition(centre);
         m_pCard->addChild(panel);
     }
-    const std::string title = std::string(cUtils::getText("TXT_LEVEL")) + " " + std::to_string(m_pBoard->m_iLevel);
+    const std::string title = std::string(cUtils::getText("TXT_LEVEL")) + " " + std::to_string(m_pRun->m_iLevel);
     eng::RefPtr<eng::ui::TextBMFont> heading = fittedLabel(title, CARD_TITLE_FONT, 380, 1.0f);
     heading->setName("lblCardLevel");
     heading->setColor(BROWN);
     heading->setPosition(centre + eng::Vec2(0, 84));
     m_pCard->addChild(heading);
-    const cSlideSign::Slide slide = cSlideSign::slideOf(m_pBoard->m_iLevel);
+    const cSlideSign::Slide slide = cSlideSign::slideOf(m_pRun->m_iLevel);
     eng::RefPtr<eng::Node> arrows = cSlideSign::createArrows(slide, 110);
     arrows->setPosition(centre + eng::Vec2(0, 8));
     m_pCard->addChild(arrows);
@@ -212,7 +222,7 @@ void Scene_ClassicMode::closeLevelCard()
     m_pCard->removeFromParent();
     m_pCard = nullptr;
     // The level's clock starts now: the card took none of its time.
-    m_pBoard->m_iLastTick = m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+    m_pRun->m_iLastTick = m_pRun->m_iLastMatchTime = cKovalo::nowMillis();
 }
 
 void Scene_ClassicMode::onKeyPressed(eng::KeyCode key)
@@ -255,7 +265,7 @@ void Scene_ClassicMode::updateItems()
     } items[] = {
         {"btnHintItem", cCampaignEconomy::getInstance()->m_iCoin >= HINT_ITEM_PRICE && !m_pBoard->m_bHintShown},
         {"btnTimeItem", cCampaignEconomy::getInstance()->m_iCoin >= TIME_ITEM_PRICE},
-        {"btnSwapItem", m_pBoard->m_iLife >= 1},
+        {"btnSwapItem", m_pRun->m_iLife >= 1},
     };
     for (const auto& item : items)
         if (auto* button = find<eng::ui::Button>(item.name)) {
@@ -297,8 +307,7 @@ void Scene_ClassicMode::redrawTiles()
             if (!tile)
                 tile = eng::Sprite::create();
             tile->setAnchorPoint({0, 0});
-            tile->setPosition(
-                float(m_pBoard->m_iOriginX + CELL * cell.m_iCol), float(m_pBoard->m_iOriginY + CELL * cell.m_iRow));
+            tile->setPosition(float(m_view.cornerX(cell.m_iCol)), float(m_view.cornerY(cell.m_iRow)));
             tile->setVisible(!empty);
             addChild(tile, 100 + c - cKovalo::COLS * r, tag);
         }
@@ -307,12 +316,12 @@ void Scene_ClassicMode::redrawTiles()
 void Scene_ClassicMode::updateText()
 {
     eng::Node* root = getRoot();
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", m_pBoard->m_iLevel);
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", m_pBoard->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", m_pRun->m_iLevel);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", m_pRun->m_iScore);
     // Lives drop to -1 for the frame before the level ends; the label shows no sign.
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", m_pBoard->m_iLife < 0 ? 0 : m_pBoard->m_iLife);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", m_pRun->m_iLife < 0 ? 0 : m_pRun->m_iLife);
     gamekit::cGameKit::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
-    m_pBoard->m_bHudDirty = false;
+    m_pRun->m_bHudDirty = false;
 }
 
 void Scene_ClassicMode::drawLine(eng::Node* layer, float x1, float y1, float x2, float y2, int tag)
@@ -325,7 +334,7 @@ void Scene_ClassicMode::drawLine(eng::Node* layer, float x1, float y1, float x2,
 void Scene_ClassicMode::drawPath(const cTake& take)
 {
     // A second pair within the first one's time adds its segments; all go together.
-    m_path.show(take.points(), m_pBoard->m_iOriginX, m_pBoard->m_iOriginY);
+    m_path.show(take.points(), m_view);
     for (const cPathSegment& s : m_path.segments())
         drawLine(this, float(s.x1), float(s.y1), float(s.x2), float(s.y2), PATH_TAG);
 }
@@ -342,20 +351,19 @@ void Scene_ClassicMode::showEffect(int index, int x, int y)
 
 void Scene_ClassicMode::placeSelectionMarkers()
 {
-    const int x[2] = {m_pBoard->m_iSel1X, m_pBoard->m_iSel2X};
-    const int y[2] = {m_pBoard->m_iSel1Y, m_pBoard->m_iSel2Y};
-    const bool shown[2] = {m_pBoard->m_bSel1Shown, m_pBoard->m_bSel2Shown};
-    for (int i = 0; i < 2; ++i) {
-        m_pSelection[i]->setPosition(float(x[i] - 1), float(y[i] + 1));
-        m_pSelection[i]->setVisible(shown[i]);
+    const std::array<cBoardView::Marker, 2> markers = m_view.selectionMarkers(*m_pBoard);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        if (markers[i].shown)
+            m_pSelection[i]->setPosition(float(markers[i].x - 1), float(markers[i].y + 1));
+        m_pSelection[i]->setVisible(markers[i].shown);
     }
 }
 
 bool Scene_ClassicMode::leaveWhenOver()
 {
-    if (m_pBoard->m_iGameState == 2)
+    if (m_pRun->m_iGameState == 2)
         openScreen(screens::SAVE_ME);
-    else if (m_pBoard->m_iGameState == 1)
+    else if (m_pRun->m_iGameState == 1)
         openScreen(screens::LEVEL_COMPLETE);
     else
         return false;
@@ -369,10 +377,9 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     // The card goes with the first tap, which plays on as any other.
     closeLevelCard();
     m_motion.remember(*m_pBoard);
-    const int lives = m_pBoard->m_iLife;
     const eng::Vec2 at = touch.getLocation();
-    m_pBoard->onTouchBegan(
-        static_cast<int>(at.x - float(m_pBoard->m_iOriginX)), static_cast<int>(at.y - float(m_pBoard->m_iOriginY)));
+    m_pBoard->onTouchBegan(m_view.cellAt(at.x, at.y));
+    applyTouch(m_pBoard->m_touchTake);
 
     // The path is drawn for a pair this touch removed only (a later selection while it is still
     // on screen draws nothing more), and its bursts play on the two cells.
@@ -380,23 +387,25 @@ bool Scene_ClassicMode::onTouchBegan(const eng::Touch& touch)
     const bool removed = take && take->taken;
     if (removed) {
         drawPath(*take);
-        m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+        m_pRun->m_iLastMatchTime = cKovalo::nowMillis();
     }
-    if (m_pBoard->m_bHudDirty)
+    if (m_pRun->m_bHudDirty)
         updateText();
     if (removed) {
-        const int x = m_pBoard->m_iOriginX, y = m_pBoard->m_iOriginY;
-        showEffect(0, cBoardView::centreX(x, take->pair.first.col), cBoardView::centreY(y, take->pair.first.row));
-        showEffect(1, cBoardView::centreX(x, take->pair.second.col), cBoardView::centreY(y, take->pair.second.row));
+        showEffect(0, m_view.centreX(take->pair.first.col), m_view.centreY(take->pair.first.row));
+        showEffect(1, m_view.centreX(take->pair.second.col), m_view.centreY(take->pair.second.row));
     }
     placeSelectionMarkers();
     if (removed) {
         redrawTiles();
         // The tiles the slide (and a reshuffle of a board left without a pair) moved travel
         // to their new cells; the board is in its new state already.
-        const std::pair<int, int> taken{m_pBoard->m_iPairCol1 + cKovalo::COLS * m_pBoard->m_iPairRow1,
-            m_pBoard->m_iPairCol2 + cKovalo::COLS * m_pBoard->m_iPairRow2};
-        m_motion.start(*m_pBoard, *this, taken, m_pBoard->m_iLevel > 1, m_pBoard->m_iLife != lives);
+        m_motion.start(*m_pBoard, m_view, *this, *take);
+    } else if (take && take->reshuffled) {
+        // A refused pair on a board left without a pair (one restored so): the tiles the
+        // reshuffle after it moved travel to their new cells too.
+        redrawTiles();
+        m_motion.startReshuffle(*m_pBoard, m_view, *this);
     }
     updateItems();
     return true;
@@ -406,9 +415,9 @@ void Scene_ClassicMode::updateTimer()
 {
     const int full = fullSeconds();
     gamekit::cGameKit::setObjectBitmapText(
-        getRoot(), "bmlTimer", std::to_string(m_pBoard->m_iTime) + "/" + std::to_string(full));
+        getRoot(), "bmlTimer", std::to_string(m_pRun->m_iTime) + "/" + std::to_string(full));
     if (auto* bar = find<eng::ui::LoadingBar>("processBar"))
-        bar->setPercent(float(static_cast<int>(float(m_pBoard->m_iTime) / float(full) * 100)));
+        bar->setPercent(float(static_cast<int>(float(m_pRun->m_iTime) / float(full) * 100)));
 }
 
 void Scene_ClassicMode::updateHint()
@@ -424,8 +433,7 @@ void Scene_ClassicMode::updateHint()
     const int rows[2] = {m_pBoard->m_iHintRow1, m_pBoard->m_iHintRow2};
     const bool lit = gamekit::System::currentTimeMillis() % 1000 <= 499; // a blink once a second
     for (int i = 0; i < 2; ++i) {
-        m_pHint[i]->setPosition(float(m_pBoard->m_iOriginX + CELL * cols[i] + CELL / 2),
-            float(m_pBoard->m_iOriginY + CELL * rows[i] + CELL / 2));
+        m_pHint[i]->setPosition(float(m_view.centreX(cols[i])), float(m_view.centreY(rows[i])));
         m_pHint[i]->setVisible(lit);
     }
 }
@@ -439,7 +447,7 @@ void Scene_ClassicMode::onFrame(float dt)
     }
     if (m_pCard) {
         // The level waits for its card.
-        m_pBoard->m_iLastTick = m_pBoard->m_iLastMatchTime = cKovalo::nowMillis();
+        m_pRun->m_iLastTick = m_pRun->m_iLastMatchTime = cKovalo::nowMillis();
         if ((m_fCardLeft -= dt) <= 0)
             closeLevelCard();
     }
@@ -459,17 +467,17 @@ void Scene_ClassicMode::onFrame(float dt)
         m_pBoard->m_pPath = nullptr;
     }
     updateHint();
-    if (m_pBoard->m_bHudDirty)
+    if (m_pRun->m_bHudDirty)
         updateText();
     updateItems();
 
     // Level 1 teaches by itself: after a while without a pair the hint shows, free of charge.
-    if (m_pBoard->m_iLevel <= 1 && cKovalo::millisSince(m_pBoard->m_iLastMatchTime) > AUTO_HINT_MS
+    if (m_pRun->m_iLevel <= 1 && cKovalo::millisSince(m_pRun->m_iLastMatchTime) > AUTO_HINT_MS
         && !m_pBoard->m_bHintShown) {
-        m_pBoard->m_bContinue = true;
+        m_pRun->m_bContinue = true;
         m_pBoard->m_bHintShown = !m_pBoard->isEnd(m_pBoard->m_arrMap);
         if (!m_pBoard->m_bHintShown)
-            m_pBoard->m_iLastMatchTime = cKovalo::nowMillis(); // a board without a pair: ask later
+            m_pRun->m_iLastMatchTime = cKovalo::nowMillis(); // a board without a pair: ask later
     }
 }
 
@@ -478,7 +486,7 @@ bool Scene_ClassicMode::useHint()
     // A board without a pair has nothing to show: the coins are not taken for it.
     if (m_pBoard->isEnd(m_pBoard->m_arrMap))
         return false;
-    m_pBoard->m_bContinue = true;
+    m_pRun->m_bContinue = true;
     m_pBoard->m_bHintShown = true;
     cCampaignEconomy::getInstance()->decreaseCoin(HINT_ITEM_PRICE);
     updateText();
@@ -489,8 +497,8 @@ bool Scene_ClassicMode::useHint()
 
 bool Scene_ClassicMode::useTime()
 {
-    m_pBoard->m_bContinue = true;
-    m_pBoard->useTimeItem();
+    m_pRun->m_bContinue = true;
+    m_pRun->useTimeItem();
     cCampaignEconomy::getInstance()->decreaseCoin(TIME_ITEM_PRICE);
     updateText();
     gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
@@ -500,13 +508,12 @@ bool Scene_ClassicMode::useTime()
 
 bool Scene_ClassicMode::useSwap()
 {
-    m_pBoard->m_bContinue = true;
+    m_pRun->m_bContinue = true;
     m_pBoard->reshuffle();
     // The reshuffle moved the selected tiles away; their marks go with them.
     m_pBoard->m_iSel1Col = m_pBoard->m_iSel1Row = m_pBoard->m_iSel2Col = m_pBoard->m_iSel2Row = -1;
-    m_pBoard->m_bSel1Shown = m_pBoard->m_bSel2Shown = false;
     placeSelectionMarkers();
-    m_pBoard->m_iLife -= 1;
+    m_pRun->m_iLife -= 1;
     cSavedProgress::getInstance()->save();
     redrawTiles();
     updateText();
@@ -544,12 +551,12 @@ bool Scene_ClassicMode::onButton(const std::string& name)
         return false;
     }
     if (name == "btnSwapItem") {
-        if (m_pBoard->m_iLife < 1) {
+        if (m_pRun->m_iLife < 1) {
             refuse("TXT_NO_LIVES_LEFT", name);
         } else {
             m_motion.remember(*m_pBoard);
             if (useSwap()) // the tiles travel to the cells the reshuffle gave them
-                m_motion.start(*m_pBoard, *this, {-1, -1}, false, true);
+                m_motion.startReshuffle(*m_pBoard, m_view, *this);
         }
         updateItems();
         return false;

@@ -1,4 +1,5 @@
-// The campaign play scene: draws the board of cKovalo, turns touches into board touches, draws
+// The campaign play scene: draws the board of cKovalo, turns touches into board touches (what
+// their pairs did goes to the campaign under way, cCampaignRun), draws
 // the path of each removed pair, the selection and hint markers and the removal effects under
 // its bars, lets the tiles a slide or a reshuffle moved travel to their new cells, shows level,
 // score, lives, coins and the level timer, opens a new deal with a card naming the level's
@@ -16,13 +17,17 @@
 #include "board/cKovalo.h"
 #include "toolkit/cTileMotion.h"
 
+#include <optional>
+
+class cCampaignRun;
+
 #include <array>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-class Scene_ClassicMode : public cScreenOf<Scene_ClassicMode> {
+class Scene_ClassicMode : public cScreenOf<Scene_ClassicMode>, public cBoardScreen {
 public:
     static constexpr const char* LAYOUT = "uiClassicMode.json";
     static constexpr cWidgetUse WIDGETS[] = {
@@ -67,7 +72,7 @@ public:
 
     /// Rebuilds all 112 tile sprites from the board.
     void redrawTiles();
-    /// Writes level, score, lives and coins into their labels and clears the board's dirty mark.
+    /// Writes level, score, lives and coins into their labels and clears the campaign's dirty mark.
     void updateText();
     /// Adds one green segment of radius 2 at z 10 with `tag`.
     static void drawLine(eng::Node* layer, float x1, float y1, float x2, float y2, int tag);
@@ -80,6 +85,8 @@ public:
     /// The tiles still on their way: (the cell each left, the cell it goes to), cells numbered
     /// row by row from the lower left (column + 14 row).
     std::vector<std::pair<int, int>> tileMoves() const { return m_motion.moves(); }
+    /// Where the board stands on screen: centred on the window when the scene opened.
+    const cBoardView& boardView() const override { return m_view; }
 
 protected:
     bool onButton(const std::string& name) override;
@@ -90,8 +97,12 @@ protected:
 
     /// The board the scene plays: the campaign's board engine.
     virtual cKovalo* playBoard();
+    /// The level, score, lives and clock the scene shows: the campaign's.
+    virtual cCampaignRun* playRun();
     /// The board's clock, once a frame: the level timer.
     virtual void tickBoard();
+    /// What a touch's pair did (nothing when it tested none) counts for the game under way.
+    virtual void applyTouch(const std::optional<cTake>& take);
     /// The full time of the timer bar.
     virtual int fullSeconds() const;
     /// Whether a new deal starts with the card naming the level and its slide.
@@ -111,6 +122,8 @@ protected:
     void refuse(const char* textId, std::string_view button);
 
     cKovalo* m_pBoard = nullptr;
+    cBoardView m_view;
+    cCampaignRun* m_pRun = nullptr;
 
 private:
     /// Items look as they work: dim when the player cannot pay (or the hint is already on show).

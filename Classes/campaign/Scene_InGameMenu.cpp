@@ -3,6 +3,7 @@
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "gamekit/cGameKit.h"
@@ -55,7 +56,7 @@ bool Scene_InGameMenu::init()
     const cKovalo* board = resumesCampaign() || !g_resumeBoard ? cKovalo::getInstance() : g_resumeBoard;
     if (eng::ui::Widget* frame = find("imgSlide")) {
         const eng::Size size = frame->getContentSize();
-        eng::RefPtr<eng::Node> arrows = cSlideSign::createArrows(cSlideSign::slideOf(board->m_iLevel), 46);
+        eng::RefPtr<eng::Node> arrows = cSlideSign::createArrows(cSlideSign::slideOf(board->board().rule()), 46);
         arrows->setPosition(size.width / 2, size.height / 2);
         frame->addChild(arrows);
     }
@@ -63,7 +64,7 @@ bool Scene_InGameMenu::init()
         restart->setVisible(false); // only a campaign level is dealt again
     } else if (restart) {
         // Without a life to pay it looks disabled, and a press says why.
-        const bool payable = board->m_iLife >= 1;
+        const bool payable = cCampaignRun::getInstance()->m_iLife >= 1;
         restart->setBright(payable);
         restart->setCascadeColorEnabled(true);
         restart->setColor(payable ? eng::Color3B{255, 255, 255} : eng::Color3B{120, 120, 120});
@@ -74,15 +75,15 @@ bool Scene_InGameMenu::init()
 
 void Scene_InGameMenu::restartLevel()
 {
-    cKovalo* board = cKovalo::getInstance();
+    cCampaignRun* run = cCampaignRun::getInstance();
     if (!resumesCampaign())
         return; // hidden: nothing to deal again
-    if (board->m_iLife < 1) {
+    if (run->m_iLife < 1) {
         gamekit::cGameKit::playSound(REFUSAL_SOUND);
         return;
     }
-    board->restartLevel();
-    board->m_iLife -= 1;
+    run->restartLevel();
+    run->m_iLife -= 1;
     cSavedProgress::getInstance()->save();
     gamekit::cGameKit::playSound("sounds/sfxLoseLife.wav");
     openScreen(screens::CLASSIC_MODE);

@@ -4,6 +4,7 @@
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "gamekit/System.h"
@@ -28,21 +29,21 @@ bool Scene_LevelComplete::init()
     eng::ui::setPicture(root, "imgWinBanner",
         std::string("gfx/localize/imgWin_") + cUtils::getLanguageName(cUtils::getCurrentLanguage()) + ".png");
 
-    const cKovalo* board = cKovalo::getInstance();
+    const cCampaignRun* run = cCampaignRun::getInstance();
     cProfiler* profile = cProfiler::getInstance();
-    const int total = board->m_iScore + board->m_iTime;
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlWinLevelValue", std::to_string(board->m_iLevel) + "/40");
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlScoreValue", board->m_iScore);
+    const int total = run->m_iScore + run->m_iTime;
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlWinLevelValue", std::to_string(run->m_iLevel) + "/40");
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScoreValue", run->m_iScore);
     // The time bonus is added to the score when the next level is dealt.
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlBonusValue", board->m_iTime);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlBonusValue", run->m_iTime);
     gamekit::cGameKit::setObjectBitmapText(root, "bmlTotalScoreValue", total);
     if (profile->m_iBestScore < total)
         profile->m_iBestScore = total;
     cSavedProgress::getInstance()->save();
 
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", board->m_iScore);
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", run->m_iLevel);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", run->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", run->m_iLife < 0 ? 0 : run->m_iLife);
     gamekit::cGameKit::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
 
     cEffect* fireworks = cEffect::getInstance();
@@ -91,8 +92,8 @@ void Scene_LevelComplete::activeNextAction()
 
 void Scene_LevelComplete::activeNextLevel()
 {
-    cKovalo* board = cKovalo::getInstance();
-    if (board->m_iLevel >= cKovalo::LEVEL_COUNT) {
+    cCampaignRun* run = cCampaignRun::getInstance();
+    if (run->m_iLevel >= cKovalo::LEVEL_COUNT) {
         // The level stays won: the next start from the main menu deals level 1, score and
         // lives kept. Without the leaderboard in the build the campaign ends on the main menu.
         cProfiler::getInstance()->m_iLeaderboardMode = 1;
@@ -100,7 +101,7 @@ void Scene_LevelComplete::activeNextLevel()
             openScreen(screens::MAIN_MENU);
         return;
     }
-    board->setNewGame();
+    run->setNewGame();
     openScreen(screens::CLASSIC_MODE);
 }
 

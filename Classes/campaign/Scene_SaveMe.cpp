@@ -4,6 +4,7 @@
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "gamekit/cGameKit.h"
@@ -35,21 +36,21 @@ bool Scene_SaveMe::init()
     fitBar("imgTopBar", 1);
     align("imgLife", 6, 1);
     align("imgCoin", 6, 1);
-    const cKovalo* board = cKovalo::getInstance();
+    const cCampaignRun* run = cCampaignRun::getInstance();
     eng::Node* root = getRoot();
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", board->m_iLevel);
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", board->m_iScore);
-    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", board->m_iLife < 0 ? 0 : board->m_iLife);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", run->m_iLevel);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", run->m_iScore);
+    gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", run->m_iLife < 0 ? 0 : run->m_iLife);
     gamekit::cGameKit::setObjectBitmapText(root, "bmlCoin", cCampaignEconomy::getInstance()->m_iCoin);
-    if (board->m_iTime < 1)
+    if (run->m_iTime < 1)
         activeAddTimePanel(true);
-    else if (board->m_iLife < 1)
+    else if (run->m_iLife < 1)
         activeAddTimePanel(false);
     activeDialogRating(false);
     activeDialogAds(false);
     gamekit::cGameKit::stopMusic();
     gamekit::cGameKit::playMusic("sounds/musLose.wav", false);
-    cProfiler::getInstance()->m_iBestScore = board->m_iScore;
+    cProfiler::getInstance()->m_iBestScore = run->m_iScore;
     cSavedProgress::getInstance()->save();
     return true;
 }
@@ -105,22 +106,22 @@ bool Scene_SaveMe::isGiftAvailable()
 
 void Scene_SaveMe::buyAndContinue()
 {
-    cKovalo* board = cKovalo::getInstance();
-    if (board->m_iTime < 1) {
+    cCampaignRun* run = cCampaignRun::getInstance();
+    if (run->m_iTime < 1) {
         if (cCampaignEconomy::getInstance()->m_iCoin < TIME_PRICE) {
             activeDialogAds(true);
         } else {
-            board->m_iGameState = 0;
-            board->useTimeItem();
+            run->m_iGameState = 0;
+            run->useTimeItem();
             cCampaignEconomy::getInstance()->decreaseCoin(TIME_PRICE);
             gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
             openScreen(screens::CLASSIC_MODE);
         }
     }
     // Lost on time with no lives left either: one press buys both when the coins are there.
-    if (board->m_iLife < 1 && cCampaignEconomy::getInstance()->m_iCoin >= LIVES_PRICE) {
-        board->m_iGameState = 0;
-        board->m_iLife += LIVES_BOUGHT;
+    if (run->m_iLife < 1 && cCampaignEconomy::getInstance()->m_iCoin >= LIVES_PRICE) {
+        run->m_iGameState = 0;
+        run->m_iLife += LIVES_BOUGHT;
         cCampaignEconomy::getInstance()->decreaseCoin(LIVES_PRICE);
         gamekit::cGameKit::playSound("sounds/sfxCoin.wav");
         openScreen(screens::CLASSIC_MODE);
@@ -129,9 +130,9 @@ void Scene_SaveMe::buyAndContinue()
 
 void Scene_SaveMe::giveUp()
 {
-    cKovalo* board = cKovalo::getInstance();
-    board->m_bContinue = false;
-    board->m_bHintShown = false;
+    cCampaignRun* run = cCampaignRun::getInstance();
+    run->m_bContinue = false;
+    run->board().m_bHintShown = false;
     cSavedProgress::getInstance()->save();
     cGameUser::getInstance()->handleCampaignResult(cProfiler::getInstance()->m_iBestScore);
     openCampaignLeaderboard();
@@ -184,7 +185,7 @@ bool Scene_SaveMe::onButton(const std::string& name)
 void Scene_SaveMe::onBackKey()
 {
     if (cProfiler::getInstance()->m_bRated) {
-        cKovalo::getInstance()->m_bContinue = false;
+        cCampaignRun::getInstance()->m_bContinue = false;
         cSavedProgress::getInstance()->save();
         openCampaignLeaderboard();
     } else {

@@ -1,6 +1,7 @@
 // Saved progress and settings over the engine's settings store.
 #include "campaign/cSavedProgress.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 
 #include "campaign/cProfiler.h"
 #include "gamekit/cGameKit.h"
@@ -46,14 +47,16 @@ bool isRing(int row, int col)
 
 cSavedProgress* cSavedProgress::getInstance()
 {
-    static cSavedProgress instance(*cProfiler::getInstance(), *cKovalo::getInstance(), *cCampaignEconomy::getInstance(),
-        eng::SettingsStore::getInstance());
+    static cSavedProgress instance(*cProfiler::getInstance(), *cKovalo::getInstance(), *cCampaignRun::getInstance(),
+        *cCampaignEconomy::getInstance(), eng::SettingsStore::getInstance());
     return &instance;
 }
 
-cSavedProgress::cSavedProgress(cProfiler& profile, cKovalo& board, cCampaignEconomy& economy, eng::SettingsStore& store)
+cSavedProgress::cSavedProgress(
+    cProfiler& profile, cKovalo& board, cCampaignRun& run, cCampaignEconomy& economy, eng::SettingsStore& store)
     : m_profile(profile)
     , m_board(board)
+    , m_run(run)
     , m_economy(economy)
     , m_store(store)
 {
@@ -120,23 +123,23 @@ bool cSavedProgress::parseMapText(std::string_view text, Cells& cells)
 
 void cSavedProgress::save()
 {
-    m_store.setInt(KEY_LEVEL_STATUS, m_board.m_iGameState);
-    m_store.setInt(KEY_LEVEL, m_board.m_iLevel);
-    m_store.setInt(KEY_SCORE, m_board.m_iScore);
+    m_store.setInt(KEY_LEVEL_STATUS, m_run.m_iGameState);
+    m_store.setInt(KEY_LEVEL, m_run.m_iLevel);
+    m_store.setInt(KEY_SCORE, m_run.m_iScore);
     m_store.setInt(KEY_COIN, m_economy.m_iCoin);
-    m_store.setInt(KEY_LIFE, m_board.m_iLife);
-    m_store.setInt(KEY_TIME, m_board.m_iTime);
-    m_store.setBool(KEY_CONTINUE, m_board.m_bContinue);
+    m_store.setInt(KEY_LIFE, m_run.m_iLife);
+    m_store.setInt(KEY_TIME, m_run.m_iTime);
+    m_store.setBool(KEY_CONTINUE, m_run.m_bContinue);
     m_store.setString(KEY_LEVEL_MAP, buildMapText(m_board.m_arrMap));
     m_store.flush();
-    m_profile.m_iBestScore = cKovalo::addSaturated(m_board.m_iScore, m_board.m_iTime);
+    m_profile.m_iBestScore = cKovalo::addSaturated(m_run.m_iScore, m_run.m_iTime);
 }
 
 bool cSavedProgress::saveLevelUnderWay()
 {
     // Elsewhere the campaign was saved when its level was left (pause, level complete, the
     // continue screen), and a battle's board must never overwrite it.
-    if (!gamekit::cGameKit::bInGamePlay || m_board.m_bBattle || !m_board.m_bContinue)
+    if (!gamekit::cGameKit::bInGamePlay || m_board.m_bBattle || !m_run.m_bContinue)
         return false;
     save();
     return true;
@@ -146,21 +149,23 @@ void cSavedProgress::load()
 {
     m_board.m_bBattle = false;
     // The settings file is outside input: a damaged number is held to what play can reach.
-    m_board.m_iGameState = std::clamp(m_store.getInt(KEY_LEVEL_STATUS, 0), 0, 2);
-    m_board.m_iLevel = std::clamp(m_store.getInt(KEY_LEVEL, 1), 1, cKovalo::LEVEL_COUNT);
-    m_board.m_iScore = std::clamp(m_store.getInt(KEY_SCORE, 0), 0, kMaxScore);
+    m_run.m_iGameState = std::clamp(m_store.getInt(KEY_LEVEL_STATUS, 0), 0, 2);
+    m_run.m_iLevel = std::clamp(m_store.getInt(KEY_LEVEL, 1), 1, cKovalo::LEVEL_COUNT);
+    m_run.m_iScore = std::clamp(m_store.getInt(KEY_SCORE, 0), 0, kMaxScore);
     m_economy.m_iCoin = std::clamp(m_store.getInt(KEY_COIN, 50), 0, kMaxCoin);
-    m_board.m_iTime = std::clamp(m_store.getInt(KEY_TIME, 120), 0, cKovalo::levelSeconds(cKovalo::LEVEL_COUNT));
-    m_board.m_iLife = std::clamp(m_store.getInt(KEY_LIFE, 10), kMinLife, kMaxLife);
-    m_board.m_bContinue = m_store.getBool(KEY_CONTINUE, false);
-    if (!m_board.m_bContinue)
+    m_run.m_iTime = std::clamp(m_store.getInt(KEY_TIME, 120), 0, cCampaignRun::levelSeconds(cKovalo::LEVEL_COUNT));
+    m_run.m_iLife = std::clamp(m_store.getInt(KEY_LIFE, 10), kMinLife, kMaxLife);
+    m_run.m_bContinue = m_store.getBool(KEY_CONTINUE, false);
+    // The board's pairs slide by the level's rule, whichever board is in memory.
+    m_board.board().setRule(m_run.m_iLevel);
+    if (!m_run.m_bContinue)
         return; // the board in memory stays; a deal will replace it
 
     Cells cells;
     if (!parseMapText(m_store.getString(KEY_LEVEL_MAP), cells)) {
         eng::logOnce("rms-level-map", eng::LogLevel::Warn,
             "saved progress: the board of the level under way is damaged; a new board is dealt");
-        m_board.m_bContinue = false;
+        m_run.m_bContinue = false;
         dealFreshBoard();
         return;
     }
@@ -178,20 +183,18 @@ void cSavedProgress::load()
     // four-tile reshuffle and the computer opponent read it).
     m_board.board().setRemoved(cKovalo::PLAYING_CELLS - tiles);
     m_board.m_iSel1Col = m_board.m_iSel1Row = m_board.m_iSel2Col = m_board.m_iSel2Row = -1;
-    m_board.m_iSel1X = m_board.m_iSel1Y = m_board.m_iSel2X = m_board.m_iSel2Y = -1;
-    m_board.m_bSel1Shown = m_board.m_bSel2Shown = false;
     m_board.m_pPath = nullptr;
 }
 
 void cSavedProgress::dealFreshBoard()
 {
     // The loaded level with the loaded time left: only the board is new.
-    const int state = m_board.m_iGameState, level = m_board.m_iLevel, time = m_board.m_iTime;
-    m_board.dealLevel(level);
-    m_board.m_iGameState = state;
-    m_board.m_iLevel = level;
-    m_board.m_iTime = time;
-    m_board.m_bContinue = false;
+    const int state = m_run.m_iGameState, level = m_run.m_iLevel, time = m_run.m_iTime;
+    m_run.dealLevel(level);
+    m_run.m_iGameState = state;
+    m_run.m_iLevel = level;
+    m_run.m_iTime = time;
+    m_run.m_bContinue = false;
 }
 
 void cSavedProgress::saveConfig()

@@ -10,6 +10,7 @@
 #include <string_view>
 
 class cCampaignEconomy;
+class cCampaignRun;
 class cProfiler;
 namespace eng {
 class SettingsStore;
@@ -39,12 +40,13 @@ public:
     static constexpr const char* KEY_THEME_ID = "RMS_THEME_ID";
     static constexpr const char* KEY_GIFT_DAY = "RMS_GIFT_DAY";
 
-    /// The store of the process over cProfiler, cKovalo, cCampaignEconomy and eng::SettingsStore
-    /// singletons.
+    /// The store of the process over cProfiler, cKovalo, cCampaignRun, cCampaignEconomy and
+    /// eng::SettingsStore singletons.
     static cSavedProgress* getInstance();
 
     /// A store over other objects (tests).
-    cSavedProgress(cProfiler& profile, cKovalo& board, cCampaignEconomy& economy, eng::SettingsStore& store);
+    cSavedProgress(
+        cProfiler& profile, cKovalo& board, cCampaignRun& run, cCampaignEconomy& economy, eng::SettingsStore& store);
 
     /// Writes the campaign keys and the board, flushes, and sets the profile's best score to
     /// score plus time left.
@@ -79,6 +81,7 @@ private:
 
     cProfiler& m_profile;
     cKovalo& m_board;
+    cCampaignRun& m_run;
     cCampaignEconomy& m_economy;
     eng::SettingsStore& m_store;
 };

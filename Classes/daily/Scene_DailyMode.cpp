@@ -40,6 +40,17 @@ cKovalo* Scene_DailyMode::playBoard()
     return &cDailyRun::instance().game()->board();
 }
 
+cCampaignRun* Scene_DailyMode::playRun()
+{
+    return cDailyRun::instance().shown();
+}
+
+void Scene_DailyMode::applyTouch(const std::optional<cTake>& take)
+{
+    (void)take; // the game reads it from its own board
+    cDailyRun::instance().applyTouch();
+}
+
 int Scene_DailyMode::fullSeconds() const
 {
     return daily::cDailyGame::SECONDS;

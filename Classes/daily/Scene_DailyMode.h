@@ -15,7 +15,11 @@ public:
 
 protected:
     cKovalo* playBoard() override;
+    /// The day's game as the scene shows it (cDailyRun::shown).
+    cCampaignRun* playRun() override;
     void tickBoard() override;
+    /// The day's game counts the pair by its own rules.
+    void applyTouch(const std::optional<cTake>& take) override;
     int fullSeconds() const override;
     /// The day's game runs on its own clock from its first frame: no level card.
     bool showsLevelCard() const override { return false; }

@@ -1,6 +1,7 @@
 // The daily game's result.
 #include "daily/Scene_DailyResult.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 
 #include "app/cScreenNames.h"
 #include "campaign/cProfiler.h"
@@ -41,7 +42,7 @@ bool Scene_DailyResult::init()
     gamekit::cGameKit::setObjectBitmapText(root, "bmlScoreValue", result.score);
     gamekit::cGameKit::setObjectBitmapText(root, "bmlTimeValue", secondsText(result.ms));
     // The top bar shows the campaign as it stands: the daily game took only its coins.
-    const cKovalo* campaign = cKovalo::getInstance();
+    const cCampaignRun* campaign = cCampaignRun::getInstance();
     gamekit::cGameKit::setObjectBitmapText(root, "bmlLevel", campaign->m_iLevel);
     gamekit::cGameKit::setObjectBitmapText(root, "bmlScore", campaign->m_iScore);
     gamekit::cGameKit::setObjectBitmapText(root, "bmlLife", campaign->m_iLife < 0 ? 0 : campaign->m_iLife);

@@ -40,11 +40,12 @@ void cDailyRun::reset()
 void cDailyRun::start()
 {
     m_game = std::make_unique<daily::cDailyGame>(today(), cCampaignEconomy::getInstance()->m_iCoin);
-    // The game's sounds, and the board where the campaign's is drawn on this screen.
-    const cKovalo& campaign = *cKovalo::getInstance();
-    m_game->board().setHost(&campaign.host());
-    m_game->board().m_iOriginX = campaign.m_iOriginX;
-    m_game->board().m_iOriginY = campaign.m_iOriginY;
+    // The game's sounds (its screen places the board as the campaign's play scene does).
+    m_game->board().setHost(&cKovalo::getInstance()->host());
+    m_shown = std::make_unique<cCampaignRun>(m_game->board());
+    m_shown->m_iLevel = m_game->board().board().rule();
+    m_shown->m_iDealTime = m_shown->m_iLastTick = m_shown->m_iLastMatchTime = cKovalo::nowMillis();
+    showGame();
     m_playedMs = 0;
     m_stretchStart = eng::clock().nowMillis();
     m_sent = false;
@@ -86,7 +87,15 @@ bool cDailyRun::tick()
     }
     if (m_game->tick(playMs()))
         finish();
+    showGame();
     return m_game->over();
+}
+
+void cDailyRun::showGame()
+{
+    m_shown->m_iScore = m_game->score();
+    m_shown->m_iLife = m_game->lives();
+    m_shown->m_iTime = m_game->shownSeconds();
 }
 
 daily::Refusal cDailyRun::useItem(daily::Move::Kind kind)
@@ -97,7 +106,23 @@ daily::Refusal cDailyRun::useItem(daily::Move::Kind kind)
     const daily::Refusal r = m_game->useItem(playMs(), kind);
     if (r == daily::Refusal::None && m_game->coins() < before)
         cCampaignEconomy::getInstance()->decreaseCoin(before - m_game->coins()); // spent is spent, and saved
+    if (r == daily::Refusal::None) {
+        showGame();
+        m_shown->m_bHudDirty = true;
+    }
     return r;
+}
+
+void cDailyRun::applyTouch()
+{
+    if (!m_game)
+        return;
+    m_game->applyTouch();
+    showGame();
+    // The numbers on show changed: a pair taken, or a life for the reshuffle after it.
+    if (const std::optional<cTake>& take = m_game->board().m_touchTake;
+        take && (take->taken || (!take->cleared && take->reshuffled)))
+        m_shown->m_bHudDirty = true;
 }
 
 void cDailyRun::notePair()
@@ -105,6 +130,7 @@ void cDailyRun::notePair()
     if (!m_game)
         return;
     m_game->notePair(playMs());
+    showGame();
     if (m_game->over())
         finish();
 }

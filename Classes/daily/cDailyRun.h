@@ -5,6 +5,7 @@
 #pragma once
 
 #include "board/cDaily.h"
+#include "campaign/cCampaignRun.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,9 @@ public:
     void start();
     bool running() const { return m_game && !m_game->over(); }
     daily::cDailyGame* game() { return m_game.get(); }
+    /// The game as the campaign's play scene shows it: the rule as its level, its score, lives
+    /// and seconds, kept equal to the game's after every touch, tick and item.
+    cCampaignRun* shown() { return m_shown.get(); }
 
     /// Ms of play so far (pauses excluded).
     uint32_t playMs() const;
@@ -47,6 +51,8 @@ public:
     bool tick();
     /// An item through the game's rules; its coins are spent from the campaign's purse too.
     daily::Refusal useItem(daily::Move::Kind kind);
+    /// What the board's last touch's pair did counts for the game (points, a life, the end).
+    void applyTouch();
     /// The touch at `ms` removed a pair: recorded, and the game ended when it was the last.
     void notePair();
 
@@ -69,8 +75,11 @@ private:
     /// The streak after a day's game was finished without a server to tell.
     void countFinished(int64_t day);
     void storeStreak(int32_t streak, int64_t day);
+    /// The shown numbers from the game's.
+    void showGame();
 
     std::unique_ptr<daily::cDailyGame> m_game;
+    std::unique_ptr<cCampaignRun> m_shown;
     uint32_t m_playedMs = 0; ///< before the current stretch of play
     int64_t m_stretchStart = -1; ///< eng::clock ms of the stretch under way; -1 while paused
     bool m_sent = false;

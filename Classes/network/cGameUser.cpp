@@ -4,6 +4,7 @@
 #include "network/cDataServer.h"
 #include "network/cWebSocket.h"
 
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
@@ -220,9 +221,8 @@ void cGameUser::handleBattleTurn(int row1, int col1, int row2, int col2)
 {
     if (!m_pRoom || !m_pRoom->isFull()) {
         // Against the computer the pair is counted here.
-        cKovalo* board = cKovalo::getInstance();
         cBattleScores::getInstance()->m_iBattleScore += 2;
-        board->m_bHudDirty = true;
+        cBattleScores::getInstance()->m_bHudDirty = true;
         return;
     }
     const uint8_t pair[4] = {uint8_t(row1), uint8_t(col1), uint8_t(row2), uint8_t(col2)};
@@ -392,10 +392,11 @@ void cGameUser::resumeBattle(cMessage& body)
         && m_pBattleScene)
         m_pBattleScene->redrawTiles();
     // The deal stamp is the board's 32-bit time; the board measures across its wrap.
-    const int elapsedMs = cKovalo::millisSince(board->m_iDealTime);
+    cBattleClock* clock = cBattleClock::getInstance();
+    const int elapsedMs = clock->elapsedMillis();
     // The battle length came from the server: any int, so subtract without overflowing.
-    const int64_t left = int64_t(board->m_iBattleTimeMax) - elapsedMs / 1000;
-    board->m_iBattleTime = int(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
+    const int64_t left = int64_t(clock->m_iBattleTimeMax) - elapsedMs / 1000;
+    clock->m_iBattleTime = int(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
     // Scores by seat, read only from an int array and only as far as it goes.
     const cHashMap::Entry* scoreEntry = body.index().entry(wire::key::SEAT_SCORES);
     const bool haveScores = scoreEntry && scoreEntry->tag == TYPE_ARRAY && scoreEntry->elementType == TYPE_INT;
@@ -410,7 +411,7 @@ void cGameUser::resumeBattle(cMessage& body)
                 cBattleScores::getInstance()->m_iRivalScore = score;
         }
     }
-    board->m_bHudDirty = true;
+    cBattleScores::getInstance()->m_bHudDirty = true;
 }
 
 void cGameUser::messageReceive(cMessage& body)
@@ -431,14 +432,17 @@ void cGameUser::messageReceive(cMessage& body)
         if (body.hasKey(wire::key::BOARD)
             && board->setNewBattleGame(std::span<const uint8_t>(body.getBinary(wire::key::BOARD),
                                            std::size_t(body.getLength(wire::key::BOARD))),
-                body.getInt(wire::key::RULE), body.getInt(wire::key::SECONDS)))
+                body.getInt(wire::key::RULE))) {
             cBattleScores::getInstance()->start();
+            cBattleClock::getInstance()->start(body.getInt(wire::key::SECONDS));
+        }
         profile->m_bBotOpponent = body.hasKey(wire::key::BOT_OPPONENT);
         if (m_pScreens)
             m_pScreens->openBattleScene();
         break;
     case wire::cmd::BATTLE_QUIT:
-        if (board->m_bBattle && m_pMyUser && m_pMyUser->m_iEngaged > 0 && board->m_iBattleState == 0 && m_pBattleScene)
+        if (board->m_bBattle && m_pMyUser && m_pMyUser->m_iEngaged > 0
+            && cBattleClock::getInstance()->m_iBattleState == 0 && m_pBattleScene)
             m_pBattleScene->updateFriendScoreBar();
         break;
     case wire::cmd::BATTLE_TURN:
@@ -493,13 +497,13 @@ void cGameUser::onBattleTurn(cMessage& body)
         return;
     if (body.hasKey(wire::key::OWN_SCORE)) {
         cBattleScores::getInstance()->m_iBattleScore = body.getShort(wire::key::OWN_SCORE);
-        board->m_bHudDirty = true;
+        cBattleScores::getInstance()->m_bHudDirty = true;
     }
     if (body.hasKey(wire::key::RIVAL_SCORE)) {
         cBattleScores::getInstance()->m_iRivalScore = body.getShort(wire::key::RIVAL_SCORE);
-        board->m_bHudDirty = true;
+        cBattleScores::getInstance()->m_bHudDirty = true;
     }
-    if (board->m_iBattleState == 0) {
+    if (cBattleClock::getInstance()->m_iBattleState == 0) {
         if (body.hasKey(wire::key::PAIR)) {
             const uint8_t* pair = body.getBinary(wire::key::PAIR);
             std::array<int, 8> points{};

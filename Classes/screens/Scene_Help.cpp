@@ -3,6 +3,7 @@
 
 #include "app/cScreenNames.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "gamekit/cGameKit.h"
@@ -133,7 +134,7 @@ void Scene_Help::leave()
         // The first play came through here: from now on the play button plays.
         cProfiler::getInstance()->m_bFirstPlay = false;
         cSavedProgress::getInstance()->saveConfig();
-        cKovalo::getInstance()->resetGame();
+        cCampaignRun::getInstance()->resetGame();
         openScreen(screens::CLASSIC_MODE);
     } else {
         openScreen(screens::OPTION);

@@ -4,6 +4,7 @@
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
 #include "board/cKovalo.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "daily/cDailyRun.h"
@@ -28,25 +29,25 @@ namespace {
 /// started gets a board of its own instead of the battle's.
 void restoreCampaignAfterBattle()
 {
-    cKovalo* board = cKovalo::getInstance();
-    if (!board->m_bBattle)
+    if (!cKovalo::getInstance()->m_bBattle)
         return;
     cSavedProgress::getInstance()->load();
-    if (!board->m_bContinue && board->m_iGameState == 0)
-        board->resetGame();
+    cCampaignRun* run = cCampaignRun::getInstance();
+    if (!run->m_bContinue && run->m_iGameState == 0)
+        run->resetGame();
 }
 
 /// Deals what the level state asks for before a level is shown: the next level after a won one,
 /// a new campaign after a lost one. True when it dealt.
 bool dealByState()
 {
-    cKovalo* board = cKovalo::getInstance();
-    if (board->m_iGameState == 1) {
-        board->setNewGame();
+    cCampaignRun* run = cCampaignRun::getInstance();
+    if (run->m_iGameState == 1) {
+        run->setNewGame();
         return true;
     }
-    if (board->m_iGameState == 2) {
-        board->resetGame();
+    if (run->m_iGameState == 2) {
+        run->resetGame();
         return true;
     }
     return false;
@@ -118,12 +119,12 @@ void Scene_MainMenu::startCampaign()
         // A build without the help pages goes on as leaving them does on a first play.
         profile->m_bFirstPlay = false;
         cSavedProgress::getInstance()->saveConfig();
-        cKovalo::getInstance()->resetGame();
+        cCampaignRun::getInstance()->resetGame();
         openScreen(screens::CLASSIC_MODE);
         return;
     }
     restoreCampaignAfterBattle();
-    if (cKovalo::getInstance()->m_bContinue) {
+    if (cCampaignRun::getInstance()->m_bContinue) {
         gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnContinue", true);
         return;
     }
@@ -133,10 +134,10 @@ void Scene_MainMenu::startCampaign()
 
 void Scene_MainMenu::askNewGame()
 {
-    const cKovalo* board = cKovalo::getInstance();
+    const cCampaignRun* run = cCampaignRun::getInstance();
     std::string text = cUtils::getText("TXT_NEW_GAME_QUESTION");
-    for (const auto& [mark, value] : {std::pair<std::string_view, int>{"{level}", board->m_iLevel},
-             std::pair<std::string_view, int>{"{score}", board->m_iScore}})
+    for (const auto& [mark, value] : {std::pair<std::string_view, int>{"{level}", run->m_iLevel},
+             std::pair<std::string_view, int>{"{score}", run->m_iScore}})
         if (const auto at = text.find(mark); at != std::string::npos)
             text.replace(at, mark.size(), std::to_string(value));
     eng::ui::setText(getRoot(), "TXT_NEW_GAME_QUESTION", text);
@@ -173,7 +174,7 @@ bool Scene_MainMenu::onButton(const std::string& name)
     } else if (name == "btnNewGame") {
         askNewGame();
     } else if (name == "btnNewGameYes") {
-        cKovalo::getInstance()->resetGame();
+        cCampaignRun::getInstance()->resetGame();
         playAndSave();
     } else if (name == "btnNewGameNo") {
         gamekit::cGameKit::setObjectLayoutVisible(getRoot(), "pnNewGame", false);

@@ -14,20 +14,22 @@
 #include <utility>
 
 eng::RefPtr<cBoardCursor> cBoardCursor::attach(
-    cScreen* screen, eng::Node* boardLayer, std::string hintButton, std::string pauseButton)
+    cScreen* screen, const cBoardView& view, eng::Node* boardLayer, std::string hintButton, std::string pauseButton)
 {
     if (!screen || !screen->keyFocus())
         return nullptr;
     eng::RefPtr<eng::ui::KeyFocus> focus(screen->keyFocus());
-    auto cursor = eng::makeRef<cBoardCursor>(focus, std::move(hintButton), std::move(pauseButton));
+    auto cursor = eng::makeRef<cBoardCursor>(focus, view, std::move(hintButton), std::move(pauseButton));
     // Among the tiles' siblings, so that the markers above them are above the cursor too.
     (boardLayer ? boardLayer : screen)->addChild(cursor, Z);
     focus->setArea(cursor.get());
     return cursor;
 }
 
-cBoardCursor::cBoardCursor(eng::RefPtr<eng::ui::KeyFocus> focus, std::string hintButton, std::string pauseButton)
+cBoardCursor::cBoardCursor(
+    eng::RefPtr<eng::ui::KeyFocus> focus, const cBoardView& view, std::string hintButton, std::string pauseButton)
     : m_pFocus(std::move(focus))
+    , m_pView(&view)
     , m_strHintButton(std::move(hintButton))
     , m_strPauseButton(std::move(pauseButton))
     , m_iRow(cKovalo::ROWS - 2) // the top-left cell of the playing area
@@ -52,18 +54,15 @@ bool cBoardCursor::isShown() const
     return m_pFocus && m_pFocus->getArea() == this && m_pFocus->isAreaFocused() && m_pFocus->isShowing();
 }
 
-eng::Vec2 cBoardCursor::cellCentre(int row, int col)
+eng::Vec2 cBoardCursor::cellCentre(int row, int col) const
 {
-    const cKovalo* board = cKovalo::getInstance();
-    return {float(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
-        float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
+    return {float(m_pView->centreX(col)), float(m_pView->centreY(row))};
 }
 
 eng::Vec2 cBoardCursor::areaCentre() const
 {
-    const cKovalo* board = cKovalo::getInstance();
-    return convertToWorldSpace({float(board->m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2),
-        float(board->m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2)});
+    return convertToWorldSpace({float(m_pView->originX() + cBoardView::CELL * cKovalo::COLS / 2),
+        float(m_pView->originY() + cBoardView::CELL * cKovalo::ROWS / 2)});
 }
 
 void cBoardCursor::onAreaFocus(bool focused)
@@ -145,7 +144,7 @@ void cBoardCursor::draw(eng::Renderer& renderer, const eng::Affine& world)
     // Four corner brackets just outside the cell: beyond the 64-pixel selection frame, so the
     // frame and the hint blink stay whole; bright white over a dark rim, glowing softly blue.
     const eng::Vec2 c = cellCentre(m_iRow, m_iCol);
-    const float half = cKovalo::CELL_SIZE / 2.f + 6;
+    const float half = cBoardView::CELL / 2.f + 6;
     const float arm = 16;
     const double seconds = static_cast<double>(eng::clock().nowMicros()) / 1e6;
     const float glow = 0.5f + 0.5f * static_cast<float>(std::sin(seconds * 2 * std::numbers::pi / 1.2));

@@ -1,16 +1,17 @@
 // Tiles that travel to the cells a slide or a reshuffle gave them. The board changes at once
 // (a tap during the movement plays on the board as it is now); only the tile pictures catch up,
-// in SECONDS, eased. The moves come from the board before and after the change, with no state
-// of the board's own: a slide is run again by cBoard::slide on a copy whose tiles carry
-// their cell as their kind, a reshuffle is matched by kind.
+// in SECONDS, eased. The moves come from what taking the pair did (the tiles its slide moved,
+// cTake::slid()) and from the board before and after the change, with no state of the board's
+// own; a reshuffle is matched by kind.
 //
-//   motion.remember(board);            // before the touch
-//   board.onTouchBegan(...); paint();  // the pictures on their new cells
-//   motion.start(board, layer, pairTaken, slid, reshuffled);
-//   motion.step(dt, layer);            // every frame
+//   motion.remember(board);                      // before the touch
+//   board.onTouchBegan(cell); paint();           // the pictures on their new cells
+//   motion.start(board, view, layer, *board.m_touchTake);
+//   motion.step(dt, layer);                      // every frame
 #pragma once
 
 #include "board/cKovalo.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/core/Node.h"
 
@@ -24,13 +25,15 @@ public:
 
     /// The cells (kind and state) before a change.
     void remember(const cKovalo& board);
-    /// After the change (the board holds its new state, the tile sprites stand on their new
-    /// cells as children of `layer`, tagged column + 14 row): every tile that moved is put back
-    /// on its old cell, to travel from there. A board that is not what the slide gives (one
-    /// a server sent) has its tiles matched by kind, as after a reshuffle. `taken`: the cells (column + 14 row) of the
-    /// pair the change took, -1 for none; `slid`: the board's rule then slid the rest; `reshuffled`: the tiles were
-    /// then reshuffled.
-    void start(cKovalo& board, eng::Node& layer, std::pair<int, int> taken, bool slid, bool reshuffled);
+    /// After a pair was taken (the board holds its new state, the tile sprites stand on their
+    /// new cells, as `view` places them, as children of `layer`, tagged column + 14 row): every
+    /// tile that moved is put back on its old cell, to travel from there. `take` is what taking
+    /// the pair did: the tiles the board's rule slid, and whether the tiles were then
+    /// reshuffled. When the take slid and the board is not what it left (a board a server sent
+    /// after it), the tiles are matched by kind, as after a reshuffle.
+    void start(const cKovalo& board, const cBoardView& view, eng::Node& layer, const cTake& take);
+    /// After a reshuffle of the board alone (no pair taken).
+    void startReshuffle(const cKovalo& board, const cBoardView& view, eng::Node& layer);
     /// Forgets the tiles on their way (their pictures are made again on their cells).
     void stop() { m_moves.clear(); }
     /// Whether the board still has the tiles the movement leads to (pictures made again for
@@ -46,6 +49,13 @@ private:
         int toCell, fromCell;
         eng::Vec2 from, to;
     };
+    /// For each cell, the cell its tile came from (-1: none there).
+    using Origins = std::array<int, cKovalo::CELLS>;
+
+    /// Matches the tiles now on the board to the tiles before by kind, from `origin` (the
+    /// tiles as they stood before the reshuffle), and starts the moves.
+    void matchByKind(const cKovalo& board, Origins& origin) const;
+    void begin(const cKovalo& board, const cBoardView& view, eng::Node& layer, const Origins& origin);
 
     std::array<std::pair<int, int>, cKovalo::CELLS> m_before{};
     std::array<std::pair<int, int>, cKovalo::CELLS> m_after{};

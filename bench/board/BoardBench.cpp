@@ -161,9 +161,7 @@ void BM_CheckPathFullBoardDealt(benchmark::State& state)
     // A dealt board of level 33: every pair tested, path or not, in turn.
     srand48(33);
     cKovalo k;
-    k.m_iGameState = 1;
-    k.m_iLevel = 32;
-    k.setNewGame();
+    k.dealLevel(33);
     std::vector<std::array<int, 4>> pairs;
     for (int a = 0; a < 72; ++a)
         for (int b = a + 1; b < 72; ++b) {
@@ -183,7 +181,7 @@ void BM_CheckPathHalfCleared(benchmark::State& state)
     // Half the pairs gone: the same-kind pairs left, joinable or not, in turn.
     srand48(8);
     cKovalo k;
-    k.resetGame();
+    k.dealLevel(1);
     playPairs(k, 18);
     std::vector<std::array<int, 4>> pairs;
     for (int a = 0; a < 72; ++a)
@@ -232,9 +230,7 @@ void BM_RemovingTouchLevel8(benchmark::State& state)
     srand48(88);
     cKovalo k;
     auto deal = [&] {
-        k.m_iGameState = 1;
-        k.m_iLevel = 7;
-        k.setNewGame();
+        k.dealLevel(8);
         if (k.isEnd(k.m_arrMap))
             k.reshuffle();
     };
@@ -242,13 +238,12 @@ void BM_RemovingTouchLevel8(benchmark::State& state)
     std::vector<double> samples;
     samples.reserve(1 << 20);
     for (auto _ : state) {
-        if (k.m_iGameState != 0)
+        if (k.isWin(k.m_arrMap))
             deal();
-        k.m_iLife = 10;
         const int c1 = k.m_iHintCol1, r1 = k.m_iHintRow1, c2 = k.m_iHintCol2, r2 = k.m_iHintRow2;
-        k.onTouchBegan(c1 * 60 + 30, r1 * 60 + 30);
+        k.onTouchBegan({r1, c1});
         const auto t0 = std::chrono::steady_clock::now();
-        k.onTouchBegan(c2 * 60 + 30, r2 * 60 + 30);
+        k.onTouchBegan({r2, c2});
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (samples.size() < samples.capacity())
@@ -302,9 +297,7 @@ void BM_DealLrand48(benchmark::State& state)
     srand48(10);
     cKovalo k;
     for (auto _ : state) {
-        k.m_iGameState = 1;
-        k.m_iLevel = 9;
-        k.setNewGame();
+        k.dealLevel(10);
         benchmark::DoNotOptimize(k.m_arrMap[1][1]->m_iType);
     }
 }
@@ -313,9 +306,7 @@ void BM_DealOwnGenerator(benchmark::State& state)
 {
     cKovalo k{cRand48(10)};
     for (auto _ : state) {
-        k.m_iGameState = 1;
-        k.m_iLevel = 9;
-        k.setNewGame();
+        k.dealLevel(10);
         benchmark::DoNotOptimize(k.m_arrMap[1][1]->m_iType);
     }
 }

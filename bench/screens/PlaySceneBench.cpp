@@ -11,11 +11,14 @@
 #include "app/cGameScreens.h"
 #include "app/cScreenNames.h"
 #include "app/cScreenRegistry.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "network/cWebSocket.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/backend/headless/Harness.h"
 #include "engine/backend/headless/OffscreenRenderer.h"
@@ -60,8 +63,10 @@ public:
         registerGameScreens();
         cGameHost::install();
         cKovalo::resetInstance();
+        cCampaignRun::resetInstance();
         cCampaignEconomy::resetInstance();
         cBattleScores::resetInstance();
+        cBattleClock::resetInstance();
         deal(level);
         m_harness.runScene(cScreenRegistry::create(screens::CLASSIC_MODE));
         ringTap(); // the level card goes
@@ -91,21 +96,20 @@ public:
     void drawWith(eng::Renderer* renderer) { eng::Director::getInstance().setRenderer(renderer); }
     int tiles() const { return cKovalo::getInstance()->countTiles(); }
     /// Seconds left in the level: the updates did count the time.
-    int timeLeft() const { return cKovalo::getInstance()->m_iTime; }
+    int timeLeft() const { return cCampaignRun::getInstance()->m_iTime; }
 
 private:
     static void deal(int level)
     {
-        cKovalo* board = cKovalo::getInstance();
-        board->m_iGameState = 1; // the one before it won: setNewGame deals this one
-        board->m_iLevel = level - 1;
-        board->setNewGame();
+        cCampaignRun* run = cCampaignRun::getInstance();
+        run->m_iGameState = 1; // the one before it won: setNewGame deals this one
+        run->m_iLevel = level - 1;
+        run->setNewGame();
     }
     void tapCell(int row, int col)
     {
-        const cKovalo* board = cKovalo::getInstance();
-        m_harness.touch(float(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
-            float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2));
+        const cBoardView view = cBoardView::onShow();
+        m_harness.touch(float(view.centreX(col)), float(view.centreY(row)));
     }
     void ringTap() { tapCell(0, 0); }
 

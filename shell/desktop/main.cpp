@@ -8,8 +8,10 @@
 #include "DemoScene.h"
 #include "Folders.h"
 #include "LocalServer.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 
 #include "app/AppDelegate.h"
 #include "app/cGameScreens.h"
@@ -20,6 +22,7 @@
 #include "daily/cDailyRun.h"
 #include "network/cWebSocket.h"
 #include "online/cWebService.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/backend/sdl/DesktopLoop.h"
 #include "engine/core/Log.h"
@@ -196,9 +199,9 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
             eng::logWarn("script: the board has no hint pair");
             return {};
         }
+        const cBoardView view = cBoardView::onShow();
         auto centre = [&](int col, int row) {
-            return eng::Vec2{static_cast<float>(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
-                static_cast<float>(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
+            return eng::Vec2{static_cast<float>(view.centreX(col)), static_cast<float>(view.centreY(row))};
         };
         eng::logInfo("script: hint pair (" + std::to_string(board->m_iHintRow1) + ", "
             + std::to_string(board->m_iHintCol1) + ") (" + std::to_string(board->m_iHintRow2) + ", "
@@ -206,11 +209,12 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
         return {centre(board->m_iHintCol1, board->m_iHintRow1), centre(board->m_iHintCol2, board->m_iHintRow2)};
     }
     if (name == "state") {
-        eng::logInfo("script: level " + std::to_string(board->m_iLevel) + ", removed "
-            + std::to_string(board->board().removed()) + ", game state " + std::to_string(board->m_iGameState)
-            + ", lives " + std::to_string(board->m_iLife) + ", coins "
-            + std::to_string(cCampaignEconomy::getInstance()->m_iCoin) + ", score " + std::to_string(board->m_iScore)
-            + ", time " + std::to_string(board->m_iTime));
+        const cCampaignRun* run = cCampaignRun::getInstance();
+        eng::logInfo("script: level " + std::to_string(run->m_iLevel) + ", removed "
+            + std::to_string(board->board().removed()) + ", game state " + std::to_string(run->m_iGameState)
+            + ", lives " + std::to_string(run->m_iLife) + ", coins "
+            + std::to_string(cCampaignEconomy::getInstance()->m_iCoin) + ", score " + std::to_string(run->m_iScore)
+            + ", time " + std::to_string(run->m_iTime));
         return {};
     }
     if (name == "board") {
@@ -219,8 +223,9 @@ std::vector<eng::Vec2> scriptAction(const std::string& name)
     }
     if (name == "battle") {
         eng::logInfo(std::string("script: battle ") + (board->m_bBattle ? "on" : "off") + ", state "
-            + std::to_string(board->m_iBattleState) + ", removed " + std::to_string(board->board().removed())
-            + ", score " + std::to_string(cBattleScores::getInstance()->m_iBattleScore) + ", rival "
+            + std::to_string(cBattleClock::getInstance()->m_iBattleState) + ", removed "
+            + std::to_string(board->board().removed()) + ", score "
+            + std::to_string(cBattleScores::getInstance()->m_iBattleScore) + ", rival "
             + std::to_string(cBattleScores::getInstance()->m_iRivalScore));
         return {};
     }

@@ -76,6 +76,8 @@ TEST_F(ComputerBattle, TheComputerPlaysHintPairsAtItsPaceAndTheResultIsCounted)
     EXPECT_EQ(label("bmlScoreRight"), "Computer: 0");
     EXPECT_EQ(label("bmlScoreLeft"), "Minh: 0");
     const int64_t start = eng::clock().nowMillis();
+    // The battle's clock is its own: the campaign's level, score, lives and time stay.
+    const cCampaignRun campaign = *cCampaignRun::getInstance();
 
     // The player takes four pairs at once; the computer has not moved yet (2 to 4 s).
     for (int i = 0; i < 4; ++i) {
@@ -150,6 +152,11 @@ TEST_F(ComputerBattle, TheComputerPlaysHintPairsAtItsPaceAndTheResultIsCounted)
     EXPECT_EQ(label("bmlPlayerScore2"), "8");
     EXPECT_EQ(label("bmlReward2"), "1");
     EXPECT_EQ(cEffect::getInstance()->getBurstsLeft(), 0) << "no fireworks for a loss";
+    const cCampaignRun& after = *cCampaignRun::getInstance();
+    EXPECT_EQ(after.m_iLevel, campaign.m_iLevel);
+    EXPECT_EQ(after.m_iScore, campaign.m_iScore);
+    EXPECT_EQ(after.m_iLife, campaign.m_iLife);
+    EXPECT_EQ(after.m_iTime, campaign.m_iTime);
     ASSERT_TRUE(settle());
 
     // The server counted the reward the device reported: a loss is 1 point on the battle board.
@@ -271,7 +278,7 @@ TEST_F(SlidingComputerBattle, APairsSlideShowsItsTilesTravellingAndTheBoardUnder
     startBattle();
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(board().m_iLevel, 3);
+    ASSERT_EQ(board().board().rule(), 3);
     const Cells before = cells();
     // A joinable pair with a tile to its right in the same row, found on a copy of the board.
     std::vector<uint8_t> map;

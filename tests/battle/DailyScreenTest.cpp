@@ -55,7 +55,7 @@ protected:
 
 TEST_F(DailyScreens, ADailyGameByTapsIsReplayedRankedAndShownOnTheDayBoardInBothLanguages)
 {
-    const cKovalo& campaign = *cKovalo::getInstance();
+    const cCampaignRun& campaign = *cCampaignRun::getInstance();
     const int level = campaign.m_iLevel, score = campaign.m_iScore, coins = cCampaignEconomy::getInstance()->m_iCoin;
     const std::string kept[2] = {"Counted: place 1 today", "Đã ghi nhận: hạng 1 hôm nay"};
     for (int language : {0, 1}) {

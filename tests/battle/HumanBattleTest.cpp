@@ -144,7 +144,7 @@ TEST_P(WholeBattle, BothBoardsStayTheServersUntilItIsClearedAndTheResultCountsIt
     // The server's win marker ends the battle half a second later; the result follows.
     ASSERT_EQ(layout(), "uiBattleMode.json");
     advance(400);
-    EXPECT_EQ(board().m_iBattleState, 0);
+    EXPECT_EQ(cBattleClock::getInstance()->m_iBattleState, 0);
     advance(600);
     ASSERT_TRUE(waitFor([this] { return layout() == "uiResult.json"; }));
     EXPECT_EQ(label("bmlResult"), "You win!");

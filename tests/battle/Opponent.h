@@ -45,7 +45,7 @@ public:
             return false;
         auto body = start->body();
         rule = body->getInt(key::RULE);
-        return board.setNewBattleGame(load(*body, key::BOARD), rule, body->getInt(key::SECONDS));
+        return board.setNewBattleGame(load(*body, key::BOARD), rule);
     }
 
     /// The first joinable pair in the order a hint finds it: row 1, column 1, row 2, column 2.

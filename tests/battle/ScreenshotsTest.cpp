@@ -108,7 +108,7 @@ TEST_P(Screenshots, BattleAgainstTheComputer)
     shot("battle_computer");
     // The player wins and sees the fireworks.
     cBattleScores::getInstance()->m_iRivalScore = 4;
-    board().m_iBattleState = 2;
+    cBattleClock::getInstance()->m_iBattleState = 2;
     advance(1000);
     ASSERT_EQ(layout(), "uiResult.json");
     advance(900);

@@ -88,16 +88,10 @@ inline int tileCount(const cKovalo& k)
     return n;
 }
 
-/// The pixel offset from the board origin of the centre of a cell, as a scene would pass it.
-inline int px(int index)
-{
-    return index * cKovalo::CELL_SIZE + cKovalo::CELL_SIZE / 2;
-}
-
 /// Taps a cell (row, column) through the touch handling.
 inline bool tap(cKovalo& k, int row, int col)
 {
-    return k.onTouchBegan(px(col), px(row));
+    return k.onTouchBegan({row, col});
 }
 
 /// A board engine with a recording host on a clock that moves only when a test moves it, so

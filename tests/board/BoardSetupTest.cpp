@@ -11,13 +11,11 @@ using namespace boardtest;
 
 namespace {
 
-/// Deals `level` as the level after a won one, so the level counter lands on it.
+/// Deals the board of `level`.
 void dealLevel(cKovalo& k, int level)
 {
-    k.m_iGameState = 1;
-    k.m_iLevel = level - 1;
-    k.setNewGame();
-    ASSERT_EQ(k.m_iLevel, level);
+    ASSERT_EQ(k.dealLevel(level), level);
+    ASSERT_EQ(k.board().rule(), level);
 }
 
 std::map<int, int> kindHistogram(const cKovalo& k)
@@ -31,21 +29,13 @@ std::map<int, int> kindHistogram(const cKovalo& k)
 
 } // namespace
 
-TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing)
+TEST_F(BoardTest, FirstDealIsLevelOneWithAnEmptyRing)
 {
+    // The campaign's numbers of a new process: tests/campaign.
     cKovalo& b = k();
-    EXPECT_EQ(b.m_iLevel, 1);
-    EXPECT_EQ(b.m_iLife, 10);
-    EXPECT_EQ(b.m_iScore, 0);
-    EXPECT_EQ(b.m_iTime, 120);
-    EXPECT_EQ(b.m_iGameState, 0);
+    EXPECT_EQ(b.board().rule(), 1);
     EXPECT_FALSE(b.m_bBattle);
-    EXPECT_FALSE(b.m_bContinue);
     EXPECT_FALSE(b.m_bHintShown);
-    EXPECT_TRUE(b.m_bHudDirty);
-    // The 800 x 480 design screen puts the board 20 px left of the screen and 15 px up.
-    EXPECT_EQ(b.m_iOriginX, -20);
-    EXPECT_EQ(b.m_iOriginY, 15);
     // The creation test leaves a hint pair on the first board.
     EXPECT_NE(b.m_iHintCol1, -1);
     for (int r = 0; r < 8; ++r)
@@ -57,157 +47,38 @@ TEST_F(BoardTest, FirstDealIsLevelOneWithFullLivesAndEmptyRing)
         }
 }
 
-TEST_F(BoardTest, OriginsFollowTheVisibleScreen)
-{
-    struct WideHost : cKovaloHost {
-        Size visibleSize() const override { return {960.9f, 540.5f}; }
-    } wide;
-    k().setHost(&wide);
-    k().setNewGame();
-    EXPECT_EQ(k().m_iOriginX, (960 - 840) >> 1);
-    EXPECT_EQ(k().m_iOriginY, ((540 - 480) >> 1) + 15);
-    k().setHost(&host);
-}
-
-TEST_F(BoardTest, DealAfterWonOrLostLevel)
-{
-    struct Case {
-        int gameState, level, lives, timeLeft, score;
-        int wantLevel, wantLives, wantScore, wantTime;
-    };
-    const Case cases[] = {
-        {1, 2, 5, 37, 100, 3, 6, 137, 120}, // an even level won with few lives gives one
-        {1, 3, 5, 37, 100, 4, 5, 137, 120}, // an odd one gives none
-        {1, 4, 10, 0, 100, 5, 10, 100, 120}, // nor an even one with ten lives
-        {1, 4, 9, 1, 0, 5, 10, 1, 120}, {1, 8, 3, 12, 50, 9, 4, 62, 150}, // the next band is longer
-        {1, 40, 2, 15, 900, 1, 3, 915, 120}, // after level 40 the campaign starts over
-        {1, 39, 2, 15, 900, 40, 2, 915, 240}, {2, 17, 0, 0, 700, 1, 10, 0, 120}, // a lost level starts a new campaign
-        {0, 25, 4, 50, 300, 1, 10, 0, 120},
-        {1, 0, 4, 5, 10, 1, 5, 15, 120}, // a damaged saved level 0 is won into level 1
-        {1, -7, 4, 5, 10, 1, 4, 15, 120}, // and a negative one starts over too
-    };
-    for (const Case& c : cases) {
-        cKovalo& b = k();
-        b.m_iGameState = c.gameState;
-        b.m_iLevel = c.level;
-        b.m_iLife = c.lives;
-        b.m_iTime = c.timeLeft;
-        b.m_iScore = c.score;
-        b.m_bContinue = true;
-        b.setNewGame();
-        SCOPED_TRACE(testing::Message() << "state " << c.gameState << " level " << c.level);
-        EXPECT_EQ(b.m_iLevel, c.wantLevel);
-        EXPECT_EQ(b.m_iLife, c.wantLives);
-        EXPECT_EQ(b.m_iScore, c.wantScore);
-        EXPECT_EQ(b.m_iTime, c.wantTime);
-        EXPECT_EQ(b.m_iGameState, 0);
-        EXPECT_EQ(b.m_bContinue, c.gameState == 1);
-    }
-}
-
-TEST_F(BoardTest, ResetGameAlwaysStartsOver)
-{
-    cKovalo& b = k();
-    b.m_iGameState = 1;
-    b.m_iLevel = 12;
-    b.m_iLife = 3;
-    b.m_iScore = 500;
-    b.board().setRemoved(30);
-    b.m_iSel1Col = 4;
-    b.resetGame();
-    EXPECT_EQ(b.m_iLevel, 1);
-    EXPECT_EQ(b.m_iLife, 10);
-    EXPECT_EQ(b.m_iScore, 0);
-    EXPECT_EQ(b.board().removed(), 0);
-    EXPECT_EQ(b.m_iSel1Col, -1);
-    EXPECT_EQ(b.m_pPath, nullptr);
-}
-
-TEST_F(BoardTest, DealsStampTheClock)
-{
-    // Every deal restarts the second being counted, the wait of the automatic hint and the
-    // deal time, so time spent before the deal (menus, a previous board) costs nothing.
-    using Deal = void (*)(cKovalo&);
-    const std::pair<const char*, Deal> deals[] = {
-        {"next level",
-            [](cKovalo& b) {
-                b.m_iGameState = 1;
-                b.setNewGame();
-            }},
-        {"new campaign", [](cKovalo& b) { b.resetGame(); }},
-        {"battle", [](cKovalo& b) { ASSERT_TRUE(b.setNewBattleGame(std::vector<uint8_t>(448, 2), 3, 60)); }},
-    };
-    for (const auto& [name, deal] : deals) {
-        SCOPED_TRACE(name);
-        cKovalo& b = k();
-        b.m_iDealTime = b.m_iLastTick = b.m_iLastMatchTime = 0;
-        manualClock.advanceMillis(90'000);
-        deal(b);
-        const int now = cKovalo::nowMillis();
-        EXPECT_EQ(b.m_iDealTime, now);
-        EXPECT_EQ(b.m_iLastTick, now);
-        EXPECT_EQ(b.m_iLastMatchTime, now);
-        const int& timer = b.m_bBattle ? b.m_iBattleTime : b.m_iTime;
-        const int full = timer;
-        manualClock.advanceMillis(999);
-        b.update();
-        EXPECT_EQ(timer, full);
-        manualClock.advanceMillis(1);
-        b.update();
-        EXPECT_EQ(timer, full - 1);
-    }
-}
-
 TEST_F(BoardTest, EveryDealClearsWhatThePreviousBoardLeft)
 {
-    // Markers, effects, lines and the path of the last board must not show on the new one.
+    // Markers, effects, lines and the path of the last board must not show on the new one. A
+    // hint on show stays (a new campaign hides it: tests/campaign).
     using Deal = void (*)(cKovalo&);
     struct Case {
         const char* name;
         Deal deal;
-        bool hintStays; // only a new campaign hides a hint that is on
     };
     const Case cases[] = {
-        {"next level",
-            [](cKovalo& b) {
-                b.m_iGameState = 1;
-                b.setNewGame();
-            },
-            true},
-        {"new campaign", [](cKovalo& b) { b.resetGame(); }, false},
-        {"battle", [](cKovalo& b) { ASSERT_TRUE(b.setNewBattleGame(std::vector<uint8_t>(448, 2), 3, 60)); }, true},
+        {"level", [](cKovalo& b) { b.dealLevel(2); }},
+        {"battle", [](cKovalo& b) { ASSERT_TRUE(b.setNewBattleGame(std::vector<uint8_t>(448, 2), 3)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cKovalo& b = k();
         b.m_iSel1Col = b.m_iSel1Row = b.m_iSel2Col = b.m_iSel2Row = 4;
-        b.m_iSel1X = b.m_iSel1Y = b.m_iSel2X = b.m_iSel2Y = 250;
-        b.m_bSel1Shown = b.m_bSel2Shown = true;
         b.m_touchTake.emplace();
         b.m_pPath = b.checkPath(b.m_arrMap, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
         ASSERT_NE(b.m_pPath, nullptr);
         b.board().setRemoved(20);
-        b.m_bHudDirty = false;
         b.m_bHintShown = true;
         c.deal(b);
         EXPECT_EQ(b.m_iSel1Col, -1);
         EXPECT_EQ(b.m_iSel1Row, -1);
         EXPECT_EQ(b.m_iSel2Col, -1);
         EXPECT_EQ(b.m_iSel2Row, -1);
-        EXPECT_EQ(b.m_iSel1X, -1);
-        EXPECT_EQ(b.m_iSel1Y, -1);
-        EXPECT_EQ(b.m_iSel2X, -1);
-        EXPECT_EQ(b.m_iSel2Y, -1);
-        EXPECT_FALSE(b.m_bSel1Shown || b.m_bSel2Shown);
         EXPECT_FALSE(b.m_touchTake) << "no removal of the last board is left to show";
         EXPECT_EQ(b.m_pPath, nullptr);
         EXPECT_EQ(b.board().removed(), 0);
-        EXPECT_TRUE(b.m_bHudDirty);
-        EXPECT_EQ(b.m_bHintShown, c.hintStays);
-        if (!b.m_bBattle)
-            b.isEnd(b.m_arrMap); // the next case starts from a board with a hint
-        else
-            b.resetGame();
+        EXPECT_TRUE(b.m_bHintShown);
+        b.isEnd(b.m_arrMap);
     }
 }
 
@@ -244,7 +115,6 @@ TEST_F(BoardTest, KindCountsPerLevelBand)
             got.push_back(n);
         }
         EXPECT_EQ(got, band.countPerKind) << "level " << band.level;
-        EXPECT_EQ(k().m_iTime, cKovalo::levelSeconds(band.level));
     }
 }
 
@@ -255,9 +125,7 @@ TEST_F(BoardTest, ShuffleDrawsFourValuesPerRoundAndSwapsKindsOnly)
     for (const int level : {1, 33}) {
         const int kinds = cKovalo::levelKinds(level);
         srand48(4242);
-        k().m_iGameState = 1;
-        k().m_iLevel = level - 1;
-        k().setNewGame();
+        k().dealLevel(level);
         const long afterDeal = lrand48();
 
         int expected[8][14] = {};
@@ -287,7 +155,7 @@ TEST_F(BoardTest, LevelSecondsByBandAnd120AboveTheLastLevel)
     const std::pair<int, int> cases[] = {{1, 120}, {8, 120}, {9, 150}, {16, 150}, {17, 180}, {24, 180}, {25, 210},
         {32, 210}, {33, 240}, {40, 240}, {41, 120}, {1000, 120}, {0, 0}, {-3, 0}};
     for (const auto& [level, seconds] : cases)
-        EXPECT_EQ(cKovalo::levelSeconds(level), seconds) << "level " << level;
+        EXPECT_EQ(cBoard::levelSeconds(level), seconds) << "level " << level;
 }
 
 TEST_F(BoardTest, EveryFreshDealOffersAMove)
@@ -298,10 +166,7 @@ TEST_F(BoardTest, EveryFreshDealOffersAMove)
     for (const int level : {1, 33, 40}) {
         for (int seed = 1; seed <= 300; ++seed) {
             srand48(seed);
-            k().m_iGameState = 1;
-            k().m_iLevel = level - 1;
-            k().setNewGame();
-            ASSERT_EQ(k().m_iLevel, level);
+            ASSERT_EQ(k().dealLevel(level), level);
             ASSERT_FALSE(k().isEnd(k().m_arrMap)) << "level " << level << " seed " << seed;
             const cCell& a = *k().m_arrMap[k().m_iHintRow1][k().m_iHintCol1];
             const cCell& b = *k().m_arrMap[k().m_iHintRow2][k().m_iHintCol2];
@@ -322,13 +187,13 @@ TEST_F(BoardTest, BattleMapsOfWrongLengthAreRefused)
     eng::LogCapture log;
 
     const auto before = boardText(b);
-    const int level = b.m_iLevel;
+    const int rule = b.board().rule();
     for (const size_t size : {size_t{0}, size_t{4}, size_t{447}}) {
         std::vector<uint8_t> shortMap(map.begin(), map.begin() + static_cast<long>(size));
         EXPECT_FALSE(b.loadArrayMap(shortMap)) << size;
-        EXPECT_FALSE(b.setNewBattleGame(shortMap, 6, 90)) << size;
+        EXPECT_FALSE(b.setNewBattleGame(shortMap, 6)) << size;
         EXPECT_EQ(boardText(b), before);
-        EXPECT_EQ(b.m_iLevel, level);
+        EXPECT_EQ(b.board().rule(), rule);
         EXPECT_FALSE(b.m_bBattle);
     }
     EXPECT_EQ(log.count("refused"), 2) << "each refusal is logged once per process";
@@ -349,13 +214,11 @@ TEST_F(BoardTest, BattleMapsOfWrongLengthAreRefused)
         }
 }
 
-TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
+TEST_F(BoardTest, BattleDealSetsTheBattleRule)
 {
+    // The battle's clock starts beside it (tests/battle); the campaign's numbers are not the
+    // board's (tests/campaign).
     cKovalo& b = k();
-    b.m_iLife = 4;
-    b.m_iScore = 120;
-    b.m_iGameState = 2;
-    b.m_iBattleState = 2;
     b.m_iSel1Col = 3;
     b.board().setRemoved(10);
     std::vector<uint8_t> map(448);
@@ -367,17 +230,11 @@ TEST_F(BoardTest, BattleDealSetsTheBattleAndLeavesTheCampaignNumbers)
             cell[2] = static_cast<uint8_t>(c);
             cell[3] = b.isBorder(r, c) ? 2 : 0;
         }
-    ASSERT_TRUE(b.setNewBattleGame(map, 38, 90));
+    ASSERT_TRUE(b.setNewBattleGame(map, 38));
     EXPECT_TRUE(b.m_bBattle);
-    EXPECT_EQ(b.m_iLevel, 38);
-    EXPECT_EQ(b.m_iBattleState, 0);
-    EXPECT_EQ(b.m_iBattleTime, 90);
-    EXPECT_EQ(b.m_iBattleTimeMax, 90);
+    EXPECT_EQ(b.board().rule(), 38);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.board().removed(), 0);
-    EXPECT_EQ(b.m_iLife, 4);
-    EXPECT_EQ(b.m_iScore, 120);
-    EXPECT_EQ(b.m_iGameState, 2);
     EXPECT_EQ(b.m_arrMap[3][5]->m_iType, 3 * 14 + 5);
 }
 

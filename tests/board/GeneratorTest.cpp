@@ -26,9 +26,7 @@ std::vector<uint8_t> mapOf(const cKovalo& k)
 /// The server's deal of a battle board: the campaign deal of level `level`.
 void dealLevel(cKovalo& k, int level)
 {
-    k.m_iGameState = 1;
-    k.m_iLevel = level - 1;
-    k.setNewGame();
+    k.dealLevel(level);
 }
 
 } // namespace
@@ -58,7 +56,7 @@ TEST_F(BoardTest, AnOwnGeneratorDealsAndReshufflesLikeLrand48AndLeavesItAlone)
             cKovalo own{cRand48(seed)};
             dealLevel(own, level);
             EXPECT_EQ(mapOf(own), mapOf(k())) << "level " << level << " seed " << seed;
-            EXPECT_EQ(own.m_iLevel, level);
+            EXPECT_EQ(own.board().rule(), level);
             EXPECT_EQ(lrand48(), untouched) << "the deal drew nothing from lrand48";
 
             // The reshuffle goes on with the same sequence: both boards drew the same 40000.

@@ -1,6 +1,7 @@
 // The board is the bottom layer of the game: its sources include the board's own headers, the
-// engine's core and the standard library, never a screen, the campaign, a battle, the network
-// or the toolkit (the game server links the board without any of them).
+// engine's clock, log and task queue (engine_base) and the standard library, never a screen, the
+// campaign, a battle, the network or the toolkit, nor the engine's scene graph, types or input:
+// the game server links the board without any of them, and the board knows no pixels.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(BoardLayer, IncludesOnlyTheBoardTheEngineCoreAndTheStandardLibrary)
+TEST(BoardLayer, IncludesOnlyTheBoardTheEngineBaseAndTheStandardLibrary)
 {
     const fs::path folder = fs::path(KOVALO_SOURCE_DIR) / "Classes" / "board";
     std::vector<std::string> wrong;
@@ -31,7 +32,9 @@ TEST(BoardLayer, IncludesOnlyTheBoardTheEngineCoreAndTheStandardLibrary)
             if (open == std::string::npos || close == std::string::npos)
                 continue;
             const std::string header = line.substr(open + 1, close - open - 1);
-            if (header.rfind("board/", 0) != 0 && header.rfind("engine/core/", 0) != 0)
+            const bool engineBase = header == "engine/core/Clock.h" || header == "engine/core/Log.h"
+                || header == "engine/core/TaskQueue.h";
+            if (header.rfind("board/", 0) != 0 && !engineBase)
                 wrong.push_back(entry.path().filename().string() + ":" + std::to_string(n) + " " + header);
         }
     }

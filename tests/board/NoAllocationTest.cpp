@@ -69,24 +69,20 @@ TEST(BoardAllocation, SearchesAndRulesAllocateNothing)
     srand48(8);
     EXPECT_EQ(allocationsOf([&] {
         for (int level = 1; level <= 40; ++level) {
-            b.m_iGameState = 1;
-            b.m_iLevel = level - 1;
-            b.setNewGame();
+            b.dealLevel(level);
             b.isEnd(b.m_arrMap);
             b.checkPath(b.m_arrMap, b.m_iHintRow1, b.m_iHintCol1, b.m_iHintRow2, b.m_iHintCol2);
             b.checkPath(b.m_arrMap, 1, 1, 6, 12);
             b.findTwin(b.m_arrMap, 3, 3);
             b.slide(level);
             b.checkGetPoint(b.m_iHintCol1, b.m_iHintRow1, b.m_iHintCol2, b.m_iHintRow2);
-            b.update();
-            b.useTimeItem();
         }
     }),
         0);
 
     // Whole touches: select, wrong pair, removal with shift, a dead board and its reshuffle.
     setBoard(b, {"..........ZZ", "............", "............", "CAB.........", "BCA.........", "ABC........."});
-    b.m_iLevel = 8;
+    b.board().setRule(8);
     std::vector<uint8_t> map(448, 2);
     EXPECT_EQ(allocationsOf([&] {
         tap(b, 1, 1);
@@ -100,7 +96,7 @@ TEST(BoardAllocation, SearchesAndRulesAllocateNothing)
         }
         b.reshuffle();
         b.loadArrayMap(map);
-        b.setNewBattleGame(map, 7, 60);
+        b.setNewBattleGame(map, 7);
     }),
         0);
     EXPECT_TRUE(b.m_bBattle);

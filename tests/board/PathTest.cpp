@@ -115,18 +115,18 @@ TEST_F(BoardTest, GuardedEntryOfTheComputerOpponent)
 {
     setBoard(k(), {"............", "............", "............", "............", "............", "AA.........."});
     cKovalo& b = k();
+    // Whether the battle still goes on is the battle scene's to check first.
     struct Case {
-        int battleState, col1, row1, col2, row2;
+        int col1, row1, col2, row2;
         bool path;
     };
     const Case cases[] = {
-        {0, 1, 1, 2, 1, true}, {1, 1, 1, 2, 1, false}, {2, 1, 1, 2, 1, false}, {0, -1, 1, 2, 1, false},
-        {0, 1, 1, -1, 1, false}, {0, 1, 1, 1, 2, false}, // column first: (column 1, row 2) is empty
+        {1, 1, 2, 1, true}, {-1, 1, 2, 1, false}, {1, 1, -1, 1, false},
+        {1, 1, 1, 2, false}, // column first: (column 1, row 2) is empty
     };
     for (const Case& c : cases) {
-        b.m_iBattleState = c.battleState;
         EXPECT_EQ(b.checkGetPoint(c.col1, c.row1, c.col2, c.row2) != nullptr, c.path)
-            << c.battleState << " " << c.col1 << "," << c.row1 << " " << c.col2 << "," << c.row2;
+            << c.col1 << "," << c.row1 << " " << c.col2 << "," << c.row2;
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(BoardTest, APathCanTurnAtOrEndInTheRingCornerOfABattleMap)
         cKovalo& b = k();
         setBoard(b, {"ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ", "ZZZZZZZZZZZZ"});
         b.m_bBattle = true;
-        b.m_iLevel = 1;
+        b.board().setRule(1);
         b.m_arrMap[0][1]->m_iType = kindOf('A');
         b.m_arrMap[0][1]->m_iState = cCell::STATE_TILE;
         b.m_arrMap[c.row2][c.col2]->m_iType = kindOf('A');

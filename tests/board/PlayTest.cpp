@@ -1,10 +1,6 @@
-// The rules of play: touches, pairs, dead boards, the level and battle timers, coins and time.
+// The rules of play: touches, selections, pairs, slides and dead boards. What a pair is worth to
+// the campaign and to a battle, and their clocks, are tested with the campaign and the battle.
 #include "BoardFixture.h"
-
-#include "engine/core/Clock.h"
-
-#include <climits>
-#include <limits>
 
 using namespace boardtest;
 
@@ -21,22 +17,22 @@ TEST_F(BoardTest, TouchesOffTheTilesChangeNothing)
 {
     cKovalo& b = k();
     struct Case {
-        int x, y;
-        bool result;
         int col, row;
+        bool result;
     };
     const Case cases[] = {
-        {-10, px(3), true, 0, 3}, // 10 px left of the origin is the ring column 0
-        {-70, px(3), true, -1, 3}, // left of the grid
-        {px(3), -5, true, 3, 0}, {840, px(3), false, 14, 3}, // beyond the last column
-        {px(3), 480, false, 3, 8}, // beyond the last row
-        {px(13), px(7), true, 13, 7}, // the ring corner
-        {px(5), px(4), true, 5, 4}, // an empty playing cell
+        {0, 3, true}, // the ring column 0
+        {-1, 3, true}, // left of the grid
+        {3, 0, true}, {14, 3, false}, // beyond the last column
+        {3, 8, false}, // beyond the last row
+        {3, -1, true}, // below the grid
+        {13, 7, true}, // the ring corner
+        {5, 4, true}, // an empty playing cell
     };
     setBoard(b, {"............", "............", "............", "............", "............", "AA.........."});
     for (const Case& c : cases) {
         const auto before = boardText(b);
-        EXPECT_EQ(b.onTouchBegan(c.x, c.y), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(b.onTouchBegan({c.row, c.col}), c.result) << c.col << "," << c.row;
         EXPECT_EQ(b.m_iTouchCol, c.col);
         EXPECT_EQ(b.m_iTouchRow, c.row);
         EXPECT_EQ(b.m_iSel1Col, -1);
@@ -53,9 +49,6 @@ TEST_F(BoardTest, SelectingAndDeselectingATile)
     EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_SELECTED);
     EXPECT_EQ(b.m_iSel1Col, 3);
     EXPECT_EQ(b.m_iSel1Row, 1);
-    EXPECT_EQ(b.m_iSel1X, -20 + 60 * 3 + 30);
-    EXPECT_EQ(b.m_iSel1Y, 15 + 60 * 1 + 30);
-    EXPECT_TRUE(b.m_bSel1Shown);
     EXPECT_EQ(host.sounds, Sounds{"sounds/sfxSelectCard.wav"});
 
     tap(b, 4, 4); // an empty cell keeps the selection
@@ -66,15 +59,13 @@ TEST_F(BoardTest, SelectingAndDeselectingATile)
     EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_TILE);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_iSel1Row, -1);
-    EXPECT_FALSE(b.m_bSel1Shown);
     EXPECT_EQ(host.sounds.size(), 1u);
 }
 
-TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing)
+TEST_F(BoardTest, AWrongPairClearsBoth)
 {
     cKovalo& b = k();
     setBoard(b, {"............", "............", "............", "............", ".....B......", "A.A..B......"});
-    const int lives = b.m_iLife, score = b.m_iScore;
     tap(b, 1, 1);
     tap(b, 2, 6);
     EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxWrong.wav"}));
@@ -82,20 +73,18 @@ TEST_F(BoardTest, AWrongPairClearsBothAndCostsNothing)
     EXPECT_EQ(b.m_arrMap[2][6]->m_iState, cCell::STATE_TILE);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_iSel2Col, -1);
-    EXPECT_FALSE(b.m_bSel1Shown);
-    EXPECT_FALSE(b.m_bSel2Shown);
     EXPECT_EQ(b.m_pPath, nullptr);
-    EXPECT_EQ(b.m_iLife, lives);
-    EXPECT_EQ(b.m_iScore, score);
+    ASSERT_TRUE(b.m_touchTake);
+    EXPECT_FALSE(b.m_touchTake->taken);
+    EXPECT_FALSE(b.m_touchTake->reshuffled);
     EXPECT_EQ(b.board().removed(), 72 - 4);
 }
 
-TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
+TEST_F(BoardTest, AMatchedPairIsRemovedAndDrawn)
 {
     cKovalo& b = k();
     setBoard(b, {"A...........", "............", "............", "............", "............", "A..B.......B"});
     b.m_bHintShown = true;
-    b.m_bHudDirty = false;
     tap(b, 6, 1);
     tap(b, 1, 1);
     EXPECT_EQ(b.m_arrMap[6][1]->m_iState, cCell::STATE_EMPTY);
@@ -107,15 +96,10 @@ TEST_F(BoardTest, AMatchedPairIsRemovedScoredAndDrawn)
     ASSERT_TRUE(b.m_touchTake);
     EXPECT_TRUE(b.m_touchTake->taken);
     EXPECT_EQ(b.m_touchTake->pair, (cPair{{6, 1}, {1, 1}})) << "the tiles the scene's bursts play on";
-    EXPECT_FALSE(b.m_bSel1Shown);
-    EXPECT_FALSE(b.m_bSel2Shown);
     EXPECT_EQ(b.m_iSel1Col, -1);
     EXPECT_EQ(b.m_iSel2Col, -1);
     EXPECT_EQ(b.board().removed(), 70);
-    EXPECT_EQ(b.m_iScore, 10);
-    EXPECT_TRUE(b.m_bHudDirty);
     EXPECT_FALSE(b.m_bHintShown);
-    EXPECT_TRUE(b.m_bContinue);
     ASSERT_NE(b.m_pPath, nullptr);
     EXPECT_EQ(b.m_iPathCount, 2);
     EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav"}));
@@ -128,7 +112,7 @@ TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid)
 {
     cKovalo& b = k();
     setBoard(b, {"............", "............", "............", "............", "............", "A.A.B.....B."});
-    b.m_iLevel = 2; // all slide right
+    b.board().setRule(2); // all slide right
     tap(b, 1, 1);
     tap(b, 1, 3);
     ASSERT_NE(b.m_pPath, nullptr);
@@ -139,10 +123,11 @@ TEST_F(BoardTest, ThePathDrawnIsTheOneFoundBeforeTheTilesSlid)
     EXPECT_EQ(b.m_touchTake->pair, (cPair{{1, 1}, {1, 3}}));
     EXPECT_EQ(b.m_touchTake->moveCount, 2);
     EXPECT_EQ(boardText(b)[5], "..........BB");
-    EXPECT_EQ(b.m_iGameState, 0);
+    EXPECT_FALSE(b.m_touchTake->cleared);
     tap(b, 1, 11);
     tap(b, 1, 12);
-    EXPECT_EQ(b.m_iGameState, 1) << "the last pair wins the level after the shift";
+    ASSERT_TRUE(b.m_touchTake);
+    EXPECT_TRUE(b.m_touchTake->cleared) << "the last pair clears the board after the shift";
     EXPECT_TRUE(b.isWin(b.m_arrMap));
 }
 
@@ -158,7 +143,7 @@ TEST_F(BoardTest, OnlyRulesAboveOneShiftAfterARemoval)
     for (const Case& c : cases) {
         cKovalo& b = k();
         setBoard(b, {"..........ZZ", "............", "............", "....A.......", "............", "....A......."});
-        b.m_iLevel = c.level;
+        b.board().setRule(c.level);
         tap(b, 6, 11);
         tap(b, 6, 12);
         ASSERT_EQ(b.board().removed(), 70) << "level " << c.level;
@@ -169,59 +154,19 @@ TEST_F(BoardTest, OnlyRulesAboveOneShiftAfterARemoval)
     }
 }
 
-TEST_F(BoardTest, ADeadBoardCostsALifeAndIsReshuffledInTheSameTouch)
+TEST_F(BoardTest, ADeadBoardIsReshuffledInTheSameTouch)
 {
+    // The campaign's life for it is counted from the take (tests/campaign, tests/battle).
     cKovalo& b = k();
-    for (const int lives : {5, 0}) {
-        setBoard(b, DEAD_SQUARE_AND_PAIR);
-        b.m_iLife = lives;
-        b.m_iGameState = 0;
-        host.sounds.clear();
-        srand48(3);
-        tap(b, 6, 11);
-        tap(b, 6, 12);
-        EXPECT_EQ(b.m_iLife, lives - 1);
-        EXPECT_FALSE(b.isEnd(b.m_arrMap)) << "reshuffled to a board with a move";
-        EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav", "sounds/sfxLoseLife.wav"}));
-        EXPECT_EQ(b.m_iGameState, 0) << "the touch itself does not end the level";
-        b.update();
-        EXPECT_EQ(b.m_iGameState, lives == 0 ? 2 : 0);
-    }
-}
-
-TEST_F(BoardTest, BattleBoardsScoreNothingAndReshuffleOnlyAgainstTheComputer)
-{
-    cKovalo& b = k();
-    struct Case {
-        bool bot;
-        int wantLife; // after the removal that leaves a dead board
-        bool reshuffled;
-    };
-    for (const Case c : {Case{false, 7, false}, Case{true, 6, true}}) {
-        SCOPED_TRACE(c.bot ? "computer" : "person");
-        host.bot = c.bot;
-        b.m_bBattle = true;
-        b.m_bContinue = false;
-        b.m_iBattleState = 0;
-        b.m_iGameState = 0;
-        b.m_iLevel = 33; // a battle rule without movement
-        b.m_iLife = 7;
-        b.m_iScore = 40;
-        setBoard(b, DEAD_SQUARE_AND_PAIR);
-        tap(b, 6, 11);
-        tap(b, 6, 12);
-        EXPECT_EQ(b.m_iScore, 40);
-        EXPECT_FALSE(b.m_bContinue);
-        EXPECT_EQ(b.m_iLife, c.wantLife);
-        EXPECT_EQ(b.isEnd(b.m_arrMap), !c.reshuffled);
-
-        setBoard(b, {"............", "............", "............", "............", "............", "..........ZZ"});
-        tap(b, 1, 11);
-        tap(b, 1, 12);
-        EXPECT_TRUE(b.isWin(b.m_arrMap));
-        EXPECT_EQ(b.m_iBattleState, c.bot ? 1 : 0) << "against a person the server ends it";
-        EXPECT_EQ(b.m_iGameState, 0);
-    }
+    setBoard(b, DEAD_SQUARE_AND_PAIR);
+    srand48(3);
+    tap(b, 6, 11);
+    tap(b, 6, 12);
+    ASSERT_TRUE(b.m_touchTake);
+    EXPECT_TRUE(b.m_touchTake->taken);
+    EXPECT_TRUE(b.m_touchTake->reshuffled);
+    EXPECT_FALSE(b.isEnd(b.m_arrMap)) << "reshuffled to a board with a move";
+    EXPECT_EQ(host.sounds, (Sounds{"sounds/sfxSelectCard.wav", "sounds/sfxEat.wav"}));
 }
 
 TEST_F(BoardTest, StaleSelectionsNeverStickATile)
@@ -248,172 +193,4 @@ TEST_F(BoardTest, StaleSelectionsNeverStickATile)
     tap(b, 1, 3);
     EXPECT_EQ(b.m_arrMap[1][3]->m_iState, cCell::STATE_SELECTED);
     EXPECT_EQ(b.m_iSel1Col, 3);
-}
-
-TEST_F(BoardTest, TimerCountsASecondEach1000Ms)
-{
-    eng::ManualClock clock;
-    eng::ScopedClock scoped(clock);
-    cKovalo& b = k();
-    struct Step {
-        int advanceMs;
-        int wantTime;
-        bool timerSound;
-        int wantState;
-    };
-    struct Case {
-        const char* name;
-        int startTime;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
-        {"a second is 1000 ms", 50, {{999, 50, false, 0}, {1, 49, false, 0}, {1000, 48, false, 0}}},
-        {"the warning starts at 10", 11, {{1000, 10, true, 0}, {1000, 9, true, 0}}},
-        {"the last second loses the level", 1, {{1500, 0, false, 2}}},
-        {"a frame's surplus counts toward the next second", 30,
-            {{1900, 29, false, 0}, {99, 29, false, 0}, {1, 28, false, 0}}},
-        {"a stall of two seconds or more counts one and starts afresh", 30,
-            {{60000, 29, false, 0}, {999, 29, false, 0}, {1, 28, false, 0}}},
-        {"a damaged time at the bottom of the range stays there", std::numeric_limits<int>::min(),
-            {{1001, std::numeric_limits<int>::min(), false, 2}}},
-    };
-    // The same seconds drive the level timer in the campaign and the battle timer in a battle;
-    // each mode leaves the other's timer and state alone.
-    for (const bool battle : {false, true})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << (battle ? "battle: " : "campaign: ") << c.name);
-            b.m_bBattle = battle;
-            b.m_iGameState = 0;
-            b.m_iBattleState = 0;
-            b.m_iLife = 3;
-            int& timer = battle ? b.m_iBattleTime : b.m_iTime;
-            int& otherTimer = battle ? b.m_iTime : b.m_iBattleTime;
-            const int& state = battle ? b.m_iBattleState : b.m_iGameState;
-            const int& otherState = battle ? b.m_iGameState : b.m_iBattleState;
-            timer = c.startTime;
-            otherTimer = 77;
-            b.m_iLastTick = cKovalo::nowMillis();
-            for (const Step& s : c.steps) {
-                host.sounds.clear();
-                clock.advanceMillis(s.advanceMs);
-                b.update();
-                EXPECT_EQ(timer, s.wantTime);
-                EXPECT_EQ(host.sounds, s.timerSound ? Sounds{"sounds/sfxTimer.wav"} : Sounds{});
-                EXPECT_EQ(state, s.wantState);
-                EXPECT_EQ(otherTimer, 77);
-                EXPECT_EQ(otherState, 0);
-            }
-        }
-}
-
-TEST_F(BoardTest, TwoMinutesOfFramesAreTwoMinutesOfTimer)
-{
-    // The desktop loop's fixed step at 60 Hz: 16,667 us a frame, so that a frame's surplus over
-    // the second (16 or 17 ms) matters every second. The battle's clock must keep the server's
-    // seconds as the level's does.
-    for (const bool battle : {false, true}) {
-        SCOPED_TRACE(battle ? "battle" : "campaign");
-        eng::ManualClock clock;
-        eng::ScopedClock scoped(clock);
-        cKovalo& b = k();
-        b.m_bBattle = battle;
-        b.m_iGameState = b.m_iBattleState = 0;
-        b.m_iLife = 3;
-        int& timer = battle ? b.m_iBattleTime : b.m_iTime;
-        timer = 120;
-        b.m_iLastTick = cKovalo::nowMillis();
-        int frames = 0;
-        while (timer > 0 && frames < 10'000) {
-            clock.advanceMicros(16'667);
-            ++frames;
-            b.update();
-        }
-        EXPECT_EQ(timer, 0);
-        EXPECT_EQ(frames, 7200); // 120.002 s; counted each 61 frames it would take 122 s
-    }
-}
-
-TEST_F(BoardTest, BattleTimerAndLivesBelowZero)
-{
-    eng::ManualClock clock;
-    eng::ScopedClock scoped(clock);
-    cKovalo& b = k();
-    b.m_bBattle = true;
-    b.m_iTime = 50;
-    b.m_iBattleTime = 2;
-    b.m_iLife = -1; // does not end a battle
-    b.m_iLastTick = cKovalo::nowMillis();
-    clock.advanceMillis(1001);
-    b.update();
-    EXPECT_EQ(b.m_iBattleTime, 1);
-    EXPECT_EQ(b.m_iTime, 50);
-    EXPECT_EQ(b.m_iBattleState, 0);
-    EXPECT_EQ(b.m_iGameState, 0);
-    clock.advanceMillis(1001);
-    b.update();
-    EXPECT_EQ(b.m_iBattleTime, 0);
-    EXPECT_EQ(b.m_iBattleState, 2);
-
-    b.m_bBattle = false;
-    b.m_iGameState = 0;
-    b.update(); // no second has passed: the lives alone end the level
-    EXPECT_EQ(b.m_iTime, 50);
-    EXPECT_EQ(b.m_iGameState, 2);
-}
-
-TEST_F(BoardTest, TimerRunsOnAcrossTheWrapOfTheMillisecondField)
-{
-    eng::ManualClock clock(int64_t{INT_MAX} - 500);
-    eng::ScopedClock scoped(clock);
-    cKovalo& b = k();
-    b.m_bBattle = false;
-    b.m_iTime = 20;
-    b.m_iLastTick = cKovalo::nowMillis();
-    clock.advanceMillis(600);
-    b.update();
-    EXPECT_EQ(b.m_iTime, 20);
-    clock.advanceMillis(600);
-    b.update();
-    EXPECT_EQ(b.m_iTime, 19);
-    EXPECT_EQ(cKovalo::millisSince(b.m_iLastTick), 200); // the surplus, across the wrap too
-}
-
-TEST_F(BoardTest, TimeItemRefillsToTheBand)
-{
-    struct Case {
-        int level, want;
-    };
-    const Case cases[] = {{1, 120}, {8, 120}, {9, 150}, {16, 150}, {17, 180}, {24, 180}, {25, 210}, {32, 210},
-        {33, 240}, {40, 240}, {41, 7}, {0, 7}};
-    for (const Case& c : cases) {
-        k().m_iLevel = c.level;
-        k().m_iTime = 7;
-        k().useTimeItem();
-        EXPECT_EQ(k().m_iTime, c.want) << "level " << c.level;
-    }
-}
-
-TEST_F(BoardTest, NumbersAtTheIntLimitsSaturateWhereTheRulesAdd)
-{
-    cKovalo& b = k();
-    constexpr int MAX = std::numeric_limits<int>::max(), MIN = std::numeric_limits<int>::min();
-    // A pair at the top of the score range, then a dead board at the bottom of the lives.
-    setBoard(b, DEAD_SQUARE_AND_PAIR);
-    b.m_iScore = MAX - 3;
-    b.m_iLife = MIN;
-    srand48(3);
-    tap(b, 6, 11);
-    tap(b, 6, 12);
-    EXPECT_EQ(b.m_iScore, MAX);
-    EXPECT_EQ(b.m_iLife, MIN);
-
-    // The deal after a won level adds the time bonus and moves on a level.
-    b.m_iGameState = 1;
-    b.m_iLevel = MAX;
-    b.m_iScore = MAX - 10;
-    b.m_iTime = MAX;
-    b.setNewGame();
-    EXPECT_EQ(b.m_iScore, MAX);
-    EXPECT_EQ(b.m_iLevel, 1); // past the last level: level 1 again
-    EXPECT_EQ(b.m_iTime, 120);
 }

@@ -61,16 +61,15 @@ cBoard replay(const cBoard& before, cPair pair, const cTake& take)
 
 } // namespace
 
-TEST(Board, ADealOfLevelNIsTheCampaignsDealAfterLevelNMinusOneWasWon)
+TEST(Board, TheBoardEnginesDealOfLevelNIsTheBoardValuesDeal)
 {
-    // The campaign engine reaches level n by winning level n - 1; the board deals it directly.
+    // The board engine deals level n as the board value does (the campaign reaches it by winning
+    // level n - 1: tests/campaign).
     eng::ManualClock clock;
     eng::ScopedClock scoped{clock};
     for (const int level : {1, 2, 9, 17, 33, 40}) {
         cKovalo k{cRand48(level * 7)};
-        k.m_iGameState = 1;
-        k.m_iLevel = level - 1;
-        k.setNewGame();
+        k.dealLevel(level);
         cBoard b{cRand48(level * 7)};
         b.deal(level);
         EXPECT_EQ(b.map(), k.board().map()) << "level " << level;

@@ -93,8 +93,8 @@ protected:
     /// Centre of a board cell on screen.
     static eng::Vec2 cellCentre(int row, int col)
     {
-        return {float(board().m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2),
-            float(board().m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2)};
+        const cBoardView view = cBoardView::onShow();
+        return {float(view.centreX(col)), float(view.centreY(row))};
     }
     /// Moves time on to the lit half of the hint's one-second blink.
     void toLitHalfSecond() { advance(1000 - gamekit::System::currentTimeMillis() % 1000 + 100); }
@@ -108,6 +108,7 @@ protected:
     }
 
     static cKovalo& board() { return *cKovalo::getInstance(); }
+    static cCampaignRun& run() { return *cCampaignRun::getInstance(); }
     static cProfiler& profile() { return *cProfiler::getInstance(); }
 
     /// How many times the effect `path` was played so far.

@@ -40,9 +40,9 @@ protected:
     /// (so that no level card shows).
     void relaunchOnDealtLevel(int level)
     {
-        board().m_iGameState = 1;
-        board().m_iLevel = level - 1;
-        board().setNewGame();
+        run().m_iGameState = 1;
+        run().m_iLevel = level - 1;
+        run().setNewGame();
         // One pair gone: the first two tiles of the first kind.
         int gone = 0;
         const int kind = board().m_arrMap[1][1]->m_iType;
@@ -70,8 +70,8 @@ protected:
     eng::Vec2 spriteAt(int cell) { return playScene()->getChildByTag(cell)->getPosition(); }
     static eng::Vec2 cellCorner(int cell)
     {
-        return {float(board().m_iOriginX + cKovalo::CELL_SIZE * (cell % cKovalo::COLS)),
-            float(board().m_iOriginY + cKovalo::CELL_SIZE * (cell / cKovalo::COLS))};
+        const cBoardView view = cBoardView::onShow();
+        return {float(view.cornerX(cell % cKovalo::COLS)), float(view.cornerY(cell / cKovalo::COLS))};
     }
     /// Every moved tile left a cell that held its kind, no two left the same cell, and every
     /// tile of `before` but the removed ones is on the board now: where it was or where it went.
@@ -273,7 +273,7 @@ TEST_F(LevelFeedbackTest, RestartLevelDealsTheLevelAgainForALife)
     EXPECT_EQ(layout(), "uiInGameMenu.json");
     EXPECT_EQ(countEffect(Scene_ClassicMode::REFUSAL_SOUND), 1);
     EXPECT_EQ(cSavedProgress::buildMapText(board().m_arrMap), map);
-    EXPECT_EQ(board().m_iLife, 0);
+    EXPECT_EQ(run().m_iLife, 0);
 }
 
 TEST_F(LevelFeedbackTest, TilesTravelToTheCellsEverySlideGivesThem)
@@ -298,11 +298,10 @@ TEST_F(LevelFeedbackTest, TilesTravelToTheCellsEverySlideGivesThem)
                     || before[a].first != before[b].first)
                     continue;
                 ASSERT_TRUE(bare.loadArrayMap(map));
-                bare.m_iLevel = level;
+                bare.board().setRule(level);
                 bare.recountRemoved();
-                const int x = cKovalo::CELL_SIZE / 2;
-                bare.onTouchBegan(x + cKovalo::CELL_SIZE * (a % 14), x + cKovalo::CELL_SIZE * (a / 14));
-                bare.onTouchBegan(x + cKovalo::CELL_SIZE * (b % 14), x + cKovalo::CELL_SIZE * (b / 14));
+                bare.onTouchBegan({a / 14, a % 14});
+                bare.onTouchBegan({b / 14, b % 14});
                 int changed = 0;
                 for (int i = 0; i < cKovalo::CELLS; ++i)
                     changed += bare.m_arrMap[i / 14][i % 14]->m_iState != before[i].second

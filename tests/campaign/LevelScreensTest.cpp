@@ -53,7 +53,7 @@ TEST_F(LevelScreensTest, AWholeLevelWonByHintPairsLeadsToTheNextWithTheTimeBonus
     const int pairs = playPairs();
     EXPECT_EQ(pairs, 36);
     ASSERT_EQ(layout(), "uiLevelComplete.json");
-    const int bonus = board().m_iTime;
+    const int bonus = run().m_iTime;
     EXPECT_GT(bonus, 100);
     EXPECT_EQ(label("bmlWinLevelValue"), "1/40");
     EXPECT_EQ(label("bmlScoreValue"), "360");
@@ -163,7 +163,7 @@ TEST_F(LevelScreensTest, TheLastLevelEndsTheCampaignAndTheNextStartIsLevelOneWit
     ASSERT_EQ(playPairs(), 1);
     ASSERT_EQ(layout(), "uiLevelComplete.json");
     EXPECT_EQ(label("bmlWinLevelValue"), "40/40");
-    const int bonus = board().m_iTime;
+    const int bonus = run().m_iTime;
     back(); // the back key moves on like "btnYes"
     expectEndOfCampaign();
     EXPECT_NE(layout(), "uiClassicMode.json") << "no level 41";

@@ -143,7 +143,7 @@ TEST_F(MainMenuTest, ABattleBoardLeftInMemoryIsNotPlayedAsTheCampaign)
     }
     map[(1 * cKovalo::COLS + 1) * 4 + 3] = cCell::STATE_TILE;
     map[(1 * cKovalo::COLS + 2) * 4 + 3] = cCell::STATE_TILE;
-    ASSERT_TRUE(board().setNewBattleGame(map, 57, 90));
+    ASSERT_TRUE(board().setNewBattleGame(map, 57));
     play();
     EXPECT_FALSE(board().m_bBattle);
     EXPECT_EQ(label("bmlLevel"), "3");

@@ -106,22 +106,24 @@ TEST_F(PlaySceneTest, OnEveryWindowShapeTheBoardIsCentredAndTheBarsKeepToTheirEd
         play();
         const eng::Size visible = eng::Director::getInstance().getVisibleSize();
         const cKovalo& b = board();
+        const cBoardView& view = playScene()->boardView();
         // The 12 x 6 tiles (14 x 8 with the ring) in the middle, 15 up as on the design window.
-        EXPECT_NEAR(b.m_iOriginX + cKovalo::CELL_SIZE * cKovalo::COLS / 2.0, visible.width / 2, 1);
-        EXPECT_NEAR(b.m_iOriginY + cKovalo::CELL_SIZE * cKovalo::ROWS / 2.0 - 15, visible.height / 2, 1);
+        EXPECT_NEAR(view.originX() + cBoardView::CELL * cKovalo::COLS / 2.0, visible.width / 2, 1);
+        EXPECT_NEAR(view.originY() + cBoardView::CELL * cKovalo::ROWS / 2.0 - 15, visible.height / 2, 1);
         // The top bar across the whole width at the top, the pause button in its corner.
         const eng::Rect bar = h().find("imgTopBar")->getWorldBoundingBox();
         EXPECT_NEAR(bar.minX(), 0, 1);
         EXPECT_NEAR(bar.maxX(), visible.width, 1);
         EXPECT_NEAR(bar.maxY(), visible.height + 13, 1) << "its band pushed a little past the top";
-        EXPECT_GE(bar.minY() + 7, b.m_iOriginY + cKovalo::CELL_SIZE * (cKovalo::ROWS - 1))
+        EXPECT_GE(bar.minY() + 7, view.cornerY(cKovalo::ROWS - 1))
             << "the bar, drawn over the board, covers no tile (its lowest 6 pixels are a soft shadow)";
         const eng::Rect pause = h().find("btnPause")->getWorldBoundingBox();
         EXPECT_NEAR(visible.width - pause.maxX(), 800 - 790, 2);
         EXPECT_NEAR(pause.minY(), 38 - 32, 2);
         // A tap on a tile's cell still selects it.
         tapCell(1, 1);
-        EXPECT_TRUE(b.m_bSel1Shown);
+        EXPECT_EQ(b.m_iSel1Row * 14 + b.m_iSel1Col, 14 + 1);
+        EXPECT_TRUE(view.selectionMarkers(b)[0].shown);
     }
 }
 
@@ -259,6 +261,37 @@ TEST_F(PlaySceneTest, ADeadBoardIsReshuffledForALife)
     EXPECT_EQ(layout(), "uiLevelComplete.json");
 }
 
+TEST_F(PlaySceneTest, AWrongPairOnABoardRestoredDeadShowsTheReshuffledTiles)
+{
+    // A B over B A, saved so: no pair can be joined. A wrong pair reshuffles the board for a
+    // life, and the pictures on show are the tiles where the reshuffle put them.
+    Progress p;
+    p.map = boardMap({{3, 5, 0}, {3, 6, 1}, {4, 5, 1}, {4, 6, 0}});
+    relaunchWith(p);
+    play();
+    tapCell(3, 5);
+    tapCell(3, 6);
+    EXPECT_EQ(label("bmlLife"), "9");
+    EXPECT_EQ(countEffect("sounds/sfxLoseLife.wav"), 1);
+    step(30); // the tiles travel to their cells
+    const cBoardView view = cBoardView::onShow();
+    int tiles = 0;
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 12; ++c) {
+            const cCell& cell = *board().m_arrMap[r][c];
+            if (cell.m_iState == cCell::STATE_EMPTY)
+                continue;
+            ++tiles;
+            const std::string picture = "11/a" + std::to_string(cell.m_iType + 1) + ".png";
+            bool shown = false;
+            for (const auto& q : drawn(picture))
+                shown = shown || near(q.rect.origin, {float(view.cornerX(c)), float(view.cornerY(r))});
+            EXPECT_TRUE(shown) << picture << " on row " << r << ", column " << c;
+        }
+    EXPECT_EQ(tiles, 4);
+    EXPECT_EQ(playPairs(), 2) << "the reshuffled board plays to its end";
+}
+
 TEST_F(PlaySceneTest, ReshuffleItemCostsALifeAndIsRefusedWithoutLives)
 {
     Progress p;
@@ -323,14 +356,14 @@ TEST_F(PlaySceneTest, PauseFromItsButtonTheBackKeyAndTheBackgroundStopsTheTimer)
         EXPECT_EQ(layout(), "uiInGameMenu.json");
         EXPECT_FALSE(gamekit::cGameKit::bInGamePlay);
         EXPECT_FALSE(audio().isMusicPlaying());
-        const int left = board().m_iTime;
+        const int left = run().m_iTime;
         advance(60'000);
         if (way == 0)
             ASSERT_TRUE(tap("btnResume"));
         else
             back();
         ASSERT_EQ(layout(), "uiClassicMode.json");
-        EXPECT_EQ(board().m_iTime, left) << "a minute in the pause menu costs nothing, the resume neither";
+        EXPECT_EQ(run().m_iTime, left) << "a minute in the pause menu costs nothing, the resume neither";
         EXPECT_TRUE(audio().isMusicPlaying());
         ASSERT_TRUE(tap("btnPause"));
         ASSERT_TRUE(tap("btnMainMenu"));
@@ -383,8 +416,8 @@ TEST_F(PlaySceneTest, ARestartInTheMiddleOfALevelResumesIt)
     advance(3100);
     ASSERT_TRUE(tap("btnPause")); // the progress is written here
     const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
-    const int time = board().m_iTime, coins = cCampaignEconomy::getInstance()->m_iCoin, lives = board().m_iLife;
-    const int score = board().m_iScore;
+    const int time = run().m_iTime, coins = cCampaignEconomy::getInstance()->m_iCoin, lives = run().m_iLife;
+    const int score = run().m_iScore;
     ASSERT_EQ(score, 20);
 
     restart();
@@ -468,9 +501,9 @@ TEST_F(PlaySceneTest, ClosingTheWindowKeepsTheLevelHoweverItWasOpened)
             ASSERT_EQ(playPairs(3), 3);
             advance(3100);
             const std::string map = cSavedProgress::buildMapText(board().m_arrMap);
-            const int level = board().m_iLevel, score = board().m_iScore, lives = board().m_iLife;
-            const int coins = cCampaignEconomy::getInstance()->m_iCoin, time = board().m_iTime;
-            ASSERT_LT(time, cKovalo::levelSeconds(level)); // the clock ran
+            const int level = run().m_iLevel, score = run().m_iScore, lives = run().m_iLife;
+            const int coins = cCampaignEconomy::getInstance()->m_iCoin, time = run().m_iTime;
+            ASSERT_LT(time, cCampaignRun::levelSeconds(level)); // the clock ran
 
             if (inBackground)
                 endedInTheBackgroundAndRestart();

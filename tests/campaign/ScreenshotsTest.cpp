@@ -26,12 +26,12 @@ protected:
 TEST_P(Screenshots, MainMenu)
 {
     shot("main_menu");
-    board().m_bContinue = true;
+    run().m_bContinue = true;
     ASSERT_TRUE(tap("btnPlay"));
     ASSERT_TRUE(shown("pnContinue"));
     shot("main_menu_continue");
-    board().m_iLevel = 2;
-    board().m_iScore = 471;
+    run().m_iLevel = 2;
+    run().m_iScore = 471;
     ASSERT_TRUE(tap("btnNewGame"));
     ASSERT_TRUE(shown("pnNewGame"));
     shot("main_menu_new_game");
@@ -61,8 +61,8 @@ TEST_P(Screenshots, PlayScene)
     ASSERT_TRUE(playHintPair()); // a path on screen and the bursts on the removed tiles
     step(3);
     cKovalo& b = board();
-    for (int r = 1; r < 7 && !b.m_bSel1Shown; ++r) // and a tile selected
-        for (int c = 1; c < 13 && !b.m_bSel1Shown; ++c)
+    for (int r = 1; r < 7 && b.m_iSel1Col == -1; ++r) // and a tile selected
+        for (int c = 1; c < 13 && b.m_iSel1Col == -1; ++c)
             if (b.m_arrMap[r][c]->m_iState == cCell::STATE_TILE
                 && b.m_arrMap[r][c]->m_iType != b.m_arrMap[1][1]->m_iType)
                 tapCell(r, c);
@@ -77,7 +77,7 @@ TEST_P(Screenshots, LevelCardAndRefusal)
     ASSERT_TRUE(levelCardShown());
     shot("level_card");
     closeLevelCard();
-    board().m_iLevel = 6;
+    run().m_iLevel = 6;
     ASSERT_TRUE(tap("btnPause"));
     ASSERT_TRUE(tap("btnRestart"));
     ASSERT_TRUE(levelCardShown());
@@ -86,7 +86,7 @@ TEST_P(Screenshots, LevelCardAndRefusal)
 
     // An item the player cannot pay for: dim, and a press says why.
     cCampaignEconomy::getInstance()->m_iCoin = 5;
-    board().m_bHudDirty = true;
+    run().m_bHudDirty = true;
     step();
     ASSERT_TRUE(tap("btnTimeItem"));
     shot("classic_mode_refusal");
@@ -116,7 +116,7 @@ TEST_P(Screenshots, LevelComplete)
 TEST_P(Screenshots, ContinueScreen)
 {
     play();
-    board().m_iTime = 1;
+    run().m_iTime = 1;
     cCampaignEconomy::getInstance()->m_iCoin = 15;
     advance(1100);
     ASSERT_EQ(layout(), "uiSaveMe.json");
@@ -131,7 +131,7 @@ TEST_P(Screenshots, ContinueScreen)
     restart();
     useLanguage(GetParam());
     play();
-    board().m_iLife = -1;
+    run().m_iLife = -1;
     step();
     ASSERT_EQ(layout(), "uiSaveMe.json");
     shot("save_me_lives");

@@ -20,15 +20,18 @@
 #include "app/cGameHost.h"
 #include "app/cGameScreens.h"
 #include "app/cScreen.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "board/cKovalo.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "gamekit/cGameKit.h"
 #include "network/cDataServer.h"
 #include "network/cGameUser.h"
 #include "network/cWebSocket.h"
+#include "toolkit/cBoardView.h"
 #include "toolkit/cEffect.h"
 #include "toolkit/cUtils.h"
 
@@ -64,8 +67,10 @@ inline void resetGameSingletons()
     cDataServer::destroyInstance();
     cProfiler::getInstance()->resetToDefaults();
     cKovalo::resetInstance();
+    cCampaignRun::resetInstance();
     cCampaignEconomy::resetInstance();
     cBattleScores::resetInstance();
+    cBattleClock::resetInstance();
     cEffect::getInstance()->reset();
     gamekit::cGameKit::bInGamePlay = false;
     gamekit::cGameKit::m_bShowIGM = false;
@@ -158,10 +163,8 @@ protected:
     /// included) and steps one frame.
     void tapCell(int row, int col)
     {
-        const cKovalo* board = cKovalo::getInstance();
-        const float x = float(board->m_iOriginX + cKovalo::CELL_SIZE * col + cKovalo::CELL_SIZE / 2);
-        const float y = float(board->m_iOriginY + cKovalo::CELL_SIZE * row + cKovalo::CELL_SIZE / 2);
-        m_harness->touch(x, y);
+        const cBoardView view = cBoardView::onShow();
+        m_harness->touch(float(view.centreX(col)), float(view.centreY(row)));
         m_harness->step(1);
     }
     /// The back key, then one more frame for a scene change.

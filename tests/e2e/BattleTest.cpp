@@ -2,6 +2,7 @@
 // its path and the scores, the opponent leaving, a dropped link resumed, and a battle against
 // the computer counted on the battle board.
 #include "Peer.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "common/ProtocolNames.h"
 
@@ -128,12 +129,12 @@ protected:
         auto body = start->body();
         ASSERT_TRUE(peerBoard.setNewBattleGame(
             std::span<const uint8_t>(body->getBinary(key::BOARD), std::size_t(body->getLength(key::BOARD))),
-            body->getInt(key::RULE), body->getInt(key::SECONDS)));
+            body->getInt(key::RULE)));
 
         const cKovalo* board = cKovalo::getInstance();
         EXPECT_TRUE(board->m_bBattle);
         EXPECT_FALSE(profile()->m_bBotOpponent);
-        EXPECT_EQ(board->m_iBattleTimeMax, 120);
+        EXPECT_EQ(cBattleClock::getInstance()->m_iBattleTimeMax, 120);
         EXPECT_TRUE(sameBoard(*board, peerBoard)) << "both devices play one board";
         ASSERT_NE(session()->m_pRoom, nullptr);
         EXPECT_TRUE(session()->m_pRoom->isFull());
@@ -279,7 +280,7 @@ TEST_F(Battle, ADroppedLinkIsResumedWithTheBoardAndTheScores)
     EXPECT_TRUE(sameBoard(*board, peerBoard)) << "the resumed board is the server's";
     EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 0);
     EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 4);
-    EXPECT_EQ(board->m_iBattleTime, 120 - 37);
+    EXPECT_EQ(cBattleClock::getInstance()->m_iBattleTime, 120 - 37);
 }
 
 /// A whole board under each kind of shift rule.
@@ -421,7 +422,7 @@ TEST_F(Battle, BackgroundAndForegroundInABattleResumeIt)
     EXPECT_GT(view.paints, paints);
     EXPECT_TRUE(sameBoard(*board, peerBoard));
     EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 2);
-    EXPECT_EQ(board->m_iBattleTime, 110);
+    EXPECT_EQ(cBattleClock::getInstance()->m_iBattleTime, 110);
     // The battle goes on: the next pair of the peer still arrives.
     peerPlays(peer, peerBoard);
     EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 4);

@@ -4,6 +4,7 @@
 // drains eng::mainQueue() and gives the socket client its per-frame tick.
 #pragma once
 
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "network/cDataServer.h"
 #include "network/cGameUser.h"
@@ -202,7 +203,7 @@ protected:
         cProfiler::getInstance()->resetToDefaults();
         cKovalo* board = cKovalo::getInstance();
         board->m_bBattle = false;
-        board->m_iBattleState = 0;
+        cBattleClock::getInstance()->m_iBattleState = 0;
         cBattleScores::getInstance()->m_iBattleScore = cBattleScores::getInstance()->m_iRivalScore = 0;
     }
 

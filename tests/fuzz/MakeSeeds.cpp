@@ -150,7 +150,7 @@ Bytes savedBoard(int32_t state, int32_t level, int32_t score, int32_t coin, int3
     // The harness touches (a * 4 - 40, b * 2 - 20) pixels from the board origin.
     const auto touch = [&](int row, int col) {
         out.insert(out.end(), {0, uint8_t((60 * col + 70) / 4), uint8_t((60 * row + 50) / 2)});
-        board.onTouchBegan(60 * col + 30, 60 * row + 30);
+        board.onTouchBegan({row, col});
     };
     for (int pair = 0; pair < 6 && !board.isEnd(board.m_arrMap); ++pair) {
         const int r1 = board.m_iHintRow1, c1 = board.m_iHintCol1, r2 = board.m_iHintRow2, c2 = board.m_iHintCol2;

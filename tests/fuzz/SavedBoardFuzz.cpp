@@ -3,6 +3,7 @@
 // board keeps its shape: every cell in its place, every kind an even number of times.
 #include "FuzzSupport.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 
 #include "board/cKovalo.h"
 #include "campaign/cProfiler.h"
@@ -65,13 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     store.setString(cSavedProgress::KEY_LEVEL_MAP, map);
 
     cKovalo board;
+    cCampaignRun run(board);
     cCampaignEconomy economy;
     cProfiler& profile = *cProfiler::getInstance();
     profile.resetToDefaults();
-    cSavedProgress rms(profile, board, economy, store);
+    cSavedProgress rms(profile, board, run, economy, store);
     rms.load();
-    FUZZ_CHECK(board.m_iLevel >= 1 && board.m_iLevel <= cKovalo::LEVEL_COUNT);
-    FUZZ_CHECK(board.m_iScore >= 0 && economy.m_iCoin >= 0 && board.m_iTime >= 0);
+    FUZZ_CHECK(run.m_iLevel >= 1 && run.m_iLevel <= cKovalo::LEVEL_COUNT);
+    FUZZ_CHECK(run.m_iScore >= 0 && economy.m_iCoin >= 0 && run.m_iTime >= 0);
     checkShape(board);
 
     // Play: three bytes a step.
@@ -81,12 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         case 0:
         case 1:
         case 2:
-        case 3: // a touch anywhere on or near the board
-            board.onTouchBegan(int(a) * 4 - 40, int(b) * 2 - 20);
+        case 3: // a touch anywhere on or near the board: (a * 4 - 40, b * 2 - 20) pixels from
+                // its origin, on the cell a view finds there (toward zero, as cBoardView::cellAt)
+            board.onTouchBegan({(int(b) * 2 - 20) / 60, (int(a) * 4 - 40) / 60});
+            run.applyTouch(board.m_touchTake);
             break;
         case 4:
             g_clock.advanceMillis(int64_t(a) * 100);
-            board.update();
+            run.update();
             break;
         case 5:
             economy.increaseCoin(int(a) << (b % 24));
@@ -96,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             break;
         case 7:
             if (a % 2)
-                board.m_iGameState = 1;
-            board.setNewGame();
+                run.m_iGameState = 1;
+            run.setNewGame();
             break;
         case 8:
             if (a % 3 == 0)
-                board.useTimeItem();
+                run.useTimeItem();
             else if (a % 3 == 1)
                 board.reshuffle();
             else
@@ -111,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             // What a save writes, a load takes back as it was.
             const std::string saved = cSavedProgress::buildMapText(board.m_arrMap);
             rms.save();
-            const bool continued = board.m_bContinue;
+            const bool continued = run.m_bContinue;
             rms.load();
-            FUZZ_CHECK(board.m_bContinue == continued);
+            FUZZ_CHECK(run.m_bContinue == continued);
             if (continued)
                 FUZZ_CHECK(cSavedProgress::buildMapText(board.m_arrMap) == saved);
             break;

@@ -23,6 +23,9 @@ protected:
     }
 
     static cKovalo& board() { return *cKovalo::getInstance(); }
+    /// A tile is selected and the play scene on show marks it.
+    static bool tileMarked() { return cBoardView::onShow().selectionMarkers(board())[0].shown; }
+    static cCampaignRun& run() { return *cCampaignRun::getInstance(); }
 
     /// The cursor of the play scene on show (the area of its key focus), or nullptr.
     cBoardCursor* cursor() const
@@ -58,7 +61,7 @@ TEST_F(BoardKeysTest, AWholeLevelIsPlayedWithKeysOnly)
 {
     playWithKeys();
     ASSERT_TRUE(cursor());
-    EXPECT_EQ(board().m_iLevel, 1);
+    EXPECT_EQ(run().m_iLevel, 1);
     // Keys were used on the menu: the board has them at once, from its top-left cell.
     EXPECT_TRUE(cursor()->isShown());
     EXPECT_EQ(cursor()->getRow(), cKovalo::ROWS - 2);
@@ -93,7 +96,7 @@ TEST_F(BoardKeysTest, AWholeLevelIsPlayedWithKeysOnly)
         const int tiles = board().countTiles();
         walkTo(r1, c1);
         key(eng::KeyCode::Enter);
-        EXPECT_TRUE(board().m_bSel1Shown); // the first tile is selected, as by a click
+        EXPECT_TRUE(tileMarked()); // the first tile is selected, as by a click
         if (pairs == 0) {
             // The cursor on the selected tile, next to the blinking hint: both stay visible.
             advance(100);
@@ -120,11 +123,11 @@ TEST_F(BoardKeysTest, TabLeavesTheBoardForTheButtonsAndComesBack)
     EXPECT_FALSE(focused().empty()); // on the first button of the screen
     // On the buttons the arrows move between them; Enter on the time item buys time.
     ASSERT_TRUE(tabTo("btnTimeItem"));
-    board().m_iTime = 30;
+    run().m_iTime = 30;
     const int coins = cCampaignEconomy::getInstance()->m_iCoin;
     key(eng::KeyCode::Enter);
     EXPECT_EQ(cCampaignEconomy::getInstance()->m_iCoin, coins - 20);
-    EXPECT_GT(board().m_iTime, 30);
+    EXPECT_GT(run().m_iTime, 30);
     // Round the last button back to the board, where the arrows move the cursor again.
     for (int i = 0; i < 8 && !cursor()->isShown(); ++i)
         key(eng::KeyCode::Tab);
@@ -142,8 +145,8 @@ TEST_F(BoardKeysTest, MenuPlayPauseOptionsAndBackWithKeysOnly)
 {
     playWithKeys();
     key(eng::KeyCode::Enter);
-    EXPECT_TRUE(board().m_bSel1Shown); // a tile is selected: the campaign is worth saving now
-    board().m_bContinue = true;
+    EXPECT_TRUE(tileMarked()); // a tile is selected: the campaign is worth saving now
+    run().m_bContinue = true;
 
     // P pauses; so do Escape and a gamepad's Start (the pause key).
     key(eng::KeyCode::P);
@@ -174,7 +177,7 @@ TEST_F(BoardKeysTest, MenuPlayPauseOptionsAndBackWithKeysOnly)
 
     // And back into the level that was paused.
     playWithKeys();
-    EXPECT_EQ(board().m_iLevel, 1);
+    EXPECT_EQ(run().m_iLevel, 1);
 }
 
 } // namespace
@@ -185,7 +188,7 @@ class BattleKeysTest : public BoardKeysTest { };
 
 TEST_F(BattleKeysTest, TheBattleBoardTakesTheKeysAndItsPausePanelTakesThemFromIt)
 {
-    cKovalo::getInstance()->resetGame(); // a board to play on; no server: nothing is sent
+    cCampaignRun::getInstance()->resetGame(); // a board to play on; no server: nothing is sent
     ASSERT_TRUE(cScreen::openScreen(screens::BATTLE_MODE));
     step(2);
     ASSERT_EQ(layout(), "uiBattleMode.json");
@@ -197,7 +200,7 @@ TEST_F(BattleKeysTest, TheBattleBoardTakesTheKeysAndItsPausePanelTakesThemFromIt
     EXPECT_EQ(cursor()->getParent()->getName(), "pnTransparent");
     walkTo(board().m_iHintRow1 < 0 ? 1 : board().m_iHintRow1, board().m_iHintCol1 < 0 ? 1 : board().m_iHintCol1);
     key(eng::KeyCode::Enter);
-    EXPECT_TRUE(board().m_bSel1Shown);
+    EXPECT_TRUE(tileMarked());
     shot("keys_battle");
 
     // P opens the pause panel, which takes the keys from the board; Escape closes it again.

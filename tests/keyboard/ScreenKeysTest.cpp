@@ -47,7 +47,7 @@ TEST_F(ScreenKeysTest, TheMainMenuIsWorkedWithKeysAndItsQuestionTakesTheFocus)
     shot("keys_main_menu_icon");
 
     // A campaign under way: Play asks whether to go on, and the question has the keys.
-    cKovalo::getInstance()->m_bContinue = true;
+    cCampaignRun::getInstance()->m_bContinue = true;
     cSavedProgress::getInstance()->save();
     ASSERT_TRUE(press("btnPlay"));
     ASSERT_TRUE(shown("pnContinue"));
@@ -75,7 +75,7 @@ TEST_F(ScreenKeysTest, TheFirstEnterPressesTheDefaultButton)
     key(eng::KeyCode::Enter); // Resume
     EXPECT_EQ(layout(), "uiClassicMode.json");
 
-    cKovalo::getInstance()->m_bContinue = true;
+    cCampaignRun::getInstance()->m_bContinue = true;
     cSavedProgress::getInstance()->save();
     ASSERT_TRUE(cScreen::openScreen(screens::MAIN_MENU));
     step();

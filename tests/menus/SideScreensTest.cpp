@@ -246,11 +246,11 @@ TEST_F(SideScreensTest, FirstPlayGoesThroughHelpIntoLevelOne)
     EXPECT_TRUE(cProfiler::getInstance()->m_bFirstPlay);
     gamekit::cGameKit::bInActionPhase = true;
     open(screens::HELP);
-    cKovalo::getInstance()->m_iLevel = 7;
+    cCampaignRun::getInstance()->m_iLevel = 7;
     back();
     EXPECT_FALSE(cProfiler::getInstance()->m_bFirstPlay);
     EXPECT_FALSE(eng::SettingsStore::getInstance().getBool(cSavedProgress::KEY_FIRST_PLAY, true)) << "saved for good";
-    EXPECT_EQ(cKovalo::getInstance()->m_iLevel, 1) << "a new campaign from level 1";
+    EXPECT_EQ(cCampaignRun::getInstance()->m_iLevel, 1) << "a new campaign from level 1";
     if (cScreenRegistry::has(screens::CLASSIC_MODE)) {
         EXPECT_EQ(layout(), "uiClassicMode.json");
     }
@@ -265,7 +265,7 @@ TEST_F(SideScreensTest, FirstPlayFromTheMainMenu)
     ASSERT_EQ(layout(), "uiHelp.json");
     ASSERT_TRUE(tap("btnBack"));
     EXPECT_EQ(layout(), "uiClassicMode.json");
-    EXPECT_EQ(cKovalo::getInstance()->m_iLevel, 1);
+    EXPECT_EQ(cCampaignRun::getInstance()->m_iLevel, 1);
     restart();
     ASSERT_EQ(layout(), "uiMainMenu.json");
     ASSERT_TRUE(tap("btnPlay"));

@@ -2,6 +2,7 @@
 // a manual clock, fakes for the screens, and builders of server frames.
 #pragma once
 
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 #include "network/cDataServer.h"
 #include "network/cGameUser.h"
@@ -183,9 +184,9 @@ protected:
         cProfiler::getInstance()->resetToDefaults();
         cKovalo* board = cKovalo::getInstance();
         board->m_bBattle = false;
-        board->m_iBattleState = 0;
+        cBattleClock::getInstance()->m_iBattleState = 0;
         cBattleScores::resetInstance();
-        board->m_bHudDirty = false;
+        cBattleScores::getInstance()->m_bHudDirty = false;
         resetSingletons();
         session()->setScreens(&screens);
     }

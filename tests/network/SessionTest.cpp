@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 #include "TestServer.h"
 #include "WireHelpers.h"
+#include "battle/cBattleClock.h"
 #include "battle/cBattleScores.h"
 
 #include "network/cCompress.h"
@@ -252,6 +253,9 @@ TEST_F(NetSession, BattleStart)
     scores->m_iBattleScore = 8;
     scores->m_iRivalScore = 6;
     scores->m_fBotBudget = {0, 0, 0};
+    scores->m_bHudDirty = false;
+    cBattleClock* clock = cBattleClock::getInstance();
+    clock->m_iBattleState = 2;
     deliver(serverFrame(Header().withCommand(cmd::BATTLE_START).withUser(1234), [&](cMessage& m) {
         m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
         m.addInt(key::RULE, 3);
@@ -259,19 +263,23 @@ TEST_F(NetSession, BattleStart)
         m.addBoolean(key::BOT_OPPONENT, true);
     }));
     EXPECT_TRUE(board()->m_bBattle);
-    EXPECT_EQ(board()->m_iLevel, 3);
-    EXPECT_EQ(board()->m_iBattleTimeMax, 120);
+    EXPECT_EQ(board()->board().rule(), 3);
+    EXPECT_EQ(cBattleClock::getInstance()->m_iBattleTimeMax, 120);
     EXPECT_EQ(scores->m_iBattleScore, 0) << "a new battle starts both scores afresh";
     EXPECT_EQ(scores->m_iRivalScore, 0);
     EXPECT_EQ(scores->m_fBotBudget, cBattleScores::START_BOT_BUDGET);
+    EXPECT_TRUE(scores->m_bHudDirty) << "the new scores are shown";
+    EXPECT_EQ(clock->m_iBattleState, 0);
+    EXPECT_EQ(clock->m_iBattleTime, 120);
+    EXPECT_EQ(clock->m_iStartTime, cKovalo::nowMillis());
     EXPECT_TRUE(profile()->m_bBotOpponent);
     EXPECT_EQ(screens.battleScenes, 1);
 
     // Without a board the scene still switches, with the previous board and scores.
-    board()->m_iLevel = 5;
+    board()->board().setRule(5);
     scores->m_iRivalScore = 4;
     deliver(serverFrame(Header().withCommand(cmd::BATTLE_START).withUser(1234)));
-    EXPECT_EQ(board()->m_iLevel, 5);
+    EXPECT_EQ(board()->board().rule(), 5);
     EXPECT_EQ(scores->m_iRivalScore, 4);
     EXPECT_FALSE(profile()->m_bBotOpponent);
     EXPECT_EQ(screens.battleScenes, 2);
@@ -292,7 +300,7 @@ TEST_F(NetSession, OpponentLeft)
     for (const Case& c : cases) {
         view.friendLeft = 0;
         board()->m_bBattle = c.battle;
-        board()->m_iBattleState = c.state;
+        cBattleClock::getInstance()->m_iBattleState = c.state;
         const auto rec = userRecord(1234, "Lan", c.engaged);
         deliver(serverFrame(Header().withCommand(cmd::BATTLE_QUIT).withUser(1234),
             [&](cMessage& m) { m.addBinary(key::OWN_RECORD, rec.data(), int32_t(rec.size())); }));
@@ -323,9 +331,9 @@ TEST_F(NetSession, BattleTurnFrames)
         SCOPED_TRACE(c.name);
         view = FakeBattleView{};
         board()->m_bBattle = c.battle;
-        board()->m_iBattleState = c.state;
+        cBattleClock::getInstance()->m_iBattleState = c.state;
         cBattleScores::getInstance()->m_iBattleScore = cBattleScores::getInstance()->m_iRivalScore = 0;
-        board()->m_bHudDirty = false;
+        cBattleScores::getInstance()->m_bHudDirty = false;
         deliver(serverFrame(Header().withCommand(cmd::BATTLE_TURN).withUser(1234), [&](cMessage& m) {
             m.addShort(key::OWN_SCORE, 12);
             m.addShort(key::RIVAL_SCORE, 10);
@@ -344,7 +352,7 @@ TEST_F(NetSession, BattleTurnFrames)
         }));
         EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, c.score);
         EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, c.rival);
-        EXPECT_EQ(board()->m_bHudDirty, c.battle);
+        EXPECT_EQ(cBattleScores::getInstance()->m_bHudDirty, c.battle);
         ASSERT_EQ(int(view.points.size()), c.points);
         if (c.points) {
             const auto& p = view.points[0];
@@ -434,10 +442,10 @@ TEST_F(NetSession, ResumeAfterReconnect)
         profile()->m_bBattleQuit = session()->m_bLinkDropped = false;
         view = FakeBattleView{};
         board()->m_bBattle = true;
-        board()->m_iBattleTimeMax = 120;
-        board()->m_iBattleTime = 60;
+        cBattleClock::getInstance()->m_iBattleTimeMax = 120;
+        cBattleClock::getInstance()->m_iBattleTime = 60;
         cBattleScores::getInstance()->m_iBattleScore = cBattleScores::getInstance()->m_iRivalScore = 0;
-        board()->m_iDealTime = int(m_clock.nowMillis()) - 37'500;
+        cBattleClock::getInstance()->m_iStartTime = int(m_clock.nowMillis()) - 37'500;
         session()->m_pRoom.reset();
         const auto room = roomRecord(4, 99, {99, 1234}, c.ended);
         deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withUser(1234).withSession("s"), [&](cMessage& m) {
@@ -451,12 +459,12 @@ TEST_F(NetSession, ResumeAfterReconnect)
         EXPECT_TRUE(session()->m_bLoggedIn);
         EXPECT_EQ(profile()->m_bBattleQuit, c.quit);
         EXPECT_EQ(session()->m_bLinkDropped, c.lost);
-        EXPECT_EQ(board()->m_iBattleTime, c.timeLeft);
+        EXPECT_EQ(cBattleClock::getInstance()->m_iBattleTime, c.timeLeft);
         EXPECT_EQ(view.paints, c.timeLeft == 83 ? 1 : 0);
         if (c.timeLeft == 83) {
             EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 12);
             EXPECT_EQ(cBattleScores::getInstance()->m_iRivalScore, 10);
-            EXPECT_TRUE(board()->m_bHudDirty);
+            EXPECT_TRUE(cBattleScores::getInstance()->m_bHudDirty);
         }
     }
 
@@ -473,22 +481,22 @@ TEST_F(NetSession, ResumeAfterReconnect)
 
     // The board's 32-bit time wraps between the deal and the resume: still 37 s elapsed.
     m_clock.advanceMillis((int64_t(1) << 31) - 10'000 - m_clock.nowMillis());
-    board()->m_iBattleTimeMax = 120;
-    board()->m_iDealTime = cKovalo::nowMillis();
+    cBattleClock::getInstance()->m_iBattleTimeMax = 120;
+    cBattleClock::getInstance()->m_iStartTime = cKovalo::nowMillis();
     m_clock.advanceMillis(37'500);
     deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withUser(1234), [&](cMessage& m) {
         m.addBinary(key::ROOM, room.data(), int32_t(room.size()));
         m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
     }));
-    EXPECT_EQ(board()->m_iBattleTime, 83);
+    EXPECT_EQ(cBattleClock::getInstance()->m_iBattleTime, 83);
 
     // A battle length at the bottom of the int range (a hostile battle start) does not overflow.
-    board()->m_iBattleTimeMax = INT32_MIN;
+    cBattleClock::getInstance()->m_iBattleTimeMax = INT32_MIN;
     deliver(serverFrame(Header().withCommand(cmd::CONFIRM_LOGIN).withUser(1234), [&](cMessage& m) {
         m.addBinary(key::ROOM, room.data(), int32_t(room.size()));
         m.addBinary(key::BOARD, map.data(), int32_t(map.size()));
     }));
-    EXPECT_EQ(board()->m_iBattleTime, INT32_MIN);
+    EXPECT_EQ(cBattleClock::getInstance()->m_iBattleTime, INT32_MIN);
 }
 
 TEST_F(NetSession, BattleRequests)
@@ -529,7 +537,7 @@ TEST_F(NetSession, BattleRequests)
     session()->handleBattleTurn(1, 2, 3, 4);
     EXPECT_TRUE(queuedCommands().empty());
     EXPECT_EQ(cBattleScores::getInstance()->m_iBattleScore, 6);
-    EXPECT_TRUE(board()->m_bHudDirty);
+    EXPECT_TRUE(cBattleScores::getInstance()->m_bHudDirty);
     // In a full room it travels as four low bytes.
     const auto room = roomRecord(2, 1234, {1234, 99});
     session()->m_pRoom = cRoom::create(room.data(), int32_t(room.size()));

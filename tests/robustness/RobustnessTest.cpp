@@ -7,6 +7,7 @@
 
 #include "board/cKovalo.h"
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "toolkit/cUtils.h"
@@ -518,6 +519,7 @@ TEST(Robustness, DamagedSavedProgressLoadsIntoAPlayableBoard)
     xml += "</settings>\n";
 
     cKovalo board;
+    cCampaignRun run(board);
     cCampaignEconomy economy;
     (void)board.random(0, 2); // the first draw seeds from the clock; fix the sequence after it
     srand48(7);
@@ -530,14 +532,14 @@ TEST(Robustness, DamagedSavedProgressLoadsIntoAPlayableBoard)
     runLoop("saved progress", {xml}, b, 7002, [&](const std::string& text) {
         writeFile(file, text);
         eng::SettingsStore store(file);
-        cSavedProgress rms(profile, board, economy, store);
+        cSavedProgress rms(profile, board, run, economy, store);
         rms.load();
         rms.loadConfig();
         const int tiles = board.countTiles();
         EXPECT_EQ(tiles % 2, 0);
         EXPECT_EQ(board.board().removed(), cKovalo::PLAYING_CELLS - tiles);
         EXPECT_TRUE(cUtils::getCurrentLanguage() == 0 || cUtils::getCurrentLanguage() == 1);
-        return board.m_bContinue;
+        return run.m_bContinue;
     });
     cUtils::setLanguage(0);
     profile.resetToDefaults();

@@ -9,6 +9,7 @@
 #include "campaign/cProfiler.h"
 #include "gamekit/cGameKit.h"
 
+#include "toolkit/cBoardView.h"
 #include "toolkit/cUtils.h"
 
 #include "engine/backend/headless/Harness.h"
@@ -250,8 +251,10 @@ TEST_F(AppFrame, TheBoardEnginesHostIsTheGame)
     profile->m_bBotOpponent = false;
     EXPECT_FALSE(host.isBotOpponent());
 
-    EXPECT_FLOAT_EQ(host.visibleSize().width, 800);
-    EXPECT_FLOAT_EQ(host.visibleSize().height, 480);
+    // The board stands where a play scene opening now places it: on the Director's visible
+    // area, 800 x 480 here.
+    EXPECT_EQ(cBoardView::onShow().originX(), -20);
+    EXPECT_EQ(cBoardView::onShow().originY(), 15);
 
     host.playSound("sounds/sfxEat.wav");
     profile->m_bSound = false;

@@ -1,6 +1,7 @@
 // Saved progress and settings: first start, the board of a level under way across processes,
 // the best score, damaged board texts, the settings round trip and the device id.
 #include "campaign/cCampaignEconomy.h"
+#include "campaign/cCampaignRun.h"
 #include "campaign/cProfiler.h"
 #include "campaign/cSavedProgress.h"
 #include "gamekit/cGameKit.h"
@@ -104,9 +105,10 @@ protected:
     eng::ScopedPlatformShell m_scopedShell{m_shell};
     eng::SettingsStore m_store{settingsFile()};
     cKovalo m_board;
+    cCampaignRun m_run{m_board};
     cCampaignEconomy m_economy;
     cProfiler& m_profile = *cProfiler::getInstance();
-    cSavedProgress m_rms{m_profile, m_board, m_economy, m_store};
+    cSavedProgress m_rms{m_profile, m_board, m_run, m_economy, m_store};
 };
 
 } // namespace
@@ -132,18 +134,18 @@ TEST_F(SavedProgress, FirstStartWithAnEmptyStore)
     EXPECT_EQ(m_profile.m_iThemeId, 11);
     EXPECT_EQ(m_profile.m_iBestScore, 0);
 
-    m_board.m_iLevel = 9;
-    m_board.m_bContinue = true;
+    m_run.m_iLevel = 9;
+    m_run.m_bContinue = true;
     m_board.m_bBattle = true;
     const std::string before = kindsAndStates(m_board);
     m_rms.load();
-    EXPECT_EQ(m_board.m_iGameState, 0);
-    EXPECT_EQ(m_board.m_iLevel, 1);
-    EXPECT_EQ(m_board.m_iScore, 0);
+    EXPECT_EQ(m_run.m_iGameState, 0);
+    EXPECT_EQ(m_run.m_iLevel, 1);
+    EXPECT_EQ(m_run.m_iScore, 0);
     EXPECT_EQ(m_economy.m_iCoin, 50);
-    EXPECT_EQ(m_board.m_iLife, 10);
-    EXPECT_EQ(m_board.m_iTime, 120);
-    EXPECT_FALSE(m_board.m_bContinue);
+    EXPECT_EQ(m_run.m_iLife, 10);
+    EXPECT_EQ(m_run.m_iTime, 120);
+    EXPECT_FALSE(m_run.m_bContinue);
     EXPECT_FALSE(m_board.m_bBattle);
     EXPECT_EQ(kindsAndStates(m_board), before);
 }
@@ -166,8 +168,8 @@ TEST_F(SavedProgress, MapTextFormat)
 
 TEST_F(SavedProgress, SaveSetsTheBestScoreToScorePlusTimeLeft)
 {
-    m_board.m_iScore = 730;
-    m_board.m_iTime = 47;
+    m_run.m_iScore = 730;
+    m_run.m_iTime = 47;
     m_profile.m_iBestScore = 99999;
     m_rms.save();
     EXPECT_EQ(m_profile.m_iBestScore, 777);
@@ -195,8 +197,8 @@ TEST_F(SavedProgress, ALevelIsSavedOnLeavingOnlyWhenOneIsOnScreenAndPlayedOn)
         m_store.setInt(cSavedProgress::KEY_SCORE, 7);
         gamekit::cGameKit::bInGamePlay = c.onScreen;
         m_board.m_bBattle = c.battle;
-        m_board.m_bContinue = c.playedOn;
-        m_board.m_iScore = 420;
+        m_run.m_bContinue = c.playedOn;
+        m_run.m_iScore = 420;
         EXPECT_EQ(m_rms.saveLevelUnderWay(), c.saved);
         EXPECT_EQ(m_store.getInt(cSavedProgress::KEY_SCORE), c.saved ? 420 : 7);
         EXPECT_EQ(m_store.getString(cSavedProgress::KEY_LEVEL_MAP) == cSavedProgress::buildMapText(m_board.m_arrMap),
@@ -215,9 +217,10 @@ TEST_F(SavedProgress, WithoutAContinuableCampaignTheBoardInMemoryStays)
     m_store.setInt(cSavedProgress::KEY_COIN, 345);
     const std::string before = kindsAndStates(m_board);
     m_rms.load();
-    EXPECT_EQ(m_board.m_iLevel, 12);
+    EXPECT_EQ(m_run.m_iLevel, 12);
+    EXPECT_EQ(m_board.board().rule(), 12) << "the board in memory slides by the level loaded";
     EXPECT_EQ(m_economy.m_iCoin, 345);
-    EXPECT_FALSE(m_board.m_bContinue);
+    EXPECT_FALSE(m_run.m_bContinue);
     EXPECT_EQ(kindsAndStates(m_board), before);
 }
 
@@ -231,23 +234,23 @@ TEST_F(SavedProgress, DamagedNumbersAreHeldToWhatPlayCanReach)
         int loaded;
     };
     const Case cases[] = {
-        {cSavedProgress::KEY_SCORE, MAX, &m_board.m_iScore, 999'999'999},
-        {cSavedProgress::KEY_SCORE, -5, &m_board.m_iScore, 0},
+        {cSavedProgress::KEY_SCORE, MAX, &m_run.m_iScore, 999'999'999},
+        {cSavedProgress::KEY_SCORE, -5, &m_run.m_iScore, 0},
         {cSavedProgress::KEY_COIN, MAX, &m_economy.m_iCoin, 999'999'999},
         {cSavedProgress::KEY_COIN, MIN, &m_economy.m_iCoin, 0},
-        {cSavedProgress::KEY_LIFE, MAX, &m_board.m_iLife, 99},
-        {cSavedProgress::KEY_LIFE, MIN, &m_board.m_iLife, -1},
-        {cSavedProgress::KEY_TIME, MAX, &m_board.m_iTime, 240},
-        {cSavedProgress::KEY_TIME, MIN, &m_board.m_iTime, 0},
-        {cSavedProgress::KEY_LEVEL, MAX, &m_board.m_iLevel, 40},
-        {cSavedProgress::KEY_LEVEL, MIN, &m_board.m_iLevel, 1},
-        {cSavedProgress::KEY_LEVEL_STATUS, MAX, &m_board.m_iGameState, 2},
-        {cSavedProgress::KEY_LEVEL_STATUS, -1, &m_board.m_iGameState, 0},
+        {cSavedProgress::KEY_LIFE, MAX, &m_run.m_iLife, 99},
+        {cSavedProgress::KEY_LIFE, MIN, &m_run.m_iLife, -1},
+        {cSavedProgress::KEY_TIME, MAX, &m_run.m_iTime, 240},
+        {cSavedProgress::KEY_TIME, MIN, &m_run.m_iTime, 0},
+        {cSavedProgress::KEY_LEVEL, MAX, &m_run.m_iLevel, 40},
+        {cSavedProgress::KEY_LEVEL, MIN, &m_run.m_iLevel, 1},
+        {cSavedProgress::KEY_LEVEL_STATUS, MAX, &m_run.m_iGameState, 2},
+        {cSavedProgress::KEY_LEVEL_STATUS, -1, &m_run.m_iGameState, 0},
         // Values in range stay as they are.
-        {cSavedProgress::KEY_SCORE, 123456, &m_board.m_iScore, 123456},
+        {cSavedProgress::KEY_SCORE, 123456, &m_run.m_iScore, 123456},
         {cSavedProgress::KEY_COIN, 0, &m_economy.m_iCoin, 0},
-        {cSavedProgress::KEY_LIFE, -1, &m_board.m_iLife, -1},
-        {cSavedProgress::KEY_TIME, 17, &m_board.m_iTime, 17},
+        {cSavedProgress::KEY_LIFE, -1, &m_run.m_iLife, -1},
+        {cSavedProgress::KEY_TIME, 17, &m_run.m_iTime, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.saved));
@@ -264,13 +267,13 @@ TEST_F(SavedProgress, DamagedNumbersAreHeldToWhatPlayCanReach)
     m_store.setInt(cSavedProgress::KEY_LEVEL_STATUS, 1);
     m_store.setInt(cSavedProgress::KEY_LEVEL, MAX);
     m_rms.load();
-    m_board.setNewGame();
-    EXPECT_EQ(m_board.m_iScore, 999'999'999 + 240);
-    EXPECT_EQ(m_board.m_iLevel, 1);
+    m_run.setNewGame();
+    EXPECT_EQ(m_run.m_iScore, 999'999'999 + 240);
+    EXPECT_EQ(m_run.m_iLevel, 1);
     m_economy.increaseCoin(MAX);
     EXPECT_EQ(m_economy.m_iCoin, MAX);
-    m_board.m_iScore = MAX;
-    m_board.m_iTime = MAX;
+    m_run.m_iScore = MAX;
+    m_run.m_iTime = MAX;
     m_rms.save();
     EXPECT_EQ(m_profile.m_iBestScore, MAX);
 }
@@ -288,17 +291,18 @@ TEST(SavedProgressAcrossProcesses, ALevelUnderWayComesBackInANewProcess)
     {
         eng::SettingsStore store(dir.path() / "settings.xml");
         cKovalo board;
+        cCampaignRun run(board);
         cCampaignEconomy economy;
         cProfiler& profile = *cProfiler::getInstance();
         profile.resetToDefaults();
-        cSavedProgress rms(profile, board, economy, store);
-        board.resetGame();
+        cSavedProgress rms(profile, board, run, economy, store);
+        run.resetGame();
         playSomePairs(board);
-        board.m_iScore = 120;
+        run.m_iScore = 120;
         economy.m_iCoin = 33;
-        board.m_iLife = 7;
-        board.m_iTime = 61;
-        board.m_bContinue = true;
+        run.m_iLife = 7;
+        run.m_iTime = 61;
+        run.m_bContinue = true;
         rms.save();
         // What the other process must find: the selected tile comes back as a plain tile.
         for (int r = 0; r < cKovalo::ROWS; ++r)
@@ -339,14 +343,15 @@ TEST(SavedProgressAcrossProcesses, ChildLoads)
     board.m_iSel1Row = 2;
     board.m_iSel1Col = 2;
     board.board().setRemoved(0);
+    cCampaignRun run(board);
     cCampaignEconomy economy;
-    cSavedProgress rms(*cProfiler::getInstance(), board, economy, store);
+    cSavedProgress rms(*cProfiler::getInstance(), board, run, economy, store);
     rms.load();
-    EXPECT_TRUE(board.m_bContinue);
-    EXPECT_EQ(board.m_iScore, 120);
+    EXPECT_TRUE(run.m_bContinue);
+    EXPECT_EQ(run.m_iScore, 120);
     EXPECT_EQ(economy.m_iCoin, 33);
-    EXPECT_EQ(board.m_iLife, 7);
-    EXPECT_EQ(board.m_iTime, 61);
+    EXPECT_EQ(run.m_iLife, 7);
+    EXPECT_EQ(run.m_iTime, 61);
     EXPECT_EQ(kindsAndStates(board), expected.str());
     EXPECT_TRUE(isPlayableBoard(board));
     // No stale selection, and the removed count matches the board.
@@ -429,13 +434,13 @@ TEST_F(SavedProgress, DamagedBoardTextsDealAFreshBoardAndKeepTheNumbers)
         m_store.setInt(cSavedProgress::KEY_LIFE, 3);
         m_store.setInt(cSavedProgress::KEY_TIME, 95);
         m_rms.load();
-        EXPECT_FALSE(m_board.m_bContinue);
-        EXPECT_EQ(m_board.m_iLevel, 17);
-        EXPECT_EQ(m_board.m_iScore, 4321);
+        EXPECT_FALSE(m_run.m_bContinue);
+        EXPECT_EQ(m_run.m_iLevel, 17);
+        EXPECT_EQ(m_run.m_iScore, 4321);
         EXPECT_EQ(m_economy.m_iCoin, 77);
-        EXPECT_EQ(m_board.m_iLife, 3);
-        EXPECT_EQ(m_board.m_iTime, 95);
-        EXPECT_EQ(m_board.m_iGameState, 0);
+        EXPECT_EQ(m_run.m_iLife, 3);
+        EXPECT_EQ(m_run.m_iTime, 95);
+        EXPECT_EQ(m_run.m_iGameState, 0);
         EXPECT_TRUE(isPlayableBoard(m_board));
         int tiles = 0;
         for (int r = 0; r < cKovalo::ROWS; ++r)
@@ -453,7 +458,7 @@ TEST_F(SavedProgress, DamagedBoardTextsDealAFreshBoardAndKeepTheNumbers)
     m_store.setString(cSavedProgress::KEY_LEVEL_MAP, valid);
     m_store.setBool(cSavedProgress::KEY_CONTINUE, true);
     m_rms.load();
-    EXPECT_TRUE(m_board.m_bContinue);
+    EXPECT_TRUE(m_run.m_bContinue);
     EXPECT_EQ(kindsAndStates(m_board), kindsAndStates(saved));
 }
 
@@ -468,17 +473,18 @@ TEST_F(SavedProgress, ACampaignDealtAfterABattleBoardComesBack)
             map.insert(map.end(),
                 {uint8_t(ring ? 200 + c : (r * 12 + c) / 2 % 36), uint8_t(r), uint8_t(c), uint8_t(ring ? 2 : 0)});
         }
-    ASSERT_TRUE(m_board.setNewBattleGame(map, 2, 90));
-    m_board.resetGame();
+    ASSERT_TRUE(m_board.setNewBattleGame(map, 2));
+    m_run.resetGame();
     playSomePairs(m_board);
-    m_board.m_bContinue = true;
+    m_run.m_bContinue = true;
     m_rms.save();
 
     cKovalo restored;
-    cSavedProgress rms(m_profile, restored, m_economy, m_store);
+    cCampaignRun restoredRun(restored);
+    cSavedProgress rms(m_profile, restored, restoredRun, m_economy, m_store);
     eng::LogCapture log;
     rms.load();
-    EXPECT_TRUE(restored.m_bContinue);
+    EXPECT_TRUE(restoredRun.m_bContinue);
     EXPECT_EQ(log.count("damaged"), 0);
     EXPECT_EQ(restored.m_arrMap[0][5]->m_iType, 205);
     for (int r = 0; r < cKovalo::ROWS; ++r)
@@ -507,7 +513,7 @@ TEST_F(SavedProgress, SettingsRoundTrip)
     p.resetToDefaults();
     m_shell.language = "en";
     eng::SettingsStore reopened(settingsFile());
-    cSavedProgress again(p, m_board, m_economy, reopened);
+    cSavedProgress again(p, m_board, m_run, m_economy, reopened);
     again.loadConfig();
     EXPECT_FALSE(p.m_bSound);
     EXPECT_FALSE(p.m_bMusic);

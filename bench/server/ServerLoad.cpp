@@ -10,7 +10,10 @@
 // several client threads, so that the client side is not what limits the login rate.
 // --target both runs the same load against the bare login floor next (bare_relay --replies,
 // answering with the server's own frames recorded in the first run) and prints the ratios.
-// --port logs in to a server already running on that port (a login burst beside a battle load).
+// --port logs in to a server already running on that port (a login burst beside a battle load);
+// then each device keeps alive and leaves on its own clock (its keep-alive half the idle time
+// after its own login, its close the whole idle time after it), as devices that came over a
+// stretch of time do, instead of every device in the same instant.
 #include "ChildServer.h"
 
 #include "network/cCompress.h"
@@ -80,6 +83,7 @@ public:
     Device(net::io_context& ioc, Load& load)
         : m_ws(ioc)
         , m_load(load)
+        , m_timer(ioc)
     {
     }
     void start(const tcp::endpoint& ep);
@@ -87,11 +91,15 @@ public:
     void record(Recorded* to) { m_record = to; }
     void close()
     {
+        m_closed = true;
+        m_timer.cancel();
         beast::error_code ec;
         m_ws.next_layer().close(ec);
     }
 
 private:
+    /// Keeps alive, then leaves, on this device's own clock from its login.
+    void live();
     void send(int command);
     void read();
     void onFrame();
@@ -107,7 +115,9 @@ private:
     std::string m_session = "-1";
     int m_stage = 0; ///< 0 connecting, 1 awaiting reply 1, 2 awaiting reply 2, 3 logged in
     bool m_failed = false;
+    bool m_closed = false;
     Recorded* m_record = nullptr;
+    net::steady_timer m_timer;
 };
 
 struct Load {
@@ -205,14 +215,31 @@ void Device::onFrame()
         ++m_load.loggedIn;
         m_load.lastLogin = Clock::now();
         m_load.startMore();
+        if (m_load.options.port > 0)
+            live();
     } else if (m_stage == 3 && command == cmd::KEEP_ALIVE) {
         ++m_load.keepAliveReplies;
     }
 }
 
+void Device::live()
+{
+    m_timer.expires_after(std::chrono::milliseconds(m_load.options.idleSeconds * 500));
+    m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec)
+            return;
+        self->keepAlive();
+        self->m_timer.expires_after(std::chrono::milliseconds(self->m_load.options.idleSeconds * 500));
+        self->m_timer.async_wait([self](beast::error_code e) {
+            if (!e)
+                self->close();
+        });
+    });
+}
+
 void Device::fail()
 {
-    if (m_failed)
+    if (m_failed || m_closed)
         return;
     m_failed = true;
     ++m_load.failed;
@@ -311,11 +338,14 @@ Result run(const Options& o, load::ChildServer* server, const char* title, Recor
     }
     const double seconds = std::chrono::duration<double>(lastLogin - firstStart).count();
     const double loginCpu = server ? server->cpuSeconds() - cpuBefore : 0;
-    // Stay idle, with one keep-alive round as a device sends every 20 s.
-    const auto idleEnd = Clock::now() + std::chrono::seconds(o.idleSeconds);
+    // Stay idle, with one keep-alive round as a device sends every 20 s (on the devices' own
+    // clocks against a server already running).
+    const auto idleEnd
+        = Clock::now() + std::chrono::seconds(o.idleSeconds) + std::chrono::milliseconds(o.port > 0 ? 100 : 0);
     onEveryThread([&](Load& load) {
-        for (auto& d : load.devices)
-            d->keepAlive();
+        if (o.port == 0)
+            for (auto& d : load.devices)
+                d->keepAlive();
         while (Clock::now() < idleEnd)
             load.ioc.run_for(std::chrono::milliseconds(50));
     });

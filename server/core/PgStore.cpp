@@ -2,6 +2,14 @@
 // statements with every value passed as a parameter, and one statement or one transaction per
 // write, so each command commits or fails as a whole.
 //
+// A batch (the commands that waited together) runs in libpq's pipeline mode: its BEGIN and the
+// writes whose answer is known in advance (a new player's row, a result, reward points) are sent
+// without waiting, and their answers are read, in order, when a statement that must be waited
+// for (a read) goes out or when the batch ends; then COMMIT. So a batch of new players' logins
+// costs two round trips to the database however many it holds, instead of one per statement.
+// A write whose answer is not the one expected breaks the batch as a failed one does: it rolls
+// back, and its commands run again one by one, before any of their replies leave.
+//
 // Connection loss: a command is tried again on a new connection, a bounded number of times,
 // only when that cannot apply it twice: reads, writes that set a value, and any command that
 // never reached the server. A write that adds (a result, reward points) whose reply was lost may
@@ -19,6 +27,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string_view>
@@ -186,7 +195,9 @@ const Statement STATEMENTS[STMT_COUNT] = {
 
 /// New ids taken from the users table's sequence at a time.
 constexpr int ID_BLOCK = 64;
-/// Reservations of players whose login is never confirmed go after this long.
+/// Statements of a batch sent without reading their answers, at most: then the answers are read,
+/// so that neither side's socket buffer fills while the other waits.
+constexpr std::size_t MAX_UNREAD = 256;
 
 struct ConnDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -335,13 +346,12 @@ public:
     {
         if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
             return false;
-        const auto r = run(ADD_SCORE,
+        return write(ADD_SCORE,
             {std::to_string(id), std::to_string(score), std::to_string(wallSeconds),
                 std::to_string(periodStart(Period::Day, wallSeconds)),
                 std::to_string(periodStart(Period::Week, wallSeconds)),
                 std::to_string(periodStart(Period::Month, wallSeconds))},
             "record a result");
-        return bool(r);
     }
 
     std::optional<BoardResult> campaignBoard(Period period, int64_t wallSeconds, int32_t self, int limit) override
@@ -371,8 +381,8 @@ public:
     {
         if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
             return false;
-        return bool(run(ADD_POINTS, {std::to_string(id), std::to_string(points), std::to_string(wallSeconds)},
-            "add reward points"));
+        return write(
+            ADD_POINTS, {std::to_string(id), std::to_string(points), std::to_string(wallSeconds)}, "add reward points");
     }
 
     std::optional<BoardResult> battleBoard(int32_t self, int limit) override
@@ -400,10 +410,10 @@ public:
     {
         if (m_reserved.count(id) > 0 && !writeReserved(id, {}, 0))
             return false;
-        return bool(run(DAILY_ADD,
+        return write(DAILY_ADD,
             {std::to_string(day), std::to_string(id), std::to_string(score), std::to_string(millis),
                 std::to_string(wallSeconds)},
-            "record a daily result"));
+            "record a daily result");
     }
 
     std::optional<BoardResult> dailyBoard(int64_t day, int32_t self, int limit) override
@@ -451,15 +461,20 @@ public:
     {
         if (m_batch || ((!looksAlive()) && !reconnect()))
             return false;
-        std::string error;
-        if (!execText("BEGIN", error)) {
-            eng::logWarn("store: " + error);
+        PGconn* conn = m_conn.get();
+        if (!PQenterPipelineMode(conn))
             return false;
-        }
         m_batch = true;
         m_batchBroken = false;
         m_batchCreated.clear();
         m_batchWritten.clear();
+        m_unread.clear();
+        // Its answer is read with the first statement's.
+        if (!PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+            m_batchBroken = true;
+            return true; // the batch ends rolled back; its commands then run one by one
+        }
+        m_unread.push_back({"begin a batch", ANY_ANSWER});
         return true;
     }
 
@@ -492,6 +507,9 @@ private:
 
     BatchEnd commitBatch()
     {
+        if (!m_unread.empty())
+            readUnread();
+        leavePipeline();
         PGconn* conn = m_conn.get();
         if (m_batchBroken || !conn || PQstatus(conn) != CONNECTION_OK) {
             // Nothing of it was committed: a failed statement aborts the transaction.
@@ -512,6 +530,126 @@ private:
         return BatchEnd::Unknown;
     }
 
+    /// What a write sent ahead of its answer must answer, else the batch is rolled back.
+    using Expected = bool (*)(const PGresult*);
+    static constexpr Expected ANY_ANSWER = nullptr;
+    /// A statement of the batch sent and its answer not read yet.
+    struct Unread {
+        const char* what;
+        Expected expected; ///< ANY_ANSWER: any success will do
+    };
+
+    /// A write that answers success or failure only: inside a batch it is sent without waiting
+    /// (a failure rolls the batch back), else run as it comes.
+    bool write(Stmt s, std::initializer_list<std::string> params, const char* what)
+    {
+        if (m_batch)
+            return defer(s, params, what, ANY_ANSWER);
+        return bool(run(s, params, what));
+    }
+
+    bool sendInPipeline(Stmt s, std::initializer_list<std::string> params, const char* what, Expected expected)
+    {
+        if (m_batchBroken || !m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
+            m_batchBroken = true;
+            return false;
+        }
+        const char* values[8] = {};
+        int n = 0;
+        for (const auto& p : params)
+            values[n++] = p.c_str();
+        if (!PQsendQueryPrepared(m_conn.get(), name(s), n, values, nullptr, nullptr, 0)) {
+            eng::logWarn(std::string("store: cannot send a statement to ") + what + ": "
+                + trimmed(PQerrorMessage(m_conn.get())));
+            m_batchBroken = true;
+            return false;
+        }
+        m_unread.push_back({what, expected});
+        return true;
+    }
+
+    /// Inside a batch: sends a write whose answer is known in advance; its answer is checked later.
+    bool defer(Stmt s, std::initializer_list<std::string> params, const char* what, Expected expected)
+    {
+        if (!sendInPipeline(s, params, what, expected))
+            return false;
+        if (m_unread.size() >= MAX_UNREAD)
+            readUnread();
+        return !m_batchBroken;
+    }
+
+    /// Inside a batch: sends a statement behind those unread and waits for every answer; the
+    /// statement's own, or none when it or one before it failed (the batch is then broken).
+    ResultPtr runInPipeline(Stmt s, std::initializer_list<std::string> params, const char* what)
+    {
+        if (!sendInPipeline(s, params, what, ANY_ANSWER))
+            return nullptr;
+        ResultPtr last = readUnread();
+        return m_batchBroken ? nullptr : std::move(last);
+    }
+
+    /// Ends the pipeline's stretch (a sync point) and reads the answers of every statement sent,
+    /// in order; the last statement's result. A failure, or an answer other than expected, breaks
+    /// the batch; a lost connection is dropped.
+    ResultPtr readUnread()
+    {
+        PGconn* conn = m_conn.get();
+        ResultPtr last;
+        bool lost = !conn || !PQpipelineSync(conn);
+        for (std::size_t i = 0; i < m_unread.size() && !lost; ++i) {
+            ResultPtr r;
+            for (PGresult* next; (next = PQgetResult(conn)) != nullptr;) {
+                if (!r)
+                    r.reset(next);
+                else
+                    PQclear(next);
+            }
+            const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (m_unread[i].expected && !m_unread[i].expected(r.get())) {
+                    eng::logInfo(std::string("store: an unexpected answer when trying to ") + m_unread[i].what
+                        + "; the batch's commands run again one by one");
+                    m_batchBroken = true;
+                }
+            } else if (status != PGRES_PIPELINE_ABORTED) {
+                // The first failure of the stretch; those behind it were skipped (aborted).
+                m_batchBroken = true;
+                if (PQstatus(conn) != CONNECTION_OK) {
+                    lost = true;
+                    eng::logWarn(std::string("store: connection lost while trying to ") + m_unread[i].what + ": "
+                        + trimmed(PQerrorMessage(conn)));
+                } else {
+                    eng::logError(std::string("store: cannot ") + m_unread[i].what + ": "
+                        + trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
+                }
+            } else {
+                m_batchBroken = true;
+            }
+            last = std::move(r);
+        }
+        if (!lost) {
+            ResultPtr sync(PQgetResult(conn));
+            lost = !sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC;
+        }
+        m_unread.clear();
+        if (lost) {
+            m_batchBroken = true;
+            m_conn.reset();
+            return nullptr;
+        }
+        return last;
+    }
+
+    /// Back to one statement at a time (every answer has been read).
+    void leavePipeline()
+    {
+        if (m_conn && PQpipelineStatus(m_conn.get()) != PQ_PIPELINE_OFF && !PQexitPipelineMode(m_conn.get())) {
+            eng::logWarn("store: cannot leave pipeline mode: " + trimmed(PQerrorMessage(m_conn.get())));
+            m_batchBroken = true;
+            m_conn.reset();
+        }
+    }
+
     /// Writes the row of a reserved player (with `hash` as its session when not empty); its
     /// record, or none when the write failed (the player stays reserved).
     std::optional<UserRecord> writeReserved(int32_t id, const std::string& hash, int64_t wallSeconds)
@@ -520,15 +658,22 @@ private:
         if (!found)
             return std::nullopt;
         const Reservation reservation = *found;
-        const auto r = run(WRITE_NEW_USER,
-            {std::to_string(id), std::to_string(reservation.device), std::to_string(reservation.created), hash,
-                std::to_string(wallSeconds)},
-            "store a new player");
-        if (!r)
-            return std::nullopt;
-        UserRecord u{id, PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 1) : "", hash};
-        if (m_batch)
+        const std::initializer_list<std::string> params = {std::to_string(id), std::to_string(reservation.device),
+            std::to_string(reservation.created), hash, std::to_string(wallSeconds)};
+        UserRecord u{id, {}, hash};
+        if (m_batch) {
+            // A reserved player has no row yet, so no name: the row is written as it comes.
+            if (!defer(WRITE_NEW_USER, params, "store a new player",
+                    [](const PGresult* r) { return PQntuples(r) == 0 || PQgetvalue(r, 0, 1)[0] == '\0'; }))
+                return std::nullopt;
             m_batchWritten.emplace_back(id, reservation);
+        } else {
+            const auto r = run(WRITE_NEW_USER, params, "store a new player");
+            if (!r)
+                return std::nullopt;
+            if (PQntuples(r.get()) == 1)
+                u.name = PQgetvalue(r.get(), 0, 1);
+        }
         m_reserved.erase(id);
         return u;
     }
@@ -608,7 +753,7 @@ private:
     bool prepareAll(std::string& error)
     {
         for (int i = 0; i < STMT_COUNT; ++i) {
-            ResultPtr r(PQprepare(m_conn.get(), name(i).c_str(), STATEMENTS[i].sql, STATEMENTS[i].params, nullptr));
+            ResultPtr r(PQprepare(m_conn.get(), name(i), STATEMENTS[i].sql, STATEMENTS[i].params, nullptr));
             if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
                 error = "cannot prepare a statement: " + trimmed(PQerrorMessage(m_conn.get()));
                 return false;
@@ -617,7 +762,17 @@ private:
         return true;
     }
 
-    static std::string name(int i) { return "k" + std::to_string(i); }
+    /// The prepared statement's name on the server ("k0", "k1", ...).
+    static const char* name(int i)
+    {
+        static const auto names = [] {
+            std::array<std::array<char, 8>, STMT_COUNT> n{};
+            for (int k = 0; k < STMT_COUNT; ++k)
+                std::snprintf(n[std::size_t(k)].data(), n[std::size_t(k)].size(), "k%d", k);
+            return n;
+        }();
+        return names[std::size_t(i)].data();
+    }
 
     /// A connection that the server has closed (restart, crash, idle cut) shows itself as a
     /// readable socket, since nothing else arrives unasked on an idle connection of ours: take a
@@ -657,23 +812,20 @@ private:
     /// Runs a prepared statement; none on failure (already logged).
     ResultPtr run(Stmt s, std::initializer_list<std::string> params, const char* what)
     {
+        // Inside a batch a statement is tried once, in the batch's pipeline: a failure rolls the
+        // batch back, and its commands are then run again one by one (with the retries below).
+        if (m_batch)
+            return runInPipeline(s, params, what);
         const char* values[8] = {};
         int n = 0;
         for (const auto& p : params)
             values[n++] = p.c_str();
-        // Inside a batch a statement is tried once on the batch's connection: a failure rolls the
-        // batch back, and its commands are then run again one by one (with the retries below).
-        const int attempts = m_batch ? 1 : ATTEMPTS;
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            if (m_batch && m_batchBroken)
+        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+            if (!(looksAlive() || reconnect()))
                 return nullptr;
-            if (!(m_batch ? m_conn && PQstatus(m_conn.get()) == CONNECTION_OK : looksAlive() || reconnect())) {
-                m_batchBroken = m_batch;
-                return nullptr;
-            }
             PGconn* conn = m_conn.get();
             ResultPtr r;
-            if (PQsendQueryPrepared(conn, name(s).c_str(), n, values, nullptr, nullptr, 0)) {
+            if (PQsendQueryPrepared(conn, name(s), n, values, nullptr, nullptr, 0)) {
                 // Collect every result until the end, as libpq requires before the next command.
                 for (PGresult* next; (next = PQgetResult(conn)) != nullptr;) {
                     if (!r)
@@ -684,11 +836,6 @@ private:
                 const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
                 if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
                     return r;
-                m_batchBroken = m_batch;
-                if (m_batch && PQstatus(conn) != CONNECTION_OK) {
-                    m_conn.reset();
-                    return nullptr;
-                }
                 if (PQstatus(conn) == CONNECTION_OK) {
                     // The server refused the statement itself: sending it again changes nothing.
                     eng::logError(std::string("store: cannot ") + what + ": "
@@ -702,7 +849,6 @@ private:
                     return nullptr;
                 }
             }
-            m_batchBroken = m_batch;
             eng::logWarn(std::string("store: connection lost while trying to ") + what + ": "
                 + trimmed(PQerrorMessage(conn)) + " (attempt " + std::to_string(attempt + 1) + ")");
             m_conn.reset();
@@ -741,6 +887,8 @@ private:
     /// Inside a batch: the ids it handed out and the reservations it wrote, undone when it rolls back.
     std::vector<int32_t> m_batchCreated;
     std::vector<std::pair<int32_t, Reservation>> m_batchWritten;
+    /// Inside a batch: the statements sent whose answers are not read yet, in order.
+    std::vector<Unread> m_unread;
 };
 
 } // namespace

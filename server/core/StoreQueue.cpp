@@ -5,10 +5,19 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace srv {
 
 namespace {
+
+/// Replies run on the network thread in one pass of its loop, at most: the replies of a large
+/// batch (a login burst) take turns with the frames read meanwhile instead of holding them up.
+constexpr std::size_t REPLIES_PER_PASS = 4;
+/// The store's thread yields its core to the network thread: when both want the core, the
+/// network thread gets most of it, and its frames do not wait behind a commit's CPU work.
+constexpr int STORE_NICE = 10;
 
 /// Answers every question with a failure: the replies of a batch whose commit may or may not
 /// have gone through are built from it, so that nothing is acknowledged that may not be stored.
@@ -96,6 +105,8 @@ void StoreQueue::loop()
     if (!m_store.remote())
         pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
 #endif
+    // On Linux the nice value is the thread's own (the network thread keeps its own).
+    setpriority(PRIO_PROCESS, id_t(gettid()), STORE_NICE);
     std::vector<Job> jobs;
     for (;;) {
         Post post;
@@ -112,14 +123,38 @@ void StoreQueue::loop()
         std::vector<Reply> replies = runTogether(jobs);
         jobs.clear();
         if (post) {
-            std::erase_if(replies, [](const Reply& r) { return !r; });
-            if (!replies.empty())
-                post([replies = std::move(replies)] {
-                    for (const Reply& r : replies)
-                        r();
-                });
+            bool start = false;
+            {
+                std::lock_guard lock(m_line->mutex);
+                for (Reply& r : replies)
+                    if (r)
+                        m_line->waiting.push_back(std::move(r));
+                start = !m_line->waiting.empty() && !m_line->posted;
+                m_line->posted = m_line->posted || start;
+            }
+            if (start)
+                post([line = m_line, post] { runReplies(line, post); });
         }
     }
+}
+
+void StoreQueue::runReplies(const std::shared_ptr<ReplyLine>& line, const Post& post)
+{
+    std::vector<Reply> now;
+    bool more = false;
+    {
+        std::lock_guard lock(line->mutex);
+        while (!line->waiting.empty() && now.size() < REPLIES_PER_PASS) {
+            now.push_back(std::move(line->waiting.front()));
+            line->waiting.pop_front();
+        }
+        more = !line->waiting.empty();
+        line->posted = more;
+    }
+    for (const Reply& r : now)
+        r();
+    if (more)
+        post([line, post] { runReplies(line, post); });
 }
 
 std::vector<StoreQueue::Reply> StoreQueue::runTogether(std::vector<Job>& jobs)

@@ -1,7 +1,8 @@
 // The store's own thread: the network thread hands it jobs and goes on with the frames that
 // need no store (turns, keep-alives, relays), and each job's reply comes back to the network
 // thread once what it wrote is committed. Jobs run in the order they were queued, so a player's
-// later command sees what an earlier one wrote. The writes of the jobs that were waiting
+// later command sees what an earlier one wrote; their replies run in that order too, a few in
+// each pass of the network loop. The writes of the jobs that were waiting
 // together commit in one transaction; a job that waits alone runs as it comes, with no delay.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -78,8 +80,18 @@ private:
     /// Runs jobs that were waiting together; their replies, in order, once committed.
     std::vector<Reply> runTogether(std::vector<Job>& jobs);
 
+    /// Replies on their way to the network thread, in order; run a few at a time.
+    struct ReplyLine {
+        std::mutex mutex;
+        std::deque<Reply> waiting;
+        bool posted = false; ///< a run of them is posted to the network thread
+    };
+    /// Runs a few waiting replies on the network thread and posts itself again for the rest.
+    static void runReplies(const std::shared_ptr<ReplyLine>& line, const Post& post);
+
     Store& m_store;
     Post m_post;
+    std::shared_ptr<ReplyLine> m_line = std::make_shared<ReplyLine>();
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -5,6 +5,7 @@
 
 #include "app/cScreenNames.h"
 #include "toolkit/cBoardCursor.h"
+#include "toolkit/cBoardView.h"
 
 #include "engine/core/Director.h"
 
@@ -67,7 +68,8 @@ TEST_F(BoardKeysTest, AWholeLevelIsPlayedWithKeysOnly)
     EXPECT_EQ(cursor()->getRow(), cKovalo::ROWS - 2);
     EXPECT_EQ(cursor()->getCol(), 1);
     // A click hides it; the next key only shows it again where it was.
-    h().touch(400, 470); // the empty ring under the top bar
+    const cBoardView view = cBoardView::onShow();
+    h().touch(float(view.centreX(7)), float(view.centreY(cKovalo::ROWS - 1))); // a cell of the empty ring
     step();
     EXPECT_FALSE(cursor()->isShown());
     key(eng::KeyCode::Right);

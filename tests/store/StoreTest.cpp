@@ -12,9 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -277,6 +284,74 @@ TEST_P(StoreTest, WritesThatWaitTogetherCommitInOneTransactionAndOneAloneRunsAsI
     EXPECT_EQ(board->top[3].score, 100);
 }
 
+TEST(StoreQueue, RepliesRunAFewAPassOfTheNetworkLoopInTheOrderOfTheirJobs)
+{
+    TempDir dir;
+    std::string error;
+    const auto store = srv::openSqliteStore(dir.file("kovalo.db"), error);
+    ASSERT_TRUE(store) << error;
+    // Each function handed to the network thread is one pass of its loop, run when the test says.
+    std::mutex mutex;
+    std::deque<std::function<void()>> passes;
+    srv::StoreQueue queue(*store);
+    queue.startThread([&](std::function<void()> pass) {
+        std::lock_guard lock(mutex);
+        passes.push_back(std::move(pass));
+    });
+    std::vector<int> order;
+    const auto submit = [&](int job) {
+        queue.submit(
+            [&order, job](srv::Store&) { return srv::StoreQueue::Reply([&order, job] { order.push_back(job); }); });
+    };
+    /// Runs the next pass; how many replies it ran, or -1 when none was handed over.
+    const auto runPass = [&] {
+        std::function<void()> pass;
+        {
+            std::lock_guard lock(mutex);
+            if (passes.empty())
+                return -1;
+            pass = std::move(passes.front());
+            passes.pop_front();
+        }
+        const std::size_t before = order.size();
+        pass();
+        return int(order.size() - before);
+    };
+    // Everything queued before it has run once a call returns; twice, its replies are handed over too.
+    const auto settle = [&] {
+        queue.call([](srv::Store&) {});
+        queue.call([](srv::Store&) {});
+    };
+
+    // Ten jobs that waited together, behind one that holds the store's thread.
+    std::promise<void> gate;
+    queue.submit([opened = gate.get_future().share()](srv::Store&) {
+        opened.wait();
+        return srv::StoreQueue::Reply();
+    });
+    for (int job = 0; job < 10; ++job)
+        submit(job);
+    gate.set_value();
+    settle();
+    EXPECT_EQ(runPass(), 4);
+    // A later job's reply comes behind those still waiting, never before them.
+    submit(10);
+    settle();
+    EXPECT_EQ(runPass(), 4);
+    EXPECT_EQ(runPass(), 3);
+    EXPECT_EQ(runPass(), -1) << "nothing is left over";
+    std::vector<int> want(11);
+    std::iota(want.begin(), want.end(), 0);
+    EXPECT_EQ(order, want);
+
+    // One reply alone runs in the first pass after its job.
+    submit(11);
+    settle();
+    EXPECT_EQ(runPass(), 1);
+    EXPECT_EQ(order.back(), 11);
+    queue.stopThread();
+}
+
 TEST_P(StoreTest, DailyBestRisesRanksByScoreThenTimeAndGivesTheDaysOfAStreak)
 {
     const int64_t day = WEDNESDAY_NOON / 86400;
@@ -347,8 +422,24 @@ protected:
             dir.file("psql.log"));
     }
 
+    /// The answer of one SQL query with psql, unaligned, without headers.
+    std::string query(const std::string& sql)
+    {
+        const std::string out = dir.file("query-" + std::to_string(++queries) + ".txt");
+        if (testutil::runProgram(
+                {testutil::postgresBinDir() + "/psql", "-X", "-q", "-t", "-A", "-d", pg.url(), "-c", sql}, out)
+            != 0)
+            return "(psql failed)";
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+
     PostgresServer pg;
     TempDir dir;
+    int queries = 0;
 };
 
 TEST_F(PostgresStore, InstancesShareOneSchemaAndSeeEachOthersWrites)
@@ -381,6 +472,148 @@ TEST_F(PostgresStore, InstancesShareOneSchemaAndSeeEachOthersWrites)
     std::string error;
     EXPECT_FALSE(open(&error));
     EXPECT_NE(error.find("schema version 99"), std::string::npos) << error;
+}
+
+/// Jobs held back behind one that waits for the test, so that they run together as one batch.
+class HeldQueue {
+public:
+    explicit HeldQueue(srv::Store& store)
+        : m_queue(store)
+    {
+        m_queue.startThread(m_replies.post());
+    }
+    srv::StoreQueue& queue() { return m_queue; }
+    /// Holds the store's thread until `release`: the jobs submitted meanwhile wait together.
+    void hold()
+    {
+        m_gate = {};
+        std::promise<void> holding;
+        m_queue.submit([opened = m_gate.get_future().share(), &holding](srv::Store&) {
+            holding.set_value();
+            opened.wait();
+            return srv::StoreQueue::Reply();
+        });
+        holding.get_future().wait();
+    }
+    template <typename Done> bool release(Done done)
+    {
+        m_gate.set_value();
+        return m_replies.runUntil(done);
+    }
+
+private:
+    testutil::Replies m_replies;
+    srv::StoreQueue m_queue;
+    std::promise<void> m_gate;
+};
+
+TEST_F(PostgresStore, LoginsAndResultsWaitingTogetherCommitInOneTransactionAndOnlyAFailedOneFails)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    const auto veteran = store->createUser(1, WEDNESDAY_NOON);
+    const auto refused = store->createUser(1, WEDNESDAY_NOON);
+    ASSERT_TRUE(veteran && refused);
+    ASSERT_TRUE(store->setName(veteran->id, "Vet"));
+    ASSERT_TRUE(store->setName(refused->id, "Refused"));
+    ASSERT_TRUE(store->setSessionHash(veteran->id, "old", WEDNESDAY_NOON));
+    // The database itself refuses the results of one player.
+    ASSERT_EQ(psql("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE 'refused'; END $$; "
+                   "CREATE TRIGGER refuse BEFORE INSERT ON campaign_results FOR EACH ROW WHEN (NEW.user_id = "
+                  + std::to_string(refused->id) + ") EXECUTE FUNCTION refuse()"),
+        0);
+
+    struct Login {
+        int32_t id = 0;
+        bool confirmed = false;
+        std::string name;
+    };
+    std::vector<Login> logins;
+    std::vector<std::pair<int32_t, bool>> results;
+    HeldQueue held(*store);
+    // A new player's two steps in one job, or a returning player's confirmation.
+    const auto login = [&](int32_t returning = 0) {
+        held.queue().submit([&logins, returning](srv::Store& s) {
+            Login l;
+            const auto user = returning ? s.findUser(returning) : s.createUser(5, WEDNESDAY_NOON);
+            if (user) {
+                const auto c = s.confirmLogin(user->id, "hash-" + std::to_string(user->id), WEDNESDAY_NOON);
+                l = {user->id, c.user && !c.failed, c.user ? c.user->name : ""};
+            }
+            return srv::StoreQueue::Reply([&logins, l] { logins.push_back(l); });
+        });
+    };
+    const auto result = [&](int32_t id, int32_t score) {
+        held.queue().submit([&results, id, score](srv::Store& s) {
+            const bool ok = s.addCampaignScore(id, score, WEDNESDAY_NOON);
+            return srv::StoreQueue::Reply([&results, id, ok] { results.emplace_back(id, ok); });
+        });
+    };
+
+    // New players, a returning one and results, all waiting together: one transaction.
+    held.hold();
+    login();
+    login();
+    result(veteran->id, 300);
+    login(veteran->id);
+    login();
+    result(veteran->id, 200);
+    ASSERT_TRUE(held.release([&] { return logins.size() == 4 && results.size() == 2; }));
+    EXPECT_EQ(held.queue().batches(), 1u);
+    const int32_t first = veteran->id + 2; // the ids come in order from the store's block
+    const std::vector<std::tuple<int32_t, bool, std::string>> want
+        = {{first, true, ""}, {first + 1, true, ""}, {veteran->id, true, "Vet"}, {first + 2, true, ""}};
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(std::make_tuple(logins[i].id, logins[i].confirmed, logins[i].name), want[i]) << i;
+    EXPECT_EQ(results, (std::vector<std::pair<int32_t, bool>>{{veteran->id, true}, {veteran->id, true}}));
+    EXPECT_EQ(
+        query("SELECT count(DISTINCT xmin::text) FROM (SELECT xmin FROM users WHERE id >= " + std::to_string(first)
+            + " OR id = " + std::to_string(veteran->id) + " UNION ALL SELECT xmin FROM campaign_results) t"),
+        "1")
+        << "the rows of every job of the batch were written by one transaction";
+    EXPECT_EQ(query("SELECT string_agg(session_hash, ',' ORDER BY id) FROM users WHERE id >= " + std::to_string(first)),
+        "hash-" + std::to_string(first) + ",hash-" + std::to_string(first + 1) + ",hash-" + std::to_string(first + 2));
+
+    // A refused statement in the middle of the pipeline: the batch rolls back and its jobs run
+    // again one by one, so only the refused result fails. The new players' ids taken in the
+    // rolled-back run are handed out again, in the same order.
+    logins.clear();
+    results.clear();
+    held.hold();
+    login();
+    result(refused->id, 100);
+    login();
+    result(veteran->id, 400);
+    ASSERT_TRUE(held.release([&] { return logins.size() == 2 && results.size() == 2; }));
+    EXPECT_EQ(held.queue().batches(), 1u) << "the rolled-back batch is not counted";
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(std::make_tuple(logins[0].id, logins[0].confirmed, logins[1].id, logins[1].confirmed),
+        std::make_tuple(first + 3, true, first + 4, true));
+    EXPECT_EQ(results, (std::vector<std::pair<int32_t, bool>>{{refused->id, false}, {veteran->id, true}}));
+
+    // A write sent ahead whose answer is not the one foreseen: a row already stands under the
+    // next new player's id (with a name). Nothing is acknowledged from the foreseen answer.
+    ASSERT_EQ(psql("INSERT INTO users (id, name, created) VALUES (" + std::to_string(first + 5) + ", 'Early', 0)"), 0);
+    logins.clear();
+    results.clear();
+    held.hold();
+    login();
+    result(veteran->id, 500);
+    ASSERT_TRUE(held.release([&] { return logins.size() == 1 && results.size() == 1; }));
+    EXPECT_EQ(std::make_tuple(logins[0].id, logins[0].confirmed, logins[0].name),
+        std::make_tuple(first + 5, true, std::string("Early")));
+    EXPECT_EQ(results, (std::vector<std::pair<int32_t, bool>>{{veteran->id, true}}));
+
+    // Another connection sees it all.
+    auto other = open();
+    ASSERT_TRUE(other);
+    for (const int32_t id : {first, first + 3, first + 4, first + 5})
+        EXPECT_EQ(other->findUser(id)->sessionHash, "hash-" + std::to_string(id)) << id;
+    const auto board = other->campaignBoard(srv::Period::All, WEDNESDAY_NOON, veteran->id, 10);
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->top.size(), 1u) << "the refused player has no result";
+    EXPECT_EQ(board->top[0].score, 500);
+    EXPECT_EQ(query("SELECT count(*) FROM campaign_results"), "4");
 }
 
 TEST_F(PostgresStore, NothingIsAcknowledgedWhileTheServerIsDownAndItRecoversAfter)

@@ -124,8 +124,13 @@ def logo():
 
 
 def leaderboard():
-    tab_scale = 0.6  # 180 x 56 tabs drawn 108 x 34: seven in a row
+    # 180 x 56 tabs drawn 101 x 31: seven in a row, 104 apart and 18 more between the boards and the
+    # periods, inside the list's frame with room for the chosen tab's growth.
+    tab_scale = 0.56
     tab_w, tab_h = 180, 56
+    tab_step, group_gap, first_tab = 104, 18, 79
+    tab_x = [first_tab + tab_step * i + (group_gap if i >= 3 else 0) for i in range(7)]
+    periods_centre = (tab_x[3] + tab_x[6]) // 2
 
     tab_labels = ("bmlCampaign", "bmlBattle", "bmlDailyBoard", "TXT_LEADERBOARD_DAILY", "TXT_LEADERBOARD_WEEKLY",
                   "TXT_LEADERBOARD_MONTHLY", "TXT_LEADERBOARD_ALL")
@@ -154,17 +159,17 @@ def leaderboard():
     board["children"][-1]["scale"] = min(1.0, error_scale)
 
     list_view = layout("pnBoard", [
-        tab("btnCampaign", "bmlCampaign", 58),
-        tab("btnBattle", "bmlBattle", 170),
-        tab("btnDailyBoard", "bmlDailyBoard", 282),
-        tab("btnDaily", "TXT_LEADERBOARD_DAILY", 410),
-        tab("btnWeekly", "TXT_LEADERBOARD_WEEKLY", 522),
-        tab("btnMonthly", "TXT_LEADERBOARD_MONTHLY", 634),
-        tab("btnAllTime", "TXT_LEADERBOARD_ALL", 746),
+        tab("btnCampaign", "bmlCampaign", tab_x[0]),
+        tab("btnBattle", "bmlBattle", tab_x[1]),
+        tab("btnDailyBoard", "bmlDailyBoard", tab_x[2]),
+        tab("btnDaily", "TXT_LEADERBOARD_DAILY", tab_x[3]),
+        tab("btnWeekly", "TXT_LEADERBOARD_WEEKLY", tab_x[4]),
+        tab("btnMonthly", "TXT_LEADERBOARD_MONTHLY", tab_x[5]),
+        tab("btnAllTime", "TXT_LEADERBOARD_ALL", tab_x[6]),
         # The day board's day in place of the periods: the day before, the day, the day after.
-        round_button("btnDayBack", "left", (470, 400)) | {"scale": 0.6, "visible": False},
-        label("bmlDay", PONY, (578, 400), "2026-12-31", scale=0.6, visible=False),
-        round_button("btnDayNext", "right", (686, 400)) | {"scale": 0.6, "visible": False},
+        round_button("btnDayBack", "left", (periods_centre - 108, 400)) | {"scale": 0.6, "visible": False},
+        label("bmlDay", PONY, (periods_centre, 400), "2026-12-31", scale=0.6, visible=False),
+        round_button("btnDayNext", "right", (periods_centre + 108, 400)) | {"scale": 0.6, "visible": False},
         board,
     ])
 

@@ -209,6 +209,20 @@ struct ResultDeleter {
 };
 using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
+/// The result of the statement whose answer comes next, with every further result of it read and
+/// dropped (libpq wants them all read before the next one); none when the connection gave none.
+ResultPtr nextAnswer(PGconn* conn)
+{
+    ResultPtr first;
+    for (PGresult* next; (next = PQgetResult(conn)) != nullptr;) {
+        if (!first)
+            first.reset(next);
+        else
+            PQclear(next);
+    }
+    return first;
+}
+
 std::string trimmed(const char* text)
 {
     std::string s = text ? text : "";
@@ -597,13 +611,7 @@ private:
         ResultPtr last;
         bool lost = !conn || !PQpipelineSync(conn);
         for (std::size_t i = 0; i < m_unread.size() && !lost; ++i) {
-            ResultPtr r;
-            for (PGresult* next; (next = PQgetResult(conn)) != nullptr;) {
-                if (!r)
-                    r.reset(next);
-                else
-                    PQclear(next);
-            }
+            ResultPtr r = nextAnswer(conn);
             const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
             if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
                 if (m_unread[i].expected && !m_unread[i].expected(r.get())) {
@@ -824,15 +832,8 @@ private:
             if (!(looksAlive() || reconnect()))
                 return nullptr;
             PGconn* conn = m_conn.get();
-            ResultPtr r;
             if (PQsendQueryPrepared(conn, name(s), n, values, nullptr, nullptr, 0)) {
-                // Collect every result until the end, as libpq requires before the next command.
-                for (PGresult* next; (next = PQgetResult(conn)) != nullptr;) {
-                    if (!r)
-                        r.reset(next);
-                    else
-                        PQclear(next);
-                }
+                ResultPtr r = nextAnswer(conn);
                 const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
                 if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
                     return r;
